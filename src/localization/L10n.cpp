@@ -74,6 +74,7 @@ std::size_t slotOf(DloLanguage language)
     const auto slot = std::size_t(language);
     return slot < kSources.size() ? slot : 0;
 }
+
 }
 
 QString L10n::t(const QString &key, DloLanguage language)
