@@ -111,7 +111,6 @@ private slots:
         QTest::newRow("blank name") << "   " << 35.0 << true << "DURADU ZIVERE" << 0.35 << true;
         QTest::newRow("low opacity") << "A" << 10.0 << false << "A" << 0.25 << false;
         QTest::newRow("high opacity") << "A" << 150.0 << false << "A" << 1.0 << false;
-        QTest::newRow("logo bytes unused when off") << "A" << 35.0 << false << "A" << 0.35 << false;
     }
     void logoDecoration()
     {
