@@ -135,7 +135,7 @@ void RecipeLinkTest::encodesValues()
     DloRecipe recipe = baseRecipe();
     edit(recipe);
     const QJsonObject wire = wireObject(encodePayload(recipe));
-    QCOMPARE(wire.size() >= 9, true);
+    QVERIFY(wire.size() >= 9); // the nine keys that are always written
     if (expected.isNull())
         QVERIFY2(!wire.contains(key), qPrintable(key));
     else
