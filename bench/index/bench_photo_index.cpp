@@ -15,10 +15,19 @@ const QStringList kWords = {QStringLiteral("Đầm Lụa"), QStringLiteral("Áo 
                             QStringLiteral("Bánh mì"), QStringLiteral("Cà phê sữa đá"), QStringLiteral("Son môi"),
                             QStringLiteral("Túi da")};
 
-QJsonArray layersFor(int i)
+QList<TextArtLayer> layersFor(int i)
 {
-    return QJsonArray{QJsonObject{{QStringLiteral("text"), kWords[i % kWords.size()]}},
-                      QJsonObject{{QStringLiteral("text"), kWords[(i / 10) % kWords.size()]}}};
+    QList<TextArtLayer> layers(2);
+    layers[0].text = kWords[i % kWords.size()];
+    layers[1].text = kWords[(i / 10) % kWords.size()];
+    layers[1].kind = CanvasLayerKind::skuDecoration;
+    if (i % 7 == 3) { // a shop logo image rides along in some photos' layers
+        TextArtLayer logo;
+        logo.kind = CanvasLayerKind::logoDecoration;
+        logo.customLogoPNGData = QByteArray(8 * 1024, char(i % 251));
+        layers.append(logo);
+    }
+    return layers;
 }
 
 QDateTime at(int seconds)

@@ -16,11 +16,14 @@
 #include <vector>
 
 namespace {
-QJsonArray layersWithTexts(const QStringList &texts)
+QList<TextArtLayer> layersWithTexts(const QStringList &texts)
 {
-    QJsonArray layers;
-    for (const QString &text : texts)
-        layers.append(QJsonObject{{QStringLiteral("text"), text}, {QStringLiteral("kind"), QStringLiteral("text")}});
+    QList<TextArtLayer> layers;
+    for (const QString &text : texts) {
+        TextArtLayer layer;
+        layer.text = text;
+        layers.append(layer);
+    }
     return layers;
 }
 
@@ -318,18 +321,35 @@ private slots:
         }
     }
 
+    void unreadableJsonColumnsStillListed_data()
+    {
+        QTest::addColumn<QByteArray>("layersJson");
+        QTest::addColumn<QByteArray>("textsJson");
+        QTest::newRow("not JSON") << QByteArray("{not json") << QByteArray("[1, 2]");
+        QTest::newRow("unknown font") << QByteArray(R"([{"text":"a"},{"fontChoice":"comicSans"}])")
+                                      << QByteArray(R"({"a":1})");
+    }
+
     void unreadableJsonColumnsStillListed()
     {
+        QFETCH(QByteArray, layersJson);
+        QFETCH(QByteArray, textsJson);
         save(QStringLiteral("R1"), {QStringLiteral("Nến thơm")}, QStringLiteral("SKU-5"), 0);
         {
             sqlite3 *raw = nullptr;
             QCOMPARE(sqlite3_open(QFile::encodeName(m_db->databasePath()).constData(), &raw), SQLITE_OK);
             std::unique_ptr<sqlite3, decltype(&sqlite3_close)> connection(raw, &sqlite3_close);
-            QCOMPARE(sqlite3_exec(raw,
-                                  "UPDATE photo_annotations SET layers_json = '{not json', "
-                                  "inserted_texts_json = '[1, 2]' WHERE id = 'R1';",
-                                  nullptr, nullptr, nullptr),
+            sqlite3_stmt *statement = nullptr;
+            QCOMPARE(sqlite3_prepare_v2(raw,
+                                        "UPDATE photo_annotations SET layers_json = ?, inserted_texts_json = ? "
+                                        "WHERE id = 'R1';",
+                                        -1, &statement, nullptr),
                      SQLITE_OK);
+            sqlite3_bind_text(statement, 1, layersJson.constData(), int(layersJson.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(statement, 2, textsJson.constData(), int(textsJson.size()), SQLITE_TRANSIENT);
+            const int stepped = sqlite3_step(statement);
+            sqlite3_finalize(statement);
+            QCOMPARE(stepped, SQLITE_DONE);
         }
         const QList<PhotoAnnotationRecord> found = m_db->search(QStringLiteral("nen"), 200);
         QCOMPARE(found.size(), 1);
@@ -397,6 +417,9 @@ private slots:
         QVERIFY(qHash(record) != qHash(*PhotoAnnotationRecord::fromJson(json)));
 
         json.insert(QStringLiteral("insertedTexts"), QJsonArray{1});
+        QVERIFY(!PhotoAnnotationRecord::fromJson(json));
+        json = record.toJson();
+        json.insert(QStringLiteral("layers"), QJsonArray{QJsonObject{{QStringLiteral("kind"), QStringLiteral("sticker")}}});
         QVERIFY(!PhotoAnnotationRecord::fromJson(json));
         json = record.toJson();
         json.remove(QStringLiteral("presetId"));
