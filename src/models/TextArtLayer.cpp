@@ -1,5 +1,7 @@
 #include "models/TextArtLayer.h"
 
+#include "models/ShopWatermarkConfig.h"
+
 #include <QHashFunctions>
 
 #include <algorithm>
@@ -145,4 +147,27 @@ size_t qHash(const TextArtLayer &l, size_t seed)
     hashOptional(combine, seed, l.customLogoPNGData);
     seed = combine(seed, l.logoBaseWidthRatio);
     return seed;
+}
+
+TextArtLayer TextArtLayer::makeLogoDecoration(const ShopWatermarkConfig &watermark,
+                                              double normalizedX, double normalizedY)
+{
+    TextArtLayer layer;
+    const QString name = watermark.shopName.trimmed();
+    layer.text = name.isEmpty() ? u"DURADU ZIVERE"_s : name;
+    layer.kind = CanvasLayerKind::logoDecoration;
+    layer.normalizedX = normalizedX;
+    layer.normalizedY = normalizedY;
+    layer.fontSizeRatio = 0.036;
+    layer.fontChoice = TextArtFontChoice::geometricClean;
+    layer.backgroundOpacity = 0.56;
+    layer.shadowRadius = 5;
+    layer.shadowOpacity = 0.28;
+    layer.kerning = 0.6;
+    layer.isBold = true;
+    layer.isCustomUserText = true;
+    layer.opacity = std::max(std::min(watermark.opacity / 100.0, 1.0), 0.25);
+    if (watermark.useCustomLogoImage)
+        layer.customLogoPNGData = watermark.customLogoPNGData;
+    return layer;
 }
