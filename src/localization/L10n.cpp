@@ -58,13 +58,21 @@ const Tables &tables()
     return built;
 }
 
-std::size_t slotOf(DloLanguage language)
+// The lists are kept in the enumeration's order, so a language is its own index.
+constexpr bool inEnumOrder()
 {
     for (std::size_t i = 0; i < kSources.size(); ++i) {
-        if (kSources[i].language == language)
-            return i;
+        if (kSources[i].language != DloLanguage(i))
+            return false;
     }
-    return 0;
+    return true;
+}
+static_assert(inEnumOrder());
+
+std::size_t slotOf(DloLanguage language)
+{
+    const auto slot = std::size_t(language);
+    return slot < kSources.size() ? slot : 0;
 }
 
 }

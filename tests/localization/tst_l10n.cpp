@@ -92,9 +92,9 @@ void L10nTest::keySetIsCoverageClass()
     }
     const QSet<QString> actual(keys.begin(), keys.end());
     QCOMPARE(actual.size(), keys.size()); // no key twice
-    QCOMPARE(keys.size(), lang.keyCount);
     QCOMPARE(actual - expected, QSet<QString>());
     QCOMPARE(expected - actual, QSet<QString>());
+    QCOMPARE(keys.size(), lang.keyCount);
 }
 
 void L10nTest::placeholdersMatchEnglish_data() { addLanguageRows(); }

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QObject>
+
+class L10nQmlTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void screensLookUpWithTheirLanguage();
+};
