@@ -57,11 +57,6 @@ void runInBackground(QThreadPool *pool, QObject *context, Work work, Done done)
     watcher->setFuture(QtConcurrent::run(pool, std::move(work)));
 }
 
-QString trimmedLayerText(const QString &text)
-{
-    return text.trimmed();
-}
-
 std::optional<QByteArray> jpegBytes(const QImage &image, int quality)
 {
     if (image.isNull())
@@ -858,7 +853,7 @@ QString AppStateStore::recordCapturedMedia(const QImage &editorBaseImage,
 
     QStringList texts;
     for (const TextArtLayer &layer : textLayers) {
-        const QString text = trimmedLayerText(layer.text);
+        const QString text = layer.text.trimmed();
         if (!text.isEmpty())
             texts.append(text);
     }
