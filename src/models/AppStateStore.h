@@ -175,7 +175,7 @@ public:
     const PresetStrengths & perPresetStrengths() const { return m_perPresetStrengths; }
     void setPerPresetStrengths(const PresetStrengths &value);
 
-    const QList<DloRecipe> & savedRecipes() const { return m_savedRecipes; }
+    const QList<DloRecipe> &savedRecipes() const { return m_savedRecipes; }
     void setSavedRecipes(const QList<DloRecipe> &value);
 
     DloFilterCategory selectedFilterCategory() const { return m_selectedFilterCategory; }
@@ -184,7 +184,7 @@ public:
     FilterDeckSubTab filterDeckTab() const { return m_filterDeckTab; }
     void setFilterDeckTab(FilterDeckSubTab value);
 
-    const std::optional<DloActiveSheet> & activeSheet() const { return m_activeSheet; }
+    const std::optional<DloActiveSheet> &activeSheet() const { return m_activeSheet; }
     void setActiveSheet(const std::optional<DloActiveSheet> &value);
     QVariant activeSheetVariant() const;
     void setActiveSheetVariant(const QVariant &value);
@@ -212,17 +212,17 @@ public:
     const QString & currentEditingImageID() const { return m_currentEditingImageID; }
     void setCurrentEditingImageID(const QString &value);
 
-    const std::optional<AssignedProductCode> & currentEditingAssignedCode() const { return m_currentEditingAssignedCode; }
+    const std::optional<AssignedProductCode> &currentEditingAssignedCode() const { return m_currentEditingAssignedCode; }
     void setCurrentEditingAssignedCode(const std::optional<AssignedProductCode> &value);
     QVariant currentEditingAssignedCodeVariant() const;
     void setCurrentEditingAssignedCodeVariant(const QVariant &value);
 
-    const std::optional<QString> & currentEditingAnnotationID() const { return m_currentEditingAnnotationID; }
+    const std::optional<QString> &currentEditingAnnotationID() const { return m_currentEditingAnnotationID; }
     void setCurrentEditingAnnotationID(const std::optional<QString> &value);
     QVariant currentEditingAnnotationIDVariant() const;
     void setCurrentEditingAnnotationIDVariant(const QVariant &value);
 
-    const QList<TextArtLayer> & currentEditingTextLayers() const { return m_currentEditingTextLayers; }
+    const QList<TextArtLayer> &currentEditingTextLayers() const { return m_currentEditingTextLayers; }
     void setCurrentEditingTextLayers(const QList<TextArtLayer> &value);
 
     const ShopWatermarkConfig & shopWatermark() const { return m_shopWatermark; }
@@ -234,7 +234,7 @@ public:
     bool showQuickTextArtPrompt() const { return m_showQuickTextArtPrompt; }
     void setShowQuickTextArtPrompt(bool value);
 
-    const QList<CatalogMediaItem> & catalogItems() const { return m_catalogItems; }
+    const QList<CatalogMediaItem> &catalogItems() const { return m_catalogItems; }
     void setCatalogItems(const QList<CatalogMediaItem> &value);
 
     bool batchApplyStudioBackdrop() const { return m_batchApplyStudioBackdrop; }
@@ -255,7 +255,7 @@ public:
     DloCurrencyPreference currencyPreference() const { return m_currencyPreference; }
     void setCurrencyPreference(DloCurrencyPreference value);
 
-    const std::optional<QString> & toastMessage() const { return m_toastMessage; }
+    const std::optional<QString> &toastMessage() const { return m_toastMessage; }
     void setToastMessage(const std::optional<QString> &value);
     QVariant toastMessageVariant() const;
     void setToastMessageVariant(const QVariant &value);
