@@ -146,6 +146,11 @@ void EnumsTest::rawValuesRoundTrip()
         QCOMPARE(Dlo::allCases<HSLChannel>().at(i), Dlo::channelAtIndex(i).value());
     QVERIFY(!Dlo::channelAtIndex(8));
     QVERIFY(!Dlo::channelAtIndex(-1));
+
+    // Cases work as set members and hash keys.
+    const QSet<CameraTopDropdown> open{CameraTopDropdown::timer, CameraTopDropdown::timer};
+    QCOMPARE(open.size(), 1);
+    QVERIFY(qHash(HSLChannel::red) != qHash(HSLChannel::blue));
 }
 
 void EnumsTest::rawValueMatchIsExact()
