@@ -53,7 +53,7 @@ QJsonObject PhotoAnnotationRecord::toJson() const
     object.insert(QStringLiteral("productCodeRaw"), productCodeRaw);
     object.insert(QStringLiteral("productCodeDisplay"), productCodeDisplay);
     object.insert(QStringLiteral("insertedTexts"), QJsonArray::fromStringList(insertedTexts));
-    object.insert(QStringLiteral("layers"), layers);
+    object.insert(QStringLiteral("layers"), layersToJson(layers));
     object.insert(QStringLiteral("combinedText"), combinedText);
     if (thumbFilename)
         object.insert(QStringLiteral("thumbFilename"), *thumbFilename);
@@ -85,14 +85,10 @@ std::optional<PhotoAnnotationRecord> PhotoAnnotationRecord::fromJson(const QJson
         record.insertedTexts.append(text.toString());
     }
 
-    const QJsonValue layers = object.value(QStringLiteral("layers"));
-    if (!layers.isArray())
+    auto layers = layersFromJson(object.value(QStringLiteral("layers")));
+    if (!layers)
         return std::nullopt;
-    for (const QJsonValue &layer : layers.toArray()) {
-        if (!layer.isObject())
-            return std::nullopt;
-    }
-    record.layers = layers.toArray();
+    record.layers = std::move(*layers);
 
     const QJsonValue created = object.value(QStringLiteral("createdAt"));
     if (!created.isDouble())
@@ -101,11 +97,33 @@ std::optional<PhotoAnnotationRecord> PhotoAnnotationRecord::fromJson(const QJson
     return record;
 }
 
-QStringList PhotoAnnotationRecord::insertedTextsOf(const QJsonArray &layers)
+QJsonArray PhotoAnnotationRecord::layersToJson(const QList<TextArtLayer> &layers)
+{
+    QJsonArray array;
+    for (const TextArtLayer &layer : layers)
+        array.append(layer.toJson());
+    return array;
+}
+
+std::optional<QList<TextArtLayer>> PhotoAnnotationRecord::layersFromJson(const QJsonValue &json)
+{
+    if (!json.isArray())
+        return std::nullopt;
+    QList<TextArtLayer> layers;
+    for (const QJsonValue &value : json.toArray()) {
+        auto layer = TextArtLayer::fromJson(value);
+        if (!layer)
+            return std::nullopt;
+        layers.append(std::move(*layer));
+    }
+    return layers;
+}
+
+QStringList PhotoAnnotationRecord::insertedTextsOf(const QList<TextArtLayer> &layers)
 {
     QStringList texts;
-    for (const QJsonValue &layer : layers) {
-        const QString text = layer.toObject().value(QStringLiteral("text")).toString().trimmed();
+    for (const TextArtLayer &layer : layers) {
+        const QString text = layer.text.trimmed();
         if (!text.isEmpty())
             texts.append(text);
     }

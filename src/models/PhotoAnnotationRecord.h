@@ -1,8 +1,11 @@
 #pragma once
 
+#include "models/TextArtLayer.h"
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -17,7 +20,7 @@ struct PhotoAnnotationRecord
     QString productCodeRaw;                         // "" when none
     QString productCodeDisplay;                     // as stamped, "" when none
     QStringList insertedTexts;                      // trimmed non-empty layer texts, layer order
-    QJsonArray layers;                              // text-art layers in their JSON form
+    QList<TextArtLayer> layers;                     // as placed on the photo
     QString combinedText;                           // insertedTexts joined by " • "
     std::optional<QString> thumbFilename;           // name inside the thumbnail folder
     QString aspectRatio;                            // e.g. "1:1", "9:16"
@@ -25,11 +28,16 @@ struct PhotoAnnotationRecord
     QDateTime createdAt;
 
     QJsonObject toJson() const;
-    // Every key but the two optional ones is required; a wrong type fails the whole record.
+    // Every key but the two optional ones is required; a wrong type or an unreadable layer fails
+    // the whole record.
     static std::optional<PhotoAnnotationRecord> fromJson(const QJsonObject &object);
 
-    // The "text" of each layer, trimmed, empty ones dropped.
-    static QStringList insertedTextsOf(const QJsonArray &layers);
+    // Layers to and from their JSON array; one unreadable layer fails the whole array.
+    static QJsonArray layersToJson(const QList<TextArtLayer> &layers);
+    static std::optional<QList<TextArtLayer>> layersFromJson(const QJsonValue &json);
+
+    // The text of each layer, trimmed, empty ones dropped.
+    static QStringList insertedTextsOf(const QList<TextArtLayer> &layers);
     static QString combinedTextOf(const QStringList &insertedTexts);
 
     friend bool operator==(const PhotoAnnotationRecord &, const PhotoAnnotationRecord &) = default;

@@ -12,7 +12,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
 namespace {
@@ -47,6 +46,10 @@ constexpr const char *kOpenStatements[] = {
     "CREATE INDEX IF NOT EXISTS idx_photo_annotations_ph_id ON photo_annotations(ph_asset_id);",
     "CREATE INDEX IF NOT EXISTS idx_photo_annotations_code ON photo_annotations(product_code_raw);",
     "CREATE INDEX IF NOT EXISTS idx_photo_annotations_created ON photo_annotations(created_at DESC);",
+    // Searches match tokens against this index in date order and only then read the wide rows,
+    // whose layer JSON (logo images included) would otherwise be walked for every row.
+    "CREATE INDEX IF NOT EXISTS idx_photo_annotations_search "
+    "ON photo_annotations(created_at DESC, search_normalized);",
 };
 
 #define RECORD_COLUMNS                                                                            \
@@ -139,16 +142,21 @@ QByteArray compactJson(const QJsonArray &array)
     return QJsonDocument(array).toJson(QJsonDocument::Compact);
 }
 
-QJsonArray decodedArray(const QString &json)
+// The column's UTF-8 bytes, parsed without a detour through QString; NULL or bad JSON gives [].
+QJsonArray columnJsonArray(sqlite3_stmt *statement, int column)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8());
+    const auto *bytes = static_cast<const char *>(sqlite3_column_blob(statement, column));
+    if (!bytes)
+        return {};
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QByteArray::fromRawData(bytes, sqlite3_column_bytes(statement, column)));
     return document.isArray() ? document.array() : QJsonArray();
 }
 
-QStringList decodedStrings(const QString &json)
+QStringList decodedStrings(const QJsonArray &array)
 {
     QStringList strings;
-    for (const QJsonValue &value : decodedArray(json)) {
+    for (const QJsonValue &value : array) {
         if (!value.isString())
             return {};
         strings.append(value.toString());
@@ -156,14 +164,9 @@ QStringList decodedStrings(const QString &json)
     return strings;
 }
 
-QJsonArray decodedLayers(const QString &json)
+QList<TextArtLayer> decodedLayers(const QJsonArray &array)
 {
-    const QJsonArray layers = decodedArray(json);
-    for (const QJsonValue &layer : layers) {
-        if (!layer.isObject())
-            return {};
-    }
-    return layers;
+    return PhotoAnnotationRecord::layersFromJson(array).value_or(QList<TextArtLayer>());
 }
 
 std::optional<PhotoAnnotationRecord> readRow(sqlite3_stmt *statement)
@@ -175,8 +178,8 @@ std::optional<PhotoAnnotationRecord> readRow(sqlite3_stmt *statement)
     record.phAssetLocalIdentifier = columnOptionalText(statement, 1);
     record.productCodeRaw = columnText(statement, 2);
     record.productCodeDisplay = columnText(statement, 3);
-    record.insertedTexts = decodedStrings(columnText(statement, 4));
-    record.layers = decodedLayers(columnText(statement, 5));
+    record.insertedTexts = decodedStrings(columnJsonArray(statement, 4));
+    record.layers = decodedLayers(columnJsonArray(statement, 5));
     record.combinedText = columnText(statement, 6);
     record.thumbFilename = columnOptionalText(statement, 7);
     record.aspectRatio = columnText(statement, 8);
@@ -375,7 +378,7 @@ std::optional<QString> PhotoMetadataDatabase::storedAssetIDLocked(const QString 
 
 PhotoAnnotationRecord PhotoMetadataDatabase::saveRecord(
     const QString &id, const std::optional<QString> &phAssetLocalIdentifier, const QString &productCodeRaw,
-    const QString &productCodeDisplay, const QJsonArray &layers, const QImage &thumbnailImage,
+    const QString &productCodeDisplay, const QList<TextArtLayer> &layers, const QImage &thumbnailImage,
     const QImage &cleanSourceImage, const QString &aspectRatio, const QString &presetId,
     const QDateTime &createdAt)
 {
@@ -396,7 +399,7 @@ PhotoAnnotationRecord PhotoMetadataDatabase::saveRecord(
     record.createdAt = createdAt;
 
     const QByteArray textsJson = compactJson(QJsonArray::fromStringList(record.insertedTexts));
-    const QByteArray layersJson = compactJson(layers);
+    const QByteArray layersJson = compactJson(PhotoAnnotationRecord::layersToJson(layers));
 
     std::lock_guard lock(m_mutex);
     if (!m_db)

@@ -3,7 +3,6 @@
 #include "models/PhotoAnnotationRecord.h"
 
 #include <QImage>
-#include <QJsonArray>
 #include <QList>
 #include <QString>
 
@@ -47,7 +46,7 @@ public:
     PhotoAnnotationRecord saveRecord(const QString &id,
                                      const std::optional<QString> &phAssetLocalIdentifier,
                                      const QString &productCodeRaw, const QString &productCodeDisplay,
-                                     const QJsonArray &layers, const QImage &thumbnailImage,
+                                     const QList<TextArtLayer> &layers, const QImage &thumbnailImage,
                                      const QImage &cleanSourceImage, const QString &aspectRatio,
                                      const QString &presetId, const QDateTime &createdAt);
 
