@@ -250,7 +250,29 @@ private slots:
                 const auto refBytes = referenceLookup(cube, qRed(in) / 255.0, qGreen(in) / 255.0, qBlue(in) / 255.0);
                 const std::uint8_t* b = bytes.view().pixel(x, y);
                 for (int c = 0; c < 3; ++c)
-                    QVERIFY(std::abs(b[c] - refBytes[c] * 255) <= 0.5 + 1e-3);
+                    QVERIFY(std::abs(b[c] - refBytes[c] * 255) <= 0.5 + 0.02); // fixed-point lerps
+            }
+    }
+
+    void colorCubeWithEntriesBeyondOneClampsAfterInterpolating()
+    {
+        ColorCube cube = testCube(5, false);
+        auto bright = std::make_shared<std::vector<float>>(*cube.data);
+        for (std::size_t i = 0; i < bright->size(); ++i)
+            if (i % 4 != 3)
+                (*bright)[i] *= 1.4f;
+        cube.data = bright;
+        QImage bitmap(16, 16, QImage::Format_RGBA8888_Premultiplied);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                bitmap.setPixel(x, y, qRgba(x * 17, y * 17, 255 - x * 8, 255));
+        const Image out = applyColorCube(Image(bitmap), cube);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const QRgb in = bitmap.pixel(x, y);
+                const auto ref = referenceLookup(cube, qRed(in) / 255.0, qGreen(in) / 255.0, qBlue(in) / 255.0);
+                for (int c = 0; c < 3; ++c)
+                    QVERIFY(std::abs(out.view().pixel(x, y)[c] - std::clamp(ref[c], 0.0, 1.0) * 255) <= 0.5 + 1e-3);
             }
     }
 
