@@ -55,8 +55,6 @@ BENCHMARK(BM_CubeCacheHit)->Unit(benchmark::kMicrosecond);
 void BM_CubeApply8Bit12MP(benchmark::State& state)
 {
     imagekit::setThreadCount(int(state.range(0)));
-    imagekit::Image work = frame();
-    work.view(); // detach once, outside the loop
     for (auto _ : state) {
         state.PauseTiming();
         imagekit::Image copy(frame().bitmap().copy());
