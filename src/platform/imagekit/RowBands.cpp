@@ -9,15 +9,14 @@ namespace imagekit {
 
 namespace {
 std::atomic<int> g_threads{0};
-constexpr int kMinRowsPerBand = 8;
 }
 
-void forEachRowBand(int rows, const std::function<void(int begin, int end)>& body)
+void forEachRowBand(int rows, const std::function<void(int begin, int end)>& body, int minRowsPerBand)
 {
     if (rows <= 0)
         return;
     const int threads = threadCount();
-    const int bands = std::clamp(rows / kMinRowsPerBand, 1, threads * 4);
+    const int bands = std::clamp(rows / std::max(minRowsPerBand, 1), 1, threads * 4);
     if (bands == 1 || threads <= 1) {
         body(0, rows);
         return;

@@ -8,7 +8,8 @@ namespace imagekit {
 // cut into bands and `body(begin, end)` runs once per band on the worker
 // threads (OpenCV's pool); the call returns when all bands are done. Bands never
 // overlap, so a body may write its own rows freely. Nested calls run serially.
-void forEachRowBand(int rows, const std::function<void(int begin, int end)>& body);
+// A band holds at least minRowsPerBand rows (1 for a few heavy rows each).
+void forEachRowBand(int rows, const std::function<void(int begin, int end)>& body, int minRowsPerBand = 8);
 
 // Worker threads used by the kit (and by OpenCV). 0 restores the default (one
 // per core).
