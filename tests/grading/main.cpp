@@ -2,7 +2,7 @@
 
 int runGradingPlanTests(int argc, char **argv);
 int runGradingRendererTests(int argc, char **argv);
-
+int runGradingEngineTests(int argc, char **argv);
 
 int main(int argc, char **argv)
 {
@@ -10,6 +10,6 @@ int main(int argc, char **argv)
     int failures = 0;
     failures += runGradingPlanTests(argc, argv);
     failures += runGradingRendererTests(argc, argv);
-
+    failures += runGradingEngineTests(argc, argv);
     return failures;
 }
