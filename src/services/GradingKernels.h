@@ -54,10 +54,12 @@ inline void illuminationShadowErase(float &r, float &g, float &b, float refR, fl
     const float rr = std::max(refR, 0.0f), rg = std::max(refG, 0.0f), rb = std::max(refB, 0.0f);
     const float yObs = luma(cr, cg, cb);
     const float yRef = luma(rr, rg, rb);
-    const float deficit = std::max(0.0f, std::log2((yRef + 0.03f) / (yObs + 0.03f))) * 1.55f;
     r = cr;
     g = cg;
     b = cb;
+    if (yRef <= yObs) // not darker than its surroundings: the log below would be <= 0
+        return;
+    const float deficit = std::max(0.0f, std::log2((yRef + 0.03f) / (yObs + 0.03f))) * 1.55f;
     if (deficit <= 0.005f)
         return;
     const float io = 1.0f / std::max(yObs, 0.04f), ir = 1.0f / std::max(yRef, 0.04f);

@@ -114,6 +114,7 @@ struct Context {
 
     int glowWidth = 0, glowHeight = 0;
     std::vector<double> glowSums; // rgb sums per glow cell
+    std::vector<int> glowCellOfColumn;
     FloatImage glow;
     Upsampler glowUp;
 
@@ -326,8 +327,11 @@ void mainBand(Context &ctx, int y0, int y1)
         for (int y = 0; y < bandRows; ++y) {
             const float *p = band.row(y);
             double *cells = &ctx.glowSums[std::size_t((y0 + y) / d) * ctx.glowWidth * 3];
+            const int *cellOf = ctx.glowCellOfColumn.data();
             for (int x = 0; x < w; ++x, p += 4) {
-                double *cell = cells + (x / d) * 3;
+                if (p[0] <= 0.82f && p[1] <= 0.82f && p[2] <= 0.82f)
+                    continue; // below the highlight threshold: adds nothing
+                double *cell = cells + cellOf[x] * 3;
                 cell[0] += std::clamp(5.5f * p[0] - 4.52f, 0.0f, 1.0f);
                 cell[1] += std::clamp(5.5f * p[1] - 4.52f, 0.0f, 1.0f);
                 cell[2] += std::clamp(5.5f * p[2] - 4.52f, 0.0f, 1.0f);
@@ -497,6 +501,9 @@ Image GradingRenderer::render(const Inputs &in, BandScheduler &scheduler)
         ctx.glowWidth = (ctx.width + d - 1) / d;
         ctx.glowHeight = (ctx.height + d - 1) / d;
         ctx.glowSums.assign(std::size_t(ctx.glowWidth) * ctx.glowHeight * 3, 0.0);
+        ctx.glowCellOfColumn.resize(ctx.width);
+        for (int x = 0; x < ctx.width; ++x)
+            ctx.glowCellOfColumn[x] = x / d;
         if (plan.mix == GradingPlan::Mix::dissolve)
             ctx.lookBytes.resize(std::size_t(ctx.width) * ctx.height * 4);
     }
