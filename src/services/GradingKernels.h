@@ -11,7 +11,8 @@ inline float luma(float r, float g, float b) { return 0.2126f * r + 0.7152f * g 
 
 inline float smoothstep(float e0, float e1, float x)
 {
-    const float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
+    // The edges are constants at every call, so the reciprocal folds away.
+    const float t = std::clamp((x - e0) * (1.0f / (e1 - e0)), 0.0f, 1.0f);
     return t * t * (3.0f - 2.0f * t);
 }
 
@@ -95,7 +96,10 @@ inline void selectiveMidtoneClarity(float &r, float &g, float &b, float blurR, f
     const float detail = y - luma(std::max(blurR, 0.0f), std::max(blurG, 0.0f), std::max(blurB, 0.0f));
     const float wMid = smoothstep(0.07f, 0.22f, y) * (1.0f - smoothstep(0.80f, 0.95f, y));
     float wSkin = 1.0f;
-    if (skinProtection > 0.01f) {
+    const float rg0 = cr - cg, rb0 = cr - cb;
+    // Outside these ranges one factor of isSkin is 0, so the product is too.
+    const bool maybeSkin = rg0 > 0.01f && rg0 < 0.34f && rb0 > 0.04f && rb0 < 0.52f && y > 0.22f;
+    if (skinProtection > 0.01f && wMid > 0.0f && maybeSkin) {
         const float rg = cr - cg, rb = cr - cb;
         const float isSkin = smoothstep(0.01f, 0.06f, rg) * (1.0f - smoothstep(0.22f, 0.34f, rg))
                              * smoothstep(0.04f, 0.12f, rb) * (1.0f - smoothstep(0.36f, 0.52f, rb))

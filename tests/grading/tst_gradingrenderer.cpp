@@ -305,6 +305,34 @@ private slots:
         QCOMPARE(at(guarded, 100, 75), at(src, 100, 75));
     }
 
+    void clarityIsGentlerOnSkin_data()
+    {
+        QTest::addColumn<float>("r");
+        QTest::addColumn<float>("g");
+        QTest::addColumn<float>("b");
+        QTest::addColumn<bool>("skin");
+        QTest::newRow("skin tone") << 0.70f << 0.55f << 0.45f << true;
+        QTest::newRow("neutral grey") << 0.55f << 0.55f << 0.55f << false;
+        QTest::newRow("saturated red") << 0.90f << 0.20f << 0.15f << false;
+    }
+    void clarityIsGentlerOnSkin()
+    {
+        QFETCH(float, r);
+        QFETCH(float, g);
+        QFETCH(float, b);
+        QFETCH(bool, skin);
+        const auto lift = [&](float protection) {
+            float cr = r, cg = g, cb = b;
+            GradingKernels::selectiveMidtoneClarity(cr, cg, cb, r - 0.05f, g - 0.05f, b - 0.05f, 0.6f, protection);
+            return cg - g;
+        };
+        QVERIFY(lift(0) > 0);
+        if (skin)
+            QVERIFY(lift(1) < lift(0) * 0.7f);
+        else
+            QCOMPARE(lift(1), lift(0));
+    }
+
     void shoulderKeepsEverythingInRange()
     {
         QRandomGenerator rng(3);
