@@ -14,6 +14,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <exception>
+#include <new>
 #include <vector>
 
 using namespace imagekit;
@@ -88,7 +90,16 @@ private:
 // inside stay on this thread instead of spreading over a second pool.
 void runSerialRegion(const std::function<void()> &body)
 {
-    cv::parallel_for_(cv::Range(0, 1), [&](const cv::Range &) { body(); });
+    std::exception_ptr failure;
+    cv::parallel_for_(cv::Range(0, 1), [&](const cv::Range &) {
+        try {
+            body();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 struct Context {
@@ -487,6 +498,8 @@ Image GradingRenderer::render(const Inputs &in, BandScheduler &scheduler)
 
     Image result(ctx.width, ctx.height);
     ctx.out = result.view();
+    if (ctx.out.isNull()) // QImage reports a failed allocation with a null image
+        throw std::bad_alloc();
 
     if (plan.shadow) {
         ctx.eraseAmount = float(plan.shadow->amount);
