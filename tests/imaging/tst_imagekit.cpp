@@ -326,6 +326,24 @@ private slots:
         QVERIFY(std::abs(doubled.pixel(4, 6)[0] - (0.25f * src.pixel(1, 2)[0] + 0.75f * src.pixel(2, 2)[0]) * 0.25f
                          - (0.25f * src.pixel(1, 3)[0] + 0.75f * src.pixel(2, 3)[0]) * 0.75f) < 1e-5f);
 
+        // A strong reduction averages instead of picking every fourth pixel.
+        FloatImage stripes(16, 4, 1);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 16; ++x)
+                stripes.pixel(x, y)[0] = x % 2 ? 1.0f : 0.0f;
+        const FloatImage quarter = scaleTranslate(stripes, 0.25, 0.25, 0, 0, QSize(4, 1));
+        for (int x = 0; x < 4; ++x)
+            QVERIFY(std::abs(quarter.pixel(x, 0)[0] - 0.5f) < 1e-5f);
+
+        QImage bitmap(40, 20, QImage::Format_RGB32);
+        bitmap.fill(QColor(10, 200, 30));
+        const Image eightBit = resize(Image(bitmap, 2.0, Orientation::Right), QSize(10, 5));
+        QCOMPARE(eightBit.width(), 10);
+        QCOMPARE(eightBit.scale(), 2.0);
+        QCOMPARE(eightBit.orientation(), Orientation::Right);
+        QCOMPARE(eightBit.bitmap().pixel(3, 3), qRgb(10, 200, 30));
+        QCOMPARE(crop(eightBit, QRect(8, 3, 5, 5)).bitmap().size(), QSize(2, 2));
+
         const FloatImage part = crop(src, QRect(10, 7, 5, 5));
         QCOMPARE(part.width(), 2);
         QCOMPARE(part.height(), 2);

@@ -1,5 +1,5 @@
 // The colour-cube stage of ColorFilters.h: the hottest loop of the engine, so it
-// works on four-lane vectors and looks the 8-bit grid positions up in a table.
+// works on four-lane vectors and looks the 8-bit grid offsets up in a table.
 #include "platform/imagekit/ColorFilters.h"
 
 #include "platform/imagekit/RowBands.h"
@@ -32,15 +32,12 @@ inline Axis axis(float v, int dim)
     return {i, s - float(i)};
 }
 
-// Trilinear lookup: lerp along red, then green, then blue.
-inline V4 lookup(const float* cube, int dim, Axis r, Axis g, Axis b)
+// Trilinear lookup from the lower corner p: lerp along red, then green, then blue.
+inline V4 lookupAt(const float* p, int dg, int db, float rf, float gf, float bf)
 {
-    const int dg = 4 * dim;
-    const int db = 4 * dim * dim;
-    const float* p = cube + ((b.index * dim + g.index) * dim + r.index) * 4;
-    const V4 fr = V4{} + r.frac;
-    const V4 fg = V4{} + g.frac;
-    const V4 fb = V4{} + b.frac;
+    const V4 fr = V4{} + rf;
+    const V4 fg = V4{} + gf;
+    const V4 fb = V4{} + bf;
     const V4 c000 = load(p), c100 = load(p + 4);
     const V4 c010 = load(p + dg), c110 = load(p + dg + 4);
     const V4 c001 = load(p + db), c101 = load(p + db + 4);
@@ -54,6 +51,18 @@ inline V4 lookup(const float* cube, int dim, Axis r, Axis g, Axis b)
     return c0 + (c1 - c0) * fb;
 }
 
+inline V4 lookup(const float* cube, int dim, Axis r, Axis g, Axis b)
+{
+    return lookupAt(cube + ((b.index * dim + g.index) * dim + r.index) * 4, 4 * dim, 4 * dim * dim, r.frac, g.frac,
+                    b.frac);
+}
+
+// Per byte value and channel: the float offset of the lower grid corner and the fraction.
+struct ByteAxis {
+    int offset;
+    float frac;
+};
+
 inline std::uint8_t toByte(float v)
 {
     if (!(v > 0.0f))
@@ -61,6 +70,74 @@ inline std::uint8_t toByte(float v)
     if (v >= 255.0f)
         return 255;
     return std::uint8_t(v + 0.5f);
+}
+
+
+void cubeRowsF(FloatImage& image, const float* data, int dim, int begin, int end)
+{
+    const auto look = [&](Axis r, Axis g, Axis b) { return lookup(data, dim, r, g, b); };
+    const int w = image.width();
+    for (int y = begin; y < end; ++y) {
+        float* p = image.row(y);
+        for (int x = 0; x < w; ++x, p += 4) {
+            const float a = p[3];
+            if (a == 1.0f) {
+                const V4 c = look(axis(p[0], dim), axis(p[1], dim), axis(p[2], dim));
+                __builtin_memcpy(p, &c, sizeof c);
+            } else if (a > 0.0f) {
+                const float inv = 1.0f / a;
+                const V4 c = look(axis(p[0] * inv, dim), axis(p[1] * inv, dim), axis(p[2] * inv, dim));
+                const float na = a * c[3];
+                p[0] = c[0] * na;
+                p[1] = c[1] * na;
+                p[2] = c[2] * na;
+                p[3] = na;
+            } else {
+                p[0] = p[1] = p[2] = p[3] = 0.0f;
+            }
+        }
+    }
+}
+
+void cubeRows8(Rgba8View pixels, const float* data, int dim, const ByteAxis (*table)[256], int begin, int end)
+{
+    const auto look = [&](Axis r, Axis g, Axis b) { return lookup(data, dim, r, g, b); };
+    const int dg = 4 * dim, db = 4 * dim * dim;
+    const V4 scale = V4{} + 255.0f;
+    // Rounded and clamped four lanes at once; NaN-free input (cube values are finite).
+    const auto storeBytes = [](std::uint8_t* p, V4 c) {
+        c = c + 0.5f;
+        c = c < 0.0f ? V4{} : c;
+        c = c > 255.0f ? V4{} + 255.0f : c;
+        typedef int I4 __attribute__((vector_size(16)));
+        const I4 i = __builtin_convertvector(c, I4);
+        const std::uint32_t packed = std::uint32_t(i[0]) | std::uint32_t(i[1]) << 8 | std::uint32_t(i[2]) << 16
+            | std::uint32_t(i[3]) << 24;
+        __builtin_memcpy(p, &packed, 4);
+    };
+    for (int y = begin; y < end; ++y) {
+        std::uint8_t* p = pixels.row(y);
+        for (int x = 0; x < pixels.width; ++x, p += 4) {
+            const int a = p[3];
+            if (a == 255) {
+                const ByteAxis& r = table[0][p[0]];
+                const ByteAxis& g = table[1][p[1]];
+                const ByteAxis& b = table[2][p[2]];
+                storeBytes(p, lookupAt(data + r.offset + g.offset + b.offset, dg, db, r.frac, g.frac, b.frac) * scale);
+            } else if (a > 0) {
+                const float af = a / 255.0f;
+                const float inv = 1.0f / af;
+                const V4 c = look(axis(p[0] / 255.0f * inv, dim), axis(p[1] / 255.0f * inv, dim),
+                                  axis(p[2] / 255.0f * inv, dim));
+                const float na = af * std::clamp(c[3], 0.0f, 1.0f);
+                const std::uint8_t nb = toByte(na * 255.0f);
+                p[0] = std::min(toByte(c[0] * na * 255.0f), nb);
+                p[1] = std::min(toByte(c[1] * na * 255.0f), nb);
+                p[2] = std::min(toByte(c[2] * na * 255.0f), nb);
+                p[3] = nb;
+            }
+        }
+    }
 }
 
 } // namespace
@@ -71,33 +148,7 @@ FloatImage applyColorCube(FloatImage image, const ColorCube& cube)
         return image;
     const float* data = cube.data->data();
     const int dim = cube.dimension;
-    const int w = image.width();
-    forEachRowBand(image.height(), [&](int begin, int end) {
-        for (int y = begin; y < end; ++y) {
-            float* p = image.row(y);
-            for (int x = 0; x < w; ++x, p += 4) {
-                const float a = p[3];
-                if (a == 1.0f) {
-                    const V4 c = lookup(data, dim, axis(p[0], dim), axis(p[1], dim), axis(p[2], dim));
-                    p[0] = c[0];
-                    p[1] = c[1];
-                    p[2] = c[2];
-                    p[3] = c[3];
-                } else if (a > 0.0f) {
-                    const float inv = 1.0f / a;
-                    const V4 c = lookup(data, dim, axis(p[0] * inv, dim), axis(p[1] * inv, dim),
-                                        axis(p[2] * inv, dim));
-                    const float na = a * c[3];
-                    p[0] = c[0] * na;
-                    p[1] = c[1] * na;
-                    p[2] = c[2] * na;
-                    p[3] = na;
-                } else {
-                    p[0] = p[1] = p[2] = p[3] = 0.0f;
-                }
-            }
-        }
-    });
+    forEachRowBand(image.height(), [&](int begin, int end) { cubeRowsF(image, data, dim, begin, end); });
     return image;
 }
 
@@ -107,36 +158,14 @@ void applyColorCube(Rgba8View pixels, const ColorCube& cube)
         return;
     const float* data = cube.data->data();
     const int dim = cube.dimension;
-    Axis table[256];
-    for (int v = 0; v < 256; ++v)
-        table[v] = axis(v / 255.0f, dim);
-    const V4 scale = V4{} + 255.0f;
-    forEachRowBand(pixels.height, [&](int begin, int end) {
-        for (int y = begin; y < end; ++y) {
-            std::uint8_t* p = pixels.row(y);
-            for (int x = 0; x < pixels.width; ++x, p += 4) {
-                const int a = p[3];
-                if (a == 255) {
-                    const V4 c = lookup(data, dim, table[p[0]], table[p[1]], table[p[2]]) * scale;
-                    p[0] = toByte(c[0]);
-                    p[1] = toByte(c[1]);
-                    p[2] = toByte(c[2]);
-                    p[3] = toByte(c[3]);
-                } else if (a > 0) {
-                    const float af = a / 255.0f;
-                    const float inv = 1.0f / af;
-                    const V4 c = lookup(data, dim, axis(p[0] / 255.0f * inv, dim), axis(p[1] / 255.0f * inv, dim),
-                                        axis(p[2] / 255.0f * inv, dim));
-                    const float na = af * std::clamp(c[3], 0.0f, 1.0f);
-                    const std::uint8_t nb = toByte(na * 255.0f);
-                    p[0] = std::min(toByte(c[0] * na * 255.0f), nb);
-                    p[1] = std::min(toByte(c[1] * na * 255.0f), nb);
-                    p[2] = std::min(toByte(c[2] * na * 255.0f), nb);
-                    p[3] = nb;
-                }
-            }
-        }
-    });
+    ByteAxis table[3][256];
+    const int strides[3] = {4, 4 * dim, 4 * dim * dim};
+    for (int v = 0; v < 256; ++v) {
+        const Axis a = axis(v / 255.0f, dim);
+        for (int c = 0; c < 3; ++c)
+            table[c][v] = {a.index * strides[c], a.frac};
+    }
+    forEachRowBand(pixels.height, [&](int begin, int end) { cubeRows8(pixels, data, dim, table, begin, end); });
 }
 
 Image applyColorCube(Image image, const ColorCube& cube)
