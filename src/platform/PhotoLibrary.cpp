@@ -4,12 +4,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QSaveFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QUuid>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 std::atomic<PhotoLibrary *> g_current{nullptr};
@@ -38,12 +41,58 @@ QSize coverSize(const QSize &source, const QSize &target)
     return source.scaled(target, Qt::KeepAspectRatioByExpanding);
 }
 
+// The suffix the bytes' own signature calls for; empty when they are neither JPEG nor PNG.
+QString photoSuffixOf(const QByteArray &encoded)
+{
+    if (encoded.startsWith(QByteArrayLiteral("\xFF\xD8\xFF")))
+        return QStringLiteral("jpg");
+    if (encoded.startsWith(QByteArrayLiteral("\x89PNG\r\n\x1A\n")))
+        return QStringLiteral("png");
+    return {};
+}
+
+const QString kNameTimeFormat = QStringLiteral("yyyyMMdd_HHmmsszzz");
+const QRegularExpression kOwnName(QStringLiteral("^(?:IMG|VID)_(\\d{8}_\\d{9})_[0-9a-f]{8}\\."));
+
+// Creation times of this process's additions strictly increase, so newest-first stays the order
+// of adding even within one millisecond.
+QDateTime nextCreationTime()
+{
+    static std::atomic<qint64> last{0};
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    qint64 previous = last.load();
+    qint64 next = 0;
+    do {
+        next = std::max(now, previous + 1);
+    } while (!last.compare_exchange_weak(previous, next));
+    return QDateTime::fromMSecsSinceEpoch(next, Qt::UTC);
+}
+
 QString newFileName(const QString &prefix, const QString &suffix)
 {
-    return prefix + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd_HHmmsszzz"))
-        + QLatin1Char('_') + QUuid::createUuid().toString(QUuid::Id128).left(8)
-        + QLatin1Char('.') + suffix;
+    return prefix + nextCreationTime().toString(kNameTimeFormat) + QLatin1Char('_')
+        + QUuid::createUuid().toString(QUuid::Id128).left(8) + QLatin1Char('.') + suffix;
 }
+
+QDateTime creationDateOf(const QFileInfo &info)
+{
+    const QRegularExpressionMatch match = kOwnName.match(info.fileName());
+    if (match.hasMatch()) {
+        QDateTime named = QDateTime::fromString(match.captured(1), kNameTimeFormat);
+        named.setTimeSpec(Qt::UTC);
+        if (named.isValid())
+            return named;
+    }
+    const QDateTime born = info.birthTime();
+    return born.isValid() ? born : info.lastModified();
+}
+
+bool grants(PhotoAuthorization status)
+{
+    return PhotoLibrary::allowsReading(status);
+}
+
+const QString kDeniedDetail = QStringLiteral("Adding to the photo library is not allowed");
 } // namespace
 
 PhotoLibrary &PhotoLibrary::current()
@@ -58,16 +107,18 @@ void PhotoLibrary::setCurrent(PhotoLibrary *library)
     g_current.store(library);
 }
 
-FolderPhotoLibrary::FolderPhotoLibrary()
-    : FolderPhotoLibrary([] {
-          const QString overridden = qEnvironmentVariable("RUDIRU_PHOTO_LIBRARY_DIR");
-          if (!overridden.isEmpty())
-              return overridden;
-          return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)
-              + QStringLiteral("/Rudiru");
-      }())
+QString FolderPhotoLibrary::defaultDirectory()
 {
+    const QString overridden = qEnvironmentVariable("RUDIRU_PHOTO_LIBRARY_DIR");
+    if (!overridden.isEmpty())
+        return overridden;
+    QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (pictures.isEmpty())
+        pictures = QDir::homePath() + QStringLiteral("/Pictures");
+    return pictures + QStringLiteral("/Rudiru");
 }
+
+FolderPhotoLibrary::FolderPhotoLibrary() : FolderPhotoLibrary(defaultDirectory()) {}
 
 FolderPhotoLibrary::FolderPhotoLibrary(QString directory) : m_directory(std::move(directory)) {}
 
@@ -80,24 +131,28 @@ QString FolderPhotoLibrary::pathFor(const QString &localIdentifier) const
     return m_directory + QLatin1Char('/') + localIdentifier;
 }
 
-PhotoAuthorization FolderPhotoLibrary::authorizationStatus(PhotoAccessLevel) const
+PhotoAuthorization FolderPhotoLibrary::authorizationStatus(PhotoAccessLevel level) const
 {
-    return PhotoAuthorization::Authorized;
+    return level == PhotoAccessLevel::AddOnly ? m_addOnly.load() : m_readWrite.load();
+}
+
+void FolderPhotoLibrary::setAuthorization(PhotoAccessLevel level, PhotoAuthorization status)
+{
+    (level == PhotoAccessLevel::AddOnly ? m_addOnly : m_readWrite).store(status);
 }
 
 QList<PhotoAsset> FolderPhotoLibrary::fetchNewestAssets(int limit) const
 {
     QList<PhotoAsset> assets;
+    if (!grants(m_readWrite.load()))
+        return assets;
+    // Hidden entries (the staging folder among them) are left out by QDir.
     const QFileInfoList files = QDir(m_directory).entryInfoList(QDir::Files | QDir::Readable);
     for (const QFileInfo &info : files) {
-        if (info.fileName().startsWith(QLatin1Char('.')))
+        const PhotoMediaType type = mediaTypeOf(info.fileName());
+        if (type == PhotoMediaType::Unknown)
             continue;
-        PhotoAsset asset;
-        asset.localIdentifier = info.fileName();
-        asset.mediaType = mediaTypeOf(info.fileName());
-        const QDateTime born = info.birthTime();
-        asset.creationDate = born.isValid() ? born : info.lastModified();
-        assets.append(asset);
+        assets.append({info.fileName(), type, creationDateOf(info), 0});
     }
     std::stable_sort(assets.begin(), assets.end(), [](const PhotoAsset &a, const PhotoAsset &b) {
         return a.creationDate != b.creationDate ? a.creationDate > b.creationDate
@@ -111,7 +166,7 @@ QList<PhotoAsset> FolderPhotoLibrary::fetchNewestAssets(int limit) const
 QImage FolderPhotoLibrary::requestImage(const QString &localIdentifier, const QSize &targetSize) const
 {
     const QString path = pathFor(localIdentifier);
-    if (path.isEmpty() || mediaTypeOf(path) != PhotoMediaType::Image)
+    if (path.isEmpty() || mediaTypeOf(path) != PhotoMediaType::Image || !grants(m_readWrite.load()))
         return {};
     QImageReader reader(path);
     reader.setAutoTransform(true);
@@ -127,46 +182,63 @@ QImage FolderPhotoLibrary::requestImage(const QString &localIdentifier, const QS
 QString FolderPhotoLibrary::videoFilePath(const QString &localIdentifier) const
 {
     const QString path = pathFor(localIdentifier);
-    if (path.isEmpty() || mediaTypeOf(path) != PhotoMediaType::Video || !QFile::exists(path))
+    if (path.isEmpty() || mediaTypeOf(path) != PhotoMediaType::Video || !grants(m_readWrite.load())
+        || !QFile::exists(path))
         return {};
     return path;
 }
 
-QString FolderPhotoLibrary::addPhoto(const QByteArray &encoded, const QString &fileExtension)
+template<typename Writer>
+PhotoLibraryAddition FolderPhotoLibrary::addFile(const QString &prefix, const QString &suffix,
+                                                 Writer &&write)
 {
-    const QString suffix = fileExtension.toLower() == QLatin1String("png") ? QStringLiteral("png")
-                                                                           : QStringLiteral("jpg");
-    if (encoded.isEmpty() || !QDir().mkpath(m_directory))
-        return {};
-    const QString name = newFileName(QStringLiteral("IMG_"), suffix);
-    QSaveFile file(m_directory + QLatin1Char('/') + name);
-    if (!file.open(QIODevice::WriteOnly) || file.write(encoded) != encoded.size()) {
-        file.cancelWriting();
-        return {};
-    }
-    return file.commit() ? name : QString();
+    if (!grants(m_addOnly.load()))
+        return {{}, kDeniedDetail};
+    const QString staging = m_directory + QStringLiteral("/.staging");
+    if (!QDir().mkpath(staging))
+        return {{}, QStringLiteral("The photo library folder %1 cannot be created").arg(m_directory)};
+    QTemporaryFile file(staging + QStringLiteral("/XXXXXX.part"));
+    if (!file.open())
+        return {{}, QStringLiteral("The photo library folder %1 is not writable").arg(m_directory)};
+    if (!write(file) || !file.flush() || ::fsync(file.handle()) != 0)
+        return {{}, QStringLiteral("Writing into the photo library failed: %1").arg(file.errorString())};
+    // Temporary files are private to the owner; a library file is as readable as any photo.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                        | QFileDevice::ReadOther);
+    const QString name = newFileName(prefix, suffix);
+    const QString target = m_directory + QLatin1Char('/') + name;
+    // One rename within the folder: the asset appears whole or not at all.
+    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
+        return {{}, QStringLiteral("The photo could not be moved into the photo library")};
+    file.setAutoRemove(false);
+    return {name, {}};
 }
 
-QString FolderPhotoLibrary::addVideo(const QString &filePath)
+PhotoLibraryAddition FolderPhotoLibrary::addPhoto(const QByteArray &encoded)
+{
+    const QString suffix = photoSuffixOf(encoded);
+    if (suffix.isEmpty())
+        return {{}, QStringLiteral("The data is not a JPEG or PNG image")};
+    return addFile(QStringLiteral("IMG_"), suffix,
+                   [&](QFile &file) { return file.write(encoded) == encoded.size(); });
+}
+
+PhotoLibraryAddition FolderPhotoLibrary::addVideo(const QString &filePath)
 {
     QFile source(filePath);
-    if (!source.open(QIODevice::ReadOnly) || !QDir().mkpath(m_directory))
-        return {};
+    if (!source.open(QIODevice::ReadOnly))
+        return {{}, QStringLiteral("The movie %1 cannot be read").arg(filePath)};
     QString suffix = QFileInfo(filePath).suffix().toLower();
     if (!kVideoSuffixes.contains(suffix))
         suffix = QStringLiteral("mov");
-    const QString name = newFileName(QStringLiteral("VID_"), suffix);
-    QSaveFile file(m_directory + QLatin1Char('/') + name);
-    if (!file.open(QIODevice::WriteOnly))
-        return {};
-    while (!source.atEnd()) {
-        const QByteArray chunk = source.read(1 << 20);
-        if (chunk.isEmpty() || file.write(chunk) != chunk.size()) {
-            file.cancelWriting();
-            return {};
+    return addFile(QStringLiteral("VID_"), suffix, [&](QFile &file) {
+        while (!source.atEnd()) {
+            const QByteArray chunk = source.read(1 << 20);
+            if (chunk.isEmpty() || file.write(chunk) != chunk.size())
+                return false;
         }
-    }
-    return file.commit() ? name : QString();
+        return true;
+    });
 }
 
 PhotoAuthorization FakePhotoLibrary::authorizationStatus(PhotoAccessLevel level) const
@@ -214,32 +286,35 @@ QString FakePhotoLibrary::videoFilePath(const QString &localIdentifier) const
     return {};
 }
 
-QString FakePhotoLibrary::addPhoto(const QByteArray &encoded, const QString &)
+PhotoLibraryAddition FakePhotoLibrary::addPhoto(const QByteArray &encoded)
 {
     QMutexLocker lock(&m_mutex);
-    if (m_addOnly != PhotoAuthorization::Authorized && m_addOnly != PhotoAuthorization::Limited)
-        return {};
+    if (!grants(m_addOnly))
+        return {{}, kDeniedDetail};
+    if (photoSuffixOf(encoded).isEmpty())
+        return {{}, QStringLiteral("The data is not a JPEG or PNG image")};
     Stored stored;
     stored.asset.localIdentifier = QStringLiteral("fake-%1").arg(m_nextId++);
     stored.asset.mediaType = PhotoMediaType::Image;
     stored.asset.creationDate = QDateTime::currentDateTimeUtc();
     stored.image = QImage::fromData(encoded);
+    stored.data = encoded;
     m_assets.append(stored);
-    return stored.asset.localIdentifier;
+    return {stored.asset.localIdentifier, {}};
 }
 
-QString FakePhotoLibrary::addVideo(const QString &filePath)
+PhotoLibraryAddition FakePhotoLibrary::addVideo(const QString &filePath)
 {
     QMutexLocker lock(&m_mutex);
-    if (m_addOnly != PhotoAuthorization::Authorized && m_addOnly != PhotoAuthorization::Limited)
-        return {};
+    if (!grants(m_addOnly))
+        return {{}, kDeniedDetail};
     Stored stored;
     stored.asset.localIdentifier = QStringLiteral("fake-%1").arg(m_nextId++);
     stored.asset.mediaType = PhotoMediaType::Video;
     stored.asset.creationDate = QDateTime::currentDateTimeUtc();
     stored.videoPath = filePath;
     m_assets.append(stored);
-    return stored.asset.localIdentifier;
+    return {stored.asset.localIdentifier, {}};
 }
 
 void FakePhotoLibrary::setAuthorization(PhotoAccessLevel level, PhotoAuthorization status)
@@ -251,11 +326,21 @@ void FakePhotoLibrary::setAuthorization(PhotoAccessLevel level, PhotoAuthorizati
 void FakePhotoLibrary::insertAsset(const PhotoAsset &asset, const QImage &image)
 {
     QMutexLocker lock(&m_mutex);
-    m_assets.append({asset, image, QString()});
+    m_assets.append({asset, image, QByteArray(), QString()});
 }
 
 int FakePhotoLibrary::imageRequestCount() const
 {
     QMutexLocker lock(&m_mutex);
     return m_imageRequests;
+}
+
+QByteArray FakePhotoLibrary::photoData(const QString &localIdentifier) const
+{
+    QMutexLocker lock(&m_mutex);
+    for (const Stored &stored : m_assets) {
+        if (stored.asset.localIdentifier == localIdentifier)
+            return stored.data;
+    }
+    return {};
 }
