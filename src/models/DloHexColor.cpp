@@ -1,0 +1,87 @@
+#include "models/DloHexColor.h"
+
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool isAlphanumeric(QChar c)
+{
+    return c.isLetterOrNumber() || c.isMark();
+}
+
+int graphemeCount(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
+}
+
+// Reads like a hex scanner: optional "0x", then hex digits up to the first other character.
+quint64 scanHex(const QString &text)
+{
+    qsizetype i = 0;
+    if (text.size() > 2 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X'))
+        i = 2;
+    quint64 value = 0;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        int digit;
+        if (c >= u'0' && c <= u'9')
+            digit = c - u'0';
+        else if (c >= u'a' && c <= u'f')
+            digit = c - u'a' + 10;
+        else if (c >= u'A' && c <= u'F')
+            digit = c - u'A' + 10;
+        else
+            break;
+        value = (value << 4) | quint64(digit);
+    }
+    return value;
+}
+
+} // namespace
+
+namespace DloHexColor {
+
+QColor toColor(const QString &hex)
+{
+    qsizetype begin = 0;
+    qsizetype end = hex.size();
+    while (begin < end && !isAlphanumeric(hex[begin]))
+        ++begin;
+    while (end > begin && !isAlphanumeric(hex[end - 1]))
+        --end;
+    const QString trimmed = hex.mid(begin, end - begin);
+
+    int r = 255, g = 255, b = 255;
+    if (graphemeCount(trimmed) == 6) {
+        const quint64 value = scanHex(trimmed);
+        r = int((value >> 16) & 0xFF);
+        g = int((value >> 8) & 0xFF);
+        b = int(value & 0xFF);
+    }
+    return QColor::fromRgb(r, g, b);
+}
+
+QString fromColor(const QColor &color)
+{
+    if (!color.isValid())
+        return QStringLiteral("#FFFFFF");
+    float r = 0, g = 0, b = 0;
+    color.getRgbF(&r, &g, &b);
+    const auto channel = [](float c) {
+        return std::clamp(int(std::lround(double(c) * 255.0)), 0, 255);
+    };
+    return QStringLiteral("#%1%2%3")
+        .arg(channel(r), 2, 16, QLatin1Char('0'))
+        .arg(channel(g), 2, 16, QLatin1Char('0'))
+        .arg(channel(b), 2, 16, QLatin1Char('0'))
+        .toUpper();
+}
+
+} // namespace DloHexColor

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "models/TextArtLayer.h"
+
+#include <QHash>
+
+// One item of a text template: a layer's look and place without its identity or editing state,
+// with a group tag in place of a group identity.
+struct TextTemplateItem
+{
+    QUuid id = QUuid::createUuid();
+    CanvasLayerKind kind = CanvasLayerKind::text;
+    std::optional<QString> groupTag;
+    QString text; // may hold kSkuPlaceholder
+    bool bindsLiveSKU = false;
+    double normalizedX = 0.5;
+    double normalizedY = 0.5;
+    double fontSizeRatio = 0.072;
+    double scale = 1.0; // clamped only when materialised
+    double rotationDegrees = 0;
+    TextArtFontChoice fontChoice = TextArtFontChoice::modernBold;
+    QString textColorHex = QStringLiteral("#FFFFFF");
+    QString strokeColorHex = QStringLiteral("#111827");
+    double strokeWidth = 0;
+    TextArtBackgroundStyle backgroundStyle = TextArtBackgroundStyle::frostedDark;
+    QString backgroundColorHex = QStringLiteral("#101215");
+    double backgroundOpacity = 0.72;
+    double shadowRadius = 6;
+    double shadowOpacity = 0.32;
+    QString shadowColorHex = QStringLiteral("#000000");
+    double kerning = 0;
+    TextArtAlignment alignment = TextArtAlignment::center;
+    bool isUppercase = false;
+    bool isBold = false;
+    bool isItalic = false;
+    bool isUnderline = false;
+    bool isStrikethrough = false;
+    std::optional<QString> strikethroughColorHex;
+    double opacity = 1.0;
+    ProductCodeBadgeStyle skuBadgeStyle = ProductCodeBadgeStyle::darkGlass;
+    std::optional<QByteArray> customLogoPNGData;
+    double logoBaseWidthRatio = 0.26;
+
+    static inline const QString kSkuPlaceholder = QStringLiteral("{{SKU}}");
+
+    bool operator==(const TextTemplateItem &other) const = default;
+
+    // The item a canvas layer becomes when saved into a template.
+    static TextTemplateItem fromLayer(const TextArtLayer &layer,
+                                      const std::optional<QString> &groupTag);
+
+    // A fresh layer with the product code put in; the group comes from the tag map, else the
+    // fallback group (which may be absent).
+    TextArtLayer materialize(const QString &resolvedSKU,
+                             const QHash<QString, QUuid> &groupUUIDMap,
+                             const std::optional<QUuid> &fallbackGroupID) const;
+
+    // Whether this item shows the live product code.
+    bool needsLiveSKU() const;
+
+    // Strict: every key but the three optional ones is required.
+    static std::optional<TextTemplateItem> fromJson(const QJsonValue &json, QString *error = nullptr);
+    QJsonObject toJson() const;
+};
+
+size_t qHash(const TextTemplateItem &item, size_t seed = 0);

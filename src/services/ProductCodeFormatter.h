@@ -1,0 +1,23 @@
+#pragma once
+
+#include "models/AssignedProductCode.h"
+
+#include <QString>
+
+#include <optional>
+
+// Turns a code template ("SKU: <xxxx>") and a sequence number into the printed product code.
+// Pure functions; callable from any thread.
+namespace ProductCodeFormatter {
+
+// Used when the template is blank.
+inline constexpr char16_t kDefaultTemplate[] = u"Mã SP: <xxxx>";
+
+// Fills the first placeholder ("<xxxx>", "{000}", "<0100>": the run's length is the width, 1…10)
+// with the zero-padded number; without a placeholder the number (at least 4 digits) is appended.
+AssignedProductCode format(const QString &templateText, qint64 sequence);
+
+// The start number typed inside the first placeholder ("{0100}" → 100), if it is a number ≥ 1.
+std::optional<qint64> extractEmbeddedStartNumber(const QString &templateText);
+
+} // namespace ProductCodeFormatter
