@@ -56,6 +56,7 @@ struct LaidOutLine
 {
     QRectF used; // the line's inked extent in container coordinates
     qreal y = 0;
+    qreal ascent = 0; // of the line as laid out, fallback fonts included
     QList<QGlyphRun> runs;
 };
 
@@ -99,6 +100,7 @@ LaidOutText layoutText(const QString &text, const QFont &font, const TextArtPara
         LaidOutLine out;
         out.used = line.naturalTextRect();
         out.y = y;
+        out.ascent = line.ascent();
         out.runs = line.glyphRuns();
         result.used = result.used.isNull() ? out.used : result.used.united(out.used);
         result.lines.push_back(std::move(out));
@@ -415,7 +417,8 @@ void drawLocalTextLayer(const TextArtLayer &layer, const CanonicalLayerMetrics &
                 continue;
             const qreal x0 = m.textRect.left() + line.used.left();
             const qreal x1 = m.textRect.left() + line.used.right();
-            const qreal baseline = m.textRect.top() + line.y + fm.ascent();
+            // The line's own ascent: fallback faces (Arabic, Thai) sit lower than the primary's.
+            const qreal baseline = m.textRect.top() + line.y + std::max(line.ascent, fm.ascent());
             if (layer.isUnderline) {
                 const qreal y = baseline + std::max(0.11 * f, 1.6);
                 p.setPen(QPen(textColor, std::max(0.068 * f, 1.4), Qt::SolidLine, Qt::RoundCap));
