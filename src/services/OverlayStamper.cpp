@@ -1,6 +1,8 @@
 #include "services/OverlayStamper.h"
 
 #include "services/ImageHelpers.h"
+#include "services/TextArtRenderer.h"
+#include "services/TextArtScriptHelper.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -54,29 +56,6 @@ QFont systemFont(double size, QFont::Weight weight)
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setKerning(true);
     return font;
-}
-
-bool isBlank(const QString& text)
-{
-    return text.trimmed().isEmpty();
-}
-
-// Arabic script (the Arabic blocks and presentation forms) is joined and must not be letter-spaced.
-bool containsArabicScript(const QString& text)
-{
-    for (const char32_t c : text.toUcs4()) {
-        if ((c >= 0x0600 && c <= 0x06FF) || (c >= 0x0750 && c <= 0x077F) || (c >= 0x08A0 && c <= 0x08FF)
-            || (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF))
-            return true;
-    }
-    return false;
-}
-
-bool isRenderable(const TextArtLayer& layer)
-{
-    if (layer.kind == CanvasLayerKind::logoDecoration && layer.customLogoPNGData.has_value())
-        return true;
-    return !isBlank(layer.text);
 }
 
 bool enabledWatermark(const std::optional<ShopWatermarkConfig>& watermark)
@@ -193,7 +172,7 @@ std::optional<OverlayStamper::WatermarkLayout> OverlayStamper::layoutWatermark(c
     layout.text = name.toUpper();
     const double F = 0.028 * kLogicalShortSide;
     layout.font = systemFont(F, QFont::DemiBold);
-    if (!containsArabicScript(layout.text))
+    if (!TextArtScriptHelper::containsArabicScript(layout.text))
         layout.font.setLetterSpacing(QFont::AbsoluteSpacing, 0.12 * F);
     const QFontMetricsF metrics(layout.font, &referenceDevice());
     layout.textWidth = metrics.horizontalAdvance(layout.text);
@@ -216,7 +195,7 @@ OverlayStamper::BadgeLayout OverlayStamper::layoutProductCodeStamp(
     const double F = s < 1.4 ? std::max(s, 0.7) * 0.032 * kLogicalShortSide : 1.4 * 0.032 * kLogicalShortSide;
     layout.fontSize = F;
     layout.font = systemFont(F, QFont::Bold);
-    if (!containsArabicScript(codeText))
+    if (!TextArtScriptHelper::containsArabicScript(codeText))
         layout.font.setLetterSpacing(QFont::AbsoluteSpacing, 0.03 * F);
     const QFontMetricsF metrics(layout.font, &referenceDevice());
     layout.textWidth = metrics.horizontalAdvance(codeText);
@@ -340,7 +319,7 @@ Image OverlayStamper::renderCombinedOverlays(const Image& image, const std::opti
     QList<TextArtLayer> layers;
     bool hasLogoLayer = false, hasCodeLayer = false;
     for (const TextArtLayer& layer : textLayers) {
-        if (!isRenderable(layer))
+        if (!TextArtRenderer::isRenderable(layer))
             continue;
         layers.append(layer);
         hasLogoLayer = hasLogoLayer || layer.kind == CanvasLayerKind::logoDecoration;
@@ -367,6 +346,7 @@ Image OverlayStamper::renderCombinedOverlays(const Image& image, const std::opti
             drawWatermark(*effectiveWatermark, painter, size, 1, language);
         if (!code.isEmpty())
             drawProductCodeStamp(code, productCodeConfig, effectiveWatermark, painter, size, 1, language);
+        TextArtRenderer::drawLayers(layers, painter, size, 1, language);
     }
     return Image(canvas);
 }
