@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtEndian>
 
 #include <opencv2/imgproc.hpp>
 
@@ -71,17 +72,19 @@ void setUpGlyphs(QPainter& painter, double unit)
     painter.scale(unit, unit);
 }
 
-// A stamp canvas: a copy of the upright base, made opaque (over black, as an opaque renderer
-// would) unless the result keeps transparency.
-QImage canvasFrom(const Image& base, bool opaque)
+// The stamp canvas: the (upright) image's bitmap, written in place when no one else shares it, made
+// opaque (over black, as an opaque renderer would) unless the result keeps transparency.
+QImage takeCanvas(Image& image, bool opaque)
 {
-    QImage canvas = base.bitmap().copy();
+    QImage canvas = image.bitmap();
+    image = Image();
     if (opaque && canvas.hasAlphaChannel()) {
         // Premultiplied colour over black is the colour itself: only alpha changes.
+        const int width = canvas.width();
         for (int y = 0; y < canvas.height(); ++y) {
-            uchar* row = canvas.scanLine(y);
-            for (int x = 0; x < canvas.width(); ++x)
-                row[4 * x + 3] = 255;
+            auto* row = reinterpret_cast<quint32*>(canvas.scanLine(y));
+            for (int x = 0; x < width; ++x)
+                row[x] |= qToLittleEndian(quint32(0xFF000000));
         }
     }
     matchReferenceDensity(canvas);
@@ -310,7 +313,7 @@ void OverlayStamper::drawProductCodeStamp(const QString& codeText, const Product
     painter.restore();
 }
 
-Image OverlayStamper::renderCombinedOverlays(const Image& image, const std::optional<ShopWatermarkConfig>& watermark,
+Image OverlayStamper::renderCombinedOverlays(Image image, const std::optional<ShopWatermarkConfig>& watermark,
                                              const std::optional<QString>& productCodeText,
                                              const ProductCodeConfig& productCodeConfig,
                                              const QList<TextArtLayer>& textLayers, bool isTransparentPNG,
@@ -334,12 +337,12 @@ Image OverlayStamper::renderCombinedOverlays(const Image& image, const std::opti
 
     if (layers.isEmpty() && !effectiveWatermark && code.isEmpty())
         return image;
-    const Image base = ImageHelpers::normalizeOrientation(image);
-    const QSizeF size = base.pointSize();
+    image = ImageHelpers::normalizeOrientation(image);
+    const QSizeF size = image.pointSize();
     if (size.width() <= kMinimumSide || size.height() <= kMinimumSide)
-        return base;
+        return image;
 
-    QImage canvas = canvasFrom(base, !isTransparentPNG);
+    QImage canvas = takeCanvas(image, !isTransparentPNG);
     {
         QPainter painter(&canvas);
         if (effectiveWatermark)
@@ -381,14 +384,14 @@ std::optional<Image> OverlayStamper::renderCornerStampsOverlay(QSizeF canvasSize
     return Image(canvas, scale);
 }
 
-Image OverlayStamper::applyWatermark(const Image& image, const ShopWatermarkConfig& config, DloLanguage language)
+Image OverlayStamper::applyWatermark(Image image, const ShopWatermarkConfig& config, DloLanguage language)
 {
     if (!config.enabled)
         return image;
-    return renderCombinedOverlays(image, config, std::nullopt, ProductCodeConfig{}, {}, false, language);
+    return renderCombinedOverlays(std::move(image), config, std::nullopt, ProductCodeConfig{}, {}, false, language);
 }
 
-Image OverlayStamper::applyProductCodeStamp(const Image& image, const QString& codeText,
+Image OverlayStamper::applyProductCodeStamp(Image image, const QString& codeText,
                                             const ProductCodeConfig& config,
                                             const std::optional<ShopWatermarkConfig>& avoidWatermark,
                                             DloLanguage language)
@@ -396,11 +399,11 @@ Image OverlayStamper::applyProductCodeStamp(const Image& image, const QString& c
     const QString code = codeText.trimmed();
     if (code.isEmpty())
         return image;
-    const Image base = ImageHelpers::normalizeOrientation(image);
-    const QSizeF size = base.pointSize();
+    image = ImageHelpers::normalizeOrientation(image);
+    const QSizeF size = image.pointSize();
     if (size.width() <= kMinimumSide || size.height() <= kMinimumSide)
-        return base;
-    QImage canvas = canvasFrom(base, false);
+        return image;
+    QImage canvas = takeCanvas(image, false);
     {
         QPainter painter(&canvas);
         drawProductCodeStamp(code, config, avoidWatermark, painter, size, 1, language);

@@ -31,8 +31,9 @@ public:
     // The one stamping step of every finished still: watermark, badge, then the renderable layers,
     // in that order. A logo layer replaces the watermark, a product-code layer the badge, and a
     // transparent PNG result carries neither. With nothing to draw the very input comes back;
-    // otherwise the result is upright at scale 1 (opaque unless isTransparentPNG).
-    static imagekit::Image renderCombinedOverlays(const imagekit::Image& image,
+    // otherwise the result is upright at scale 1 (opaque unless isTransparentPNG). An image moved
+    // in is stamped in place instead of copied.
+    static imagekit::Image renderCombinedOverlays(imagekit::Image image,
                                                   const std::optional<ShopWatermarkConfig>& watermark,
                                                   const std::optional<QString>& productCodeText,
                                                   const ProductCodeConfig& productCodeConfig,
@@ -47,9 +48,9 @@ public:
                                                                     const ProductCodeConfig& productCodeConfig,
                                                                     double screenScale, DloLanguage language);
 
-    static imagekit::Image applyWatermark(const imagekit::Image& image, const ShopWatermarkConfig& config,
+    static imagekit::Image applyWatermark(imagekit::Image image, const ShopWatermarkConfig& config,
                                           DloLanguage language);
-    static imagekit::Image applyProductCodeStamp(const imagekit::Image& image, const QString& codeText,
+    static imagekit::Image applyProductCodeStamp(imagekit::Image image, const QString& codeText,
                                                  const ProductCodeConfig& config,
                                                  const std::optional<ShopWatermarkConfig>& avoidWatermark,
                                                  DloLanguage language);

@@ -8,6 +8,8 @@
 #include <QImageWriter>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <opencv2/imgproc.hpp>
+
 #include <cmath>
 
 using imagekit::Image;
@@ -28,11 +30,18 @@ std::optional<QByteArray> encode(const QImage& bitmap, const char* format, int q
     return bytes;
 }
 
-// JPEG has no alpha; an opaque RGB view of the premultiplied bitmap keeps the encoder from
-// converting it pixel by pixel through a generic path.
+// JPEG has no alpha: the premultiplied colour is the colour over black. RGB888 goes into the
+// encoder without a per-pixel conversion of its own.
 QImage jpegSource(const QImage& bitmap)
 {
-    return bitmap.convertToFormat(QImage::Format_RGBX8888);
+    QImage rgb(bitmap.size(), QImage::Format_RGB888);
+    if (rgb.isNull())
+        return rgb;
+    const cv::Mat from(bitmap.height(), bitmap.width(), CV_8UC4, const_cast<uchar*>(bitmap.constBits()),
+                       size_t(bitmap.bytesPerLine()));
+    cv::Mat to(rgb.height(), rgb.width(), CV_8UC3, rgb.bits(), size_t(rgb.bytesPerLine()));
+    cv::cvtColor(from, to, cv::COLOR_RGBA2RGB);
+    return rgb;
 }
 
 PhotoLibrary& orCurrent(PhotoLibrary* library)
