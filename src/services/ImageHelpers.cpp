@@ -22,6 +22,9 @@ constexpr int kMinTarget = 64;
 constexpr int kMinSide = 32;
 constexpr int kProbeSide = 96;
 constexpr double kNoEstimate = 0.72;
+// Qt refuses decodes above 128 MB by default, which a 48 MP photo exceeds; this
+// still refuses absurd headers.
+constexpr int kDecodeLimitMB = 1024;
 
 std::optional<Image> decodeWhole(const QByteArray& data)
 {
@@ -29,6 +32,7 @@ std::optional<Image> decodeWhole(const QByteArray& data)
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    reader.setAllocationLimit(kDecodeLimitMB);
     reader.setAutoTransform(true);
     const QImage decoded = reader.read();
     if (decoded.isNull())
@@ -90,6 +94,7 @@ std::optional<Image> ImageHelpers::decodeDownsampledImage(const QByteArray& data
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    reader.setAllocationLimit(kDecodeLimitMB);
     if (!reader.canRead())
         return decodeWhole(data);
     reader.setAutoTransform(true);
