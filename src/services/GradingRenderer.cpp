@@ -464,7 +464,7 @@ GradingRenderer::Layout GradingRenderer::layoutFor(const GradingPlan &plan, int 
         layout.haloRows += int(std::ceil(3.0 * plan.clarity->blurRadius));
     if (plan.look && plan.halation) {
         const double sigma = plan.halation->blurRadius;
-        layout.glowFactor = std::max(1, int(sigma / 2.5));
+        layout.glowFactor = std::max(1, int(sigma / 1.8));
         const double d = layout.glowFactor;
         // Box averaging and bilinear enlargement add d^2/4 of variance; take it
         // off the blur so the glow spreads as far as a full-size blur would.
