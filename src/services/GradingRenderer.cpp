@@ -59,6 +59,16 @@ public:
     // `channels` leading channels of output row y into out (channels floats per pixel).
     void row(int y, int channels, std::vector<float> &scratch, float *out) const
     {
+        if (channels == 3)
+            rowOf<3>(y, scratch, out);
+        else
+            rowOf<1>(y, scratch, out);
+    }
+
+private:
+    template <int channels>
+    void rowOf(int y, std::vector<float> &scratch, float *out) const
+    {
         const int sw = m_small->width(), sh = m_small->height();
         const double v = std::clamp((y + 0.5) * sh / m_outHeight - 0.5, 0.0, double(sh - 1));
         const int y0 = int(v), y1 = std::min(y0 + 1, sh - 1);
@@ -79,7 +89,6 @@ public:
         }
     }
 
-private:
     const FloatImage *m_small = nullptr;
     int m_outHeight = 0;
     std::vector<int> m_x0, m_x1;
