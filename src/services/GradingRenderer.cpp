@@ -30,7 +30,7 @@ constexpr int kTargetBands = 24;
 
 inline std::uint8_t toByte(float v)
 {
-    return std::uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+    return std::uint8_t(K::clampf(v, 0.0f, 1.0f) * 255.0f + 0.5f);
 }
 
 // Bilinear enlargement of a small image to the full size, one output row at a
@@ -361,9 +361,9 @@ void mainBand(Context &ctx, int y0, int y1)
                 if (p[0] <= 0.82f && p[1] <= 0.82f && p[2] <= 0.82f)
                     continue; // below the highlight threshold: adds nothing
                 double *cell = cells + cellOf[x] * 3;
-                cell[0] += std::clamp(5.5f * p[0] - 4.52f, 0.0f, 1.0f);
-                cell[1] += std::clamp(5.5f * p[1] - 4.52f, 0.0f, 1.0f);
-                cell[2] += std::clamp(5.5f * p[2] - 4.52f, 0.0f, 1.0f);
+                cell[0] += K::clampf(5.5f * p[0] - 4.52f, 0.0f, 1.0f);
+                cell[1] += K::clampf(5.5f * p[1] - 4.52f, 0.0f, 1.0f);
+                cell[2] += K::clampf(5.5f * p[2] - 4.52f, 0.0f, 1.0f);
             }
             std::uint8_t *o = dissolve ? &ctx.lookBytes[std::size_t(y0 + y) * w * 4] : ctx.out.row(y0 + y);
             const std::uint8_t *s = ctx.src.row(y0 + y);
