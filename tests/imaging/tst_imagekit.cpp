@@ -250,7 +250,29 @@ private slots:
                 const auto refBytes = referenceLookup(cube, qRed(in) / 255.0, qGreen(in) / 255.0, qBlue(in) / 255.0);
                 const std::uint8_t* b = bytes.view().pixel(x, y);
                 for (int c = 0; c < 3; ++c)
-                    QVERIFY(std::abs(b[c] - refBytes[c] * 255) <= 0.5 + 1e-3);
+                    QVERIFY(std::abs(b[c] - refBytes[c] * 255) <= 0.5 + 0.02); // fixed-point lerps
+            }
+    }
+
+    void colorCubeWithEntriesBeyondOneClampsAfterInterpolating()
+    {
+        ColorCube cube = testCube(5, false);
+        auto bright = std::make_shared<std::vector<float>>(*cube.data);
+        for (std::size_t i = 0; i < bright->size(); ++i)
+            if (i % 4 != 3)
+                (*bright)[i] *= 1.4f;
+        cube.data = bright;
+        QImage bitmap(16, 16, QImage::Format_RGBA8888_Premultiplied);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                bitmap.setPixel(x, y, qRgba(x * 17, y * 17, 255 - x * 8, 255));
+        const Image out = applyColorCube(Image(bitmap), cube);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const QRgb in = bitmap.pixel(x, y);
+                const auto ref = referenceLookup(cube, qRed(in) / 255.0, qGreen(in) / 255.0, qBlue(in) / 255.0);
+                for (int c = 0; c < 3; ++c)
+                    QVERIFY(std::abs(out.view().pixel(x, y)[c] - std::clamp(ref[c], 0.0, 1.0) * 255) <= 0.5 + 1e-3);
             }
     }
 
@@ -326,6 +348,24 @@ private slots:
         QVERIFY(std::abs(doubled.pixel(4, 6)[0] - (0.25f * src.pixel(1, 2)[0] + 0.75f * src.pixel(2, 2)[0]) * 0.25f
                          - (0.25f * src.pixel(1, 3)[0] + 0.75f * src.pixel(2, 3)[0]) * 0.75f) < 1e-5f);
 
+        // A strong reduction averages instead of picking every fourth pixel.
+        FloatImage stripes(16, 4, 1);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 16; ++x)
+                stripes.pixel(x, y)[0] = x % 2 ? 1.0f : 0.0f;
+        const FloatImage quarter = scaleTranslate(stripes, 0.25, 0.25, 0, 0, QSize(4, 1));
+        for (int x = 0; x < 4; ++x)
+            QVERIFY(std::abs(quarter.pixel(x, 0)[0] - 0.5f) < 1e-5f);
+
+        QImage bitmap(40, 20, QImage::Format_RGB32);
+        bitmap.fill(QColor(10, 200, 30));
+        const Image eightBit = resize(Image(bitmap, 2.0, Orientation::Right), QSize(10, 5));
+        QCOMPARE(eightBit.width(), 10);
+        QCOMPARE(eightBit.scale(), 2.0);
+        QCOMPARE(eightBit.orientation(), Orientation::Right);
+        QCOMPARE(eightBit.bitmap().pixel(3, 3), qRgb(10, 200, 30));
+        QCOMPARE(crop(eightBit, QRect(8, 3, 5, 5)).bitmap().size(), QSize(2, 2));
+
         const FloatImage part = crop(src, QRect(10, 7, 5, 5));
         QCOMPARE(part.width(), 2);
         QCOMPARE(part.height(), 2);
@@ -374,6 +414,21 @@ private slots:
         QVERIFY(spread(out, 3) < spread(img, 3) * 0.8f);
         QVERIFY(std::abs(out.pixel(15, 8)[1] - img.pixel(15, 8)[1]) < 0.02f);
         QVERIFY(std::abs(out.pixel(16, 8)[1] - img.pixel(16, 8)[1]) < 0.02f);
+
+        // Sharpening leaves flat areas alone and steepens the edge: smooth + s (smooth - box).
+        const FloatImage flat = FloatImage::filled(8, 8, 4, 0.4f, 0.4f, 0.4f, 1.0f);
+        QVERIFY(maxDifference(noiseReduction(flat, 0.0, 0.5), flat) < 1e-6);
+        FloatImage step(8, 3, 4);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 8; ++x) {
+                float* p = step.pixel(x, y);
+                p[0] = p[1] = p[2] = x < 4 ? 0.2f : 0.8f;
+                p[3] = 1.0f;
+            }
+        const FloatImage sharp = noiseReduction(step, 0.0, 0.5);
+        QVERIFY(std::abs(sharp.pixel(3, 1)[0] - (0.2f + 0.5f * (0.2f - 0.4f))) < 1e-5f);
+        QVERIFY(std::abs(sharp.pixel(4, 1)[0] - (0.8f + 0.5f * (0.8f - 0.6f))) < 1e-5f);
+        QCOMPARE(sharp.pixel(4, 1)[3], 1.0f);
     }
 
     void edgePreservingUpsampleFollowsGuide()
