@@ -72,7 +72,12 @@ LaidOutText layoutText(const QString &text, const QFont &font, const TextArtPara
     LaidOutText result;
     if (text.isEmpty())
         return result;
-    QTextLayout layout(text, font, TextArtFonts::layoutDevice());
+    // QTextLayout breaks lines only at U+2028; typed line breaks must end lines too.
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
+    for (QChar c : {QChar(u'\n'), QChar(u'\r'), QChar(QChar::ParagraphSeparator)})
+        lines.replace(c, QChar::LineSeparator);
+    QTextLayout layout(lines, font, TextArtFonts::layoutDevice());
     QTextOption option;
     Qt::Alignment align = paragraph.alignment == TextArtAlignment::left    ? Qt::AlignLeft
                           : paragraph.alignment == TextArtAlignment::right ? Qt::AlignRight
@@ -92,7 +97,7 @@ LaidOutText layoutText(const QString &text, const QFont &font, const TextArtPara
         if (paragraph.wraps)
             line.setLineWidth(width);
         else
-            line.setNumColumns(text.size());
+            line.setNumColumns(lines.size());
         // Lines that do not fit in the container's height are not laid out.
         if (y + line.height() > maxHeight + 0.001)
             break;
