@@ -248,9 +248,7 @@ CanonicalLayerMetrics measureTextLayer(const TextArtLayer &layer, const QSizeF &
     const qreal slantExtra = slanted ? 0.16 * f : 0;
     const bool arabic = TextArtScriptHelper::containsArabicScript(text);
     m.kern = arabic ? 0 : f / 26 * layer.kerning;
-    QFont font = m.resolvedFont.font;
-    font.setPointSizeF(f);
-    m.drawFont = withKern(font, m.kern);
+    m.drawFont = withKern(m.resolvedFont.font, m.kern);
     m.paragraph.alignment = layer.alignment;
     m.paragraph.wraps = true;
     m.paragraph.lineSpacing = 0.14 * f;
