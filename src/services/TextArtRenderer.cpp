@@ -72,7 +72,12 @@ LaidOutText layoutText(const QString &text, const QFont &font, const TextArtPara
     LaidOutText result;
     if (text.isEmpty())
         return result;
-    QTextLayout layout(text, font, TextArtFonts::layoutDevice());
+    // QTextLayout breaks lines only at U+2028; typed line breaks must end lines too.
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
+    for (QChar c : {QChar(u'\n'), QChar(u'\r'), QChar(QChar::ParagraphSeparator)})
+        lines.replace(c, QChar::LineSeparator);
+    QTextLayout layout(lines, font, TextArtFonts::layoutDevice());
     QTextOption option;
     Qt::Alignment align = paragraph.alignment == TextArtAlignment::left    ? Qt::AlignLeft
                           : paragraph.alignment == TextArtAlignment::right ? Qt::AlignRight
@@ -92,7 +97,7 @@ LaidOutText layoutText(const QString &text, const QFont &font, const TextArtPara
         if (paragraph.wraps)
             line.setLineWidth(width);
         else
-            line.setNumColumns(text.size());
+            line.setNumColumns(lines.size());
         // Lines that do not fit in the container's height are not laid out.
         if (y + line.height() > maxHeight + 0.001)
             break;
@@ -243,9 +248,7 @@ CanonicalLayerMetrics measureTextLayer(const TextArtLayer &layer, const QSizeF &
     const qreal slantExtra = slanted ? 0.16 * f : 0;
     const bool arabic = TextArtScriptHelper::containsArabicScript(text);
     m.kern = arabic ? 0 : f / 26 * layer.kerning;
-    QFont font = m.resolvedFont.font;
-    font.setPointSizeF(f);
-    m.drawFont = withKern(font, m.kern);
+    m.drawFont = withKern(m.resolvedFont.font, m.kern);
     m.paragraph.alignment = layer.alignment;
     m.paragraph.wraps = true;
     m.paragraph.lineSpacing = 0.14 * f;
