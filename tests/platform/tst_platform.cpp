@@ -1,5 +1,9 @@
 #include "platform/Clock.h"
 #include "platform/KeyValueStore.h"
+#include "platform/PhotoLibrary.h"
+
+#include <QBuffer>
+#include <QFile>
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -73,6 +77,34 @@ private slots:
         clock.advance(50);
         QCOMPARE(order.size(), 3);
         QCOMPARE(clock.pendingCount(), 0);
+    }
+
+    void folderLibraryAddsAndLists()
+    {
+        QTemporaryDir dir;
+        FolderPhotoLibrary library(dir.path() + QStringLiteral("/Pictures"));
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(image.save(&buffer, "JPEG"));
+        const QString first = library.addPhoto(jpeg, QStringLiteral("jpg"));
+        QVERIFY(!first.isEmpty());
+        QTest::qWait(15); // distinct creation times
+        const QString second = library.addPhoto(jpeg, QStringLiteral("jpg"));
+        const QList<PhotoAsset> assets = library.fetchNewestAssets(10);
+        QCOMPARE(assets.size(), 2);
+        QCOMPARE(assets.first().localIdentifier, second);
+        QCOMPARE(assets.first().mediaType, PhotoMediaType::Image);
+        const QImage cover = library.requestImage(first, QSize(32, 32));
+        QCOMPARE(cover.height(), 32); // aspect fill: the short side meets the target
+        QVERIFY(cover.width() >= 32);
+        QCOMPARE(library.fetchNewestAssets(1).size(), 1);
+
+        // An identifier never reaches outside the library folder.
+        QVERIFY(QFile(dir.path() + QStringLiteral("/outside.jpg")).open(QIODevice::WriteOnly));
+        QVERIFY(library.requestImage(QStringLiteral("../outside.jpg"), QSize()).isNull());
     }
 };
 
