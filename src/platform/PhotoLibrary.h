@@ -56,7 +56,8 @@ public:
     }
     // Assets of every media type, newest creation date first; at most `limit` (all when <= 0).
     virtual QList<PhotoAsset> fetchNewestAssets(int limit) const = 0;
-    // The asset's picture scaled to cover `targetSize` (aspect fill); null when there is none.
+    // The asset's picture (a video's first frame) scaled to cover `targetSize` (aspect fill); null
+    // when there is none.
     virtual QImage requestImage(const QString &localIdentifier, const QSize &targetSize) const = 0;
     // A readable file of a video asset; empty when there is none.
     virtual QString videoFilePath(const QString &localIdentifier) const = 0;

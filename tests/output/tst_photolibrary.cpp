@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -123,6 +124,30 @@ private slots:
         QVERIFY(library.requestImage(QStringLiteral("../") + id, QSize()).isNull());
         QVERIFY(library.requestImage(QStringLiteral("missing.jpg"), QSize()).isNull());
         QVERIFY(library.videoFilePath(id).isEmpty());
+    }
+
+    // A movie lists with its length and shows its first picture.
+    void videosHaveDurationAndPoster()
+    {
+        QTemporaryDir dir;
+        const QString movie = dir.filePath(QStringLiteral("clip.mp4"));
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {QStringLiteral("-v"), QStringLiteral("quiet"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                      QStringLiteral("-i"), QStringLiteral("color=c=red:size=160x120:rate=10"), QStringLiteral("-t"),
+                      QStringLiteral("2"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), movie});
+        if (!ffmpeg.waitForFinished(30000) || ffmpeg.exitCode() != 0)
+            QSKIP("the ffmpeg tool is not installed");
+        FolderPhotoLibrary library(dir.filePath(QStringLiteral("lib")));
+        const QString id = library.addVideo(movie).localIdentifier;
+        QVERIFY(!id.isEmpty());
+        const QList<PhotoAsset> assets = library.fetchNewestAssets(0);
+        QCOMPARE(assets.size(), 1);
+        QVERIFY(qAbs(assets[0].durationSeconds - 2.0) < 0.2);
+        const QImage poster = library.requestImage(id, QSize(40, 40));
+        QCOMPARE(poster.size(), QSize(53, 40));
+        const QColor centre = poster.pixelColor(26, 20);
+        QVERIFY(centre.red() > 200 && centre.green() < 60);
     }
 
     void refusesWithoutAccessOrImageData()
