@@ -10,13 +10,24 @@
 
 namespace {
 
-// The XMP toolkit must be set up once before threads use it; exiv2 would print its warnings.
+// exiv2's XMP toolkit is not safe from several threads unless it is given a lock.
+void lockXmp(void* data, bool lock)
+{
+    auto* mutex = static_cast<std::mutex*>(data);
+    if (lock)
+        mutex->lock();
+    else
+        mutex->unlock();
+}
+
+// Set up once before any thread parses XMP; exiv2 would otherwise print its warnings.
 void prepareExiv2()
 {
     static std::once_flag once;
+    static std::mutex xmpMutex;
     std::call_once(once, [] {
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-        Exiv2::XmpParser::initialize();
+        Exiv2::XmpParser::initialize(lockXmp, &xmpMutex);
     });
 }
 

@@ -253,6 +253,28 @@ private slots:
         QCOMPARE(failed, (PhotoSaveOutcome{std::nullopt, false, QStringLiteral("Image encoding failed")}));
     }
 
+    // Saves running at once each keep their own metadata and land in the library.
+    void parallelSavesKeepTheirMetadata()
+    {
+        QTemporaryDir dir;
+        FolderPhotoLibrary library(dir.path());
+        const PhotoMetadata metadata = PhotoMetadata::fromImageData(cameraJPEG());
+        QList<QFuture<PhotoSaveOutcome>> saves;
+        for (int i = 0; i < 12; ++i)
+            saves << PhotoExporter::saveToPhotoLibraryReturningIDResult(coordinateImage(60 + i, 40), false, metadata,
+                                                                        &library);
+        for (int i = 0; i < saves.size(); ++i) {
+            const PhotoSaveOutcome outcome = saves[i].result();
+            QVERIFY(outcome.assetID);
+            QFile file(dir.filePath(*outcome.assetID));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const ReadBack read = readBack(file.readAll());
+            QCOMPARE(exifValue(read.exif, "Exif.Photo.PixelXDimension"), QString::number(60 + i));
+            QCOMPARE(exifValue(read.exif, "Exif.Image.Make"), QStringLiteral("Rudiru Test Camera"));
+        }
+        QCOMPARE(library.fetchNewestAssets(0).size(), 12);
+    }
+
     // The camera's own copy goes in byte for byte.
     void rawDataIsAddedUntouched()
     {
