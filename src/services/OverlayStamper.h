@@ -80,7 +80,7 @@ public:
                                               QSizeF canvasSize);
     // The top-left corner of a box of boxSize in a logical canvas of logicalSize by position.
     static QPointF place(ShopWatermarkPosition position, QSizeF boxSize, QSizeF logicalSize);
-    // The canvas size in logical units and the points per unit.
+    // Points per logical unit: the short side is 360 units.
     static double unitFor(QSizeF canvasSize);
 
 private:

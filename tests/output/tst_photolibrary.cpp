@@ -76,6 +76,9 @@ private slots:
         QCOMPARE(assets[0].mediaType, PhotoMediaType::Image);
         for (int i = 1; i < 4; ++i)
             QVERIFY(assets[i - 1].creationDate > assets[i].creationDate);
+        // The creation date is the one in the name, so it survives copies and touched files.
+        QVERIFY(assets[0].localIdentifier.contains(
+            assets[0].creationDate.toUTC().toString(QStringLiteral("yyyyMMdd_HHmmsszzz"))));
         const QList<PhotoAsset> newestTwo = library.fetchNewestAssets(2);
         QCOMPARE(newestTwo.size(), 2);
         QCOMPARE(newestTwo[1].localIdentifier, assets[1].localIdentifier);
