@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -138,7 +139,8 @@ struct Context {
     FloatImage glow;
     Upsampler glowUp;
 
-    std::vector<std::uint8_t> lookBytes; // the look before halation, when a dissolve needs both
+    // The look before halation, when a dissolve needs both; every byte is written before it is read.
+    std::unique_ptr<std::uint8_t[]> lookBytes;
     Rgba8View out;
 
     explicit Context(const GradingPlan &p) : plan(p)
@@ -273,7 +275,13 @@ void mainBand(Context &ctx, int y0, int y1)
     const int halo = ctx.layout.haloRows;
     const int r0 = std::max(0, y0 - halo), r1 = std::min(h, y1 + halo);
 
-    FloatImage work(w, r1 - r0, 4);
+    // Each thread keeps its band buffer between bands; loadRow fills every value.
+    thread_local cv::Mat workBuffer;
+    if (workBuffer.rows < r1 - r0 || workBuffer.cols != w)
+        workBuffer.create(std::max(r1 - r0, ctx.layout.bandRows + 2 * halo), w, CV_32FC4);
+    // A header over the raw rows, not a sub-matrix: OpenCV's filters would read a
+    // sub-matrix's neighbouring rows as its border.
+    FloatImage work = FloatImage::fromMat(cv::Mat(r1 - r0, w, CV_32FC4, workBuffer.data, workBuffer.step));
     std::vector<float> scratch, refRow, maskRow;
     if (plan.shadow) {
         refRow.resize(std::size_t(w) * 3);
@@ -514,7 +522,8 @@ Image GradingRenderer::render(const Inputs &in, BandScheduler &scheduler)
     if (plan.splitRatio && std::isfinite(*plan.splitRatio))
         ctx.splitColumns = std::clamp(int(std::lround(*plan.splitRatio * ctx.width)), 0, ctx.width);
 
-    Image result(ctx.width, ctx.height);
+    // Every pixel is written by the last pass, so the bitmap needs no clearing.
+    Image result(QImage(ctx.width, ctx.height, QImage::Format_RGBA8888_Premultiplied));
     ctx.out = result.view();
     if (ctx.out.isNull()) // QImage reports a failed allocation with a null image
         throw std::bad_alloc();
@@ -536,7 +545,7 @@ Image GradingRenderer::render(const Inputs &in, BandScheduler &scheduler)
         for (int x = 0; x < ctx.width; ++x)
             ctx.glowCellOfColumn[x] = x / d;
         if (plan.mix == GradingPlan::Mix::dissolve)
-            ctx.lookBytes.resize(std::size_t(ctx.width) * ctx.height * 4);
+            ctx.lookBytes.reset(new std::uint8_t[std::size_t(ctx.width) * ctx.height * 4]);
     }
 
     const int rows = ctx.layout.bandRows;
