@@ -40,7 +40,7 @@ QList<TextArtLayer> sixLayers()
 {
     QList<TextArtLayer> layers{
         fromPreset(QStringLiteral("tilted_sale_stamp"), QStringLiteral("GIẢM 30%"), 0.22, 0.15, 1.4),
-        fromPreset(QStringLiteral("neon_glow"), QStringLiteral("Áo Cardigan Len Mềm"), 0.5, 0.62, 1.2),
+        fromPreset(QStringLiteral("neon_glow"), QStringLiteral("Áo Cardigan Len Mềm"), 0.5, 0.62, 1.0),
         fromPreset(QStringLiteral("sticker_outline"), QStringLiteral("MỚI VỀ!"), 0.78, 0.3, 1.6),
         fromPreset(QStringLiteral("price_highlight"), QStringLiteral("299.000 ₫"), 0.5, 0.78, 1.5),
     };
@@ -51,7 +51,8 @@ QList<TextArtLayer> sixLayers()
     logo.normalizedX = 0.78;
     logo.normalizedY = 0.08;
     layers << logo;
-    TextArtLayer code;
+    TextArtLayer code = logo; // a fresh layer here trips a false uninitialised-use warning in GCC 12
+    code.id = QUuid::createUuid();
     code.kind = CanvasLayerKind::skuDecoration;
     code.text = QStringLiteral("Mã SP: 0042");
     code.fontSizeRatio = 0.04;
@@ -75,7 +76,7 @@ void stamp12MPSixLayers(benchmark::State &state)
 
 void badgeRasterScale3(benchmark::State &state)
 {
-    const TextArtLayer layer = sixLayers().at(1);
+    const TextArtLayer layer = sixLayers().at(state.range(0));
     const QSizeF canvas(360, 480);
     TextArtRenderer::rasterizeLayerBadge(layer, canvas, 3, DloLanguage::vi);
     for (auto _ : state)
@@ -100,8 +101,20 @@ void measureLayer(benchmark::State &state)
 
 } // namespace
 
+// Where the time of the full stamp goes, one layer at a time.
+void stampOneLayer(benchmark::State &state)
+{
+    const QList<TextArtLayer> layers{sixLayers().at(state.range(0))};
+    QImage image(4000, 3000, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(180, 170, 160));
+    for (auto _ : state) {
+        TextArtRenderer::drawLayers(layers, image, DloLanguage::vi);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(stampOneLayer)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 BENCHMARK(stamp12MPSixLayers)->Unit(benchmark::kMillisecond);
-BENCHMARK(badgeRasterScale3)->Unit(benchmark::kMillisecond);
+BENCHMARK(badgeRasterScale3)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 BENCHMARK(badgeCacheHit)->Unit(benchmark::kMicrosecond);
 BENCHMARK(measureLayer)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
 
