@@ -1,5 +1,6 @@
 #include "models/TextArtStylePreset.h"
 #include "services/StudioBadgeCache.h"
+#include "services/TextTemplateStore.h"
 #include "services/TextArtRenderer.h"
 
 #include <QGuiApplication>
@@ -35,7 +36,8 @@ TextArtLayer fromPreset(const QString &id, const QString &text, double x, double
     return l;
 }
 
-// A busy capture: a template's four texts, the shop logo and the product code.
+// A heavy capture: four large styled texts (two outlined, one with a wide glow), the shop logo
+// and the product code.
 QList<TextArtLayer> sixLayers()
 {
     QList<TextArtLayer> layers{
@@ -100,6 +102,25 @@ void measureLayer(benchmark::State &state)
 }
 
 } // namespace
+
+// A shipped template as the camera stamps it, with the shop logo and the product code.
+void stampBuiltInTemplate(benchmark::State &state)
+{
+    const auto templates = TextTemplateStore::builtInTemplates(DloLanguage::vi, DloCurrencyPreference::vnd,
+                                                               ProductCodeBadgeStyle::darkGlass);
+    QList<TextArtLayer> layers = templates.at(state.range(0)).instantiateLayers(QStringLiteral("SP-0042"), true);
+    const QList<TextArtLayer> extras = sixLayers().mid(4);
+    layers += extras;
+    state.counters["layers"] = double(layers.size());
+    QImage image(4000, 3000, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(180, 170, 160));
+    TextArtRenderer::drawLayers(layers, image, DloLanguage::vi);
+    for (auto _ : state) {
+        TextArtRenderer::drawLayers(layers, image, DloLanguage::vi);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(stampBuiltInTemplate)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 // Where the time of the full stamp goes, one layer at a time.
 void stampOneLayer(benchmark::State &state)
