@@ -22,7 +22,9 @@ QString StudioBadgeCache::appearanceKey(const TextArtLayer &layer, const QSizeF 
     QString logo = QStringLiteral("0_0");
     if (layer.customLogoPNGData) {
         const QByteArray &data = *layer.customLogoPNGData;
-        logo = QString::number(data.size()) + u'_' + QString::number(qHash(data.left(16)));
+        // Every PNG starts with the same 16 bytes (signature and IHDR header), so the whole
+        // picture is hashed: two logos of one byte size must not share a badge.
+        logo = QString::number(data.size()) + u'_' + QString::number(qHash(data));
     }
     const QStringList parts{
         Dlo::rawValue(layer.kind),

@@ -26,7 +26,8 @@ public:
     std::optional<CachedLayerBadge> badge(const TextArtLayer &layer, const QSizeF &logicalCanvasSize,
                                           qreal rasterScale, DloLanguage language);
 
-    // The 25 "|"-joined look fields; the raster scale enters unclamped.
+    // The 25 "|"-joined look fields; the raster scale enters unclamped; a logo picture enters as
+    // its byte count and a hash of all its bytes.
     static QString appearanceKey(const TextArtLayer &layer, const QSizeF &logicalCanvasSize, qreal rasterScale,
                                  DloLanguage language);
     // 4 bytes per pixel, at least 4096.

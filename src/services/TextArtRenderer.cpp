@@ -140,28 +140,42 @@ QPainterPath glyphPath(const LaidOutText &text, QPointF origin, qreal oblique)
 
 // ---- Shadows -------------------------------------------------------------------------------
 
-// Three box passes approximate a Gaussian of the given sigma on one alpha plane.
+// Three box passes approximate a Gaussian of the given sigma on one alpha plane. Both directions
+// walk rows, so the vertical pass keeps one running sum per column instead of striding.
 void boxBlur(std::vector<uint8_t> &a, int w, int h, qreal sigma)
 {
     const int r = std::max(1, int(std::lround(std::sqrt(sigma * sigma + 0.25) - 0.5)));
-    std::vector<uint8_t> tmp(std::max(w, h));
     const int div = 2 * r + 1;
-    auto pass = [&](uint8_t *base, int count, int stride) {
-        int sum = 0;
-        for (int i = -r; i <= r; ++i)
-            sum += base[std::clamp(i, 0, count - 1) * stride];
-        for (int i = 0; i < count; ++i) {
-            tmp[i] = uint8_t((sum + div / 2) / div);
-            sum += base[std::min(i + r + 1, count - 1) * stride] - base[std::max(i - r, 0) * stride];
-        }
-        for (int i = 0; i < count; ++i)
-            base[i * stride] = tmp[i];
-    };
+    std::vector<uint8_t> row(w);
+    std::vector<int> sums(w);
+    std::vector<uint8_t> out(a.size());
+    auto at = [&](int x, int y) { return a[size_t(y) * w + x]; };
     for (int iteration = 0; iteration < 3; ++iteration) {
-        for (int y = 0; y < h; ++y)
-            pass(a.data() + size_t(y) * w, w, 1);
-        for (int x = 0; x < w; ++x)
-            pass(a.data() + x, h, w);
+        for (int y = 0; y < h; ++y) {
+            uint8_t *line = a.data() + size_t(y) * w;
+            int sum = 0;
+            for (int i = -r; i <= r; ++i)
+                sum += line[std::clamp(i, 0, w - 1)];
+            for (int x = 0; x < w; ++x) {
+                row[x] = uint8_t((sum + div / 2) / div);
+                sum += line[std::min(x + r + 1, w - 1)] - line[std::max(x - r, 0)];
+            }
+            std::copy(row.begin(), row.end(), line);
+        }
+        std::fill(sums.begin(), sums.end(), 0);
+        for (int i = -r; i <= r; ++i)
+            for (int x = 0; x < w; ++x)
+                sums[x] += at(x, std::clamp(i, 0, h - 1));
+        for (int y = 0; y < h; ++y) {
+            uint8_t *dst = out.data() + size_t(y) * w;
+            const uint8_t *add = a.data() + size_t(std::min(y + r + 1, h - 1)) * w;
+            const uint8_t *sub = a.data() + size_t(std::max(y - r, 0)) * w;
+            for (int x = 0; x < w; ++x) {
+                dst[x] = uint8_t((sums[x] + div / 2) / div);
+                sums[x] += add[x] - sub[x];
+            }
+        }
+        a.swap(out);
     }
 }
 
@@ -174,6 +188,7 @@ struct Shadow
 
 // Paints `paint` with a drop shadow cast in device space: the content is rendered into a device-
 // aligned mask, blurred, tinted and laid down at a straight-down offset, then painted normally.
+// Wide blurs are computed at a reduced resolution; the result is smooth either way.
 void paintWithShadow(QPainter &p, const Shadow &shadow, const QRectF &logicalBounds,
                      const std::function<void(QPainter &)> &paint)
 {
@@ -187,12 +202,15 @@ void paintWithShadow(QPainter &p, const Shadow &shadow, const QRectF &logicalBou
         bounds &= deviceRect.translated(0, -qRound(shadow.offsetY)).adjusted(-margin, -margin, margin, margin);
     }
     if (bounds.width() > 0 && bounds.height() > 0 && shadow.color.alpha() > 0) {
-        QImage mask(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+        const qreal sigma = shadow.blur / 2;
+        const int k = std::clamp(int(sigma / 1.5), 1, 8);
+        QImage mask((bounds.width() + k - 1) / k, (bounds.height() + k - 1) / k, QImage::Format_ARGB32_Premultiplied);
         mask.fill(Qt::transparent);
         {
             QPainter mp(&mask);
             mp.setRenderHints(p.renderHints());
-            mp.setTransform(toDevice * QTransform::fromTranslate(-bounds.x(), -bounds.y()));
+            mp.setTransform(toDevice * QTransform::fromTranslate(-bounds.x(), -bounds.y())
+                            * QTransform::fromScale(1.0 / k, 1.0 / k));
             paint(mp);
         }
         const int w = mask.width(), h = mask.height();
@@ -203,7 +221,7 @@ void paintWithShadow(QPainter &p, const Shadow &shadow, const QRectF &logicalBou
                 alpha[size_t(y) * w + x] = uint8_t(qAlpha(row[x]));
         }
         if (shadow.blur > 0.5)
-            boxBlur(alpha, w, h, shadow.blur / 2);
+            boxBlur(alpha, w, h, sigma / k);
         const QRgb c = shadow.color.rgba();
         const int ca = qAlpha(c), cr = qRed(c), cg = qGreen(c), cb = qBlue(c);
         for (int y = 0; y < h; ++y) {
@@ -214,10 +232,10 @@ void paintWithShadow(QPainter &p, const Shadow &shadow, const QRectF &logicalBou
             }
         }
         const qreal dpr = device ? device->devicePixelRatioF() : 1;
-        mask.setDevicePixelRatio(dpr);
         p.save();
         p.resetTransform();
-        p.drawImage(QPointF(bounds.x() / dpr, (bounds.y() + shadow.offsetY) / dpr), mask);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRectF(bounds.x() / dpr, (bounds.y() + shadow.offsetY) / dpr, w * k / dpr, h * k / dpr), mask);
         p.restore();
     }
     paint(p);
@@ -394,7 +412,10 @@ void drawLocalTextLayer(const TextArtLayer &layer, const CanonicalLayerMetrics &
 
     const bool outlined = o > 0.2;
     if (outlined) {
-        const QPen outline(hexColor(layer.strokeColorHex), 2 * o, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        // Sharp corners are bevelled: round joins cost several times as much on large stamps and
+        // plain miters grow spikes on letters such as W.
+        QPen outline(hexColor(layer.strokeColorHex), 2 * o, Qt::SolidLine, Qt::FlatCap, Qt::SvgMiterJoin);
+        outline.setMiterLimit(2);
         auto strokeGlyphs = [&](QPainter &q) { q.strokePath(glyphs, outline); };
         if (textShadow)
             paintWithShadow(p, shadow, inkBounds, strokeGlyphs);
@@ -405,7 +426,7 @@ void drawLocalTextLayer(const TextArtLayer &layer, const CanonicalLayerMetrics &
     auto fillGlyphs = [&](QPainter &q) {
         q.fillPath(glyphs, textColor);
         if (syntheticBold)
-            q.strokePath(glyphs, QPen(textColor, 0.032 * f, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            q.strokePath(glyphs, QPen(textColor, 0.032 * f, Qt::SolidLine, Qt::FlatCap, Qt::SvgMiterJoin));
     };
     if (textShadow && !outlined)
         paintWithShadow(p, shadow, inkBounds, fillGlyphs);

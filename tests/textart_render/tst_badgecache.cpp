@@ -69,6 +69,19 @@ private slots:
         QTest::newRow("logo bytes") << l << false;
     }
 
+    // PNG files share their first 16 bytes; logos of one byte size must still get their own badge.
+    void logosOfOneSizeDiffer()
+    {
+        const QByteArray header("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+        TextArtLayer a = sample(), b = sample();
+        a.kind = b.kind = CanvasLayerKind::logoDecoration;
+        a.customLogoPNGData = header + QByteArray(200, 'a');
+        b.customLogoPNGData = header + QByteArray(200, 'b');
+        QVERIFY(key(a) != key(b));
+        QCOMPARE(key(a).split(u'|').at(22).section(u'_', 0, 0), QStringLiteral("216"));
+        QCOMPARE(key(sample()).split(u'|').at(22), QStringLiteral("0_0"));
+    }
+
     void keyPrecision()
     {
         QFETCH(TextArtLayer, other);
