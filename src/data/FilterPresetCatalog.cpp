@@ -200,7 +200,7 @@ QList<DloFilterPreset> filmDigicamPresets()
 // clang-format on
 
 StudioBackdropPreset backdropRow(const char* id, const char* nameKey, const char* primaryHex,
-                                 const char* secondaryHex, const char* styleKind, int warmthKelvinOffset)
+                                 const char* secondaryHex, const char* styleKind, double warmthKelvinOffset)
 {
     StudioBackdropPreset b;
     b.id = QString::fromLatin1(id);
