@@ -1,0 +1,25 @@
+#include "theme/DloSymbols.h"
+
+namespace DloSymbols {
+
+const QList<Entry> &table()
+{
+    // Codepoints of Debian's fonts-material-design-icons-iconfont.
+    static const QList<Entry> entries = {
+        {"checkmark.circle.fill", 0xE86C}, // check_circle
+        {"xmark", 0xE5CD},                 // close
+        {"camera.fill", 0xE412},           // photo_camera
+        {"chevron.right", 0xE5CC},         // chevron_right
+    };
+    return entries;
+}
+
+QString glyph(const QString &symbol)
+{
+    for (const Entry &entry : table())
+        if (symbol == QLatin1String(entry.symbol))
+            return QString(QChar(entry.codepoint));
+    return {};
+}
+
+} // namespace DloSymbols
