@@ -61,6 +61,8 @@ bool ZezidaVoz::showWindow()
     if (m_window)
         return true;
     m_engine = std::make_unique<QQmlApplicationEngine>();
+    // The module's QML files live under qrc:/Rudiru/; files in one folder use those of another.
+    m_engine->addImportPath(QStringLiteral("qrc:/"));
     m_engine->setInitialProperties({
         {QStringLiteral("application"), QVariant::fromValue(this)},
         {QStringLiteral("store"), QVariant::fromValue(m_state.get())},
