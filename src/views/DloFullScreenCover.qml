@@ -35,7 +35,9 @@ Item {
         height: host.height
         color: DloTheme.studioBg
         y: host.presented ? 0 : host.height
+        // Only presenting and dismissing slide; the window's first layout does not.
         Behavior on y {
+            enabled: host.presented || host.contentKind >= 0
             NumberAnimation { duration: 320; easing.type: Easing.OutCubic }
         }
         onYChanged: {

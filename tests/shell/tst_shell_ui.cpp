@@ -104,6 +104,7 @@ private slots:
     {
         // The window came up and started the camera, which fell back to the sample photo.
         QTRY_VERIFY(f->app->camera().isSimulatorFallback());
+        settle();
         QVERIFY(shown(item("liveCameraView")));
         QVERIFY(!item("tabletopView")->isVisible());
         QCOMPARE(window->color(), DloTheme::cameraBg());
