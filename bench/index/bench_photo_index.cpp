@@ -49,7 +49,7 @@ struct Index
         for (int i = 0; i < records; ++i) {
             const QString code = QStringLiteral("SKU-%1").arg(i, 5, 10, QLatin1Char('0'));
             db->saveRecord(QStringLiteral("REC-%1").arg(i), QStringLiteral("PH-%1").arg(i), code, code, layersFor(i),
-                           QImage(), QImage(), QStringLiteral("1:1"), QStringLiteral("shop_pure_flagship"), at(i));
+                           imagekit::Image(), imagekit::Image(), QStringLiteral("1:1"), QStringLiteral("shop_pure_flagship"), at(i));
         }
     }
     ~Index() { AppPaths::setCurrent(nullptr); }
@@ -94,7 +94,7 @@ void BM_SaveRecordInsert(benchmark::State &state)
     int i = 0;
     for (auto _ : state) {
         const QString id = QStringLiteral("NEW-%1").arg(i);
-        index.db->saveRecord(id, std::nullopt, id, id, layersFor(i), QImage(), QImage(), QStringLiteral("1:1"),
+        index.db->saveRecord(id, std::nullopt, id, id, layersFor(i), imagekit::Image(), imagekit::Image(), QStringLiteral("1:1"),
                              QStringLiteral("shop_pure_flagship"), at(i));
         ++i;
     }
@@ -106,7 +106,7 @@ void BM_SaveRecordUpsert(benchmark::State &state)
     int i = 0;
     for (auto _ : state) {
         const QString id = QStringLiteral("REC-%1").arg(i % 1000);
-        index.db->saveRecord(id, std::nullopt, id, id, layersFor(i), QImage(), QImage(), QStringLiteral("1:1"),
+        index.db->saveRecord(id, std::nullopt, id, id, layersFor(i), imagekit::Image(), imagekit::Image(), QStringLiteral("1:1"),
                              QStringLiteral("shop_pure_flagship"), at(i));
         ++i;
     }

@@ -13,7 +13,6 @@
 #include "services/ProductCodeFormatter.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QFile>
 #include <QFutureWatcher>
 #include <QSaveFile>

@@ -1,6 +1,7 @@
 #include "services/PhotoMetadataDatabase.h"
 
 #include "platform/AppPaths.h"
+#include "services/ImageHelpers.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -234,22 +235,6 @@ bool writeJpegAtomically(const QImage &image, const QString &path, int quality)
     return file.commit();
 }
 
-// Longer side at most maxPixelSize (never below 64), each side at least 32.
-QImage downscaled(const QImage &image, int maxPixelSize)
-{
-    const int width = image.width();
-    const int height = image.height();
-    if (width <= 1 || height <= 1)
-        return image;
-    const int target = std::max(64, maxPixelSize);
-    const int longer = std::max(width, height);
-    if (longer <= target)
-        return image;
-    const double factor = std::min(double(target) / longer, 1.0);
-    const int newWidth = std::max(int(std::floor(width * factor)), kThumbnailMinSide);
-    const int newHeight = std::max(int(std::floor(height * factor)), kThumbnailMinSide);
-    return image.scaled(newWidth, newHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-}
 } // namespace
 
 void PhotoMetadataDatabase::ConnectionCloser::operator()(sqlite3 *db) const
@@ -378,8 +363,8 @@ std::optional<QString> PhotoMetadataDatabase::storedAssetIDLocked(const QString 
 
 PhotoAnnotationRecord PhotoMetadataDatabase::saveRecord(
     const QString &id, const std::optional<QString> &phAssetLocalIdentifier, const QString &productCodeRaw,
-    const QString &productCodeDisplay, const QList<TextArtLayer> &layers, const QImage &thumbnailImage,
-    const QImage &cleanSourceImage, const QString &aspectRatio, const QString &presetId,
+    const QString &productCodeDisplay, const QList<TextArtLayer> &layers, const imagekit::Image &thumbnailImage,
+    const imagekit::Image &cleanSourceImage, const QString &aspectRatio, const QString &presetId,
     const QDateTime &createdAt)
 {
     PhotoAnnotationRecord record;
@@ -555,12 +540,13 @@ bool PhotoMetadataDatabase::isFileSafeRecordID(const QString &id)
     });
 }
 
-std::optional<QString> PhotoMetadataDatabase::saveThumbnailToDisk(const QImage &image, const QString &recordID) const
+std::optional<QString> PhotoMetadataDatabase::saveThumbnailToDisk(const imagekit::Image &image,
+                                                                  const QString &recordID) const
 {
     if (!isFileSafeRecordID(recordID))
         return std::nullopt;
-    const int width = image.width();
-    const int height = image.height();
+    const int width = image.pixelSize().width();
+    const int height = image.pixelSize().height();
     if (width <= 1 || height <= 1)
         return std::nullopt;
     const double factor = std::min(double(kThumbnailLongSide) / std::max(width, height), 1.0);
@@ -573,9 +559,7 @@ std::optional<QString> PhotoMetadataDatabase::saveThumbnailToDisk(const QImage &
     {
         QPainter painter(&thumbnail);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        QImage source = image;
-        source.setDevicePixelRatio(1.0);
-        painter.drawImage(QRect(0, 0, targetWidth, targetHeight), source);
+        painter.drawImage(QRect(0, 0, targetWidth, targetHeight), ImageHelpers::normalizeOrientation(image).bitmap());
     }
 
     const QString fileName = recordID + QStringLiteral(".jpg");
@@ -584,11 +568,12 @@ std::optional<QString> PhotoMetadataDatabase::saveThumbnailToDisk(const QImage &
     return fileName;
 }
 
-void PhotoMetadataDatabase::saveCleanSourceToDisk(const QImage &image, const QString &recordID) const
+void PhotoMetadataDatabase::saveCleanSourceToDisk(const imagekit::Image &image, const QString &recordID) const
 {
     if (!isFileSafeRecordID(recordID))
         return;
     const QString fileName = QStringLiteral("clean_") + recordID + QStringLiteral(".jpg");
-    writeJpegAtomically(downscaled(image, kCleanSourceLongSide), QDir(m_cleanSourcesDirectory).filePath(fileName),
-                        kCleanSourceQuality);
+    writeJpegAtomically(ImageHelpers::normalizeOrientation(ImageHelpers::downscaleImageOffMain(image, kCleanSourceLongSide))
+                            .bitmap(),
+                        QDir(m_cleanSourcesDirectory).filePath(fileName), kCleanSourceQuality);
 }

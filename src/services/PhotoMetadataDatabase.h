@@ -1,8 +1,8 @@
 #pragma once
 
 #include "models/PhotoAnnotationRecord.h"
+#include "platform/imagekit/Image.h"
 
-#include <QImage>
 #include <QList>
 #include <QString>
 
@@ -42,12 +42,14 @@ public:
 
     // Writes the image files, then inserts the row or replaces the row of the same id. A stored
     // library identifier or thumbnail name is never erased by a save that has none. Returns the
-    // record built, whether or not the row could be written. Null images mean none supplied.
+    // record built, whether or not the row could be written. Null images mean none supplied; the
+    // files are written upright whatever orientation the images carry.
     PhotoAnnotationRecord saveRecord(const QString &id,
                                      const std::optional<QString> &phAssetLocalIdentifier,
                                      const QString &productCodeRaw, const QString &productCodeDisplay,
-                                     const QList<TextArtLayer> &layers, const QImage &thumbnailImage,
-                                     const QImage &cleanSourceImage, const QString &aspectRatio,
+                                     const QList<TextArtLayer> &layers,
+                                     const imagekit::Image &thumbnailImage,
+                                     const imagekit::Image &cleanSourceImage, const QString &aspectRatio,
                                      const QString &presetId, const QDateTime &createdAt);
 
     // Sets the library identifier of one row once the photo is in the library.
@@ -84,8 +86,8 @@ private:
     sqlite3_stmt *preparedSearchLocked(int tokenCount, Statement &scratch);
     std::optional<QString> storedAssetIDLocked(const QString &id);
     std::optional<PhotoAnnotationRecord> singleRecordLocked(StatementSlot slot, const QString &key);
-    std::optional<QString> saveThumbnailToDisk(const QImage &image, const QString &recordID) const;
-    void saveCleanSourceToDisk(const QImage &image, const QString &recordID) const;
+    std::optional<QString> saveThumbnailToDisk(const imagekit::Image &image, const QString &recordID) const;
+    void saveCleanSourceToDisk(const imagekit::Image &image, const QString &recordID) const;
 
     QString m_databasePath;
     QString m_thumbnailsDirectory;

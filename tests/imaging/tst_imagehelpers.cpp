@@ -53,6 +53,16 @@ private slots:
         QVERIFY(!ImageHelpers::decodeDownsampledImage(QByteArray(), 100));
     }
 
+    void decodesFullSize48MegapixelPhoto()
+    {
+        // Beyond Qt's default 128 MB decode allowance, still an ordinary phone photo.
+        QImage big(8000, 6000, QImage::Format_RGB32);
+        big.fill(QColor(90, 120, 150));
+        const auto img = ImageHelpers::decodeDownsampledImage(jpeg(big), 8000);
+        QVERIFY(img);
+        QCOMPARE(img->pixelSize(), QSize(8000, 6000));
+    }
+
     void decodeAppliesExifOrientation()
     {
         // Stored as 300 x 200 with "turn 90 degrees clockwise to show".

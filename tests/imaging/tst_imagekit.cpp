@@ -250,7 +250,29 @@ private slots:
                 const auto refBytes = referenceLookup(cube, qRed(in) / 255.0, qGreen(in) / 255.0, qBlue(in) / 255.0);
                 const std::uint8_t* b = bytes.view().pixel(x, y);
                 for (int c = 0; c < 3; ++c)
-                    QVERIFY(std::abs(b[c] - refBytes[c] * 255) <= 0.5 + 1e-3);
+                    QVERIFY(std::abs(b[c] - refBytes[c] * 255) <= 0.5 + 0.02); // fixed-point lerps
+            }
+    }
+
+    void colorCubeWithEntriesBeyondOneClampsAfterInterpolating()
+    {
+        ColorCube cube = testCube(5, false);
+        auto bright = std::make_shared<std::vector<float>>(*cube.data);
+        for (std::size_t i = 0; i < bright->size(); ++i)
+            if (i % 4 != 3)
+                (*bright)[i] *= 1.4f;
+        cube.data = bright;
+        QImage bitmap(16, 16, QImage::Format_RGBA8888_Premultiplied);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                bitmap.setPixel(x, y, qRgba(x * 17, y * 17, 255 - x * 8, 255));
+        const Image out = applyColorCube(Image(bitmap), cube);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const QRgb in = bitmap.pixel(x, y);
+                const auto ref = referenceLookup(cube, qRed(in) / 255.0, qGreen(in) / 255.0, qBlue(in) / 255.0);
+                for (int c = 0; c < 3; ++c)
+                    QVERIFY(std::abs(out.view().pixel(x, y)[c] - std::clamp(ref[c], 0.0, 1.0) * 255) <= 0.5 + 1e-3);
             }
     }
 
@@ -325,6 +347,24 @@ private slots:
         // Output centre 4.5 samples source x 2.25, i.e. between pixels 1 and 2 at 0.75.
         QVERIFY(std::abs(doubled.pixel(4, 6)[0] - (0.25f * src.pixel(1, 2)[0] + 0.75f * src.pixel(2, 2)[0]) * 0.25f
                          - (0.25f * src.pixel(1, 3)[0] + 0.75f * src.pixel(2, 3)[0]) * 0.75f) < 1e-5f);
+
+        // A strong reduction averages instead of picking every fourth pixel.
+        FloatImage stripes(16, 4, 1);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 16; ++x)
+                stripes.pixel(x, y)[0] = x % 2 ? 1.0f : 0.0f;
+        const FloatImage quarter = scaleTranslate(stripes, 0.25, 0.25, 0, 0, QSize(4, 1));
+        for (int x = 0; x < 4; ++x)
+            QVERIFY(std::abs(quarter.pixel(x, 0)[0] - 0.5f) < 1e-5f);
+
+        QImage bitmap(40, 20, QImage::Format_RGB32);
+        bitmap.fill(QColor(10, 200, 30));
+        const Image eightBit = resize(Image(bitmap, 2.0, Orientation::Right), QSize(10, 5));
+        QCOMPARE(eightBit.width(), 10);
+        QCOMPARE(eightBit.scale(), 2.0);
+        QCOMPARE(eightBit.orientation(), Orientation::Right);
+        QCOMPARE(eightBit.bitmap().pixel(3, 3), qRgb(10, 200, 30));
+        QCOMPARE(crop(eightBit, QRect(8, 3, 5, 5)).bitmap().size(), QSize(2, 2));
 
         const FloatImage part = crop(src, QRect(10, 7, 5, 5));
         QCOMPARE(part.width(), 2);

@@ -32,11 +32,11 @@ QDateTime at(int seconds)
     return QDateTime(QDate(2026, 3, 1), QTime(9, 0), QTimeZone::utc()).addSecs(seconds);
 }
 
-QImage solidImage(int width, int height)
+imagekit::Image solidImage(int width, int height, imagekit::Orientation orientation = imagekit::Orientation::Up)
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor(200, 120, 40));
-    return image;
+    QImage bitmap(width, height, QImage::Format_RGB32);
+    bitmap.fill(QColor(200, 120, 40));
+    return imagekit::Image(bitmap, 1.0, orientation);
 }
 
 QStringList idsOf(const QList<PhotoAnnotationRecord> &records)
@@ -68,9 +68,9 @@ private:
 
     PhotoAnnotationRecord save(const QString &id, const QStringList &texts, const QString &display = {},
                                int seconds = 0, const std::optional<QString> &assetID = std::nullopt,
-                               const QImage &thumbnail = {})
+                               const imagekit::Image &thumbnail = {})
     {
-        return m_db->saveRecord(id, assetID, display, display, layersWithTexts(texts), thumbnail, QImage(),
+        return m_db->saveRecord(id, assetID, display, display, layersWithTexts(texts), thumbnail, imagekit::Image(),
                                 QStringLiteral("1:1"), QStringLiteral("shop_pure_flagship"), at(seconds));
     }
 
@@ -98,7 +98,7 @@ private slots:
             QStringLiteral("6F1C2D1E-0000-4000-8000-000000000001"), QStringLiteral("PH/asset-1"),
             QStringLiteral("0012"), QStringLiteral("SKU-0012"),
             layersWithTexts({QStringLiteral("  Đầm Lụa \n"), QStringLiteral("   "), QStringLiteral("Giá 299k")}),
-            solidImage(64, 48), QImage(), QStringLiteral("9:16"), QStringLiteral("cafe_warm"), at(5));
+            solidImage(64, 48), imagekit::Image(), QStringLiteral("9:16"), QStringLiteral("cafe_warm"), at(5));
 
         QCOMPARE(saved.insertedTexts, QStringList({QStringLiteral("Đầm Lụa"), QStringLiteral("Giá 299k")}));
         QCOMPARE(saved.combinedText, QStringLiteral("Đầm Lụa • Giá 299k"));
@@ -220,22 +220,29 @@ private slots:
 
     void imageFileSizes_data()
     {
+        using imagekit::Orientation;
         QTest::addColumn<QSize>("source");
+        QTest::addColumn<Orientation>("orientation");
         QTest::addColumn<QSize>("thumbnail"); // invalid: none made
         QTest::addColumn<QSize>("cleanSource");
-        QTest::newRow("landscape 12 MP") << QSize(4000, 3000) << QSize(480, 360) << QSize(2048, 1536);
-        QTest::newRow("thin strip keeps 32") << QSize(100, 3000) << QSize(32, 480) << QSize(68, 2048);
-        QTest::newRow("small is not enlarged") << QSize(300, 200) << QSize(300, 200) << QSize(300, 200);
-        QTest::newRow("single pixel") << QSize(1, 1) << QSize() << QSize(1, 1);
+        QTest::newRow("landscape 12 MP")
+            << QSize(4000, 3000) << Orientation::Up << QSize(480, 360) << QSize(2048, 1536);
+        QTest::newRow("thin strip keeps 32") << QSize(100, 3000) << Orientation::Up << QSize(32, 480) << QSize(68, 2048);
+        QTest::newRow("small is not enlarged")
+            << QSize(300, 200) << Orientation::Up << QSize(300, 200) << QSize(300, 200);
+        QTest::newRow("stored sideways") << QSize(4000, 3000) << Orientation::Right << QSize(360, 480)
+                                         << QSize(1536, 2048);
+        QTest::newRow("single pixel") << QSize(1, 1) << Orientation::Up << QSize() << QSize(1, 1);
     }
 
     void imageFileSizes()
     {
         QFETCH(QSize, source);
+        QFETCH(imagekit::Orientation, orientation);
         QFETCH(QSize, thumbnail);
         QFETCH(QSize, cleanSource);
         const QString id = QStringLiteral("0B4E6F6A-1111-4222-8333-444455556666");
-        const QImage image = solidImage(source.width(), source.height());
+        const imagekit::Image image = solidImage(source.width(), source.height(), orientation);
         const PhotoAnnotationRecord record = m_db->saveRecord(id, std::nullopt, {}, {}, {}, image, image,
                                                               QStringLiteral("4:3"), {}, at(0));
 
@@ -269,7 +276,7 @@ private slots:
     void unsafeRecordIdsWriteNoFiles()
     {
         QFETCH(QString, id);
-        const QImage image = solidImage(80, 60);
+        const imagekit::Image image = solidImage(80, 60);
         const PhotoAnnotationRecord record = m_db->saveRecord(id, std::nullopt, {}, QStringLiteral("SKU-9"), {},
                                                               image, image, QStringLiteral("1:1"), {}, at(0));
         QVERIFY(!record.thumbFilename);
@@ -368,7 +375,7 @@ private slots:
                 for (int i = 0; i < perThread; ++i) {
                     const QString id = QStringLiteral("T%1-%2").arg(t).arg(i);
                     m_db->saveRecord(id, std::nullopt, id, id, layersWithTexts({QStringLiteral("thread text")}),
-                                     i % 8 == 0 ? solidImage(64, 64) : QImage(), QImage(), QStringLiteral("1:1"),
+                                     i % 8 == 0 ? solidImage(64, 64) : imagekit::Image(), imagekit::Image(), QStringLiteral("1:1"),
                                      {}, at(t * perThread + i));
                     if (i % 4 == 0)
                         m_db->updatePHAssetID(id, QStringLiteral("PH-") + id);

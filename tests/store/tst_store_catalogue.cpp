@@ -197,7 +197,7 @@ private slots:
         PhotoMetadataDatabase::shared().saveRecord(
             QStringLiteral("0D5A3C2E-1111-2222-3333-444455556666"), QStringLiteral("coded"),
             QStringLiteral("0005"), QStringLiteral("SKU 0005"),
-            {layerWithText(QStringLiteral("Silk"))}, QImage(), QImage(), QStringLiteral("1:1"),
+            {layerWithText(QStringLiteral("Silk"))}, imagekit::Image(), imagekit::Image(), QStringLiteral("1:1"),
             QStringLiteral("shop_pure_flagship"), QDateTime::currentDateTimeUtc());
         AppStateStore &s = f->start();
         QTRY_COMPARE(s.catalogItems().size(), 2);
