@@ -8,8 +8,6 @@ const QList<Entry> &table()
     static const QList<Entry> entries = {
         {"checkmark.circle.fill", 0xE86C}, // check_circle
         {"xmark", 0xE5CD},                 // close
-        {"camera.fill", 0xE412},           // photo_camera
-        {"chevron.right", 0xE5CC},         // chevron_right
     };
     return entries;
 }

@@ -160,6 +160,8 @@ private slots:
         for (int dy = 10; dy <= 400; dy += 10)
             QTest::mouseMove(window, start + QPoint(0, dy), 5);
         QTest::mouseRelease(window, Qt::LeftButton, {}, start + QPoint(0, 400), 5);
+        QVERIFY(item("bottomSheet")->property("dismissing").toBool()); // reported after the slide
+        QCOMPARE(f->state().activeSheet(), std::optional(DloActiveSheet::filtersDeck()));
         f->state().setActiveSheet(DloActiveSheet::batchStudio());
         settle();
         QCOMPARE(f->state().activeSheet(), std::optional(DloActiveSheet::batchStudio()));
@@ -214,7 +216,7 @@ private slots:
                         width: parent.width; height: 100; color: DloTheme.cameraBg; radius: 12
                         Row {
                             anchors.centerIn: parent; spacing: 24
-                            DloShutterButton {}
+                            DloShutterButton { objectName: "photoShutter" }
                             DloShutterButton { isVideoMode: true }
                             DloShutterButton { isVideoMode: true; isRecording: true }
                         }
@@ -239,6 +241,14 @@ private slots:
         QCOMPARE(values[0]->property("text").toString(), QStringLiteral("56%"));
         QCOMPARE(values[1]->property("text").toString(), QStringLiteral("-1"));
         QVERIFY(view.grabWindow().save(shotPath(QStringLiteral("controls"))));
+
+        // A completed tap plays the medium impact, then reports the tap.
+        QQuickItem *shutter = findItem(rootItem, QStringLiteral("photoShutter"));
+        QSignalSpy tapped(shutter, SIGNAL(tapped()));
+        QTest::mouseClick(&view, Qt::LeftButton, {},
+                          shutter->mapToScene(QPointF(37, 37)).toPoint());
+        QCOMPARE(tapped.count(), 1);
+        QCOMPARE(f->haptics.played(), QList<HapticFeedback>{HapticFeedback::MediumImpact});
         delete object;
     }
 };
