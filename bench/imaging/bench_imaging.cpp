@@ -3,6 +3,7 @@
 #include "data/FilterPresetCatalog.h"
 #include "platform/imagekit/ColorFilters.h"
 #include "platform/imagekit/FloatImage.h"
+#include "platform/imagekit/GeometryFilters.h"
 #include "platform/imagekit/RowBands.h"
 #include "services/ColorCubeBuilder.h"
 #include "services/ColorCubeCache.h"
@@ -55,8 +56,6 @@ BENCHMARK(BM_CubeCacheHit)->Unit(benchmark::kMicrosecond);
 void BM_CubeApply8Bit12MP(benchmark::State& state)
 {
     imagekit::setThreadCount(int(state.range(0)));
-    imagekit::Image work = frame();
-    work.view(); // detach once, outside the loop
     for (auto _ : state) {
         state.PauseTiming();
         imagekit::Image copy(frame().bitmap().copy());
@@ -80,6 +79,21 @@ void BM_CubeApplyFloat12MP(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CubeApplyFloat12MP)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One cache-sized band on one thread, as the grading pipeline feeds it.
+void BM_CubeApplyFloatBand(benchmark::State& state)
+{
+    imagekit::setThreadCount(1);
+    const imagekit::FloatImage source =
+        imagekit::FloatImage::fromImage(imagekit::crop(frame(), QRect(0, 1000, 4000, 32)));
+    imagekit::FloatImage band = source;
+    for (auto _ : state) {
+        band = imagekit::applyColorCube(std::move(band), cube());
+        benchmark::DoNotOptimize(band.row(0));
+    }
+    state.SetItemsProcessed(state.iterations() * 4000 * 32);
+}
+BENCHMARK(BM_CubeApplyFloatBand)->Unit(benchmark::kMicrosecond);
 
 void BM_P95Luminance12MP(benchmark::State& state)
 {

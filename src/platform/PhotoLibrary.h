@@ -8,6 +8,8 @@
 #include <QSize>
 #include <QString>
 
+#include <atomic>
+
 enum class PhotoAccessLevel { AddOnly, ReadWrite };
 
 enum class PhotoAuthorization {
@@ -29,8 +31,16 @@ struct PhotoAsset
     double durationSeconds = 0; // videos only
 };
 
-// The photo library. Every member may be called from any thread; image requests are synchronous,
-// so call them from background work.
+// What an addition did: the new asset's identifier, or why there is none.
+struct PhotoLibraryAddition
+{
+    QString localIdentifier; // empty when nothing was added
+    QString errorDetail;     // a readable reason when nothing was added
+    bool succeeded() const { return !localIdentifier.isEmpty(); }
+};
+
+// The photo library. Every member may be called from any thread; image requests and additions are
+// synchronous, so call them from background work.
 class PhotoLibrary
 {
 public:
@@ -38,15 +48,23 @@ public:
 
     // The current status, without asking the user.
     virtual PhotoAuthorization authorizationStatus(PhotoAccessLevel level) const = 0;
+    // Asks the user when the status is not yet determined and returns the answer. Nothing on this
+    // platform asks, so the default answers with the current status.
+    virtual PhotoAuthorization requestAuthorization(PhotoAccessLevel level)
+    {
+        return authorizationStatus(level);
+    }
     // Assets of every media type, newest creation date first; at most `limit` (all when <= 0).
     virtual QList<PhotoAsset> fetchNewestAssets(int limit) const = 0;
-    // The asset's picture scaled to cover `targetSize` (aspect fill); null when there is none.
+    // The asset's picture (a video's first frame) scaled to cover `targetSize` (aspect fill); null
+    // when there is none.
     virtual QImage requestImage(const QString &localIdentifier, const QSize &targetSize) const = 0;
     // A readable file of a video asset; empty when there is none.
     virtual QString videoFilePath(const QString &localIdentifier) const = 0;
-    // Adds encoded photo bytes ("jpg" or "png") or a movie file; the new identifier, or empty.
-    virtual QString addPhoto(const QByteArray &encoded, const QString &fileExtension) = 0;
-    virtual QString addVideo(const QString &filePath) = 0;
+    // Adds encoded JPEG or PNG bytes unchanged (the type is read from the bytes) or a copy of a
+    // movie file. Refused without add access.
+    virtual PhotoLibraryAddition addPhoto(const QByteArray &encoded) = 0;
+    virtual PhotoLibraryAddition addVideo(const QString &filePath) = 0;
 
     static PhotoLibrary &current();
     // Installs an instance (not owned); nullptr restores the Linux one.
@@ -59,7 +77,10 @@ public:
 };
 
 // A folder the user can open in any file manager: $RUDIRU_PHOTO_LIBRARY_DIR, else the Pictures
-// folder's "Rudiru". The file name is the identifier; files appear only once complete.
+// folder's "Rudiru". The file name is the identifier. Our files are named
+// IMG_/VID_<UTC yyyyMMdd_HHmmsszzz>_<8 hex>, and that time is their creation date (other files
+// the user drops in date from the file system). Additions are written into the hidden ".staging"
+// subfolder and renamed into place when complete, so no half-written file is ever listed.
 class FolderPhotoLibrary final : public PhotoLibrary
 {
 public:
@@ -70,14 +91,24 @@ public:
     QList<PhotoAsset> fetchNewestAssets(int limit) const override;
     QImage requestImage(const QString &localIdentifier, const QSize &targetSize) const override;
     QString videoFilePath(const QString &localIdentifier) const override;
-    QString addPhoto(const QByteArray &encoded, const QString &fileExtension) override;
-    QString addVideo(const QString &filePath) override;
+    PhotoLibraryAddition addPhoto(const QByteArray &encoded) override;
+    PhotoLibraryAddition addVideo(const QString &filePath) override;
 
     QString directory() const { return m_directory; }
+    // Always granted here; tests set other answers to reach the refused paths.
+    void setAuthorization(PhotoAccessLevel level, PhotoAuthorization status);
+
+    static QString defaultDirectory();
 
 private:
     QString pathFor(const QString &localIdentifier) const;
+    // Writes through `write` into a staged file, then moves it into the folder under a new name.
+    template<typename Writer>
+    PhotoLibraryAddition addFile(const QString &prefix, const QString &suffix, Writer &&write);
+
     QString m_directory;
+    std::atomic<PhotoAuthorization> m_addOnly{PhotoAuthorization::Authorized};
+    std::atomic<PhotoAuthorization> m_readWrite{PhotoAuthorization::Authorized};
 };
 
 // In memory, with statuses tests choose.
@@ -88,19 +119,22 @@ public:
     QList<PhotoAsset> fetchNewestAssets(int limit) const override;
     QImage requestImage(const QString &localIdentifier, const QSize &targetSize) const override;
     QString videoFilePath(const QString &localIdentifier) const override;
-    QString addPhoto(const QByteArray &encoded, const QString &fileExtension) override;
-    QString addVideo(const QString &filePath) override;
+    PhotoLibraryAddition addPhoto(const QByteArray &encoded) override;
+    PhotoLibraryAddition addVideo(const QString &filePath) override;
 
     void setAuthorization(PhotoAccessLevel level, PhotoAuthorization status);
     // Puts an asset in the library as if it had been there; `image` may be null.
     void insertAsset(const PhotoAsset &asset, const QImage &image = QImage());
     int imageRequestCount() const;
+    // The bytes an addPhoto stored, unchanged.
+    QByteArray photoData(const QString &localIdentifier) const;
 
 private:
     struct Stored
     {
         PhotoAsset asset;
         QImage image;
+        QByteArray data;
         QString videoPath;
     };
     mutable QMutex m_mutex;

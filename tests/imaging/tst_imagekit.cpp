@@ -414,6 +414,21 @@ private slots:
         QVERIFY(spread(out, 3) < spread(img, 3) * 0.8f);
         QVERIFY(std::abs(out.pixel(15, 8)[1] - img.pixel(15, 8)[1]) < 0.02f);
         QVERIFY(std::abs(out.pixel(16, 8)[1] - img.pixel(16, 8)[1]) < 0.02f);
+
+        // Sharpening leaves flat areas alone and steepens the edge: smooth + s (smooth - box).
+        const FloatImage flat = FloatImage::filled(8, 8, 4, 0.4f, 0.4f, 0.4f, 1.0f);
+        QVERIFY(maxDifference(noiseReduction(flat, 0.0, 0.5), flat) < 1e-6);
+        FloatImage step(8, 3, 4);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 8; ++x) {
+                float* p = step.pixel(x, y);
+                p[0] = p[1] = p[2] = x < 4 ? 0.2f : 0.8f;
+                p[3] = 1.0f;
+            }
+        const FloatImage sharp = noiseReduction(step, 0.0, 0.5);
+        QVERIFY(std::abs(sharp.pixel(3, 1)[0] - (0.2f + 0.5f * (0.2f - 0.4f))) < 1e-5f);
+        QVERIFY(std::abs(sharp.pixel(4, 1)[0] - (0.8f + 0.5f * (0.8f - 0.6f))) < 1e-5f);
+        QCOMPARE(sharp.pixel(4, 1)[3], 1.0f);
     }
 
     void edgePreservingUpsampleFollowsGuide()

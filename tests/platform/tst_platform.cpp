@@ -89,10 +89,10 @@ private slots:
         QBuffer buffer(&jpeg);
         buffer.open(QIODevice::WriteOnly);
         QVERIFY(image.save(&buffer, "JPEG"));
-        const QString first = library.addPhoto(jpeg, QStringLiteral("jpg"));
+        const QString first = library.addPhoto(jpeg).localIdentifier;
         QVERIFY(!first.isEmpty());
         QTest::qWait(15); // distinct creation times
-        const QString second = library.addPhoto(jpeg, QStringLiteral("jpg"));
+        const QString second = library.addPhoto(jpeg).localIdentifier;
         const QList<PhotoAsset> assets = library.fetchNewestAssets(10);
         QCOMPARE(assets.size(), 2);
         QCOMPARE(assets.first().localIdentifier, second);

@@ -18,6 +18,7 @@ namespace imagekit {
 namespace {
 
 typedef float V4 __attribute__((vector_size(16)));
+typedef int I4 __attribute__((vector_size(16)));
 
 inline V4 load(const float* p)
 {
@@ -83,12 +84,23 @@ void cubeRowsF(FloatImage& image, const float* data, int dim, int begin, int end
 {
     const auto look = [&](Axis r, Axis g, Axis b) { return lookup(data, dim, r, g, b); };
     const int w = image.width();
+    const int dg = 4 * dim, db = 4 * dim * dim;
+    const V4 top = V4{} + float(dim - 1);
+    const I4 maxIndex = I4{} + (dim - 2);
     for (int y = begin; y < end; ++y) {
         float* p = image.row(y);
         for (int x = 0; x < w; ++x, p += 4) {
             const float a = p[3];
             if (a == 1.0f) {
-                const V4 c = look(axis(p[0], dim), axis(p[1], dim), axis(p[2], dim));
+                // All three grid positions at once.
+                V4 v = load(p);
+                v = v < 0.0f ? V4{} : v;
+                v = v > 1.0f ? V4{} + 1.0f : v;
+                v = v * top;
+                I4 i = __builtin_convertvector(v, I4);
+                i = i > maxIndex ? maxIndex : i;
+                const V4 f = v - __builtin_convertvector(i, V4);
+                const V4 c = lookupAt(data + i[0] * 4 + i[1] * dg + i[2] * db, dg, db, f[0], f[1], f[2]);
                 __builtin_memcpy(p, &c, sizeof c);
             } else if (a > 0.0f) {
                 const float inv = 1.0f / a;
@@ -115,7 +127,6 @@ void cubeRows8(Rgba8View pixels, const float* data, int dim, const ByteAxis (*ta
         c = c + 0.5f;
         c = c < 0.0f ? V4{} : c;
         c = c > 255.0f ? V4{} + 255.0f : c;
-        typedef int I4 __attribute__((vector_size(16)));
         const I4 i = __builtin_convertvector(c, I4);
         const std::uint32_t packed = std::uint32_t(i[0]) | std::uint32_t(i[1]) << 8 | std::uint32_t(i[2]) << 16
             | std::uint32_t(i[3]) << 24;
