@@ -97,9 +97,13 @@ cv::Mat backgroundModel(const cv::Mat &rgb)
 
 // How far each pixel is from the background it would have. Darkening that keeps the
 // background's chromaticity (a cast shadow) counts for little until it gets deep.
-cv::Mat backgroundDistance(const cv::Mat &rgb, const cv::Mat &model)
+// shadowChroma (when given) receives, for darker pixels, how far their chromaticity is from
+// the background's (large for lighter pixels).
+cv::Mat backgroundDistance(const cv::Mat &rgb, const cv::Mat &model, cv::Mat *shadowChroma = nullptr)
 {
     cv::Mat dist(rgb.rows, rgb.cols, CV_32F);
+    if (shadowChroma)
+        shadowChroma->create(rgb.rows, rgb.cols, CV_32F);
     for (int y = 0; y < rgb.rows; ++y) {
         const cv::Vec3b *p = rgb.ptr<cv::Vec3b>(y);
         const cv::Vec3f *b = model.ptr<cv::Vec3f>(y);
@@ -117,6 +121,8 @@ cv::Mat backgroundDistance(const cv::Mat &rgb, const cv::Mat &model)
                 weight = k >= 0.5f ? 0.25f : (k <= 0.3f ? 1.0f : 0.25f + 0.75f * (0.5f - k) / 0.2f);
             const float dl = mean * weight;
             d[x] = std::sqrt(dc * dc + dl * dl);
+            if (shadowChroma)
+                shadowChroma->ptr<float>(y)[x] = (k >= 0.35f && k <= 0.985f) ? dc : 1e6f;
         }
     }
     return dist;
@@ -243,12 +249,16 @@ std::optional<SubjectInstanceMap> OpenCvSubjectSegmenter::findInstances(const im
         const double total = double(w) * h;
 
         const cv::Mat model = backgroundModel(rgb);
-        const cv::Mat dist = backgroundDistance(rgb, model);
+        cv::Mat shadowChroma;
+        const cv::Mat dist = backgroundDistance(rgb, model, &shadowChroma);
         const float noise = borderNoise(dist);
         const float lowLimit = std::max(7.0f, 3.0f * noise + 4.0f);
         const float highLimit = std::max(30.0f, 4.0f * lowLimit);
+        // Darker but of the background's own hue: a cast shadow, left for GrabCut to weigh
+        // as probable background.
+        const cv::Mat shadowLike = shadowChroma <= std::max(8.0f, 2.0f * noise + 5.0f);
 
-        cv::Mat candidate = dist >= lowLimit;
+        cv::Mat candidate = (dist >= lowLimit) & ~shadowLike;
         cv::morphologyEx(candidate, candidate, cv::MORPH_OPEN, ellipseKernel(3));
         if (cv::countNonZero(candidate) < 0.002 * total)
             return std::nullopt;

@@ -58,16 +58,17 @@ public:
     static constexpr int kAnalysisEdge = 512;
 };
 
-// Hands out a fixed instance map (or nothing), and masks painted from that map at its own
-// resolution, so the callers' upsampling is exercised too.
+// Hands out a fixed instance map (or nothing), and hard masks painted from that map at the
+// photo's size.
 class FakeSubjectSegmenter final : public SubjectSegmenter
 {
 public:
     FakeSubjectSegmenter() = default;
     explicit FakeSubjectSegmenter(std::optional<SubjectInstanceMap> map) : m_map(std::move(map)) {}
 
-    // A map from rows of text: '.' is background, '1' to '9' are labels.
-    static SubjectInstanceMap mapFromRows(const QStringList &rows);
+    // A map from rows of text: '.' is background, '1' to '9' are labels; each character
+    // becomes cellSize x cellSize grid cells.
+    static SubjectInstanceMap mapFromRows(const QStringList &rows, int cellSize = 1);
 
     std::optional<SubjectInstanceMap> findInstances(const imagekit::Image &photo) const override;
     QImage maskForInstances(const SubjectInstanceMap &map, const QSet<int> &instances,

@@ -111,5 +111,10 @@ private slots:
     }
 };
 
-QTEST_MAIN(BackdropPainterTest)
+int runBackdropPainterTests(int argc, char **argv)
+{
+    BackdropPainterTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_backdrop_painter.moc"
