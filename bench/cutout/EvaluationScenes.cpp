@@ -287,6 +287,11 @@ int count()
     return int(kSpecs.size());
 }
 
+QString name(int index)
+{
+    return QString::fromLatin1(kSpecs[size_t(std::clamp(index, 0, count() - 1))].name);
+}
+
 Scene render(int index)
 {
     const Spec &s = kSpecs[size_t(std::clamp(index, 0, count() - 1))];

@@ -17,6 +17,7 @@ struct Scene
 };
 
 int count();
+QString name(int index);
 Scene render(int index);
 
 } // namespace EvaluationScenes

@@ -37,12 +37,16 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     const QString outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("cutout-eval");
     QDir().mkpath(outDir);
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString(); // scenes whose name holds this
     const ProductCutoutCompositor &compositor = ProductCutoutCompositor::shared();
 
+    int scenes = 0;
     double iouSum = 0, bandSum = 0, worstIou = 2, worstBand = -1;
     QString worstIouName, worstBandName;
     std::printf("%-24s %11s %7s %9s %10s\n", "scene", "size", "IoU", "halo", "session ms");
     for (int i = 0; i < EvaluationScenes::count(); ++i) {
+        if (!only.isEmpty() && !EvaluationScenes::name(i).contains(only))
+            continue;
         const EvaluationScenes::Scene scene = EvaluationScenes::render(i);
         const imagekit::Image photo(scene.photo);
         QElapsedTimer timer;
@@ -88,6 +92,7 @@ int main(int argc, char **argv)
         const double halo = n ? err / n : 0;
         std::printf("%-24s %5dx%-5d %7.4f %9.2f %10.0f\n", qPrintable(scene.name), scene.photo.width(),
                     scene.photo.height(), iou, halo, ms);
+        ++scenes;
         iouSum += iou;
         bandSum += halo;
         if (iou < worstIou) {
@@ -98,7 +103,10 @@ int main(int argc, char **argv)
             worstBand = halo;
             worstBandName = scene.name;
         }
-        mask.save(outDir + QStringLiteral("/%1-mask.png").arg(scene.name));
+        mask.scaled(768, 768, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+            .save(outDir + QStringLiteral("/%1-mask.png").arg(scene.name));
+        scene.photo.scaled(768, 768, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+            .save(outDir + QStringLiteral("/%1-photo.png").arg(scene.name));
         if (i % 4 == 0) {
             static const char *backdrops[] = {"studio_marble_podium", "studio_light_oak", "studio_sunlit_window",
                                               "studio_terrazzo", "studio_espresso_wood", "studio_soft_bokeh",
@@ -108,11 +116,9 @@ int main(int argc, char **argv)
             const imagekit::Image out = compositor.composite(photo, {}, &*session, config, {}, QSize(2048, 2048));
             out.bitmap().scaled(1024, 1024, Qt::KeepAspectRatio, Qt::SmoothTransformation)
                 .save(outDir + QStringLiteral("/%1-composite.png").arg(scene.name));
-            scene.photo.scaled(1024, 1024, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                .save(outDir + QStringLiteral("/%1-photo.png").arg(scene.name));
         }
     }
-    const int count = EvaluationScenes::count();
+    const int count = std::max(scenes, 1);
     std::printf("\nscenes %d  mean IoU %.4f  worst %.4f (%s)  mean halo %.2f  worst %.2f (%s)\n", count,
                 iouSum / count, worstIou, qPrintable(worstIouName), bandSum / count, worstBand,
                 qPrintable(worstBandName));

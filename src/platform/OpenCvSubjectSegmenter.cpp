@@ -202,7 +202,7 @@ cv::Mat connectedToBorder(const cv::Mat &within)
     return out;
 }
 
-// Closes holes that are small or do not look like background.
+// Closes holes that are small or whose mean distance from the background reaches bgLimit.
 void fillHoles(cv::Mat &fg, const cv::Mat &dist, float bgLimit)
 {
     cv::Mat holes = 255 - fg;
@@ -254,9 +254,19 @@ std::optional<SubjectInstanceMap> OpenCvSubjectSegmenter::findInstances(const im
         const float noise = borderNoise(dist);
         const float lowLimit = std::max(7.0f, 3.0f * noise + 4.0f);
         const float highLimit = std::max(30.0f, 4.0f * lowLimit);
-        // Darker but of the background's own hue: a cast shadow, left for GrabCut to weigh
-        // as probable background.
-        const cv::Mat shadowLike = shadowChroma <= std::max(8.0f, 2.0f * noise + 5.0f);
+        // Darker but of the background's own hue, on the floor around the foot of the clearly
+        // different pixels: a cast shadow, left for GrabCut to weigh as probable background.
+        // Higher up it is more likely a shaded face of the product.
+        cv::Mat shadowLike = shadowChroma <= std::max(8.0f, 2.0f * noise + 5.0f);
+        {
+            cv::Mat core = (dist >= lowLimit) & ~shadowLike;
+            cv::morphologyEx(core, core, cv::MORPH_OPEN, ellipseKernel(3));
+            const cv::Rect coreBox = cv::boundingRect(core);
+            if (coreBox.area() > 0) {
+                const int floorTop = std::clamp(coreBox.y + int(0.75 * coreBox.height), 0, h);
+                shadowLike.rowRange(0, floorTop).setTo(0);
+            }
+        }
 
         cv::Mat candidate = (dist >= lowLimit) & ~shadowLike;
         cv::morphologyEx(candidate, candidate, cv::MORPH_OPEN, ellipseKernel(3));
@@ -301,10 +311,12 @@ std::optional<SubjectInstanceMap> OpenCvSubjectSegmenter::findInstances(const im
             cv::grabCut(bgr, roiMask, cv::Rect(), bgdModel, fgdModel, 3, cv::GC_INIT_WITH_MASK);
         }
 
+        // Close before opening so that thin rims (clear glass, handles) keep their holes
+        // enclosed; a hole is kept only where it shows the background itself.
         cv::Mat fg = (mask == cv::GC_FGD) | (mask == cv::GC_PR_FGD);
-        cv::morphologyEx(fg, fg, cv::MORPH_OPEN, ellipseKernel(3));
         cv::morphologyEx(fg, fg, cv::MORPH_CLOSE, ellipseKernel(5));
-        fillHoles(fg, dist, lowLimit);
+        fillHoles(fg, dist, std::max(3.0f, 2.5f * noise / 1.4826f));
+        cv::morphologyEx(fg, fg, cv::MORPH_OPEN, ellipseKernel(3));
 
         cv::Mat labels, stats, centroids;
         const int n = cv::connectedComponentsWithStats(fg, labels, stats, centroids, 8, CV_32S);
