@@ -118,7 +118,7 @@ cv::Mat backgroundDistance(const cv::Mat &rgb, const cv::Mat &model, cv::Mat *sh
             const float mean = (sp - sb) / 3.0f;
             float weight = 1.0f;
             if (mean < 0)
-                weight = k >= 0.5f ? 0.25f : (k <= 0.3f ? 1.0f : 0.25f + 0.75f * (0.5f - k) / 0.2f);
+                weight = k >= 0.5f ? 0.45f : (k <= 0.3f ? 1.0f : 0.45f + 0.55f * (0.5f - k) / 0.2f);
             const float dl = mean * weight;
             d[x] = std::sqrt(dc * dc + dl * dl);
             if (shadowChroma)
@@ -265,6 +265,20 @@ std::optional<SubjectInstanceMap> OpenCvSubjectSegmenter::findInstances(const im
             if (coreBox.area() > 0) {
                 const int floorTop = std::clamp(coreBox.y + int(0.75 * coreBox.height), 0, h);
                 shadowLike.rowRange(0, floorTop).setTo(0);
+                // Nor is anything with more of the product below it in its column.
+                std::vector<int> lowest(size_t(w), -1);
+                for (int y = 0; y < h; ++y) {
+                    const uchar *c = core.ptr<uchar>(y);
+                    for (int x = 0; x < w; ++x)
+                        if (c[x])
+                            lowest[size_t(x)] = y;
+                }
+                for (int y = floorTop; y < h; ++y) {
+                    uchar *sl = shadowLike.ptr<uchar>(y);
+                    for (int x = 0; x < w; ++x)
+                        if (sl[x] && lowest[size_t(x)] > y + 2)
+                            sl[x] = 0;
+                }
             }
         }
 
