@@ -27,15 +27,17 @@ const CutoutMaskSession &exportSession()
 
 void BM_PreviewSession(benchmark::State &state)
 {
+    const imagekit::Image &photo = photo12MP();
     for (auto _ : state)
-        benchmark::DoNotOptimize(ProductCutoutCompositor::shared().createMaskSession(photo12MP(), true));
+        benchmark::DoNotOptimize(ProductCutoutCompositor::shared().createMaskSession(photo, true));
 }
 BENCHMARK(BM_PreviewSession)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ExportSession(benchmark::State &state)
 {
+    const imagekit::Image &photo = photo12MP();
     for (auto _ : state)
-        benchmark::DoNotOptimize(ProductCutoutCompositor::shared().createMaskSession(photo12MP(), false));
+        benchmark::DoNotOptimize(ProductCutoutCompositor::shared().createMaskSession(photo, false));
 }
 BENCHMARK(BM_ExportSession)->Unit(benchmark::kMillisecond)->UseRealTime();
 
