@@ -9,6 +9,7 @@
 //     Dlo::allCases<DloShootingMode>()                      -> {product, foodCafe, video}
 //     displayKey(DloShootingMode::video)                    -> "mode.video" (found by ADL)
 
+#include <QHashFunctions>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -16,6 +17,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace Dlo {
@@ -155,6 +157,14 @@ const QList<E> &allCases()
         return list;
     }();
     return cases;
+}
+
+// Hashing follows equality of cases (Qt 6.4 has no qHash for enumerations); found by argument lookup.
+template <typename E>
+    requires std::is_enum_v<E>
+constexpr size_t qHash(E value, size_t seed = 0) noexcept
+{
+    return ::qHash(std::underlying_type_t<E>(value), seed);
 }
 
 // ---- Per-case data ------------------------------------------------------------------------
