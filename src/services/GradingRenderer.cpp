@@ -14,6 +14,9 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <exception>
+#include <memory>
+#include <new>
 #include <vector>
 
 using namespace imagekit;
@@ -28,7 +31,7 @@ constexpr int kTargetBands = 24;
 
 inline std::uint8_t toByte(float v)
 {
-    return std::uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+    return std::uint8_t(K::clampf(v, 0.0f, 1.0f) * 255.0f + 0.5f);
 }
 
 // Bilinear enlargement of a small image to the full size, one output row at a
@@ -57,6 +60,16 @@ public:
     // `channels` leading channels of output row y into out (channels floats per pixel).
     void row(int y, int channels, std::vector<float> &scratch, float *out) const
     {
+        if (channels == 3)
+            rowOf<3>(y, scratch, out);
+        else
+            rowOf<1>(y, scratch, out);
+    }
+
+private:
+    template <int channels>
+    void rowOf(int y, std::vector<float> &scratch, float *out) const
+    {
         const int sw = m_small->width(), sh = m_small->height();
         const double v = std::clamp((y + 0.5) * sh / m_outHeight - 0.5, 0.0, double(sh - 1));
         const int y0 = int(v), y1 = std::min(y0 + 1, sh - 1);
@@ -77,7 +90,6 @@ public:
         }
     }
 
-private:
     const FloatImage *m_small = nullptr;
     int m_outHeight = 0;
     std::vector<int> m_x0, m_x1;
@@ -88,7 +100,16 @@ private:
 // inside stay on this thread instead of spreading over a second pool.
 void runSerialRegion(const std::function<void()> &body)
 {
-    cv::parallel_for_(cv::Range(0, 1), [&](const cv::Range &) { body(); });
+    std::exception_ptr failure;
+    cv::parallel_for_(cv::Range(0, 1), [&](const cv::Range &) {
+        try {
+            body();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 struct Context {
@@ -114,10 +135,12 @@ struct Context {
 
     int glowWidth = 0, glowHeight = 0;
     std::vector<double> glowSums; // rgb sums per glow cell
+    std::vector<int> glowCellOfColumn;
     FloatImage glow;
     Upsampler glowUp;
 
-    std::vector<std::uint8_t> lookBytes; // the look before halation, when a dissolve needs both
+    // The look before halation, when a dissolve needs both; every byte is written before it is read.
+    std::unique_ptr<std::uint8_t[]> lookBytes;
     Rgba8View out;
 
     explicit Context(const GradingPlan &p) : plan(p)
@@ -173,43 +196,52 @@ void buildReference(Context &ctx, BandScheduler &scheduler)
     const int rh = std::max(1, int(std::lround(h * f)));
 
     // Area average over a partition: reduced cell (cx, cy) holds the pixels with
-    // x * rw / w == cx and y * rh / h == cy.
+    // x * rw / w == cx and y * rh / h == cy. White balance and exposure are one
+    // linear map, so the bytes are averaged first and the map applied per cell.
     std::vector<int> cellOfColumn(w);
     for (int x = 0; x < w; ++x)
         cellOfColumn[x] = int(std::int64_t(x) * rw / w);
-    std::vector<double> sums(std::size_t(rw) * rh * 4, 0.0);
-    std::vector<double> counts(std::size_t(rw) * rh, 0.0);
+    std::vector<std::uint64_t> sums(std::size_t(rw) * rh * 4, 0);
+    std::vector<std::uint64_t> counts(std::size_t(rw) * rh, 0);
     const int cellRowsPerBand = std::max(1, rh / kTargetBands);
     const int bands = (rh + cellRowsPerBand - 1) / cellRowsPerBand;
     scheduler.run(bands, [&](int band) {
-        std::vector<float> line(std::size_t(w) * 4);
         const int c0 = band * cellRowsPerBand, c1 = std::min(rh, c0 + cellRowsPerBand);
         const int y0 = int((std::int64_t(c0) * h + rh - 1) / rh);
         const int y1 = int((std::int64_t(c1) * h + rh - 1) / rh);
         for (int y = y0; y < y1; ++y) {
-            ctx.loadRow(y, line.data());
+            const std::uint8_t *p = ctx.src.row(y);
             const int cy = int(std::int64_t(y) * rh / h);
-            double *rowSums = &sums[std::size_t(cy) * rw * 4];
-            double *rowCounts = &counts[std::size_t(cy) * rw];
-            for (int x = 0; x < w; ++x) {
-                double *cell = rowSums + cellOfColumn[x] * 4;
-                const float *p = &line[std::size_t(x) * 4];
+            std::uint64_t *rowSums = &sums[std::size_t(cy) * rw * 4];
+            std::uint64_t *rowCounts = &counts[std::size_t(cy) * rw];
+            for (int x = 0; x < w; ++x, p += 4) {
+                std::uint64_t *cell = rowSums + cellOfColumn[x] * 4;
                 cell[0] += p[0];
                 cell[1] += p[1];
                 cell[2] += p[2];
                 cell[3] += p[3];
-                rowCounts[cellOfColumn[x]] += 1.0;
+                ++rowCounts[cellOfColumn[x]];
             }
         }
     });
     FloatImage reduced(rw, rh, 4);
+    const float *mx = ctx.preMatrix.data();
     for (int cy = 0; cy < rh; ++cy) {
         float *p = reduced.row(cy);
-        for (int cx = 0; cx < rw; ++cx) {
+        for (int cx = 0; cx < rw; ++cx, p += 4) {
             const std::size_t i = std::size_t(cy) * rw + cx;
-            const double n = std::max(counts[i], 1.0);
-            for (int c = 0; c < 4; ++c)
-                p[cx * 4 + c] = float(sums[i * 4 + c] / n);
+            const double n = 255.0 * double(std::max<std::uint64_t>(counts[i], 1));
+            const float r = float(sums[i * 4] / n), g = float(sums[i * 4 + 1] / n), b = float(sums[i * 4 + 2] / n);
+            if (ctx.hasPreMatrix) {
+                p[0] = mx[0] * r + mx[1] * g + mx[2] * b;
+                p[1] = mx[3] * r + mx[4] * g + mx[5] * b;
+                p[2] = mx[6] * r + mx[7] * g + mx[8] * b;
+            } else {
+                p[0] = r;
+                p[1] = g;
+                p[2] = b;
+            }
+            p[3] = float(sums[i * 4 + 3] / n);
         }
     }
     ctx.reference = gaussianBlur(std::move(reduced), ctx.plan.shadow->blurRadius);
@@ -243,7 +275,13 @@ void mainBand(Context &ctx, int y0, int y1)
     const int halo = ctx.layout.haloRows;
     const int r0 = std::max(0, y0 - halo), r1 = std::min(h, y1 + halo);
 
-    FloatImage work(w, r1 - r0, 4);
+    // Each thread keeps its band buffer between bands; loadRow fills every value.
+    thread_local cv::Mat workBuffer;
+    if (workBuffer.rows < r1 - r0 || workBuffer.cols != w)
+        workBuffer.create(std::max(r1 - r0, ctx.layout.bandRows + 2 * halo), w, CV_32FC4);
+    // A header over the raw rows, not a sub-matrix: OpenCV's filters would read a
+    // sub-matrix's neighbouring rows as its border.
+    FloatImage work = FloatImage::fromMat(cv::Mat(r1 - r0, w, CV_32FC4, workBuffer.data, workBuffer.step));
     std::vector<float> scratch, refRow, maskRow;
     if (plan.shadow) {
         refRow.resize(std::size_t(w) * 3);
@@ -326,11 +364,14 @@ void mainBand(Context &ctx, int y0, int y1)
         for (int y = 0; y < bandRows; ++y) {
             const float *p = band.row(y);
             double *cells = &ctx.glowSums[std::size_t((y0 + y) / d) * ctx.glowWidth * 3];
+            const int *cellOf = ctx.glowCellOfColumn.data();
             for (int x = 0; x < w; ++x, p += 4) {
-                double *cell = cells + (x / d) * 3;
-                cell[0] += std::clamp(5.5f * p[0] - 4.52f, 0.0f, 1.0f);
-                cell[1] += std::clamp(5.5f * p[1] - 4.52f, 0.0f, 1.0f);
-                cell[2] += std::clamp(5.5f * p[2] - 4.52f, 0.0f, 1.0f);
+                if (p[0] <= 0.82f && p[1] <= 0.82f && p[2] <= 0.82f)
+                    continue; // below the highlight threshold: adds nothing
+                double *cell = cells + cellOf[x] * 3;
+                cell[0] += K::clampf(5.5f * p[0] - 4.52f, 0.0f, 1.0f);
+                cell[1] += K::clampf(5.5f * p[1] - 4.52f, 0.0f, 1.0f);
+                cell[2] += K::clampf(5.5f * p[2] - 4.52f, 0.0f, 1.0f);
             }
             std::uint8_t *o = dissolve ? &ctx.lookBytes[std::size_t(y0 + y) * w * 4] : ctx.out.row(y0 + y);
             const std::uint8_t *s = ctx.src.row(y0 + y);
@@ -440,7 +481,7 @@ GradingRenderer::Layout GradingRenderer::layoutFor(const GradingPlan &plan, int 
         layout.haloRows += int(std::ceil(3.0 * plan.clarity->blurRadius));
     if (plan.look && plan.halation) {
         const double sigma = plan.halation->blurRadius;
-        layout.glowFactor = std::max(1, int(sigma / 2.5));
+        layout.glowFactor = std::max(1, int(sigma / 1.8));
         const double d = layout.glowFactor;
         // Box averaging and bilinear enlargement add d^2/4 of variance; take it
         // off the blur so the glow spreads as far as a full-size blur would.
@@ -481,8 +522,11 @@ Image GradingRenderer::render(const Inputs &in, BandScheduler &scheduler)
     if (plan.splitRatio && std::isfinite(*plan.splitRatio))
         ctx.splitColumns = std::clamp(int(std::lround(*plan.splitRatio * ctx.width)), 0, ctx.width);
 
-    Image result(ctx.width, ctx.height);
+    // Every pixel is written by the last pass, so the bitmap needs no clearing.
+    Image result(QImage(ctx.width, ctx.height, QImage::Format_RGBA8888_Premultiplied));
     ctx.out = result.view();
+    if (ctx.out.isNull()) // QImage reports a failed allocation with a null image
+        throw std::bad_alloc();
 
     if (plan.shadow) {
         ctx.eraseAmount = float(plan.shadow->amount);
@@ -497,8 +541,11 @@ Image GradingRenderer::render(const Inputs &in, BandScheduler &scheduler)
         ctx.glowWidth = (ctx.width + d - 1) / d;
         ctx.glowHeight = (ctx.height + d - 1) / d;
         ctx.glowSums.assign(std::size_t(ctx.glowWidth) * ctx.glowHeight * 3, 0.0);
+        ctx.glowCellOfColumn.resize(ctx.width);
+        for (int x = 0; x < ctx.width; ++x)
+            ctx.glowCellOfColumn[x] = x / d;
         if (plan.mix == GradingPlan::Mix::dissolve)
-            ctx.lookBytes.resize(std::size_t(ctx.width) * ctx.height * 4);
+            ctx.lookBytes.reset(new std::uint8_t[std::size_t(ctx.width) * ctx.height * 4]);
     }
 
     const int rows = ctx.layout.bandRows;

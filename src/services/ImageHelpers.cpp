@@ -1,6 +1,7 @@
 #include "services/ImageHelpers.h"
 
 #include "platform/imagekit/GeometryFilters.h"
+#include "platform/imagekit/RowBands.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 using imagekit::Image;
 using imagekit::Orientation;
@@ -20,6 +22,9 @@ constexpr int kMinTarget = 64;
 constexpr int kMinSide = 32;
 constexpr int kProbeSide = 96;
 constexpr double kNoEstimate = 0.72;
+// Qt refuses decodes above 128 MB by default, which a 48 MP photo exceeds; this
+// still refuses absurd headers.
+constexpr int kDecodeLimitMB = 1024;
 
 std::optional<Image> decodeWhole(const QByteArray& data)
 {
@@ -27,11 +32,58 @@ std::optional<Image> decodeWhole(const QByteArray& data)
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    reader.setAllocationLimit(kDecodeLimitMB);
     reader.setAutoTransform(true);
     const QImage decoded = reader.read();
     if (decoded.isNull())
         return std::nullopt;
     return Image(decoded);
+}
+
+// The picture squeezed into kProbeSide x kProbeSide 8-bit pixels. Large pictures
+// are box-averaged in parallel (each source pixel counts once, in its cell),
+// small ones interpolated.
+cv::Mat probeOf(const Image& image)
+{
+    const QImage& src = image.bitmap();
+    const int W = src.width(), H = src.height();
+    const cv::Mat in(H, W, CV_8UC4, const_cast<uchar*>(src.constBits()), size_t(src.bytesPerLine()));
+    cv::Mat probe(kProbeSide, kProbeSide, CV_8UC4);
+    if (W < kProbeSide || H < kProbeSide) {
+        cv::resize(in, probe, probe.size(), 0, 0, cv::INTER_LINEAR);
+        return probe;
+    }
+    std::vector<int> cellOf(W);
+    for (int x = 0; x < W; ++x)
+        cellOf[x] = int(static_cast<long long>(x) * kProbeSide / W);
+    std::vector<int> cellWidth(kProbeSide, 0);
+    for (int x = 0; x < W; ++x)
+        ++cellWidth[cellOf[x]];
+    imagekit::forEachRowBand(kProbeSide, [&](int begin, int end) {
+        std::vector<std::uint32_t> sums(kProbeSide * 4);
+        for (int cy = begin; cy < end; ++cy) {
+            const int y0 = int(static_cast<long long>(cy) * H / kProbeSide);
+            const int y1 = int(static_cast<long long>(cy + 1) * H / kProbeSide);
+            std::fill(sums.begin(), sums.end(), 0u);
+            for (int y = y0; y < y1; ++y) {
+                const uchar* p = in.ptr<uchar>(y);
+                for (int x = 0; x < W; ++x, p += 4) {
+                    std::uint32_t* s = &sums[cellOf[x] * 4];
+                    s[0] += p[0];
+                    s[1] += p[1];
+                    s[2] += p[2];
+                    s[3] += p[3];
+                }
+            }
+            uchar* out = probe.ptr<uchar>(cy);
+            for (int cx = 0; cx < kProbeSide; ++cx) {
+                const std::uint32_t count = std::uint32_t(cellWidth[cx]) * std::uint32_t(y1 - y0);
+                for (int c = 0; c < 4; ++c)
+                    out[cx * 4 + c] = uchar((sums[cx * 4 + c] + count / 2) / count);
+            }
+        }
+    }, 1);
+    return probe;
 }
 
 } // namespace
@@ -42,6 +94,7 @@ std::optional<Image> ImageHelpers::decodeDownsampledImage(const QByteArray& data
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    reader.setAllocationLimit(kDecodeLimitMB);
     if (!reader.canRead())
         return decodeWhole(data);
     reader.setAutoTransform(true);
@@ -95,11 +148,7 @@ double ImageHelpers::estimateP95Luminance(const Image& image, const Image&)
 {
     if (image.isNull())
         return kNoEstimate;
-    const QImage& src = image.bitmap();
-    const cv::Mat in(src.height(), src.width(), CV_8UC4, const_cast<uchar*>(src.constBits()),
-                     size_t(src.bytesPerLine()));
-    cv::Mat probe;
-    cv::resize(in, probe, cv::Size(kProbeSide, kProbeSide), 0, 0, cv::INTER_AREA);
+    const cv::Mat probe = probeOf(image);
 
     std::array<int, 256> histogram{};
     for (int y = 0; y < kProbeSide; ++y) {

@@ -3,6 +3,7 @@
 int runGradingPlanTests(int argc, char **argv);
 int runGradingRendererTests(int argc, char **argv);
 int runGradingEngineTests(int argc, char **argv);
+int runBandSchedulerTests(int argc, char **argv);
 
 int main(int argc, char **argv)
 {
@@ -11,5 +12,6 @@ int main(int argc, char **argv)
     failures += runGradingPlanTests(argc, argv);
     failures += runGradingRendererTests(argc, argv);
     failures += runGradingEngineTests(argc, argv);
+    failures += runBandSchedulerTests(argc, argv);
     return failures;
 }

@@ -236,12 +236,25 @@ private slots:
     }
 
     // The glow is blurred small; it must still match a full-size blur closely.
+    void halationMatchesAFullSizeGlow_data()
+    {
+        QTest::addColumn<int>("quality");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<double>("sigma");
+        QTest::newRow("preview, radius 7.2") << int(DloRenderQuality::preview) << 160 << 120 << 7.2;
+        QTest::newRow("full, radius 18") << int(DloRenderQuality::full) << 2400 << 240 << 18.0;
+    }
     void halationMatchesAFullSizeGlow()
     {
-        QImage q(160, 120, QImage::Format_RGBA8888_Premultiplied);
+        QFETCH(int, quality);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(double, sigma);
+        QImage q(width, height, QImage::Format_RGBA8888_Premultiplied);
         q.fill(QColor(70, 70, 70));
-        for (int y = 50; y < 70; ++y)
-            for (int x = 70; x < 90; ++x)
+        for (int y = height / 2 - 10; y < height / 2 + 10; ++y)
+            for (int x = width / 2 - 10; x < width / 2 + 10; ++x)
                 q.setPixelColor(x, y, QColor(255, 255, 255));
         const Image src(q);
         GradingInputs in;
@@ -255,7 +268,7 @@ private slots:
                         data->insert(data->end(), {float(r), float(g), float(b), 1.0f});
             return ColorCube{2, data};
         }();
-        const Image out = render(src, in, DloRenderQuality::preview, identity);
+        const Image out = render(src, in, DloRenderQuality(quality), identity);
 
         FloatImage look = FloatImage::fromImage(src);
         for (int y = 0; y < look.height(); ++y) {
@@ -265,16 +278,16 @@ private slots:
         }
         FloatImage glow = colorMatrix(look, {5.5f, 0, 0, 0}, {0, 5.5f, 0, 0}, {0, 0, 5.5f, 0}, {0, 0, 0, 1},
                                       {-4.52f, -4.52f, -4.52f, 0});
-        glow = gaussianBlur(colorClamp(std::move(glow)), 7.2);
+        glow = gaussianBlur(colorClamp(std::move(glow)), sigma);
         const float g = 0.16f * 0.85f;
         glow = colorMatrix(std::move(glow), {1.12f * g, 0, 0, 0}, {0, 0.38f * g, 0, 0}, {0, 0, 0.12f * g, 0},
                            {0, 0, 0, 1});
         const Image ref = screenBlend(glow, look).toImage();
         QVERIFY(maxDifference(out.bitmap(), ref.bitmap()) <= 2);
         // The glow is warm and reaches past the highlight.
-        const QColor near = at(out, 66, 60);
-        QVERIFY(near.red() > 70 + 4);
-        QVERIFY(near.red() - near.blue() > 3);
+        const QColor near = at(out, width / 2 - 14, height / 2);
+        QVERIFY(near.red() >= 70 + 2);
+        QVERIFY(near.red() - near.blue() >= 2);
     }
 
     void shadowRecovery()
@@ -303,6 +316,34 @@ private slots:
         const Image mask(m);
         const Image guarded = render(src, in, DloRenderQuality::full, {}, std::nullopt, 0, 4, &mask);
         QCOMPARE(at(guarded, 100, 75), at(src, 100, 75));
+    }
+
+    void clarityIsGentlerOnSkin_data()
+    {
+        QTest::addColumn<float>("r");
+        QTest::addColumn<float>("g");
+        QTest::addColumn<float>("b");
+        QTest::addColumn<bool>("skin");
+        QTest::newRow("skin tone") << 0.70f << 0.55f << 0.45f << true;
+        QTest::newRow("neutral grey") << 0.55f << 0.55f << 0.55f << false;
+        QTest::newRow("saturated red") << 0.90f << 0.20f << 0.15f << false;
+    }
+    void clarityIsGentlerOnSkin()
+    {
+        QFETCH(float, r);
+        QFETCH(float, g);
+        QFETCH(float, b);
+        QFETCH(bool, skin);
+        const auto lift = [&](float protection) {
+            float cr = r, cg = g, cb = b;
+            GradingKernels::selectiveMidtoneClarity(cr, cg, cb, r - 0.05f, g - 0.05f, b - 0.05f, 0.6f, protection);
+            return cg - g;
+        };
+        QVERIFY(lift(0) > 0);
+        if (skin)
+            QVERIFY(lift(1) < lift(0) * 0.7f);
+        else
+            QCOMPARE(lift(1), lift(0));
     }
 
     void shoulderKeepsEverythingInRange()

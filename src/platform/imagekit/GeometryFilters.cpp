@@ -64,12 +64,11 @@ Image resize(const Image& image, QSize size)
     const QImage& src = image.bitmap();
     const cv::Mat in(src.height(), src.width(), CV_8UC4, const_cast<uchar*>(src.constBits()),
                      size_t(src.bytesPerLine()));
-    Image out(w, h);
-    QImage bitmap = out.bitmap();
+    QImage bitmap(w, h, src.format());
+    if (bitmap.isNull())
+        return {};
     cv::Mat dst(h, w, CV_8UC4, bitmap.bits(), size_t(bitmap.bytesPerLine()));
-    cv::Mat tmp;
-    resizeMat(in, tmp, w, h);
-    tmp.copyTo(dst);
+    resizeMat(in, dst, w, h);
     return Image(bitmap, image.scale(), image.orientation());
 }
 

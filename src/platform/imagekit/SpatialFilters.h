@@ -6,8 +6,8 @@
 // edge pixels beyond the border (clamp to extent) and keep the image's size.
 namespace imagekit {
 
-// Gaussian blur. `sigma` is the standard deviation in pixels (the "radius" of
-// the original blur filter means the same number); the kernel reaches 3 sigma on
+// Gaussian blur. `sigma` is the standard deviation in pixels (what GPU image
+// frameworks call the blur's "radius" is the same number); the kernel reaches 3 sigma on
 // each side. Each channel, premultiplied values. sigma <= 0 returns the input.
 FloatImage gaussianBlur(FloatImage image, double sigma);
 
