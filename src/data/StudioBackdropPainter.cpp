@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QTransform>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <cmath>
@@ -89,11 +90,18 @@ void drawWoodGrain(QPainter &p, double W, double H, bool isDark)
     }
 }
 
+QPainterPath rectPath(const QRectF &rect)
+{
+    QPainterPath path;
+    path.addRect(rect);
+    return path;
+}
+
 void drawSunlitWindowGobos(QPainter &p, double W, double H)
 {
-    p.save();
-    p.translate(W / 2, H / 2);
-    p.rotate(-0.44 * 180.0 / std::numbers::pi);
+    QTransform rotation;
+    rotation.translate(W / 2, H / 2);
+    rotation.rotate(-0.44 * 180.0 / std::numbers::pi);
     const QColor bar = rgba(0.24, 0.20, 0.16, 0.14);
     // One path so overlapping bars are filled once, as a single shape would be.
     QPainterPath bars;
@@ -101,8 +109,11 @@ void drawSunlitWindowGobos(QPainter &p, double W, double H)
     for (int k = -2; k <= 4; ++k)
         bars.addRect(QRectF(0.22 * W * k, -1.2 * H, 0.1 * W, 2.4 * H));
     bars.addRect(QRectF(-1.2 * W, -0.04 * H, 2.4 * W, 0.072 * W));
-    p.fillPath(bars, bar);
-    p.restore();
+    // The bars reach far beyond the canvas; rasterising only the part the device shows keeps
+    // each band's work to its own rows.
+    const QRectF visible = p.worldTransform().inverted().mapRect(
+        QRectF(0, 0, p.device()->width(), p.device()->height())).adjusted(-2, -2, 2, 2);
+    p.fillPath(rotation.map(bars).intersected(rectPath(visible)), bar);
 
     QLinearGradient light(QPointF(0, 0), QPointF(0.85 * W, 0.85 * H));
     light.setColorAt(0, rgba(1, 0.96, 0.86, 0.34));

@@ -322,7 +322,13 @@ std::optional<SubjectInstanceMap> OpenCvSubjectSegmenter::findInstances(const im
             cv::Mat bgr;
             cv::cvtColor(rgb(roi), bgr, cv::COLOR_RGB2BGR);
             cv::Mat bgdModel, fgdModel;
+            // GrabCut seeds its colour models from the thread's random generator: a fixed seed
+            // makes the same photo give the same mask every time.
+            cv::RNG &rng = cv::theRNG();
+            const std::uint64 saved = rng.state;
+            rng.state = 0x5EED;
             cv::grabCut(bgr, roiMask, cv::Rect(), bgdModel, fgdModel, 3, cv::GC_INIT_WITH_MASK);
+            rng.state = saved;
         }
 
         // Close before opening so that thin rims (clear glass, handles) keep their holes
