@@ -325,7 +325,7 @@ std::optional<SubjectInstanceMap> OpenCvSubjectSegmenter::findInstances(const im
             // GrabCut seeds its colour models from the thread's random generator: a fixed seed
             // makes the same photo give the same mask every time.
             cv::RNG &rng = cv::theRNG();
-            const std::uint64 saved = rng.state;
+            const std::uint64_t saved = rng.state;
             rng.state = 0x5EED;
             cv::grabCut(bgr, roiMask, cv::Rect(), bgdModel, fgdModel, 3, cv::GC_INIT_WITH_MASK);
             rng.state = saved;
