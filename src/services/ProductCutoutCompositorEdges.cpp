@@ -8,6 +8,8 @@
 #include "services/CutoutMaskBitmaps.h"
 #include "services/ImageHelpers.h"
 
+#include <opencv2/imgproc.hpp>
+
 #include <algorithm>
 #include <cmath>
 
@@ -78,7 +80,17 @@ std::optional<Image> ProductCutoutCompositor::applyGPUCoreImageDecontamination(c
         }
     });
     const double radius = std::clamp(std::max(W, H) / 520.0, 2.2, 5.0);
-    const FloatImage blurred = imagekit::gaussianBlur(std::move(interior), radius);
+    FloatImage blurred;
+    if (W >= 64 && H >= 64) {
+        // The blur is wide and smooth, so a half-size copy carries it at a quarter of the cost.
+        cv::Mat half, full;
+        cv::resize(interior.mat(), half, cv::Size((W + 1) / 2, (H + 1) / 2), 0, 0, cv::INTER_AREA);
+        const FloatImage small = imagekit::gaussianBlur(FloatImage::fromMat(half), radius / 2);
+        cv::resize(small.mat(), full, cv::Size(W, H), 0, 0, cv::INTER_LINEAR);
+        blurred = FloatImage::fromMat(full);
+    } else {
+        blurred = imagekit::gaussianBlur(std::move(interior), radius);
+    }
 
     // Near the edge, the colour is pulled towards the nearby interior colour the less the
     // unrefined mask trusts the pixel.

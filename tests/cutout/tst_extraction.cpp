@@ -108,7 +108,7 @@ private slots:
         QFETCH(bool, kernels);
         const FakeSubjectSegmenter nothing;
         const ProductCutoutCompositor compositor(&nothing, kernels);
-        const int w = 120, h = 40, edge = 60;
+        const int w = 120, h = 80, edge = 60;
         QImage photo(w, h, QImage::Format_RGBA8888_Premultiplied);
         QImage mask(w, h, QImage::Format_Grayscale8);
         const QColor red(200, 30, 30), green(30, 180, 60);
