@@ -149,7 +149,7 @@ QPainterPath unitPath(Product p)
         path.addRoundedRect(QRectF(0.0, 0.0, 1.0, 1.0), 0.08, 0.06);
         break;
     }
-    return path.simplified();
+    return path;
 }
 
 QColor shade(QColor c, double k)
@@ -305,8 +305,11 @@ Scene render(int index)
         ph = pw / aspectOf(s.product);
     }
     const QRectF box(w * (0.5 + s.offsetX) - pw / 2, 0.8 * h - ph, pw, ph);
-    const QPainterPath shape =
-        QTransform::fromTranslate(box.left(), box.top()).scale(box.width(), box.height()).map(unitPath(s.product));
+    // Simplified at pixel scale, so curves are flattened finely.
+    const QPainterPath shape = QTransform::fromTranslate(box.left(), box.top())
+                                   .scale(box.width(), box.height())
+                                   .map(unitPath(s.product))
+                                   .simplified();
 
     // A contact shadow under the base and a longer, softer one cast to the side.
     QPainterPath contact;
