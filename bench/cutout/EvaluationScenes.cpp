@@ -16,7 +16,7 @@ namespace {
 enum class Product { bottle, glassBottle, whiteBox, jar, sneaker, handbag, mug, tube, ball, perfume, speaker };
 enum class Surface { plain, textured, wood, gradient };
 
-struct Spec
+struct SceneSetup
 {
     const char *name;
     Product product;
@@ -29,7 +29,7 @@ struct Spec
     std::uint64_t seed;
 };
 
-const std::array<Spec, 26> kSpecs = {{
+const std::array<SceneSetup, 26> kScenes = {{
     {"amber-bottle-plain", Product::bottle, Surface::plain, 2400, 1800, QColor(176, 98, 36), QColor(226, 228, 232), 0.55, 0.0, 1},
     {"amber-bottle-wood", Product::bottle, Surface::wood, 3000, 2000, QColor(150, 70, 26), QColor(180, 134, 92), 0.6, 0.08, 2},
     {"glass-bottle-plain", Product::glassBottle, Surface::plain, 2000, 2600, QColor(170, 200, 190), QColor(222, 224, 226), 0.5, 0.0, 3},
@@ -158,7 +158,7 @@ QColor shade(QColor c, double k)
                   std::clamp(int(c.blue() * k), 0, 255), c.alpha());
 }
 
-void paintSurface(QImage &canvas, const Spec &s)
+void paintSurface(QImage &canvas, const SceneSetup &s)
 {
     const int w = canvas.width(), h = canvas.height();
     const QColor b = s.backdrop;
@@ -209,7 +209,7 @@ void paintSurface(QImage &canvas, const Spec &s)
     }
 }
 
-void paintProduct(QPainter &p, const Spec &s, const QPainterPath &shape, const QRectF &box)
+void paintProduct(QPainter &p, const SceneSetup &s, const QPainterPath &shape, const QRectF &box)
 {
     const QColor c = s.body;
     p.save();
@@ -284,17 +284,17 @@ void paintProduct(QPainter &p, const Spec &s, const QPainterPath &shape, const Q
 
 int count()
 {
-    return int(kSpecs.size());
+    return int(kScenes.size());
 }
 
 QString name(int index)
 {
-    return QString::fromLatin1(kSpecs[size_t(std::clamp(index, 0, count() - 1))].name);
+    return QString::fromLatin1(kScenes[size_t(std::clamp(index, 0, count() - 1))].name);
 }
 
 Scene render(int index)
 {
-    const Spec &s = kSpecs[size_t(std::clamp(index, 0, count() - 1))];
+    const SceneSetup &s = kScenes[size_t(std::clamp(index, 0, count() - 1))];
     const int w = s.width, h = s.height;
     QImage canvas = blank(w, h);
     paintSurface(canvas, s);
