@@ -86,6 +86,23 @@ private slots:
         QCOMPARE(corner->selectedInstances, QSet<int>({2, 3}));
     }
 
+    void coarseGridTogglesByAskingTheFinderAgain()
+    {
+        // A grid under 5 cells wide cannot be rebuilt locally.
+        const FakeSubjectSegmenter fake(FakeSubjectSegmenter::mapFromRows({"....", "1.2.", "1.2.", "...."}));
+        const ProductCutoutCompositor compositor(&fake);
+        const Image photo = solid(400, 400, QColor(200, 200, 200));
+        const auto session = compositor.createMaskSession(photo, true);
+        QVERIFY(session);
+        const QSet<int> first = session->selectedInstances;
+        QCOMPARE(first.size(), 1);
+        const QPointF other = first.contains(1) ? QPointF(0.6, 0.4) : QPointF(0.1, 0.4);
+        const auto both = compositor.toggleInstance(other, *session, photo);
+        QVERIFY(both);
+        QCOMPARE(both->selectedInstances, QSet<int>({1, 2}));
+        QCOMPARE(fake.findCalls.load(), 2);
+    }
+
     void selectionOverrideKeepsOnlyKnownLabels()
     {
         const FakeSubjectSegmenter fake(FakeSubjectSegmenter::mapFromRows(kGrid, 4));
