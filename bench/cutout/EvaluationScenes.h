@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+// Product photos with known subject masks for measuring the cut-out: products of several shapes
+// and colours (a white product on a light surface and a clear glass bottle among them) on plain,
+// textured and gradient surfaces with soft shadows, 2000 to 4000 pixels. Rendered on demand and
+// deterministic.
+namespace EvaluationScenes {
+
+struct Scene
+{
+    QString name;
+    QImage photo; // opaque
+    QImage truth; // Format_Grayscale8, 255 on the product
+};
+
+int count();
+QString name(int index);
+Scene render(int index);
+
+} // namespace EvaluationScenes

@@ -1,0 +1,409 @@
+#include "platform/SubjectSegmenter.h"
+
+#include "platform/imagekit/FloatImage.h"
+#include "platform/imagekit/SpatialFilters.h"
+
+#include <opencv2/imgproc.hpp>
+#include <opencv2/saliency.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// The photo as 8-bit RGB with its longest side at most maxEdge (area-averaged).
+cv::Mat analysisCopy(const imagekit::Image &photo, int maxEdge)
+{
+    const QImage rgb = photo.bitmap().convertToFormat(QImage::Format_RGB888);
+    const cv::Mat full(rgb.height(), rgb.width(), CV_8UC3, const_cast<uchar *>(rgb.constBits()),
+                       size_t(rgb.bytesPerLine()));
+    const double k = std::min(1.0, double(maxEdge) / std::max(rgb.width(), rgb.height()));
+    cv::Mat out;
+    if (k < 1.0)
+        cv::resize(full, out,
+                   cv::Size(std::max(int(std::lround(rgb.width() * k)), 1), std::max(int(std::lround(rgb.height() * k)), 1)),
+                   0, 0, cv::INTER_AREA);
+    else
+        out = full.clone();
+    return out;
+}
+
+// Running median of a profile of colours, so an object touching the border does not bend
+// the background model.
+std::vector<cv::Vec3f> medianSmoothed(const std::vector<cv::Vec3f> &profile, int window)
+{
+    const int n = int(profile.size());
+    const int half = std::max(window / 2, 0);
+    std::vector<cv::Vec3f> out(profile.size());
+    std::vector<float> values;
+    for (int i = 0; i < n; ++i) {
+        const int a = std::max(i - half, 0), b = std::min(i + half, n - 1);
+        for (int c = 0; c < 3; ++c) {
+            values.clear();
+            for (int j = a; j <= b; ++j)
+                values.push_back(profile[j][c]);
+            std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+            out[i][c] = values[values.size() / 2];
+        }
+    }
+    return out;
+}
+
+// Background expected at every pixel: a Coons patch through the colour profiles of the four
+// border strips. It follows a studio sweep's vertical gradient, a side light and a vignette.
+cv::Mat backgroundModel(const cv::Mat &rgb)
+{
+    const int w = rgb.cols, h = rgb.rows;
+    const int strip = std::max(std::min(w, h) / 36, 4);
+    std::vector<cv::Vec3f> left(h), right(h), top(w), bottom(w);
+    for (int y = 0; y < h; ++y) {
+        cv::Vec3f l(0, 0, 0), r(0, 0, 0);
+        const cv::Vec3b *row = rgb.ptr<cv::Vec3b>(y);
+        for (int x = 0; x < strip; ++x) {
+            l += cv::Vec3f(row[x]);
+            r += cv::Vec3f(row[w - 1 - x]);
+        }
+        left[y] = l / float(strip);
+        right[y] = r / float(strip);
+    }
+    for (int x = 0; x < w; ++x) {
+        cv::Vec3f t(0, 0, 0), b(0, 0, 0);
+        for (int y = 0; y < strip; ++y) {
+            t += cv::Vec3f(rgb.at<cv::Vec3b>(y, x));
+            b += cv::Vec3f(rgb.at<cv::Vec3b>(h - 1 - y, x));
+        }
+        top[x] = t / float(strip);
+        bottom[x] = b / float(strip);
+    }
+    left = medianSmoothed(left, h / 12 | 1);
+    right = medianSmoothed(right, h / 12 | 1);
+    top = medianSmoothed(top, w / 8 | 1);
+    bottom = medianSmoothed(bottom, w / 8 | 1);
+    const cv::Vec3f p00 = (top[0] + left[0]) * 0.5f, p10 = (top[w - 1] + right[0]) * 0.5f;
+    const cv::Vec3f p01 = (bottom[0] + left[h - 1]) * 0.5f, p11 = (bottom[w - 1] + right[h - 1]) * 0.5f;
+    cv::Mat model(h, w, CV_32FC3);
+    for (int y = 0; y < h; ++y) {
+        const float v = h > 1 ? float(y) / float(h - 1) : 0.0f;
+        cv::Vec3f *out = model.ptr<cv::Vec3f>(y);
+        for (int x = 0; x < w; ++x) {
+            const float u = w > 1 ? float(x) / float(w - 1) : 0.0f;
+            out[x] = top[x] * (1 - v) + bottom[x] * v + left[y] * (1 - u) + right[y] * u
+                     - (p00 * (1 - u) * (1 - v) + p10 * u * (1 - v) + p01 * (1 - u) * v + p11 * u * v);
+        }
+    }
+    return model;
+}
+
+// How far each pixel is from the background it would have. Darkening that keeps the
+// background's chromaticity (a cast shadow) counts for little until it gets deep.
+// shadowChroma (when given) receives, for darker pixels, how far their chromaticity is from
+// the background's (large for lighter pixels).
+cv::Mat backgroundDistance(const cv::Mat &rgb, const cv::Mat &model, cv::Mat *shadowChroma = nullptr)
+{
+    cv::Mat dist(rgb.rows, rgb.cols, CV_32F);
+    if (shadowChroma)
+        shadowChroma->create(rgb.rows, rgb.cols, CV_32F);
+    for (int y = 0; y < rgb.rows; ++y) {
+        const cv::Vec3b *p = rgb.ptr<cv::Vec3b>(y);
+        const cv::Vec3f *b = model.ptr<cv::Vec3f>(y);
+        float *d = dist.ptr<float>(y);
+        for (int x = 0; x < rgb.cols; ++x) {
+            const cv::Vec3f c(p[x]);
+            const float sp = c[0] + c[1] + c[2] + 1.0f;
+            const float sb = b[x][0] + b[x][1] + b[x][2] + 1.0f;
+            const float k = sp / sb;
+            const cv::Vec3f chroma = c - b[x] * k;
+            const float dc = std::sqrt(chroma.dot(chroma));
+            const float mean = (sp - sb) / 3.0f;
+            float weight = 1.0f;
+            if (mean < 0)
+                weight = k >= 0.5f ? 0.45f : (k <= 0.3f ? 1.0f : 0.45f + 0.55f * (0.5f - k) / 0.2f);
+            const float dl = mean * weight;
+            d[x] = std::sqrt(dc * dc + dl * dl);
+            if (shadowChroma)
+                shadowChroma->ptr<float>(y)[x] = (k >= 0.35f && k <= 0.985f) ? dc : 1e6f;
+        }
+    }
+    return dist;
+}
+
+// Robust spread of the distance along the border strips, where there is only background.
+float borderNoise(const cv::Mat &dist)
+{
+    const int w = dist.cols, h = dist.rows;
+    const int strip = std::max(std::min(w, h) / 36, 4);
+    std::vector<float> values;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (x < strip || y < strip || x >= w - strip || y >= h - strip)
+                values.push_back(dist.at<float>(y, x));
+    if (values.empty())
+        return 0;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return 1.4826f * values[values.size() / 2];
+}
+
+// Saliency weighted by a centre prior, 0 to 1.
+cv::Mat centreWeightedSaliency(const cv::Mat &rgb)
+{
+    cv::Mat sal;
+    cv::Ptr<cv::saliency::StaticSaliencySpectralResidual> spectral =
+        cv::saliency::StaticSaliencySpectralResidual::create();
+    cv::Mat bgr;
+    cv::cvtColor(rgb, bgr, cv::COLOR_RGB2BGR);
+    if (!spectral->computeSaliency(bgr, sal) || sal.empty())
+        sal = cv::Mat(rgb.rows, rgb.cols, CV_32F, cv::Scalar(0.5));
+    sal.convertTo(sal, CV_32F);
+    cv::GaussianBlur(sal, sal, cv::Size(0, 0), std::max(rgb.cols, rgb.rows) / 80.0);
+    double lo = 0, hi = 0;
+    cv::minMaxLoc(sal, &lo, &hi);
+    if (hi > lo)
+        sal = (sal - lo) / (hi - lo);
+    for (int y = 0; y < sal.rows; ++y) {
+        float *s = sal.ptr<float>(y);
+        const float dy = (float(y) / sal.rows - 0.52f) / 0.38f;
+        for (int x = 0; x < sal.cols; ++x) {
+            const float dx = (float(x) / sal.cols - 0.5f) / 0.34f;
+            s[x] *= std::exp(-(dx * dx + dy * dy));
+        }
+    }
+    return sal;
+}
+
+cv::Mat ellipseKernel(int size)
+{
+    return cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(size, size));
+}
+
+// Pixels of `within` (8-bit, 255) that belong to a component touching the image border.
+cv::Mat connectedToBorder(const cv::Mat &within)
+{
+    cv::Mat labels;
+    const int n = cv::connectedComponents(within, labels, 4, CV_32S);
+    std::vector<char> touches(size_t(n), 0);
+    const int w = within.cols, h = within.rows;
+    for (int x = 0; x < w; ++x) {
+        touches[size_t(labels.at<int>(0, x))] = 1;
+        touches[size_t(labels.at<int>(h - 1, x))] = 1;
+    }
+    for (int y = 0; y < h; ++y) {
+        touches[size_t(labels.at<int>(y, 0))] = 1;
+        touches[size_t(labels.at<int>(y, w - 1))] = 1;
+    }
+    cv::Mat out(h, w, CV_8U);
+    for (int y = 0; y < h; ++y) {
+        const int *l = labels.ptr<int>(y);
+        const uchar *in = within.ptr<uchar>(y);
+        uchar *o = out.ptr<uchar>(y);
+        for (int x = 0; x < w; ++x)
+            o[x] = in[x] && touches[size_t(l[x])] ? 255 : 0;
+    }
+    return out;
+}
+
+// Closes holes that are small or whose mean distance from the background reaches bgLimit.
+void fillHoles(cv::Mat &fg, const cv::Mat &dist, float bgLimit)
+{
+    cv::Mat holes = 255 - fg;
+    cv::Mat labels, stats, centroids;
+    const int n = cv::connectedComponentsWithStats(holes, labels, stats, centroids, 4, CV_32S);
+    const int w = fg.cols, h = fg.rows;
+    const double small = 0.0015 * w * h;
+    std::vector<double> sum(size_t(n), 0.0);
+    std::vector<char> border(size_t(n), 0);
+    for (int y = 0; y < h; ++y) {
+        const int *l = labels.ptr<int>(y);
+        const float *d = dist.ptr<float>(y);
+        for (int x = 0; x < w; ++x) {
+            sum[size_t(l[x])] += d[x];
+            if (x == 0 || y == 0 || x == w - 1 || y == h - 1)
+                border[size_t(l[x])] = 1;
+        }
+    }
+    std::vector<char> fill(size_t(n), 0);
+    for (int i = 1; i < n; ++i) {
+        if (border[size_t(i)])
+            continue;
+        const double area = stats.at<int>(i, cv::CC_STAT_AREA);
+        fill[size_t(i)] = area < small || sum[size_t(i)] / std::max(area, 1.0) >= bgLimit;
+    }
+    for (int y = 0; y < h; ++y) {
+        const int *l = labels.ptr<int>(y);
+        uchar *f = fg.ptr<uchar>(y);
+        for (int x = 0; x < w; ++x)
+            if (fill[size_t(l[x])] && holes.at<uchar>(y, x))
+                f[x] = 255;
+    }
+}
+
+} // namespace
+
+std::optional<SubjectInstanceMap> OpenCvSubjectSegmenter::findInstances(const imagekit::Image &photo) const
+{
+    if (photo.isNull() || photo.width() < 16 || photo.height() < 16)
+        return std::nullopt;
+    try {
+        const cv::Mat rgb = analysisCopy(photo, kAnalysisEdge);
+        const int w = rgb.cols, h = rgb.rows;
+        const double total = double(w) * h;
+
+        const cv::Mat model = backgroundModel(rgb);
+        cv::Mat shadowChroma;
+        const cv::Mat dist = backgroundDistance(rgb, model, &shadowChroma);
+        const float noise = borderNoise(dist);
+        const float lowLimit = std::max(7.0f, 3.0f * noise + 4.0f);
+        const float highLimit = std::max(30.0f, 4.0f * lowLimit);
+        // Darker but of the background's own hue, on the floor around the foot of the clearly
+        // different pixels: a cast shadow, left for GrabCut to weigh as probable background.
+        // Higher up it is more likely a shaded face of the product.
+        cv::Mat shadowLike = shadowChroma <= std::max(8.0f, 2.0f * noise + 5.0f);
+        {
+            cv::Mat core = (dist >= lowLimit) & ~shadowLike;
+            cv::morphologyEx(core, core, cv::MORPH_OPEN, ellipseKernel(3));
+            const cv::Rect coreBox = cv::boundingRect(core);
+            if (coreBox.area() > 0) {
+                const int floorTop = std::clamp(coreBox.y + int(0.75 * coreBox.height), 0, h);
+                shadowLike.rowRange(0, floorTop).setTo(0);
+                // Nor is anything with more of the product below it in its column.
+                std::vector<int> lowest(size_t(w), -1);
+                for (int y = 0; y < h; ++y) {
+                    const uchar *c = core.ptr<uchar>(y);
+                    for (int x = 0; x < w; ++x)
+                        if (c[x])
+                            lowest[size_t(x)] = y;
+                }
+                for (int y = floorTop; y < h; ++y) {
+                    uchar *sl = shadowLike.ptr<uchar>(y);
+                    for (int x = 0; x < w; ++x)
+                        if (sl[x] && lowest[size_t(x)] > y + 2)
+                            sl[x] = 0;
+                }
+            }
+        }
+
+        cv::Mat candidate = (dist >= lowLimit) & ~shadowLike;
+        cv::morphologyEx(candidate, candidate, cv::MORPH_OPEN, ellipseKernel(3));
+        if (cv::countNonZero(candidate) < 0.002 * total)
+            return std::nullopt;
+
+        // Seeds: background that reaches the border and lies clear of any candidate is
+        // certain; strong differences well inside candidates are certain foreground.
+        const cv::Mat sureBackground = connectedToBorder(dist < lowLimit);
+        cv::Mat nearCandidate;
+        cv::dilate(candidate, nearCandidate, ellipseKernel(13));
+        cv::Mat strong = dist >= highLimit;
+        cv::erode(strong & candidate, strong, ellipseKernel(5));
+        if (cv::countNonZero(strong) == 0) {
+            // A faint subject (white on white): the most salient, centred candidates.
+            const cv::Mat sal = centreWeightedSaliency(rgb);
+            cv::Mat salient = sal >= 0.5f;
+            cv::erode(salient & candidate, strong, ellipseKernel(5));
+        }
+
+        cv::Mat mask(h, w, CV_8U, cv::Scalar(cv::GC_PR_BGD));
+        mask.setTo(cv::GC_PR_FGD, candidate);
+        mask.setTo(cv::GC_FGD, strong);
+        mask.setTo(cv::GC_BGD, sureBackground & ~nearCandidate);
+        mask.row(0).setTo(cv::GC_BGD);
+        mask.row(h - 1).setTo(cv::GC_BGD);
+        mask.col(0).setTo(cv::GC_BGD);
+        mask.col(w - 1).setTo(cv::GC_BGD);
+
+        // GrabCut only where something is undecided, with a margin of certain background.
+        const cv::Rect box = cv::boundingRect(mask != cv::GC_BGD);
+        const int pad = 10;
+        const cv::Rect roi = cv::Rect(box.x - pad, box.y - pad, box.width + 2 * pad, box.height + 2 * pad)
+                             & cv::Rect(0, 0, w, h);
+        cv::Mat roiMask = mask(roi);
+        const bool hasForeground = cv::countNonZero((roiMask == cv::GC_FGD) | (roiMask == cv::GC_PR_FGD)) > 0;
+        const bool hasBackground = cv::countNonZero((roiMask == cv::GC_BGD) | (roiMask == cv::GC_PR_BGD)) > 0;
+        if (hasForeground && hasBackground) {
+            cv::Mat bgr;
+            cv::cvtColor(rgb(roi), bgr, cv::COLOR_RGB2BGR);
+            cv::Mat bgdModel, fgdModel;
+            // GrabCut seeds its colour models from the thread's random generator: a fixed seed
+            // makes the same photo give the same mask every time.
+            cv::RNG &rng = cv::theRNG();
+            const std::uint64_t saved = rng.state;
+            rng.state = 0x5EED;
+            cv::grabCut(bgr, roiMask, cv::Rect(), bgdModel, fgdModel, 3, cv::GC_INIT_WITH_MASK);
+            rng.state = saved;
+        }
+
+        // Close before opening so that thin rims (clear glass, handles) keep their holes
+        // enclosed; a hole is kept only where it shows the background itself.
+        cv::Mat fg = (mask == cv::GC_FGD) | (mask == cv::GC_PR_FGD);
+        cv::morphologyEx(fg, fg, cv::MORPH_CLOSE, ellipseKernel(5));
+        fillHoles(fg, dist, std::max(3.0f, 2.5f * noise / 1.4826f));
+        cv::morphologyEx(fg, fg, cv::MORPH_OPEN, ellipseKernel(3));
+
+        cv::Mat labels, stats, centroids;
+        const int n = cv::connectedComponentsWithStats(fg, labels, stats, centroids, 8, CV_32S);
+        int largest = 0;
+        for (int i = 1; i < n; ++i)
+            largest = std::max(largest, stats.at<int>(i, cv::CC_STAT_AREA));
+        const double keep = std::max(0.002 * total, 0.02 * largest);
+        std::vector<int> kept;
+        for (int i = 1; i < n; ++i)
+            if (stats.at<int>(i, cv::CC_STAT_AREA) >= keep)
+                kept.push_back(i);
+        std::sort(kept.begin(), kept.end(), [&](int a, int b) {
+            return stats.at<int>(a, cv::CC_STAT_AREA) > stats.at<int>(b, cv::CC_STAT_AREA);
+        });
+        if (kept.size() > 255)
+            kept.resize(255);
+        if (kept.empty())
+            return std::nullopt;
+        std::vector<uchar> relabel(size_t(n), 0);
+        for (size_t i = 0; i < kept.size(); ++i)
+            relabel[size_t(kept[i])] = uchar(i + 1);
+
+        SubjectInstanceMap map;
+        map.width = w;
+        map.height = h;
+        map.labels = QByteArray(w * h, '\0');
+        for (int y = 0; y < h; ++y) {
+            const int *l = labels.ptr<int>(y);
+            char *out = map.labels.data() + qsizetype(y) * w;
+            for (int x = 0; x < w; ++x)
+                out[x] = char(relabel[size_t(l[x])]);
+        }
+        for (size_t i = 0; i < kept.size(); ++i)
+            map.instances.append(int(i + 1));
+        return map;
+    } catch (const cv::Exception &) {
+        return std::nullopt;
+    }
+}
+
+QImage OpenCvSubjectSegmenter::maskForInstances(const SubjectInstanceMap &map, const QSet<int> &instances,
+                                                const imagekit::Image &photo) const
+{
+    if (photo.isNull() || map.width < 1 || map.height < 1
+        || map.labels.size() != qsizetype(map.width) * map.height)
+        return {};
+    try {
+        imagekit::FloatImage small(map.width, map.height, 1);
+        for (int y = 0; y < map.height; ++y) {
+            float *row = small.row(y);
+            const char *l = map.labels.constData() + qsizetype(y) * map.width;
+            for (int x = 0; x < map.width; ++x)
+                row[x] = l[x] != 0 && instances.contains(uchar(l[x])) ? 1.0f : 0.0f;
+        }
+        const imagekit::FloatImage guide = imagekit::FloatImage::fromImage(photo);
+        imagekit::FloatImage up = imagekit::edgePreservingUpsample(guide, small, 1.2, 0.05);
+        // The guided filter leaves a soft ramp where the photo's edge is faint; tighten it
+        // to about the width of an anti-aliased edge.
+        for (int y = 0; y < up.height(); ++y) {
+            float *row = up.row(y);
+            for (int x = 0; x < up.width(); ++x) {
+                const float t = std::clamp((row[x] - 0.3f) / 0.4f, 0.0f, 1.0f);
+                row[x] = t * t * (3.0f - 2.0f * t);
+            }
+        }
+        return up.toGray8();
+    } catch (const cv::Exception &) {
+        return {};
+    }
+}

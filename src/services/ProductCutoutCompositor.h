@@ -1,0 +1,131 @@
+#pragma once
+
+#include "models/BackdropCompositeConfig.h"
+#include "platform/SubjectSegmenter.h"
+#include "platform/imagekit/FloatImage.h"
+#include "platform/imagekit/Image.h"
+#include "services/CutoutMaskSession.h"
+
+#include <QImage>
+#include <QPointF>
+#include <QRectF>
+#include <QSet>
+#include <QSize>
+
+#include <optional>
+
+class QPainter;
+struct StudioBackdropPreset;
+
+// Product cut-out and studio compositing: finds the subject of a photo, cuts it out with clean
+// edges and places it on a studio backdrop, a custom photo or transparency.
+//
+// Threads: holds no mutable state, so any thread may call every operation, several at once.
+// Every operation is synchronous and heavy: never call it on the UI thread. Nothing throws or
+// reports; each failure falls back as described per operation.
+class ProductCutoutCompositor
+{
+public:
+    // Created on first use over the current subject finder; never released.
+    static const ProductCutoutCompositor &shared();
+
+    // segmenter: the subject finder (not owned; null = SubjectSegmenter::current() at each call).
+    // edgeKernels false leaves only the per-pixel edge cleaning, as when the fast kernels are
+    // unavailable.
+    explicit ProductCutoutCompositor(const SubjectSegmenter *segmenter = nullptr, bool edgeKernels = true);
+
+    // ---- Mask session ----
+
+    // Finds the subject of a photo on a working copy of at most 1200 (preview) or 2400 pixels.
+    // Without a usable subject from the finder, a border-colour fill (or a soft ellipse) stands
+    // in. Nothing for images too small to analyse.
+    std::optional<CutoutMaskSession> createMaskSession(const imagekit::Image &image, bool previewMode,
+                                                       const std::optional<QSet<int>> &selectedInstances = std::nullopt) const;
+
+    // Adds or removes the instance under a point (fractions of the image, origin top-left).
+    // Nothing when nothing changes.
+    std::optional<CutoutMaskSession> toggleInstance(QPointF normalizedPoint, const CutoutMaskSession &session,
+                                                    const imagekit::Image &sourceImage) const;
+
+    // A cheap subject mask (opaque grey) at the bitmap reduced to maxEdge, for protecting the
+    // product during grading. Null when none can be had.
+    imagekit::Image extractFastProtectionMaskCI(const imagekit::Image &bitmap, int maxEdge) const;
+
+    // ---- Extraction ----
+
+    // The transparent cut-out at the mask's pixel size. shrink > 0 erodes the mask, < 0 grows
+    // it; feather softens it. Returns the photo itself when no mask can be had.
+    imagekit::Image extractForegroundCutout(const imagekit::Image &photo, double edgeShrink, double edgeFeather,
+                                            const CutoutMaskSession *session) const;
+
+    // A 1-channel mask brought to extent, eroded/dilated (radius at most 8), feathered (radius
+    // at most 10) and clamped to 0...1.
+    static imagekit::FloatImage refineMask(imagekit::FloatImage mask, double shrink, double feather, QSize extent);
+
+    // Edge cleaning with the fast row-band kernels; nothing when they are unavailable.
+    std::optional<imagekit::Image> applyGPUCoreImageDecontamination(const imagekit::Image &sourceCG,
+                                                                    const imagekit::FloatImage &origMaskCI,
+                                                                    const imagekit::FloatImage &refinedMaskCI,
+                                                                    QSize extent, double scale) const;
+
+    // The per-pixel edge cleaning from the 5 x 5 neighbourhood of every edge pixel.
+    static imagekit::Image applyUnpremultipliedDecontamination(const imagekit::Image &sourceCG,
+                                                               const QImage &originalMaskCG,
+                                                               const QImage &refinedMaskCG, double scale);
+
+    // ---- Compositing ----
+
+    // The cut-out product (a ready one, or cut from the photo with the session) on the
+    // configured backdrop, on a canvas of at least 64 x 64. customBackdrop may be null.
+    imagekit::Image composite(const imagekit::Image &sourceImage, const imagekit::Image &cachedCutout,
+                              const CutoutMaskSession *maskSession, const BackdropCompositeConfig &config,
+                              const imagekit::Image &customBackdrop, QSize canvasSize) const;
+
+    static imagekit::Image trimToOpaqueBounds(const imagekit::Image &image);
+    static std::optional<imagekit::Image> cropUsingNormalizedBounds(const imagekit::Image &image, const QRectF &bounds);
+    static imagekit::Image aspectFillImage(const imagekit::Image &image, QSize targetSize);
+    // -300...360; 0 for a null image.
+    static double estimateWarmthOffset(const imagekit::Image &image);
+    static imagekit::Image applyLightAndWarmthMatch(const imagekit::Image &image, double warmthKelvinOffset,
+                                                    double strength);
+
+    struct BottomContact
+    {
+        double bottomRatio = 0.98; // where the opaque foot ends, fraction of the height from the top
+        double leftEdge = 0.15;
+        double rightEdge = 0.85;
+    };
+    static BottomContact analyzeCutoutBottomContact(const imagekit::Image &cutout);
+
+    // ---- Building blocks (public for the editor and tests) ----
+
+    struct InstanceAnalysis
+    {
+        int width = 1;
+        int height = 1;
+        QByteArray grid = QByteArray(1, '\0');
+        QList<int> ranked; // labels, most product-like first
+    };
+    static InstanceAnalysis analyzeInstanceMask(const SubjectInstanceMap &map);
+    // Opaque grey RGBA mask at the image's pixel size; null below 9 pixels on a side.
+    static QImage buildFallbackGrayscaleMaskCG(const imagekit::Image &image);
+    static double estimateMaskCoverage(const QImage &mask);
+    static QRectF computeNormalizedMaskBounds(const QImage &mask);
+    static imagekit::Image downscaleIfNeeded(const imagekit::Image &image, int maxEdge);
+
+private:
+    const SubjectSegmenter &segmenter() const;
+    std::optional<CutoutMaskSession> buildSegmenterMaskSession(const imagekit::Image &working,
+                                                               const std::optional<QSet<int>> &selectedOverride) const;
+    std::optional<CutoutMaskSession> rebuildMaskFromCachedGrid(const CutoutMaskSession &session,
+                                                               const QSet<int> &selectedInstances) const;
+
+    static void drawMirrorReflection(QPainter &painter, const imagekit::Image &cutout, const QRectF &subjectRect,
+                                     double strength);
+    static void drawSilhouetteProjectedShadow(QPainter &painter, const imagekit::Image &cutout,
+                                              const QRectF &subjectRect, QSize canvasSize, double strength,
+                                              const StudioBackdropPreset *preset);
+
+    const SubjectSegmenter *m_segmenter;
+    bool m_edgeKernels;
+};
