@@ -5,6 +5,7 @@
 
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRawFont>
@@ -115,6 +116,36 @@ LaidOutText layoutText(const QString &text, const QFont &font, const TextArtPara
     return result;
 }
 
+// One glyph's outline at the run's size. Outlines are taken from a 16 times larger face, so the
+// hinting FreeType applies at small layout sizes does not show when stamps scale them up; each
+// thread keeps what it has extracted (shapes never change while the application runs).
+QPainterPath glyphOutline(const QRawFont &raw, quint32 glyph)
+{
+    constexpr qreal kOversize = 16;
+    thread_local QHash<QString, QRawFont> enlarged;
+    thread_local QHash<QString, QPainterPath> outlines;
+    const QString face = raw.familyName() + u'|' + raw.styleName() + u'|' + QString::number(raw.weight()) + u'|'
+                         + QString::number(int(raw.style())) + u'|' + QString::number(raw.pixelSize(), 'g', 10);
+    const QString key = face + u'#' + QString::number(glyph);
+    if (const auto it = outlines.constFind(key); it != outlines.constEnd())
+        return *it;
+    auto big = enlarged.find(face);
+    if (big == enlarged.end()) {
+        if (enlarged.size() > 64)
+            enlarged.clear();
+        QRawFont copy = raw;
+        copy.setPixelSize(raw.pixelSize() * kOversize);
+        big = enlarged.insert(face, copy);
+    }
+    QPainterPath path = big->isValid() ? big->pathForGlyph(glyph) : raw.pathForGlyph(glyph);
+    if (big->isValid())
+        path = QTransform::fromScale(1 / kOversize, 1 / kOversize).map(path);
+    if (outlines.size() > 8192)
+        outlines.clear();
+    outlines.insert(key, path);
+    return path;
+}
+
 // The glyph outlines of laid-out text placed at `origin`, slanted about each baseline.
 QPainterPath glyphPath(const LaidOutText &text, QPointF origin, qreal oblique)
 {
@@ -126,7 +157,7 @@ QPainterPath glyphPath(const LaidOutText &text, QPointF origin, qreal oblique)
             const QList<quint32> glyphs = run.glyphIndexes();
             const QList<QPointF> positions = run.positions();
             for (qsizetype i = 0; i < glyphs.size(); ++i) {
-                QPainterPath g = raw.pathForGlyph(glyphs[i]);
+                const QPainterPath g = glyphOutline(raw, glyphs[i]);
                 if (g.isEmpty())
                     continue;
                 const QPointF at = origin + positions[i];
