@@ -7,9 +7,31 @@
 
 namespace {
 
-bool isAlphanumeric(QChar c)
+bool isAlphanumeric(char32_t c)
 {
-    return c.isLetterOrNumber() || c.isMark();
+    return QChar::isLetterOrNumber(c) || QChar::isMark(c);
+}
+
+// Whole code points, so a letter outside the BMP is not split at its surrogates.
+char32_t codePointAt(const QString &text, qsizetype i)
+{
+    if (QChar::isHighSurrogate(text[i].unicode()) && i + 1 < text.size()
+        && QChar::isLowSurrogate(text[i + 1].unicode()))
+        return QChar::surrogateToUcs4(text[i], text[i + 1]);
+    return text[i].unicode();
+}
+
+char32_t codePointBefore(const QString &text, qsizetype end)
+{
+    if (QChar::isLowSurrogate(text[end - 1].unicode()) && end >= 2
+        && QChar::isHighSurrogate(text[end - 2].unicode()))
+        return QChar::surrogateToUcs4(text[end - 2], text[end - 1]);
+    return text[end - 1].unicode();
+}
+
+qsizetype unitsOf(char32_t c)
+{
+    return QChar::requiresSurrogates(c) ? 2 : 1;
 }
 
 int graphemeCount(const QString &text)
@@ -52,10 +74,18 @@ QColor toColor(const QString &hex)
 {
     qsizetype begin = 0;
     qsizetype end = hex.size();
-    while (begin < end && !isAlphanumeric(hex[begin]))
-        ++begin;
-    while (end > begin && !isAlphanumeric(hex[end - 1]))
-        --end;
+    while (begin < end) {
+        const char32_t c = codePointAt(hex, begin);
+        if (isAlphanumeric(c))
+            break;
+        begin += unitsOf(c);
+    }
+    while (end > begin) {
+        const char32_t c = codePointBefore(hex, end);
+        if (isAlphanumeric(c))
+            break;
+        end -= unitsOf(c);
+    }
     const QString trimmed = hex.mid(begin, end - begin);
 
     int r = 255, g = 255, b = 255;

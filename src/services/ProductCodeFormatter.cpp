@@ -39,7 +39,9 @@ AssignedProductCode format(const QString &templateText, qint64 sequence)
 
     const QRegularExpressionMatch match = firstPlaceholder(trimmed);
     if (match.hasMatch()) {
-        const qsizetype width = std::clamp(match.capturedLength(1), kMinWidth, kMaxWidth);
+        // Width counts characters: digits outside the BMP take two UTF-16 units each.
+        const qsizetype width =
+            std::clamp(qsizetype(match.captured(1).toUcs4().size()), kMinWidth, kMaxWidth);
         if (digits.size() < width)
             digits.prepend(QString(width - digits.size(), u'0'));
         QString display = trimmed;

@@ -24,6 +24,8 @@ private slots:
         QTest::newRow("leading hex digits only") << "#12GG34" << QColor(0, 0, 0x12);
         QTest::newRow("0x prefix") << "0x1234" << QColor(0, 0x12, 0x34);
         QTest::newRow("inner hash kept") << "#FF#B35" << QColor(0, 0, 0xFF);
+        QTest::newRow("letter beyond the BMP kept")
+            << QString::fromUtf8("#FFFFF\U0001D400") << QColor(0x0F, 0xFF, 0xFF);
         QTest::newRow("black") << "#000000" << QColor(Qt::black);
         QTest::newRow("white spaced") << " #FFFFFF " << QColor(Qt::white);
     }

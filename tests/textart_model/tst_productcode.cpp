@@ -43,6 +43,8 @@ private slots:
         QTest::newRow("vietnamese before") << "Mã hàng <xx>" << 4LL << "Mã hàng 04" << "04";
         QTest::newRow("arabic-indic digits set width")
             << QString::fromUtf8("#<٠١٢>") << 4LL << "#004" << "004";
+        QTest::newRow("digits beyond the BMP count once")
+            << QString::fromUtf8("#<\U0001D7CE\U0001D7CF>") << 4LL << "#04" << "04";
         QTest::newRow("int64 max") << "<x>" << std::numeric_limits<qint64>::max()
                                    << "9223372036854775807" << "9223372036854775807";
     }

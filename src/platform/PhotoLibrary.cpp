@@ -1,0 +1,443 @@
+#include "platform/PhotoLibrary.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <QUuid>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <unistd.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+std::atomic<PhotoLibrary *> g_current{nullptr};
+
+const QStringList kImageSuffixes{QStringLiteral("jpg"), QStringLiteral("jpeg"),
+                                 QStringLiteral("png"), QStringLiteral("heic"),
+                                 QStringLiteral("webp")};
+const QStringList kVideoSuffixes{QStringLiteral("mov"), QStringLiteral("mp4"),
+                                 QStringLiteral("m4v")};
+
+PhotoMediaType mediaTypeOf(const QString &fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    if (kImageSuffixes.contains(suffix))
+        return PhotoMediaType::Image;
+    if (kVideoSuffixes.contains(suffix))
+        return PhotoMediaType::Video;
+    return PhotoMediaType::Unknown;
+}
+
+// Smallest size that keeps the aspect ratio and covers the target.
+QSize coverSize(const QSize &source, const QSize &target)
+{
+    if (source.isEmpty() || target.isEmpty())
+        return source;
+    return source.scaled(target, Qt::KeepAspectRatioByExpanding);
+}
+
+// The suffix the bytes' own signature calls for; empty when they are neither JPEG nor PNG.
+QString photoSuffixOf(const QByteArray &encoded)
+{
+    if (encoded.startsWith(QByteArrayLiteral("\xFF\xD8\xFF")))
+        return QStringLiteral("jpg");
+    if (encoded.startsWith(QByteArrayLiteral("\x89PNG\r\n\x1A\n")))
+        return QStringLiteral("png");
+    return {};
+}
+
+const QString kNameTimeFormat = QStringLiteral("yyyyMMdd_HHmmsszzz");
+const QRegularExpression kOwnName(QStringLiteral("^(?:IMG|VID)_(\\d{8}_\\d{9})_[0-9a-f]{8}\\."));
+
+// Creation times of this process's additions strictly increase, so newest-first stays the order
+// of adding even within one millisecond.
+QDateTime nextCreationTime()
+{
+    static std::atomic<qint64> last{0};
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    qint64 previous = last.load();
+    qint64 next = 0;
+    do {
+        next = std::max(now, previous + 1);
+    } while (!last.compare_exchange_weak(previous, next));
+    return QDateTime::fromMSecsSinceEpoch(next, Qt::UTC);
+}
+
+QString newFileName(const QString &prefix, const QString &suffix)
+{
+    return prefix + nextCreationTime().toString(kNameTimeFormat) + QLatin1Char('_')
+        + QUuid::createUuid().toString(QUuid::Id128).left(8) + QLatin1Char('.') + suffix;
+}
+
+QDateTime creationDateOf(const QFileInfo &info)
+{
+    const QRegularExpressionMatch match = kOwnName.match(info.fileName());
+    if (match.hasMatch()) {
+        QDateTime named = QDateTime::fromString(match.captured(1), kNameTimeFormat);
+        named.setTimeSpec(Qt::UTC);
+        if (named.isValid())
+            return named;
+    }
+    const QDateTime born = info.birthTime();
+    return born.isValid() ? born : info.lastModified();
+}
+
+bool grants(PhotoAuthorization status)
+{
+    return PhotoLibrary::allowsReading(status);
+}
+
+struct FormatCloser { void operator()(AVFormatContext *c) const { avformat_close_input(&c); } };
+struct CodecFreer { void operator()(AVCodecContext *c) const { avcodec_free_context(&c); } };
+struct FrameFreer { void operator()(AVFrame *f) const { av_frame_free(&f); } };
+struct PacketFreer { void operator()(AVPacket *p) const { av_packet_free(&p); } };
+struct ScalerFreer { void operator()(SwsContext *s) const { sws_freeContext(s); } };
+using MoviePtr = std::unique_ptr<AVFormatContext, FormatCloser>;
+
+MoviePtr openMovie(const QString &path)
+{
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+    AVFormatContext *raw = nullptr;
+    if (avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return {};
+    MoviePtr movie(raw);
+    if (avformat_find_stream_info(movie.get(), nullptr) < 0)
+        return {};
+    return movie;
+}
+
+double movieDuration(const QString &path)
+{
+    const MoviePtr movie = openMovie(path);
+    if (!movie || movie->duration <= 0)
+        return 0;
+    return double(movie->duration) / AV_TIME_BASE;
+}
+
+QImage toImage(const AVFrame *frame)
+{
+    std::unique_ptr<SwsContext, ScalerFreer> scaler(
+        sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width, frame->height,
+                       AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr));
+    if (!scaler)
+        return {};
+    QImage image(frame->width, frame->height, QImage::Format_RGBA8888);
+    if (image.isNull())
+        return {};
+    uint8_t *planes[1] = {image.bits()};
+    const int strides[1] = {int(image.bytesPerLine())};
+    sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
+    return image;
+}
+
+// The movie's first picture, as the library shows a video.
+QImage moviePosterFrame(const QString &path)
+{
+    const MoviePtr movie = openMovie(path);
+    if (!movie)
+        return {};
+    const AVCodec *codec = nullptr;
+    const int stream = av_find_best_stream(movie.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    if (stream < 0 || !codec)
+        return {};
+    std::unique_ptr<AVCodecContext, CodecFreer> decoder(avcodec_alloc_context3(codec));
+    if (!decoder || avcodec_parameters_to_context(decoder.get(), movie->streams[stream]->codecpar) < 0
+        || avcodec_open2(decoder.get(), codec, nullptr) < 0)
+        return {};
+    std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
+    std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
+    if (!packet || !frame)
+        return {};
+    while (av_read_frame(movie.get(), packet.get()) >= 0) {
+        const bool ours = packet->stream_index == stream;
+        const bool sent = ours && avcodec_send_packet(decoder.get(), packet.get()) >= 0;
+        av_packet_unref(packet.get());
+        if (sent && avcodec_receive_frame(decoder.get(), frame.get()) == 0)
+            return toImage(frame.get());
+    }
+    // Decoders that hold pictures back give them up when drained.
+    avcodec_send_packet(decoder.get(), nullptr);
+    if (avcodec_receive_frame(decoder.get(), frame.get()) == 0)
+        return toImage(frame.get());
+    return {};
+}
+
+const QString kDeniedDetail = QStringLiteral("Adding to the photo library is not allowed");
+} // namespace
+
+PhotoLibrary &PhotoLibrary::current()
+{
+    static FolderPhotoLibrary folderLibrary;
+    PhotoLibrary *installed = g_current.load();
+    return installed ? *installed : folderLibrary;
+}
+
+void PhotoLibrary::setCurrent(PhotoLibrary *library)
+{
+    g_current.store(library);
+}
+
+QString FolderPhotoLibrary::defaultDirectory()
+{
+    const QString overridden = qEnvironmentVariable("RUDIRU_PHOTO_LIBRARY_DIR");
+    if (!overridden.isEmpty())
+        return overridden;
+    QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (pictures.isEmpty())
+        pictures = QDir::homePath() + QStringLiteral("/Pictures");
+    return pictures + QStringLiteral("/Rudiru");
+}
+
+FolderPhotoLibrary::FolderPhotoLibrary() : FolderPhotoLibrary(defaultDirectory()) {}
+
+FolderPhotoLibrary::FolderPhotoLibrary(QString directory) : m_directory(std::move(directory)) {}
+
+QString FolderPhotoLibrary::pathFor(const QString &localIdentifier) const
+{
+    // Identifiers are bare file names; anything that could leave the folder names no asset.
+    if (localIdentifier.isEmpty() || localIdentifier.contains(QLatin1Char('/'))
+        || localIdentifier.contains(QLatin1Char('\\')) || localIdentifier.startsWith(QLatin1Char('.')))
+        return {};
+    return m_directory + QLatin1Char('/') + localIdentifier;
+}
+
+PhotoAuthorization FolderPhotoLibrary::authorizationStatus(PhotoAccessLevel level) const
+{
+    return level == PhotoAccessLevel::AddOnly ? m_addOnly.load() : m_readWrite.load();
+}
+
+void FolderPhotoLibrary::setAuthorization(PhotoAccessLevel level, PhotoAuthorization status)
+{
+    (level == PhotoAccessLevel::AddOnly ? m_addOnly : m_readWrite).store(status);
+}
+
+QList<PhotoAsset> FolderPhotoLibrary::fetchNewestAssets(int limit) const
+{
+    QList<PhotoAsset> assets;
+    if (!grants(m_readWrite.load()))
+        return assets;
+    // Hidden entries (the staging folder among them) are left out by QDir.
+    const QFileInfoList files = QDir(m_directory).entryInfoList(QDir::Files | QDir::Readable);
+    for (const QFileInfo &info : files) {
+        const PhotoMediaType type = mediaTypeOf(info.fileName());
+        if (type == PhotoMediaType::Unknown)
+            continue;
+        assets.append({info.fileName(), type, creationDateOf(info), 0});
+    }
+    std::stable_sort(assets.begin(), assets.end(), [](const PhotoAsset &a, const PhotoAsset &b) {
+        return a.creationDate != b.creationDate ? a.creationDate > b.creationDate
+                                                : a.localIdentifier > b.localIdentifier;
+    });
+    if (limit > 0 && assets.size() > limit)
+        assets.resize(limit);
+    for (PhotoAsset &asset : assets) {
+        if (asset.mediaType == PhotoMediaType::Video)
+            asset.durationSeconds = movieDuration(pathFor(asset.localIdentifier));
+    }
+    return assets;
+}
+
+QImage FolderPhotoLibrary::requestImage(const QString &localIdentifier, const QSize &targetSize) const
+{
+    const QString path = pathFor(localIdentifier);
+    const PhotoMediaType type = mediaTypeOf(path);
+    if (path.isEmpty() || type == PhotoMediaType::Unknown || !grants(m_readWrite.load()))
+        return {};
+    if (type == PhotoMediaType::Video) {
+        const QImage poster = moviePosterFrame(path);
+        if (poster.isNull() || targetSize.isEmpty())
+            return poster;
+        const QSize cover = coverSize(poster.size(), targetSize);
+        return cover.width() < poster.width() ? poster.scaled(cover, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                              : poster;
+    }
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (size.isValid() && !targetSize.isEmpty()) {
+        const QSize cover = coverSize(size, targetSize);
+        if (cover.width() < size.width())
+            reader.setScaledSize(cover);
+    }
+    return reader.read();
+}
+
+QString FolderPhotoLibrary::videoFilePath(const QString &localIdentifier) const
+{
+    const QString path = pathFor(localIdentifier);
+    if (path.isEmpty() || mediaTypeOf(path) != PhotoMediaType::Video || !grants(m_readWrite.load())
+        || !QFile::exists(path))
+        return {};
+    return path;
+}
+
+template<typename Writer>
+PhotoLibraryAddition FolderPhotoLibrary::addFile(const QString &prefix, const QString &suffix,
+                                                 Writer &&write)
+{
+    if (!grants(m_addOnly.load()))
+        return {{}, kDeniedDetail};
+    const QString staging = m_directory + QStringLiteral("/.staging");
+    if (!QDir().mkpath(staging))
+        return {{}, QStringLiteral("The photo library folder %1 cannot be created").arg(m_directory)};
+    QTemporaryFile file(staging + QStringLiteral("/XXXXXX.part"));
+    if (!file.open())
+        return {{}, QStringLiteral("The photo library folder %1 is not writable").arg(m_directory)};
+    if (!write(file) || !file.flush() || ::fsync(file.handle()) != 0)
+        return {{}, QStringLiteral("Writing into the photo library failed: %1").arg(file.errorString())};
+    // Temporary files are private to the owner; a library file is as readable as any photo.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                        | QFileDevice::ReadOther);
+    const QString name = newFileName(prefix, suffix);
+    const QString target = m_directory + QLatin1Char('/') + name;
+    // One rename within the folder: the asset appears whole or not at all.
+    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
+        return {{}, QStringLiteral("The photo could not be moved into the photo library")};
+    file.setAutoRemove(false);
+    return {name, {}};
+}
+
+PhotoLibraryAddition FolderPhotoLibrary::addPhoto(const QByteArray &encoded)
+{
+    const QString suffix = photoSuffixOf(encoded);
+    if (suffix.isEmpty())
+        return {{}, QStringLiteral("The data is not a JPEG or PNG image")};
+    return addFile(QStringLiteral("IMG_"), suffix,
+                   [&](QFile &file) { return file.write(encoded) == encoded.size(); });
+}
+
+PhotoLibraryAddition FolderPhotoLibrary::addVideo(const QString &filePath)
+{
+    QFile source(filePath);
+    if (!source.open(QIODevice::ReadOnly))
+        return {{}, QStringLiteral("The movie %1 cannot be read").arg(filePath)};
+    QString suffix = QFileInfo(filePath).suffix().toLower();
+    if (!kVideoSuffixes.contains(suffix))
+        suffix = QStringLiteral("mov");
+    return addFile(QStringLiteral("VID_"), suffix, [&](QFile &file) {
+        while (!source.atEnd()) {
+            const QByteArray chunk = source.read(1 << 20);
+            if (chunk.isEmpty() || file.write(chunk) != chunk.size())
+                return false;
+        }
+        return true;
+    });
+}
+
+PhotoAuthorization FakePhotoLibrary::authorizationStatus(PhotoAccessLevel level) const
+{
+    QMutexLocker lock(&m_mutex);
+    return level == PhotoAccessLevel::AddOnly ? m_addOnly : m_readWrite;
+}
+
+QList<PhotoAsset> FakePhotoLibrary::fetchNewestAssets(int limit) const
+{
+    QMutexLocker lock(&m_mutex);
+    QList<PhotoAsset> assets;
+    for (const Stored &stored : m_assets)
+        assets.append(stored.asset);
+    std::stable_sort(assets.begin(), assets.end(), [](const PhotoAsset &a, const PhotoAsset &b) {
+        return a.creationDate > b.creationDate;
+    });
+    if (limit > 0 && assets.size() > limit)
+        assets.resize(limit);
+    return assets;
+}
+
+QImage FakePhotoLibrary::requestImage(const QString &localIdentifier, const QSize &targetSize) const
+{
+    QMutexLocker lock(&m_mutex);
+    ++m_imageRequests;
+    for (const Stored &stored : m_assets) {
+        if (stored.asset.localIdentifier != localIdentifier || stored.image.isNull())
+            continue;
+        if (targetSize.isEmpty())
+            return stored.image;
+        return stored.image.scaled(coverSize(stored.image.size(), targetSize),
+                                   Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    }
+    return {};
+}
+
+QString FakePhotoLibrary::videoFilePath(const QString &localIdentifier) const
+{
+    QMutexLocker lock(&m_mutex);
+    for (const Stored &stored : m_assets) {
+        if (stored.asset.localIdentifier == localIdentifier)
+            return stored.videoPath;
+    }
+    return {};
+}
+
+PhotoLibraryAddition FakePhotoLibrary::addPhoto(const QByteArray &encoded)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!grants(m_addOnly))
+        return {{}, kDeniedDetail};
+    if (photoSuffixOf(encoded).isEmpty())
+        return {{}, QStringLiteral("The data is not a JPEG or PNG image")};
+    Stored stored;
+    stored.asset.localIdentifier = QStringLiteral("fake-%1").arg(m_nextId++);
+    stored.asset.mediaType = PhotoMediaType::Image;
+    stored.asset.creationDate = QDateTime::currentDateTimeUtc();
+    stored.image = QImage::fromData(encoded);
+    stored.data = encoded;
+    m_assets.append(stored);
+    return {stored.asset.localIdentifier, {}};
+}
+
+PhotoLibraryAddition FakePhotoLibrary::addVideo(const QString &filePath)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!grants(m_addOnly))
+        return {{}, kDeniedDetail};
+    Stored stored;
+    stored.asset.localIdentifier = QStringLiteral("fake-%1").arg(m_nextId++);
+    stored.asset.mediaType = PhotoMediaType::Video;
+    stored.asset.creationDate = QDateTime::currentDateTimeUtc();
+    stored.videoPath = filePath;
+    m_assets.append(stored);
+    return {stored.asset.localIdentifier, {}};
+}
+
+void FakePhotoLibrary::setAuthorization(PhotoAccessLevel level, PhotoAuthorization status)
+{
+    QMutexLocker lock(&m_mutex);
+    (level == PhotoAccessLevel::AddOnly ? m_addOnly : m_readWrite) = status;
+}
+
+void FakePhotoLibrary::insertAsset(const PhotoAsset &asset, const QImage &image)
+{
+    QMutexLocker lock(&m_mutex);
+    m_assets.append({asset, image, QByteArray(), QString()});
+}
+
+int FakePhotoLibrary::imageRequestCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_imageRequests;
+}
+
+QByteArray FakePhotoLibrary::photoData(const QString &localIdentifier) const
+{
+    QMutexLocker lock(&m_mutex);
+    for (const Stored &stored : m_assets) {
+        if (stored.asset.localIdentifier == localIdentifier)
+            return stored.data;
+    }
+    return {};
+}

@@ -1,0 +1,289 @@
+// The colour-cube stage of ColorFilters.h: the hottest loop of the engine, so it
+// works on four-lane vectors and looks the 8-bit grid offsets up in a table.
+#include "platform/imagekit/ColorFilters.h"
+
+#include "platform/imagekit/RowBands.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define IMAGEKIT_FIXED_CUBE 1
+#endif
+
+namespace imagekit {
+
+namespace {
+
+typedef float V4 __attribute__((vector_size(16)));
+typedef int I4 __attribute__((vector_size(16)));
+
+inline V4 load(const float* p)
+{
+    V4 v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+
+struct Axis {
+    int index; // lower grid index, 0...dimension-2
+    float frac;
+};
+
+inline Axis axis(float v, int dim)
+{
+    const float s = std::clamp(v, 0.0f, 1.0f) * float(dim - 1);
+    const int i = std::min(int(s), dim - 2);
+    return {i, s - float(i)};
+}
+
+// Trilinear lookup from the lower corner p: lerp along red, then green, then blue.
+inline V4 lookupAt(const float* p, int dg, int db, float rf, float gf, float bf)
+{
+    const V4 fr = V4{} + rf;
+    const V4 fg = V4{} + gf;
+    const V4 fb = V4{} + bf;
+    const V4 c000 = load(p), c100 = load(p + 4);
+    const V4 c010 = load(p + dg), c110 = load(p + dg + 4);
+    const V4 c001 = load(p + db), c101 = load(p + db + 4);
+    const V4 c011 = load(p + db + dg), c111 = load(p + db + dg + 4);
+    const V4 c00 = c000 + (c100 - c000) * fr;
+    const V4 c10 = c010 + (c110 - c010) * fr;
+    const V4 c01 = c001 + (c101 - c001) * fr;
+    const V4 c11 = c011 + (c111 - c011) * fr;
+    const V4 c0 = c00 + (c10 - c00) * fg;
+    const V4 c1 = c01 + (c11 - c01) * fg;
+    return c0 + (c1 - c0) * fb;
+}
+
+inline V4 lookup(const float* cube, int dim, Axis r, Axis g, Axis b)
+{
+    return lookupAt(cube + ((b.index * dim + g.index) * dim + r.index) * 4, 4 * dim, 4 * dim * dim, r.frac, g.frac,
+                    b.frac);
+}
+
+// Per byte value and channel: the float offset of the lower grid corner and the fraction.
+struct ByteAxis {
+    int offset;
+    float frac;
+};
+
+inline std::uint8_t toByte(float v)
+{
+    if (!(v > 0.0f))
+        return 0;
+    if (v >= 255.0f)
+        return 255;
+    return std::uint8_t(v + 0.5f);
+}
+
+
+void cubeRowsF(FloatImage& image, const float* data, int dim, int begin, int end)
+{
+    const auto look = [&](Axis r, Axis g, Axis b) { return lookup(data, dim, r, g, b); };
+    const int w = image.width();
+    const int dg = 4 * dim, db = 4 * dim * dim;
+    const V4 top = V4{} + float(dim - 1);
+    const I4 maxIndex = I4{} + (dim - 2);
+    for (int y = begin; y < end; ++y) {
+        float* p = image.row(y);
+        for (int x = 0; x < w; ++x, p += 4) {
+            const float a = p[3];
+            if (a == 1.0f) {
+                // All three grid positions at once.
+                V4 v = load(p);
+                v = v < 0.0f ? V4{} : v;
+                v = v > 1.0f ? V4{} + 1.0f : v;
+                v = v * top;
+                I4 i = __builtin_convertvector(v, I4);
+                i = i > maxIndex ? maxIndex : i;
+                const V4 f = v - __builtin_convertvector(i, V4);
+                const V4 c = lookupAt(data + i[0] * 4 + i[1] * dg + i[2] * db, dg, db, f[0], f[1], f[2]);
+                __builtin_memcpy(p, &c, sizeof c);
+            } else if (a > 0.0f) {
+                const float inv = 1.0f / a;
+                const V4 c = look(axis(p[0] * inv, dim), axis(p[1] * inv, dim), axis(p[2] * inv, dim));
+                const float na = a * c[3];
+                p[0] = c[0] * na;
+                p[1] = c[1] * na;
+                p[2] = c[2] * na;
+                p[3] = na;
+            } else {
+                p[0] = p[1] = p[2] = p[3] = 0.0f;
+            }
+        }
+    }
+}
+
+void cubeRows8(Rgba8View pixels, const float* data, int dim, const ByteAxis (*table)[256], int begin, int end)
+{
+    const auto look = [&](Axis r, Axis g, Axis b) { return lookup(data, dim, r, g, b); };
+    const int dg = 4 * dim, db = 4 * dim * dim;
+    const V4 scale = V4{} + 255.0f;
+    // Rounded and clamped four lanes at once; NaN-free input (cube values are finite).
+    const auto storeBytes = [](std::uint8_t* p, V4 c) {
+        c = c + 0.5f;
+        c = c < 0.0f ? V4{} : c;
+        c = c > 255.0f ? V4{} + 255.0f : c;
+        const I4 i = __builtin_convertvector(c, I4);
+        const std::uint32_t packed = std::uint32_t(i[0]) | std::uint32_t(i[1]) << 8 | std::uint32_t(i[2]) << 16
+            | std::uint32_t(i[3]) << 24;
+        __builtin_memcpy(p, &packed, 4);
+    };
+    for (int y = begin; y < end; ++y) {
+        std::uint8_t* p = pixels.row(y);
+        for (int x = 0; x < pixels.width; ++x, p += 4) {
+            const int a = p[3];
+            if (a == 255) {
+                const ByteAxis& r = table[0][p[0]];
+                const ByteAxis& g = table[1][p[1]];
+                const ByteAxis& b = table[2][p[2]];
+                storeBytes(p, lookupAt(data + r.offset + g.offset + b.offset, dg, db, r.frac, g.frac, b.frac) * scale);
+            } else if (a > 0) {
+                const float af = a / 255.0f;
+                const float inv = 1.0f / af;
+                const V4 c = look(axis(p[0] / 255.0f * inv, dim), axis(p[1] / 255.0f * inv, dim),
+                                  axis(p[2] / 255.0f * inv, dim));
+                const float na = af * std::clamp(c[3], 0.0f, 1.0f);
+                const std::uint8_t nb = toByte(na * 255.0f);
+                p[0] = std::min(toByte(c[0] * na * 255.0f), nb);
+                p[1] = std::min(toByte(c[1] * na * 255.0f), nb);
+                p[2] = std::min(toByte(c[2] * na * 255.0f), nb);
+                p[3] = nb;
+            }
+        }
+    }
+}
+
+#ifdef IMAGEKIT_FIXED_CUBE
+// Opaque 8-bit pixels through a 16-bit copy of the cube: entries are value x 255 x
+// 128 and fractions Q15, so one 128-bit register holds two corners neighbouring
+// along red and the rounding multiply-high does a lerp on eight lanes. The
+// error stays below 1/100 of a byte level.
+struct FixedAxis {
+    int offset; // in int16 units
+    short frac; // Q15
+};
+
+bool hasSsse3()
+{
+    static const bool supported = __builtin_cpu_supports("ssse3");
+    return supported;
+}
+
+// The 16-bit cube, or empty when an entry lies outside 0...1 (interpolating
+// clamped entries would differ from clamping the interpolation).
+std::vector<short> fixedCube(const std::vector<float>& data)
+{
+    std::vector<short> fixed(data.size() + 8, 0); // padding: the pair load may read one entry past the end
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        const float v = data[i];
+        if (!(v >= 0.0f && v <= 1.0f))
+            return {};
+        fixed[i] = short(std::lround(v * 255.0f * 128.0f));
+    }
+    return fixed;
+}
+
+__attribute__((target("ssse3"))) void cubeRowsFixed(Rgba8View pixels, const short* cube, int dim,
+                                                    const FixedAxis (*table)[256], const float* data, int begin,
+                                                    int end)
+{
+    const int dg = 4 * dim, db = 4 * dim * dim;
+    const __m128i half = _mm_set1_epi16(64);
+    for (int y = begin; y < end; ++y) {
+        std::uint8_t* p = pixels.row(y);
+        for (int x = 0; x < pixels.width; ++x, p += 4) {
+            const int a = p[3];
+            if (a == 255) {
+                const FixedAxis& r = table[0][p[0]];
+                const FixedAxis& g = table[1][p[1]];
+                const FixedAxis& b = table[2][p[2]];
+                const short* c = cube + r.offset + g.offset + b.offset;
+                const __m128i c00 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
+                const __m128i c10 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + dg));
+                const __m128i c01 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + db));
+                const __m128i c11 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + db + dg));
+                const __m128i fg = _mm_set1_epi16(g.frac);
+                const __m128i fb = _mm_set1_epi16(b.frac);
+                const __m128i g0 = _mm_add_epi16(c00, _mm_mulhrs_epi16(_mm_sub_epi16(c10, c00), fg));
+                const __m128i g1 = _mm_add_epi16(c01, _mm_mulhrs_epi16(_mm_sub_epi16(c11, c01), fg));
+                const __m128i e = _mm_add_epi16(g0, _mm_mulhrs_epi16(_mm_sub_epi16(g1, g0), fb));
+                const __m128i upper = _mm_srli_si128(e, 8);
+                const __m128i v = _mm_add_epi16(e, _mm_mulhrs_epi16(_mm_sub_epi16(upper, e), _mm_set1_epi16(r.frac)));
+                const __m128i bytes = _mm_packus_epi16(_mm_srai_epi16(_mm_add_epi16(v, half), 7), v);
+                const int packed = _mm_cvtsi128_si32(bytes);
+                __builtin_memcpy(p, &packed, 4);
+            } else if (a > 0) {
+                const float af = a / 255.0f;
+                const float inv = 1.0f / af;
+                const V4 col = lookup(data, dim, axis(p[0] / 255.0f * inv, dim), axis(p[1] / 255.0f * inv, dim),
+                                      axis(p[2] / 255.0f * inv, dim));
+                const float na = af * std::clamp(col[3], 0.0f, 1.0f);
+                const std::uint8_t nb = toByte(na * 255.0f);
+                p[0] = std::min(toByte(col[0] * na * 255.0f), nb);
+                p[1] = std::min(toByte(col[1] * na * 255.0f), nb);
+                p[2] = std::min(toByte(col[2] * na * 255.0f), nb);
+                p[3] = nb;
+            }
+        }
+    }
+}
+#endif
+
+} // namespace
+
+FloatImage applyColorCube(FloatImage image, const ColorCube& cube)
+{
+    if (image.channels() != 4 || !cube.isValid())
+        return image;
+    const float* data = cube.data->data();
+    const int dim = cube.dimension;
+    forEachRowBand(image.height(), [&](int begin, int end) { cubeRowsF(image, data, dim, begin, end); });
+    return image;
+}
+
+void applyColorCube(Rgba8View pixels, const ColorCube& cube)
+{
+    if (pixels.isNull() || !cube.isValid())
+        return;
+    const float* data = cube.data->data();
+    const int dim = cube.dimension;
+#ifdef IMAGEKIT_FIXED_CUBE
+    if (hasSsse3()) {
+        const std::vector<short> fixed = fixedCube(*cube.data);
+        if (!fixed.empty()) {
+            FixedAxis table[3][256];
+            const int strides[3] = {4, 4 * dim, 4 * dim * dim};
+            for (int v = 0; v < 256; ++v) {
+                const Axis a = axis(v / 255.0f, dim);
+                const short q = short(std::min(std::lround(a.frac * 32768.0f), 32767L));
+                for (int c = 0; c < 3; ++c)
+                    table[c][v] = {a.index * strides[c], q};
+            }
+            forEachRowBand(pixels.height, [&](int begin, int end) {
+                cubeRowsFixed(pixels, fixed.data(), dim, table, data, begin, end);
+            });
+            return;
+        }
+    }
+#endif
+    ByteAxis table[3][256];
+    const int strides[3] = {4, 4 * dim, 4 * dim * dim};
+    for (int v = 0; v < 256; ++v) {
+        const Axis a = axis(v / 255.0f, dim);
+        for (int c = 0; c < 3; ++c)
+            table[c][v] = {a.index * strides[c], a.frac};
+    }
+    forEachRowBand(pixels.height, [&](int begin, int end) { cubeRows8(pixels, data, dim, table, begin, end); });
+}
+
+Image applyColorCube(Image image, const ColorCube& cube)
+{
+    applyColorCube(image.view(), cube);
+    return image;
+}
+
+} // namespace imagekit

@@ -1,0 +1,69 @@
+#include "platform/imagekit/Image.h"
+
+#include <QColorSpace>
+
+namespace imagekit {
+
+namespace {
+constexpr QImage::Format kFormat = QImage::Format_RGBA8888_Premultiplied;
+}
+
+Image::Image(int width, int height)
+{
+    if (width < 1 || height < 1)
+        return;
+    m_bitmap = QImage(width, height, kFormat);
+    m_bitmap.fill(Qt::transparent);
+}
+
+Image::Image(const QImage& bitmap, double scale, Orientation orientation)
+    : m_bitmap(bitmap.isNull() || bitmap.format() == kFormat ? bitmap : bitmap.convertToFormat(kFormat))
+    , m_scale(scale > 0 ? scale : 1.0)
+    , m_orientation(orientation)
+{
+    // The bitmap's own colour space tag would make Qt convert on drawing; the
+    // engine treats every bitmap as sRGB.
+    if (!m_bitmap.isNull() && m_bitmap.colorSpace().isValid())
+        m_bitmap.setColorSpace(QColorSpace());
+}
+
+QSize Image::pixelSize() const
+{
+    return orientationSwapsAxes(m_orientation) ? QSize(height(), width()) : QSize(width(), height());
+}
+
+QSizeF Image::pointSize() const
+{
+    const QSize px = pixelSize();
+    return QSizeF(px.width() / m_scale, px.height() / m_scale);
+}
+
+Image Image::withScale(double scale) const
+{
+    Image copy = *this;
+    copy.m_scale = scale > 0 ? scale : 1.0;
+    return copy;
+}
+
+Image Image::withOrientation(Orientation orientation) const
+{
+    Image copy = *this;
+    copy.m_orientation = orientation;
+    return copy;
+}
+
+ConstRgba8View Image::view() const
+{
+    if (m_bitmap.isNull())
+        return {};
+    return {m_bitmap.constBits(), width(), height(), m_bitmap.bytesPerLine()};
+}
+
+Rgba8View Image::view()
+{
+    if (m_bitmap.isNull())
+        return {};
+    return {m_bitmap.bits(), width(), height(), m_bitmap.bytesPerLine()};
+}
+
+} // namespace imagekit

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/imagekit/FloatImage.h"
+
+// Neighbourhood filters on 1- or 4-channel images. All of them repeat the
+// edge pixels beyond the border (clamp to extent) and keep the image's size.
+namespace imagekit {
+
+// Gaussian blur. `sigma` is the standard deviation in pixels (what GPU image
+// frameworks call the blur's "radius" is the same number); the kernel reaches 3 sigma on
+// each side. Each channel, premultiplied values. sigma <= 0 returns the input.
+FloatImage gaussianBlur(FloatImage image, double sigma);
+
+// Grey-scale erosion / dilation with a disc: each value becomes the minimum
+// (maximum) over the pixels whose centre lies within `radius` of it. A
+// fractional radius blends the results of the two neighbouring whole radii
+// (0.35 erodes 35 % of the way to a radius of 1), so the size responds
+// smoothly to a slider. radius <= 0 returns the input; at most 64 is used.
+FloatImage morphologyMinimum(FloatImage image, double radius);
+FloatImage morphologyMaximum(FloatImage image, double radius);
+
+// Noise reduction for a 4-channel image. Each pixel is replaced by the average of
+// its 3x3 neighbours whose luminance lies within noiseLevel of its own (weights
+// fall linearly to 0 at that distance; the pixel itself always counts), then
+// sharpened: out = smooth + sharpness x (smooth - 3x3 box blur of smooth).
+// noiseLevel <= 0 skips the smoothing, sharpness <= 0 the sharpening.
+FloatImage noiseReduction(FloatImage image, double noiseLevel, double sharpness);
+
+// Edge-following upsampling of a small image (typically a mask) to the size of
+// `guide`: the small image is enlarged bilinearly, then smoothed with a guided
+// filter steered by the guide's luminance, whose window radius is spatialSigma
+// small-image pixels (in guide pixels: spatialSigma x the enlargement, at least
+// 1) and whose regularisation is lumaSigma^2. Edges of the result snap to the
+// guide's luminance edges. Works per channel of `small`; the guide must have 4
+// channels. Returns `small` resized when the guide is empty.
+FloatImage edgePreservingUpsample(const FloatImage& guide, const FloatImage& small, double spatialSigma = 3.0,
+                                  double lumaSigma = 0.15);
+
+} // namespace imagekit

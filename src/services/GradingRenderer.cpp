@@ -1,0 +1,566 @@
+#include "services/GradingRenderer.h"
+
+#include "platform/imagekit/ColorFilters.h"
+#include "platform/imagekit/FloatImage.h"
+#include "platform/imagekit/GeometryFilters.h"
+#include "platform/imagekit/NoiseGenerator.h"
+#include "platform/imagekit/SpatialFilters.h"
+#include "services/BandScheduler.h"
+#include "services/GradingKernels.h"
+
+#include <opencv2/core/utility.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <new>
+#include <vector>
+
+using namespace imagekit;
+namespace K = GradingKernels;
+
+namespace {
+
+// Upper bound for one band's float buffer; a few of them live per thread.
+constexpr double kBandBufferBytes = 8.0 * 1024 * 1024;
+// Bands per image, enough to balance eight threads.
+constexpr int kTargetBands = 24;
+
+inline std::uint8_t toByte(float v)
+{
+    return std::uint8_t(K::clampf(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
+
+// Bilinear enlargement of a small image to the full size, one output row at a
+// time: pixel centres aligned, edges repeated.
+class Upsampler {
+public:
+    Upsampler() = default;
+    Upsampler(const FloatImage *small, int outWidth, int outHeight)
+        : m_small(small)
+        , m_outHeight(outHeight)
+        , m_x0(outWidth)
+        , m_x1(outWidth)
+        , m_wx(outWidth)
+    {
+        const int sw = small->width();
+        for (int x = 0; x < outWidth; ++x) {
+            const double u = std::clamp((x + 0.5) * sw / outWidth - 0.5, 0.0, double(sw - 1));
+            m_x0[x] = int(u);
+            m_x1[x] = std::min(m_x0[x] + 1, sw - 1);
+            m_wx[x] = float(u - m_x0[x]);
+        }
+    }
+
+    bool isNull() const { return m_small == nullptr; }
+
+    // `channels` leading channels of output row y into out (channels floats per pixel).
+    void row(int y, int channels, std::vector<float> &scratch, float *out) const
+    {
+        if (channels == 3)
+            rowOf<3>(y, scratch, out);
+        else
+            rowOf<1>(y, scratch, out);
+    }
+
+private:
+    template <int channels>
+    void rowOf(int y, std::vector<float> &scratch, float *out) const
+    {
+        const int sw = m_small->width(), sh = m_small->height();
+        const double v = std::clamp((y + 0.5) * sh / m_outHeight - 0.5, 0.0, double(sh - 1));
+        const int y0 = int(v), y1 = std::min(y0 + 1, sh - 1);
+        const float wy = float(v - y0);
+        scratch.resize(std::size_t(sw) * channels);
+        const float *a = m_small->row(y0);
+        const float *b = m_small->row(y1);
+        const int sc = m_small->channels();
+        for (int x = 0; x < sw; ++x)
+            for (int c = 0; c < channels; ++c)
+                scratch[x * channels + c] = a[x * sc + c] + (b[x * sc + c] - a[x * sc + c]) * wy;
+        const int w = int(m_x0.size());
+        for (int x = 0; x < w; ++x) {
+            const float *p = &scratch[m_x0[x] * channels];
+            const float *q = &scratch[m_x1[x] * channels];
+            for (int c = 0; c < channels; ++c)
+                out[x * channels + c] = p[c] + (q[c] - p[c]) * m_wx[x];
+        }
+    }
+
+    const FloatImage *m_small = nullptr;
+    int m_outHeight = 0;
+    std::vector<int> m_x0, m_x1;
+    std::vector<float> m_wx;
+};
+
+// Runs a band with OpenCV's parallel region marked busy, so kit filters called
+// inside stay on this thread instead of spreading over a second pool.
+void runSerialRegion(const std::function<void()> &body)
+{
+    std::exception_ptr failure;
+    cv::parallel_for_(cv::Range(0, 1), [&](const cv::Range &) {
+        try {
+            body();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+struct Context {
+    const GradingPlan &plan;
+    ConstRgba8View src;
+    int width = 0;
+    int height = 0;
+    GradingRenderer::Layout layout;
+
+    // White balance and exposure folded into one matrix.
+    bool hasPreMatrix = false;
+    std::array<float, 9> preMatrix{};
+    float byteToFloat[256];
+
+    FloatImage reference;
+    Upsampler referenceUp;
+    FloatImage backgroundMask;
+    Upsampler maskUp;
+    float eraseAmount = 0;
+
+    ColorCube cube;
+    int splitColumns = 0;
+
+    int glowWidth = 0, glowHeight = 0;
+    std::vector<double> glowSums; // rgb sums per glow cell
+    std::vector<int> glowCellOfColumn;
+    FloatImage glow;
+    Upsampler glowUp;
+
+    // The look before halation, when a dissolve needs both; every byte is written before it is read.
+    std::unique_ptr<std::uint8_t[]> lookBytes;
+    Rgba8View out;
+
+    explicit Context(const GradingPlan &p) : plan(p)
+    {
+        for (int i = 0; i < 256; ++i)
+            byteToFloat[i] = i / 255.0f;
+    }
+
+    // Source row y as working floats, with white balance and exposure applied.
+    void loadRow(int y, float *dst) const
+    {
+        const std::uint8_t *s = src.row(y);
+        const float *m = preMatrix.data();
+        for (int x = 0; x < width; ++x, s += 4, dst += 4) {
+            const float r = byteToFloat[s[0]], g = byteToFloat[s[1]], b = byteToFloat[s[2]];
+            if (hasPreMatrix) {
+                dst[0] = m[0] * r + m[1] * g + m[2] * b;
+                dst[1] = m[3] * r + m[4] * g + m[5] * b;
+                dst[2] = m[6] * r + m[7] * g + m[8] * b;
+            } else {
+                dst[0] = r;
+                dst[1] = g;
+                dst[2] = b;
+            }
+            dst[3] = byteToFloat[s[3]];
+        }
+    }
+
+    void finalPixel(std::uint8_t *o, const std::uint8_t *s, float r, float g, float b) const
+    {
+        // Colour never exceeds alpha, so the premultiplied result stays valid.
+        const float a = byteToFloat[s[3]];
+        o[0] = toByte(std::min(r, a));
+        o[1] = toByte(std::min(g, a));
+        o[2] = toByte(std::min(b, a));
+        o[3] = s[3];
+    }
+
+    void copySplit(int y) const
+    {
+        if (splitColumns <= 0)
+            return;
+        std::copy_n(src.row(y), std::size_t(splitColumns) * 4, out.row(y));
+    }
+};
+
+void buildReference(Context &ctx, BandScheduler &scheduler)
+{
+    const int w = ctx.width, h = ctx.height;
+    const int m = std::min(w, h);
+    const double f = m >= 64 ? std::max(std::min(64.0 / m, 0.5), 0.02) : 0.5;
+    const int rw = std::max(1, int(std::lround(w * f)));
+    const int rh = std::max(1, int(std::lround(h * f)));
+
+    // Area average over a partition: reduced cell (cx, cy) holds the pixels with
+    // x * rw / w == cx and y * rh / h == cy. White balance and exposure are one
+    // linear map, so the bytes are averaged first and the map applied per cell.
+    std::vector<int> cellOfColumn(w);
+    for (int x = 0; x < w; ++x)
+        cellOfColumn[x] = int(std::int64_t(x) * rw / w);
+    std::vector<std::uint64_t> sums(std::size_t(rw) * rh * 4, 0);
+    std::vector<std::uint64_t> counts(std::size_t(rw) * rh, 0);
+    const int cellRowsPerBand = std::max(1, rh / kTargetBands);
+    const int bands = (rh + cellRowsPerBand - 1) / cellRowsPerBand;
+    scheduler.run(bands, [&](int band) {
+        const int c0 = band * cellRowsPerBand, c1 = std::min(rh, c0 + cellRowsPerBand);
+        const int y0 = int((std::int64_t(c0) * h + rh - 1) / rh);
+        const int y1 = int((std::int64_t(c1) * h + rh - 1) / rh);
+        for (int y = y0; y < y1; ++y) {
+            const std::uint8_t *p = ctx.src.row(y);
+            const int cy = int(std::int64_t(y) * rh / h);
+            std::uint64_t *rowSums = &sums[std::size_t(cy) * rw * 4];
+            std::uint64_t *rowCounts = &counts[std::size_t(cy) * rw];
+            for (int x = 0; x < w; ++x, p += 4) {
+                std::uint64_t *cell = rowSums + cellOfColumn[x] * 4;
+                cell[0] += p[0];
+                cell[1] += p[1];
+                cell[2] += p[2];
+                cell[3] += p[3];
+                ++rowCounts[cellOfColumn[x]];
+            }
+        }
+    });
+    FloatImage reduced(rw, rh, 4);
+    const float *mx = ctx.preMatrix.data();
+    for (int cy = 0; cy < rh; ++cy) {
+        float *p = reduced.row(cy);
+        for (int cx = 0; cx < rw; ++cx, p += 4) {
+            const std::size_t i = std::size_t(cy) * rw + cx;
+            const double n = 255.0 * double(std::max<std::uint64_t>(counts[i], 1));
+            const float r = float(sums[i * 4] / n), g = float(sums[i * 4 + 1] / n), b = float(sums[i * 4 + 2] / n);
+            if (ctx.hasPreMatrix) {
+                p[0] = mx[0] * r + mx[1] * g + mx[2] * b;
+                p[1] = mx[3] * r + mx[4] * g + mx[5] * b;
+                p[2] = mx[6] * r + mx[7] * g + mx[8] * b;
+            } else {
+                p[0] = r;
+                p[1] = g;
+                p[2] = b;
+            }
+            p[3] = float(sums[i * 4 + 3] / n);
+        }
+    }
+    ctx.reference = gaussianBlur(std::move(reduced), ctx.plan.shadow->blurRadius);
+    ctx.referenceUp = Upsampler(&ctx.reference, w, h);
+}
+
+void buildBackgroundMask(Context &ctx, const Image &subjectMask)
+{
+    const int w = ctx.width, h = ctx.height;
+    const double m = std::max(std::min(w, h), 64);
+    double q = 128.0 / m;
+    q = q < 1.0 ? std::max(q, 0.04) : 1.0;
+    const int mw = std::max(int(std::lround(q * w)), 16);
+    const int mh = std::max(int(std::lround(q * h)), 16);
+    FloatImage mask = resize(FloatImage::fromImage(subjectMask), QSize(mw, mh));
+    mask = colorClamp(std::move(mask));
+    mask = gaussianBlur(std::move(mask), 2.2);
+    // Each colour channel becomes 1 - 1.85 x mask: the background weight.
+    mask = colorMatrix(std::move(mask), {-1.85f, 0, 0, 0}, {0, -1.85f, 0, 0}, {0, 0, -1.85f, 0}, {0, 0, 0, 0},
+                       {1, 1, 1, 1});
+    ctx.backgroundMask = colorClamp(std::move(mask));
+    ctx.maskUp = Upsampler(&ctx.backgroundMask, w, h);
+}
+
+// Rows [y0, y1) of the image up to the base (and the look, when there is one),
+// then either finished and written, or parked for the halation pass.
+void mainBand(Context &ctx, int y0, int y1)
+{
+    const GradingPlan &plan = ctx.plan;
+    const int w = ctx.width, h = ctx.height;
+    const int halo = ctx.layout.haloRows;
+    const int r0 = std::max(0, y0 - halo), r1 = std::min(h, y1 + halo);
+
+    // Each thread keeps its band buffer between bands; loadRow fills every value.
+    thread_local cv::Mat workBuffer;
+    if (workBuffer.rows < r1 - r0 || workBuffer.cols != w)
+        workBuffer.create(std::max(r1 - r0, ctx.layout.bandRows + 2 * halo), w, CV_32FC4);
+    // A header over the raw rows, not a sub-matrix: OpenCV's filters would read a
+    // sub-matrix's neighbouring rows as its border.
+    FloatImage work = FloatImage::fromMat(cv::Mat(r1 - r0, w, CV_32FC4, workBuffer.data, workBuffer.step));
+    std::vector<float> scratch, refRow, maskRow;
+    if (plan.shadow) {
+        refRow.resize(std::size_t(w) * 3);
+        maskRow.assign(std::size_t(w), 1.0f);
+    }
+    const bool hasMask = !ctx.maskUp.isNull();
+    for (int y = r0; y < r1; ++y) {
+        float *p = work.row(y - r0);
+        ctx.loadRow(y, p);
+        if (!plan.shadow)
+            continue;
+        ctx.referenceUp.row(y, 3, scratch, refRow.data());
+        if (hasMask)
+            ctx.maskUp.row(y, 1, scratch, maskRow.data());
+        for (int x = 0; x < w; ++x, p += 4) {
+            const float *ref = &refRow[std::size_t(x) * 3];
+            K::illuminationShadowErase(p[0], p[1], p[2], ref[0], ref[1], ref[2], maskRow[x], ctx.eraseAmount,
+                                       hasMask);
+        }
+    }
+
+    if (plan.noiseReduction)
+        work = noiseReduction(std::move(work), plan.noiseReduction->noiseLevel, plan.noiseReduction->sharpness);
+
+    FloatImage blurred;
+    if (plan.clarity)
+        blurred = gaussianBlur(FloatImage::fromMat(work.mat()), plan.clarity->blurRadius);
+
+    const int bandRows = y1 - y0;
+    const int off = y0 - r0;
+    for (int y = 0; y < bandRows; ++y) {
+        float *p = work.row(off + y);
+        const float *bl = plan.clarity ? blurred.row(off + y) : nullptr;
+        for (int x = 0; x < w; ++x, p += 4) {
+            if (bl) {
+                const float *q = bl + x * 4;
+                K::selectiveMidtoneClarity(p[0], p[1], p[2], q[0], q[1], q[2], plan.clarity->strength,
+                                           plan.clarity->skinProtection);
+            }
+            K::headroomShoulder(p[0], p[1], p[2], plan.shoulderKnee);
+        }
+    }
+    blurred = FloatImage();
+
+    FloatImage band = FloatImage::fromMat(work.mat().rowRange(off, off + bandRows));
+    if (!plan.look) {
+        // No look to blend in: the base is the result.
+        for (int y = 0; y < bandRows; ++y) {
+            const float *p = band.row(y);
+            const std::uint8_t *s = ctx.src.row(y0 + y);
+            std::uint8_t *o = ctx.out.row(y0 + y);
+            for (int x = 0; x < w; ++x, p += 4, s += 4, o += 4)
+                ctx.finalPixel(o, s, p[0], p[1], p[2]);
+            ctx.copySplit(y0 + y);
+        }
+        return;
+    }
+
+    const bool dissolve = plan.mix == GradingPlan::Mix::dissolve;
+    FloatImage base;
+    if (dissolve && !plan.halation)
+        base = FloatImage::fromMat(band.mat().clone());
+    if (dissolve && plan.halation) {
+        // The halation pass reads the base back from the output rows.
+        for (int y = 0; y < bandRows; ++y) {
+            const float *p = band.row(y);
+            const std::uint8_t *s = ctx.src.row(y0 + y);
+            std::uint8_t *o = ctx.out.row(y0 + y);
+            for (int x = 0; x < w; ++x, p += 4, s += 4, o += 4)
+                ctx.finalPixel(o, s, p[0], p[1], p[2]);
+        }
+    }
+
+    band = applyColorCube(std::move(band), ctx.cube);
+
+    if (plan.halation) {
+        // Highlights (5.5 v - 4.52, clamped) summed per glow cell; bands start on
+        // cell boundaries, so no cell is shared between bands.
+        const int d = ctx.layout.glowFactor;
+        for (int y = 0; y < bandRows; ++y) {
+            const float *p = band.row(y);
+            double *cells = &ctx.glowSums[std::size_t((y0 + y) / d) * ctx.glowWidth * 3];
+            const int *cellOf = ctx.glowCellOfColumn.data();
+            for (int x = 0; x < w; ++x, p += 4) {
+                if (p[0] <= 0.82f && p[1] <= 0.82f && p[2] <= 0.82f)
+                    continue; // below the highlight threshold: adds nothing
+                double *cell = cells + cellOf[x] * 3;
+                cell[0] += K::clampf(5.5f * p[0] - 4.52f, 0.0f, 1.0f);
+                cell[1] += K::clampf(5.5f * p[1] - 4.52f, 0.0f, 1.0f);
+                cell[2] += K::clampf(5.5f * p[2] - 4.52f, 0.0f, 1.0f);
+            }
+            std::uint8_t *o = dissolve ? &ctx.lookBytes[std::size_t(y0 + y) * w * 4] : ctx.out.row(y0 + y);
+            const std::uint8_t *s = ctx.src.row(y0 + y);
+            p = band.row(y);
+            for (int x = 0; x < w; ++x, p += 4, s += 4, o += 4)
+                ctx.finalPixel(o, s, p[0], p[1], p[2]);
+        }
+        return;
+    }
+
+    FloatImage noise;
+    if (plan.grain)
+        noise = randomGenerator(QSize(w, bandRows), QPoint(plan.grain->dx, plan.grain->dy - y0));
+    const float s = float(plan.strength);
+    for (int y = 0; y < bandRows; ++y) {
+        const float *p = band.row(y);
+        const float *n = plan.grain ? noise.row(y) : nullptr;
+        const float *b = dissolve ? base.row(y) : nullptr;
+        const std::uint8_t *src = ctx.src.row(y0 + y);
+        std::uint8_t *o = ctx.out.row(y0 + y);
+        for (int x = 0; x < w; ++x, p += 4, src += 4, o += 4) {
+            float r = p[0], g = p[1], bl = p[2];
+            if (n)
+                K::midtoneFilmGrain(r, g, bl, n[x * 4 + 1], plan.grain->amount);
+            if (b) {
+                const float *q = b + x * 4;
+                r = q[0] + (r - q[0]) * s;
+                g = q[1] + (g - q[1]) * s;
+                bl = q[2] + (bl - q[2]) * s;
+            }
+            ctx.finalPixel(o, src, r, g, bl);
+        }
+        ctx.copySplit(y0 + y);
+    }
+}
+
+void buildGlow(Context &ctx)
+{
+    const int d = ctx.layout.glowFactor;
+    FloatImage small(ctx.glowWidth, ctx.glowHeight, 4);
+    for (int cy = 0; cy < ctx.glowHeight; ++cy) {
+        const int rows = std::min(d, ctx.height - cy * d);
+        float *p = small.row(cy);
+        for (int cx = 0; cx < ctx.glowWidth; ++cx) {
+            const int cols = std::min(d, ctx.width - cx * d);
+            const double *cell = &ctx.glowSums[(std::size_t(cy) * ctx.glowWidth + cx) * 3];
+            const double n = double(rows) * cols;
+            p[cx * 4 + 0] = float(cell[0] / n);
+            p[cx * 4 + 1] = float(cell[1] / n);
+            p[cx * 4 + 2] = float(cell[2] / n);
+            p[cx * 4 + 3] = 1.0f;
+        }
+    }
+    small = gaussianBlur(std::move(small), ctx.layout.glowSigma);
+    const float g = float(std::clamp(ctx.plan.halation->amount * 0.85, 0.0, 0.18));
+    ctx.glow = colorMatrix(std::move(small), {1.12f * g, 0, 0, 0}, {0, 0.38f * g, 0, 0}, {0, 0, 0.12f * g, 0},
+                           {0, 0, 0, 1});
+    ctx.glowUp = Upsampler(&ctx.glow, ctx.width, ctx.height);
+}
+
+// Screen the glow over the parked look, add grain, blend with the base and write.
+void halationBand(Context &ctx, int y0, int y1)
+{
+    const GradingPlan &plan = ctx.plan;
+    const int w = ctx.width;
+    const bool dissolve = plan.mix == GradingPlan::Mix::dissolve;
+    const float s = float(plan.strength);
+    std::vector<float> scratch, glowRow(std::size_t(w) * 3);
+    FloatImage noise;
+    if (plan.grain)
+        noise = randomGenerator(QSize(w, y1 - y0), QPoint(plan.grain->dx, plan.grain->dy - y0));
+    const float *toF = ctx.byteToFloat;
+    for (int y = y0; y < y1; ++y) {
+        ctx.glowUp.row(y, 3, scratch, glowRow.data());
+        const float *n = plan.grain ? noise.row(y - y0) : nullptr;
+        const std::uint8_t *look = dissolve ? &ctx.lookBytes[std::size_t(y) * w * 4] : ctx.out.row(y);
+        const std::uint8_t *src = ctx.src.row(y);
+        std::uint8_t *o = ctx.out.row(y);
+        for (int x = 0; x < w; ++x, look += 4, src += 4, o += 4) {
+            const float *gl = &glowRow[std::size_t(x) * 3];
+            float r = toF[look[0]], g = toF[look[1]], b = toF[look[2]];
+            r = gl[0] + r - gl[0] * r;
+            g = gl[1] + g - gl[1] * g;
+            b = gl[2] + b - gl[2] * b;
+            if (n)
+                K::midtoneFilmGrain(r, g, b, n[x * 4 + 1], plan.grain->amount);
+            if (dissolve) {
+                const float br = toF[o[0]], bg = toF[o[1]], bb = toF[o[2]];
+                r = br + (r - br) * s;
+                g = bg + (g - bg) * s;
+                b = bb + (b - bb) * s;
+            }
+            ctx.finalPixel(o, src, r, g, b);
+        }
+        ctx.copySplit(y);
+    }
+}
+
+} // namespace
+
+GradingRenderer::Layout GradingRenderer::layoutFor(const GradingPlan &plan, int width, int height)
+{
+    Layout layout;
+    if (plan.noiseReduction)
+        layout.haloRows += 2; // 3x3 smoothing, then a 3x3 sharpening blur
+    if (plan.clarity)
+        layout.haloRows += int(std::ceil(3.0 * plan.clarity->blurRadius));
+    if (plan.look && plan.halation) {
+        const double sigma = plan.halation->blurRadius;
+        layout.glowFactor = std::max(1, int(sigma / 1.8));
+        const double d = layout.glowFactor;
+        // Box averaging and bilinear enlargement add d^2/4 of variance; take it
+        // off the blur so the glow spreads as far as a full-size blur would.
+        layout.glowSigma = layout.glowFactor == 1 ? sigma : std::sqrt(sigma * sigma - d * d / 4.0) / d;
+    }
+    const int byMemory = int(kBandBufferBytes / (double(std::max(width, 1)) * 16.0)) - 2 * layout.haloRows;
+    int rows = std::max(16, (height + kTargetBands - 1) / kTargetBands);
+    rows = std::max(8, std::min(rows, byMemory));
+    rows = std::max(layout.glowFactor, rows / layout.glowFactor * layout.glowFactor);
+    layout.bandRows = rows;
+    return layout;
+}
+
+Image GradingRenderer::render(const Inputs &in, BandScheduler &scheduler)
+{
+    const Image &source = *in.source;
+    const GradingPlan &plan = *in.plan;
+    Context ctx(plan);
+    ctx.src = source.view();
+    ctx.width = source.width();
+    ctx.height = source.height();
+    ctx.layout = layoutFor(plan, ctx.width, ctx.height);
+    ctx.cube = in.cube;
+
+    std::array<double, 9> m{1, 0, 0, 0, 1, 0, 0, 0, 1};
+    if (plan.whiteBalance) {
+        m = temperatureAndTintMatrix(plan.whiteBalance->temperature, plan.whiteBalance->tint, 6500.0, 0.0);
+        ctx.hasPreMatrix = true;
+    }
+    if (plan.exposureEV) {
+        const double k = std::exp2(*plan.exposureEV);
+        for (double &v : m)
+            v *= k;
+        ctx.hasPreMatrix = true;
+    }
+    std::transform(m.begin(), m.end(), ctx.preMatrix.begin(), [](double v) { return float(v); });
+
+    if (plan.splitRatio && std::isfinite(*plan.splitRatio))
+        ctx.splitColumns = std::clamp(int(std::lround(*plan.splitRatio * ctx.width)), 0, ctx.width);
+
+    // Every pixel is written by the last pass, so the bitmap needs no clearing.
+    Image result(QImage(ctx.width, ctx.height, QImage::Format_RGBA8888_Premultiplied));
+    ctx.out = result.view();
+    if (ctx.out.isNull()) // QImage reports a failed allocation with a null image
+        throw std::bad_alloc();
+
+    if (plan.shadow) {
+        ctx.eraseAmount = float(plan.shadow->amount);
+        buildReference(ctx, scheduler);
+        if (in.subjectMask && !in.subjectMask->isNull())
+            buildBackgroundMask(ctx, *in.subjectMask);
+    }
+
+    const bool halation = plan.look && plan.halation.has_value();
+    if (halation) {
+        const int d = ctx.layout.glowFactor;
+        ctx.glowWidth = (ctx.width + d - 1) / d;
+        ctx.glowHeight = (ctx.height + d - 1) / d;
+        ctx.glowSums.assign(std::size_t(ctx.glowWidth) * ctx.glowHeight * 3, 0.0);
+        ctx.glowCellOfColumn.resize(ctx.width);
+        for (int x = 0; x < ctx.width; ++x)
+            ctx.glowCellOfColumn[x] = x / d;
+        if (plan.mix == GradingPlan::Mix::dissolve)
+            ctx.lookBytes.reset(new std::uint8_t[std::size_t(ctx.width) * ctx.height * 4]);
+    }
+
+    const int rows = ctx.layout.bandRows;
+    const int bands = (ctx.height + rows - 1) / rows;
+    scheduler.run(bands, [&](int band) {
+        const int y0 = band * rows;
+        runSerialRegion([&] { mainBand(ctx, y0, std::min(ctx.height, y0 + rows)); });
+    });
+
+    if (halation) {
+        buildGlow(ctx);
+        scheduler.run(bands, [&](int band) {
+            const int y0 = band * rows;
+            runSerialRegion([&] { halationBand(ctx, y0, std::min(ctx.height, y0 + rows)); });
+        });
+    }
+    return Image(result.bitmap(), source.scale(), source.orientation());
+}

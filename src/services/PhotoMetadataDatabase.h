@@ -1,0 +1,101 @@
+#pragma once
+
+#include "models/PhotoAnnotationRecord.h"
+#include "platform/imagekit/Image.h"
+
+#include <QList>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// The local index of annotated photos: one SQLite file ("rudiru_catalog.sqlite3"), a folder of
+// small JPEG thumbnails and a folder of clean-source copies, all in the application data folder.
+//
+// Threads: every operation may be called from any thread. All SQL runs under one mutex on one
+// connection, so statements never overlap and each caller waits for its own result. Image files
+// are written on the caller's thread, outside the lock; their names are unique per record id and
+// each write replaces the file atomically. No operation reports an error: a missing connection or a
+// failed statement gives an empty list, no record or 0.
+class PhotoMetadataDatabase
+{
+public:
+    // The process-wide index over the application data folder, made on first use.
+    static PhotoMetadataDatabase &shared();
+
+    // Empty paths take the defaults inside AppPaths::current().dataDirectory(). With a custom
+    // thumbnail folder, clean sources go to "CleanSources" beside it.
+    explicit PhotoMetadataDatabase(const QString &customDatabasePath = {},
+                                   const QString &customThumbnailsDirectory = {});
+    ~PhotoMetadataDatabase();
+    PhotoMetadataDatabase(const PhotoMetadataDatabase &) = delete;
+    PhotoMetadataDatabase &operator=(const PhotoMetadataDatabase &) = delete;
+
+    QString databasePath() const { return m_databasePath; }
+    QString thumbnailsDirectory() const { return m_thumbnailsDirectory; }
+    QString cleanSourcesDirectory() const { return m_cleanSourcesDirectory; }
+
+    // Writes the image files, then inserts the row or replaces the row of the same id. A stored
+    // library identifier or thumbnail name is never erased by a save that has none. Returns the
+    // record built, whether or not the row could be written. Null images mean none supplied; the
+    // files are written upright whatever orientation the images carry.
+    PhotoAnnotationRecord saveRecord(const QString &id,
+                                     const std::optional<QString> &phAssetLocalIdentifier,
+                                     const QString &productCodeRaw, const QString &productCodeDisplay,
+                                     const QList<TextArtLayer> &layers,
+                                     const imagekit::Image &thumbnailImage,
+                                     const imagekit::Image &cleanSourceImage, const QString &aspectRatio,
+                                     const QString &presetId, const QDateTime &createdAt);
+
+    // Sets the library identifier of one row once the photo is in the library.
+    void updatePHAssetID(const QString &recordID, const QString &phAssetLocalIdentifier);
+
+    // Records whose search text holds every token of the query, newest first; a blank query lists
+    // the newest. The limit is raised to 1 when below it.
+    QList<PhotoAnnotationRecord> search(const QString &query, int limit);
+    std::optional<PhotoAnnotationRecord> recordByID(const QString &id);
+    // The newest record of that library asset.
+    std::optional<PhotoAnnotationRecord> recordForPHAssetID(const QString &phAssetLocalIdentifier);
+    qint64 totalCount();
+
+    // Case and diacritics folded (Vietnamese "đ" as "d"), lower-cased, trimmed.
+    static QString normalizedSearchText(const QString &text);
+    // Display code, raw code, combined text and library identifier, normalised.
+    static QString searchTextOf(const PhotoAnnotationRecord &record);
+    // Ids become file names, so only the UUID alphabet (ASCII letters, digits, "-") may reach a path.
+    static bool isFileSafeRecordID(const QString &id);
+
+private:
+    struct ConnectionCloser { void operator()(sqlite3 *db) const; };
+    struct StatementFinalizer { void operator()(sqlite3_stmt *statement) const; };
+    using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
+    using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+    enum StatementSlot { Upsert, StoredAssetID, StoredSearchFields, UpdateAssetID, ByID, ByAssetID,
+                         Count, SlotCount };
+
+    static const char *sqlFor(StatementSlot slot);
+    void openAndMigrateLocked();
+    sqlite3_stmt *preparedLocked(StatementSlot slot);
+    // Searches of a few tokens keep their statement; longer ones prepare into scratch.
+    sqlite3_stmt *preparedSearchLocked(int tokenCount, Statement &scratch);
+    std::optional<QString> storedAssetIDLocked(const QString &id);
+    std::optional<PhotoAnnotationRecord> singleRecordLocked(StatementSlot slot, const QString &key);
+    std::optional<QString> saveThumbnailToDisk(const imagekit::Image &image, const QString &recordID) const;
+    void saveCleanSourceToDisk(const imagekit::Image &image, const QString &recordID) const;
+
+    QString m_databasePath;
+    QString m_thumbnailsDirectory;
+    QString m_cleanSourcesDirectory;
+
+    std::mutex m_mutex;
+    // Declared before the statements so they are finalised before the connection closes.
+    Connection m_db;
+    Statement m_statements[SlotCount];
+    std::map<int, Statement> m_searchStatements;
+};
