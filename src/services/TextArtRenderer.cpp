@@ -122,24 +122,18 @@ LaidOutText layoutText(const QString &text, const QFont &font, const TextArtPara
 QPainterPath glyphOutline(const QRawFont &raw, quint32 glyph)
 {
     constexpr qreal kOversize = 16;
-    thread_local QHash<QString, QRawFont> enlarged;
+    // Plain paths only: font engines must not outlive the application object at thread exit.
     thread_local QHash<QString, QPainterPath> outlines;
-    const QString face = raw.familyName() + u'|' + raw.styleName() + u'|' + QString::number(raw.weight()) + u'|'
-                         + QString::number(int(raw.style())) + u'|' + QString::number(raw.pixelSize(), 'g', 10);
-    const QString key = face + u'#' + QString::number(glyph);
+    const QString key = raw.familyName() + u'|' + raw.styleName() + u'|' + QString::number(raw.weight()) + u'|'
+                        + QString::number(int(raw.style())) + u'|' + QString::number(raw.pixelSize(), 'g', 10)
+                        + u'#' + QString::number(glyph);
     if (const auto it = outlines.constFind(key); it != outlines.constEnd())
         return *it;
-    auto big = enlarged.find(face);
-    if (big == enlarged.end()) {
-        if (enlarged.size() > 64)
-            enlarged.clear();
-        QRawFont copy = raw;
-        copy.setPixelSize(raw.pixelSize() * kOversize);
-        big = enlarged.insert(face, copy);
-    }
-    QPainterPath path = big->isValid() ? big->pathForGlyph(glyph) : raw.pathForGlyph(glyph);
-    if (big->isValid())
-        path = QTransform::fromScale(1 / kOversize, 1 / kOversize).map(path);
+    QRawFont big = raw;
+    big.setPixelSize(raw.pixelSize() * kOversize);
+    const QPainterPath path = big.isValid()
+                                  ? QTransform::fromScale(1 / kOversize, 1 / kOversize).map(big.pathForGlyph(glyph))
+                                  : raw.pathForGlyph(glyph);
     if (outlines.size() > 8192)
         outlines.clear();
     outlines.insert(key, path);
