@@ -437,10 +437,9 @@ void drawLocalTextLayer(const TextArtLayer &layer, const CanonicalLayerMetrics &
 
     const bool outlined = o > 0.2;
     if (outlined) {
-        // Sharp corners are bevelled: round joins cost several times as much on large stamps and
-        // plain miters grow spikes on letters such as W.
-        QPen outline(hexColor(layer.strokeColorHex), 2 * o, Qt::SolidLine, Qt::FlatCap, Qt::SvgMiterJoin);
-        outline.setMiterLimit(2);
+        // Bevelled joins: round ones cost several times as much on large stamps and miters grow
+        // spikes on letters such as W.
+        const QPen outline(hexColor(layer.strokeColorHex), 2 * o, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin);
         auto strokeGlyphs = [&](QPainter &q) { q.strokePath(glyphs, outline); };
         if (textShadow)
             paintWithShadow(p, shadow, inkBounds, strokeGlyphs);
@@ -451,7 +450,7 @@ void drawLocalTextLayer(const TextArtLayer &layer, const CanonicalLayerMetrics &
     auto fillGlyphs = [&](QPainter &q) {
         q.fillPath(glyphs, textColor);
         if (syntheticBold)
-            q.strokePath(glyphs, QPen(textColor, 0.032 * f, Qt::SolidLine, Qt::FlatCap, Qt::SvgMiterJoin));
+            q.strokePath(glyphs, QPen(textColor, 0.032 * f, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin));
     };
     if (textShadow && !outlined)
         paintWithShadow(p, shadow, inkBounds, fillGlyphs);
