@@ -1,19 +1,28 @@
 import QtQuick
 import QtQuick.Window
+import Rudiru
 
 Window {
     id: window
+    required property ZezidaVoz application
+    required property AppStateStore store
+    required property CameraService camera
+    required property MotionLevelService motion
+
     width: 430
     height: 880
+    minimumWidth: 320
+    minimumHeight: 480
     visible: true
-    color: "#111111"
     title: "Rudiru"
+    color: application.windowDark ? DloTheme.cameraBg : DloTheme.studioBg
 
-    Text {
-        objectName: "placeholderTitle"
-        anchors.centerIn: parent
-        text: "Rudiru"
-        color: "white"
-        font.pixelSize: 28
+    AdaptiveRootView {
+        objectName: "adaptiveRootView"
+        anchors.fill: parent
+        store: window.store
+        camera: window.camera
+        motion: window.motion
+        Component.onCompleted: window.application.windowContentShown()
     }
 }

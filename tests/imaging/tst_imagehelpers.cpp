@@ -1,6 +1,7 @@
 #include "services/ImageHelpers.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QImageWriter>
 #include <QPainter>
 #include <QTest>
@@ -51,6 +52,41 @@ private slots:
         QCOMPARE(whole->pixelSize(), QSize(300, 200));
         QVERIFY(!ImageHelpers::decodeDownsampledImage(QByteArray("not an image at all"), 100));
         QVERIFY(!ImageHelpers::decodeDownsampledImage(QByteArray(), 100));
+    }
+
+    void decodeConvertsEmbeddedProfileToSrgb_data()
+    {
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<int>("alpha");
+        QTest::addColumn<int>("tolerance");
+        QTest::newRow("jpeg") << QByteArray("jpg") << 255 << 6;
+        QTest::newRow("png") << QByteArray("png") << 255 << 1;
+        QTest::newRow("png half transparent") << QByteArray("png") << 128 << 2;
+    }
+    void decodeConvertsEmbeddedProfileToSrgb()
+    {
+        QFETCH(QByteArray, format);
+        QFETCH(int, alpha);
+        QFETCH(int, tolerance);
+        // Display P3 (200, 40, 40) is sRGB (218, 0, 26): read as sRGB it would lose saturation.
+        QImage p3(80, 60, QImage::Format_ARGB32);
+        p3.fill(QColor(200, 40, 40, alpha));
+        p3.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(QImageWriter(&buffer, format).write(p3));
+
+        for (int max : {40, 4000}) { // reduced while decoding, and at full size
+            const auto img = ImageHelpers::decodeDownsampledImage(bytes, max);
+            QVERIFY(img);
+            QVERIFY(!img->bitmap().colorSpace().isValid());
+            const QColor c = img->bitmap().pixelColor(10, 10);
+            QVERIFY2(std::abs(c.red() - 218) <= tolerance && c.green() <= tolerance
+                         && std::abs(c.blue() - 26) <= tolerance,
+                     qPrintable(QString("%1 %2 %3").arg(c.red()).arg(c.green()).arg(c.blue())));
+            QCOMPARE(c.alpha(), alpha);
+        }
     }
 
     void decodesFullSize48MegapixelPhoto()

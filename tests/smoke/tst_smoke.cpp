@@ -1,25 +1,46 @@
+#include "app/ZezidaVoz.h"
+#include "platform/AppPaths.h"
+#include "platform/CameraDevice.h"
+#include "platform/KeyValueStore.h"
+#include "platform/PhotoLibrary.h"
+
 #include <QGuiApplication>
-#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
 Q_IMPORT_QML_PLUGIN(RudiruPlugin)
 
-// The window must come up headless on the software scene graph.
+// The application window must come up headless on the software scene graph, with its root view.
 class SmokeTest : public QObject
 {
     Q_OBJECT
 private slots:
     void mainWindowLoads()
     {
-        QQmlApplicationEngine engine;
-        engine.load(QUrl(QStringLiteral("qrc:/Rudiru/views/Main.qml")));
-        QCOMPARE(engine.rootObjects().size(), 1);
-        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
-        QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        QVERIFY(window->findChild<QObject *>(QStringLiteral("placeholderTitle")));
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
+        QTemporaryDir root;
+        FakeAppPaths paths(root.path());
+        FakeKeyValueStore defaults;
+        FakePhotoLibrary library;
+        FakeCameraDevice camera;
+        AppPaths::setCurrent(&paths);
+        KeyValueStore::setCurrent(&defaults);
+        PhotoLibrary::setCurrent(&library);
+        CameraDevice::setCurrent(&camera);
+        {
+            ZezidaVoz app;
+            QVERIFY(app.showWindow());
+            QVERIFY(QTest::qWaitForWindowExposed(app.window()));
+            QVERIFY(app.window()->findChild<QQuickItem *>(QStringLiteral("adaptiveRootView")));
+        }
+        CameraDevice::setCurrent(nullptr);
+        PhotoLibrary::setCurrent(nullptr);
+        KeyValueStore::setCurrent(nullptr);
+        AppPaths::setCurrent(nullptr);
     }
 };
 

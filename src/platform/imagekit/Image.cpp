@@ -21,10 +21,14 @@ Image::Image(const QImage& bitmap, double scale, Orientation orientation)
     , m_scale(scale > 0 ? scale : 1.0)
     , m_orientation(orientation)
 {
-    // The bitmap's own colour space tag would make Qt convert on drawing; the
-    // engine treats every bitmap as sRGB.
-    if (!m_bitmap.isNull() && m_bitmap.colorSpace().isValid())
+    // Photos from phones often carry a wide-gamut profile (Display P3): their
+    // values are turned into sRGB once here. The tag itself is dropped, since Qt
+    // would convert again on drawing; the engine treats every bitmap as sRGB.
+    if (!m_bitmap.isNull() && m_bitmap.colorSpace().isValid()) {
+        if (m_bitmap.colorSpace() != QColorSpace(QColorSpace::SRgb))
+            m_bitmap.convertToColorSpace(QColorSpace(QColorSpace::SRgb));
         m_bitmap.setColorSpace(QColorSpace());
+    }
 }
 
 QSize Image::pixelSize() const

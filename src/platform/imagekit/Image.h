@@ -17,7 +17,8 @@ public:
     Image() = default;
     // A transparent black bitmap of width x height pixels (null when either is < 1).
     Image(int width, int height);
-    // Any QImage, converted to the engine's format.
+    // Any QImage, converted to the engine's format; a bitmap tagged with another
+    // colour space (a photo's embedded profile) has its colours converted to sRGB.
     explicit Image(const QImage& bitmap, double scale = 1.0, Orientation orientation = Orientation::Up);
 
     bool isNull() const { return m_bitmap.isNull(); }

@@ -1,0 +1,157 @@
+#include "app/ZezidaVoz.h"
+
+#include "app/SingleInstance.h"
+#include "localization/L10n.h"
+#include "models/AppStateStore.h"
+#include "services/CameraService.h"
+#include "services/MotionLevelService.h"
+#include "services/QRRecipeCodec.h"
+#include "theme/DloHaptics.h"
+
+#include <QGuiApplication>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QUrl>
+
+ZezidaVoz::ZezidaVoz(QObject *parent)
+    : QObject(parent),
+      m_state(std::make_unique<AppStateStore>()),
+      m_camera(std::make_unique<CameraService>()),
+      m_motion(std::make_unique<MotionLevelService>())
+{
+    m_windowDark = windowDarkFor(m_state->activeSheet(), m_state->tabletopFlexMode());
+    m_lastMusicPreference = m_state->keepBackgroundMusicPlaying();
+    connect(m_state.get(), &AppStateStore::activeSheetChanged, this, &ZezidaVoz::updateWindowDark);
+    connect(m_state.get(), &AppStateStore::tabletopFlexModeChanged, this, &ZezidaVoz::updateWindowDark);
+    connect(m_state.get(), &AppStateStore::keepBackgroundMusicPlayingChanged, this,
+            &ZezidaVoz::onMusicPreferenceAssigned);
+}
+
+ZezidaVoz::~ZezidaVoz() = default;
+
+int ZezidaVoz::exec(QGuiApplication &app)
+{
+    QGuiApplication::setApplicationName(QStringLiteral("Rudiru"));
+    QGuiApplication::setOrganizationName(QStringLiteral("Rudiru"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("rudiru"));
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+
+    // Every argument is a link the desktop opened us with; there are no options.
+    const QStringList links = app.arguments().mid(1);
+    SingleInstance instance;
+    if (!instance.claimOrForward(links))
+        return 0;
+
+    ZezidaVoz application;
+    if (!application.showWindow())
+        return 1;
+    connect(&instance, &SingleInstance::messagesReceived, &application,
+            [&application](const QStringList &received) {
+                application.raiseWindow();
+                for (const QString &link : received)
+                    application.handleIncomingURL(link);
+            });
+    for (const QString &link : links)
+        application.handleIncomingURL(link);
+    return app.exec();
+}
+
+bool ZezidaVoz::showWindow()
+{
+    if (m_window)
+        return true;
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    // The module's QML files live under qrc:/Rudiru/; files in one folder use those of another.
+    m_engine->addImportPath(QStringLiteral("qrc:/"));
+    m_engine->setInitialProperties({
+        {QStringLiteral("application"), QVariant::fromValue(this)},
+        {QStringLiteral("store"), QVariant::fromValue(m_state.get())},
+        {QStringLiteral("camera"), QVariant::fromValue(m_camera.get())},
+        {QStringLiteral("motion"), QVariant::fromValue(m_motion.get())},
+    });
+    m_engine->load(QUrl(QStringLiteral("qrc:/Rudiru/views/Main.qml")));
+    const QList<QObject *> roots = m_engine->rootObjects();
+    m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
+    return m_window != nullptr;
+}
+
+void ZezidaVoz::raiseWindow()
+{
+    if (!m_window)
+        return;
+    m_window->show();
+    m_window->raise();
+    m_window->requestActivate();
+}
+
+bool ZezidaVoz::windowDarkFor(const std::optional<DloActiveSheet> &activeSheet, bool tabletopFlexMode)
+{
+    return !activeSheet && !tabletopFlexMode;
+}
+
+void ZezidaVoz::updateWindowDark()
+{
+    const bool dark = windowDarkFor(m_state->activeSheet(), m_state->tabletopFlexMode());
+    if (dark == m_windowDark)
+        return;
+    m_windowDark = dark;
+    emit windowDarkChanged();
+}
+
+void ZezidaVoz::windowContentShown()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    m_camera->configureAndStart(m_state->keepBackgroundMusicPlaying());
+    m_motion->start();
+}
+
+void ZezidaVoz::onMusicPreferenceAssigned()
+{
+    // The store announces every assignment; the camera is reconfigured only on a real change.
+    const bool keep = m_state->keepBackgroundMusicPlaying();
+    if (keep == m_lastMusicPreference)
+        return;
+    m_lastMusicPreference = keep;
+    m_camera->configureAndStart(keep);
+}
+
+std::optional<QString> ZezidaVoz::recipePayload(const QString &link)
+{
+    const QUrl url(link);
+    if (url.scheme().isEmpty() || url.scheme().toLower() != QLatin1String("rudiru"))
+        return std::nullopt;
+    const QString whole = url.toString(QUrl::FullyEncoded);
+    if (!url.isValid() || !url.hasQuery())
+        return whole;
+    // Items are read by hand: "r" without "=" has no value, "r=" an empty one, and only the
+    // first item named exactly "r" counts.
+    const QStringList items = url.query(QUrl::FullyEncoded).split(u'&');
+    for (const QString &item : items) {
+        const qsizetype equals = item.indexOf(u'=');
+        const QString name = QUrl::fromPercentEncoding(item.left(equals < 0 ? item.size() : equals).toUtf8());
+        if (name != QLatin1String("r"))
+            continue;
+        if (equals < 0)
+            return whole;
+        return QUrl::fromPercentEncoding(item.mid(equals + 1).toUtf8());
+    }
+    return whole;
+}
+
+void ZezidaVoz::handleIncomingURL(const QString &link)
+{
+    const std::optional<QString> payload = recipePayload(link);
+    if (!payload)
+        return;
+    const std::optional<DloRecipe> recipe = QRRecipeCodec::decodePayload(*payload);
+    if (!recipe)
+        return;
+    m_state->setActiveRecipe(*recipe);
+    QList<DloRecipe> saved = m_state->savedRecipes();
+    saved.prepend(*recipe); // links may grow the list past the hand-saved limit
+    m_state->setSavedRecipes(saved);
+    DloHaptics::notifyGen().fire();
+    m_state->showToast(L10n::t(QStringLiteral("qr.appliedToast"), m_state->language()));
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "models/DloEnums.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <optional>
+
+class AppStateStore;
+class CameraService;
+class MotionLevelService;
+class QGuiApplication;
+
+
+// The application: owns the state store, the capture service and the level service for the life
+// of the process (made in that order, before the window), shows the one window with the root
+// view, starts the camera and the motion sensors once the window is up, re-applies the
+// background-music preference to the camera, and applies recipe links opened from outside.
+class ZezidaVoz : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("There is one application")
+    // Dark while the camera screen is shown with no modal; light under any modal or the tabletop
+    // screen.
+    Q_PROPERTY(bool windowDark READ windowDark NOTIFY windowDarkChanged)
+
+public:
+    explicit ZezidaVoz(QObject *parent = nullptr);
+    ~ZezidaVoz() override;
+
+    // The program: one instance per user, the window, the links on the command line.
+    static int exec(QGuiApplication &app);
+
+    AppStateStore &state() const { return *m_state; }
+    CameraService &camera() const { return *m_camera; }
+    MotionLevelService &motion() const { return *m_motion; }
+
+    // Builds the window around the root view; false when it could not be built.
+    bool showWindow();
+    QQuickWindow *window() const { return m_window; }
+
+    bool windowDark() const { return m_windowDark; }
+    static bool windowDarkFor(const std::optional<DloActiveSheet> &activeSheet, bool tabletopFlexMode);
+
+    // The window's content came up: start the camera and the motion sensors, once.
+    Q_INVOKABLE void windowContentShown();
+
+    // A link the system (or a second start) opened in the application. Only the "rudiru"
+    // scheme, in any letter case, is read; a payload that holds no recipe changes nothing.
+    void handleIncomingURL(const QString &url);
+    // The text handed to the recipe decoder: the first query item named exactly "r" when it has
+    // a value, else the whole link. Nothing for a link without a scheme or of another scheme.
+    static std::optional<QString> recipePayload(const QString &url);
+
+signals:
+    void windowDarkChanged();
+
+private:
+    void updateWindowDark();
+    void onMusicPreferenceAssigned();
+    void raiseWindow();
+
+    std::unique_ptr<AppStateStore> m_state;
+    std::unique_ptr<CameraService> m_camera;
+    std::unique_ptr<MotionLevelService> m_motion;
+    // Declared last so the window goes before the objects it shows.
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QPointer<QQuickWindow> m_window;
+    bool m_windowDark = true;
+    bool m_started = false;
+    bool m_lastMusicPreference = false;
+};

@@ -1,0 +1,17 @@
+#include "theme/DloSliderLabel.h"
+
+#include <cmath>
+
+namespace DloSliderLabel {
+
+QString text(double value, const QString &unit)
+{
+    const double rounded = std::round(value); // halves away from zero
+    // 2^63 is exactly representable; anything at or beyond it does not fit.
+    constexpr double kLimit = 9223372036854775808.0;
+    if (!std::isfinite(rounded) || rounded >= kLimit || rounded < -kLimit)
+        return QStringLiteral("\u2013") + unit;
+    return QString::number(qint64(rounded)) + unit;
+}
+
+} // namespace DloSliderLabel

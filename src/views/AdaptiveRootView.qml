@@ -1,0 +1,82 @@
+import QtQuick
+import Rudiru
+
+// The window's content: the camera or tabletop screen, the one sheet or cover named by the
+// store, and the toast. Mirrors everything inside for Arabic.
+Item {
+    id: root
+    required property AppStateStore store
+    required property CameraService camera
+    required property MotionLevelService motion
+
+    LayoutMirroring.enabled: router.rightToLeft
+    LayoutMirroring.childrenInherit: true
+
+    RootViewModel {
+        id: router
+        objectName: "rootViewModel"
+        store: root.store
+        camera: root.camera
+    }
+
+    Item {
+        id: screens
+        anchors.fill: parent
+
+        // Stands in for LiveCameraView until the camera screen exists.
+        TemporaryScreenPage {
+            objectName: "liveCameraView"
+            anchors.fill: parent
+            opacity: root.store.tabletopFlexMode ? 0 : 1
+            visible: opacity > 0
+            Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
+            dark: true
+            language: root.store.language
+            title: L10n.t("app.name", root.store.language)
+            screenName: "LiveCameraView"
+            detail: router.isWideLayout(root.width) ? "Wide split-deck layout" : "Portrait layout"
+            cases: router.routeCases
+            toggleText: L10n.t("top.tabletop", root.store.language)
+            onCaseRequested: (routeCase) => router.open(routeCase.kind)
+            onToggleRequested: root.store.tabletopFlexMode = true
+        }
+
+        // Stands in for TabletopProductStudioView.
+        TemporaryScreenPage {
+            objectName: "tabletopView"
+            anchors.fill: parent
+            opacity: root.store.tabletopFlexMode ? 1 : 0
+            visible: opacity > 0
+            Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
+            language: root.store.language
+            title: L10n.t("tabletop.modeLabel", root.store.language)
+            screenName: "TabletopProductStudioView"
+            cases: router.routeCases
+            toggleText: L10n.t("app.name", root.store.language)
+            onCaseRequested: (routeCase) => router.open(routeCase.kind)
+            onToggleRequested: root.store.tabletopFlexMode = false
+        }
+    }
+
+    DloBottomSheet {
+        id: sheet
+        objectName: "bottomSheet"
+        anchors.fill: parent
+        router: router
+        language: root.store.language
+    }
+
+    // Above the sheets, so a toast raised under a tall sheet is still seen; covers bring their own.
+    DloToastOverlay {
+        objectName: "rootToast"
+        anchors.fill: parent
+        message: root.store.toastMessage
+    }
+
+    DloFullScreenCover {
+        objectName: "fullScreenCover"
+        anchors.fill: parent
+        router: router
+        store: root.store
+    }
+}

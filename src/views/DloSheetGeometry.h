@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+// Where a bottom sheet comes to rest when the finger lets go.
+class DloSheetGeometry : public QObject
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(DloSheetGeometry)
+    QML_SINGLETON
+    Q_PROPERTY(qreal largeTopGap READ largeTopGap CONSTANT)
+
+public:
+    // Room left above a sheet at its large detent, so the screen behind still shows.
+    static constexpr qreal kLargeTopGap = 12;
+    // How far ahead a fling carries the sheet, in seconds of its release speed.
+    static constexpr qreal kFlingProjection = 0.15;
+
+    using QObject::QObject;
+    static qreal largeTopGap() { return kLargeTopGap; }
+
+    // Height of a detent given as a fraction of the window (1 = large).
+    Q_INVOKABLE static qreal detentHeight(qreal fraction, qreal windowHeight);
+    // Index of the detent nearest to where the release would carry the sheet, or -1 when that
+    // lies below half the lowest detent (the sheet is dismissed). `downwardVelocity` is in
+    // points per second, positive when the finger moves down.
+    Q_INVOKABLE static int settle(qreal height, qreal downwardVelocity, const QList<qreal> &detentHeights);
+};

@@ -1,0 +1,309 @@
+#include "ShellFixture.h"
+#include "ShellTests.h"
+
+#include "localization/L10n.h"
+#include "services/CameraService.h"
+#include "services/QRRecipeCodec.h"
+#include "views/ModalHandOver.h"
+#include "views/RootViewModel.h"
+
+#include <QtTest>
+
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+namespace {
+
+constexpr DloActiveSheetKind kAllKinds[] = {
+    DloActiveSheetKind::photoEditor, DloActiveSheetKind::filtersDeck, DloActiveSheetKind::framingGuides,
+    DloActiveSheetKind::batchStudio, DloActiveSheetKind::settings, DloActiveSheetKind::qrScannerShare,
+    DloActiveSheetKind::templateManager};
+
+DloRecipe sampleRecipe()
+{
+    DloRecipe recipe = DloRecipe::defaultFoodRecipe();
+    recipe.name = QStringLiteral("Window Light");
+    recipe.strength = 73;
+    return recipe;
+}
+
+std::optional<DloActiveSheet> caseFor(int kind)
+{
+    if (kind < 0)
+        return std::nullopt;
+    return DloActiveSheet{DloActiveSheetKind(kind), EditorBottomTab::textArt};
+}
+
+} // namespace
+
+// Recipe links, the window's colour, start-up, and the root view's routing rules.
+class ShellAppTest : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<ShellFixture> f;
+
+private slots:
+    void init() { f = std::make_unique<ShellFixture>(shellTestRoot()); }
+    void cleanup() { f.reset(); }
+
+    void recipePayload_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<std::optional<QString>>("payload");
+        using P = std::optional<QString>;
+        QTest::newRow("product link") << "rudiru://recipe?r=eyJwIjoi" << P(u"eyJwIjoi"_qs);
+        QTest::newRow("capital scheme") << "RUDIRU://recipe?r=abc" << P(u"abc"_qs);
+        QTest::newRow("mixed case scheme") << "RuDiRu:x?r=abc" << P(u"abc"_qs);
+        QTest::newRow("other host, path, items") << "rudiru://shop/a/b?x=1&r=first&r=second"
+                                                  << P(u"first"_qs);
+        QTest::newRow("percent-encoded value") << "rudiru://recipe?r=a%2Bb" << P(u"a+b"_qs);
+        QTest::newRow("empty value") << "rudiru://recipe?r=" << P(u""_qs);
+        QTest::newRow("r without value") << "rudiru://recipe?r&x=1" << P(u"rudiru://recipe?r&x=1"_qs);
+        QTest::newRow("name is case-sensitive") << "rudiru://recipe?R=abc" << P(u"rudiru://recipe?R=abc"_qs);
+        QTest::newRow("no query") << "rudiru://recipe/abc" << P(u"rudiru://recipe/abc"_qs);
+        QTest::newRow("other scheme") << "https://example.com/?r=abc" << P();
+        QTest::newRow("no scheme") << "recipe?r=abc" << P();
+        QTest::newRow("empty") << "" << P();
+    }
+
+    void recipePayload()
+    {
+        QFETCH(QString, url);
+        QFETCH(std::optional<QString>, payload);
+        QCOMPARE(ZezidaVoz::recipePayload(url), payload);
+    }
+
+    void goodLinkAppliesRecipe()
+    {
+        ZezidaVoz &app = f->start();
+        AppStateStore &s = app.state();
+        const QString link = QRRecipeCodec::encodePayload(sampleRecipe());
+        const int savedBefore = int(s.savedRecipes().size());
+
+        app.handleIncomingURL(link);
+        QCOMPARE(s.activeRecipe().name, QStringLiteral("Window Light"));
+        QCOMPARE(s.activeRecipe().strength, 73.0);
+        QCOMPARE(s.savedRecipes().size(), savedBefore + 1);
+        QCOMPARE(s.savedRecipes().first().id, s.activeRecipe().id);
+        QCOMPARE(f->haptics.played(), QList<HapticFeedback>{HapticFeedback::Success});
+        QCOMPARE(s.toastMessage(), std::optional(L10n::t(QStringLiteral("qr.appliedToast"), s.language())));
+
+        // The same link again: a second entry in front, with its own id.
+        app.handleIncomingURL(QString(link).replace(u"rudiru"_qs, u"RUDIRU"_qs));
+        QCOMPARE(s.savedRecipes().size(), savedBefore + 2);
+        QVERIFY(s.savedRecipes()[0].id != s.savedRecipes()[1].id);
+        QCOMPARE(s.savedRecipes()[1].name, QStringLiteral("Window Light"));
+    }
+
+    void linksGrowPastHandSavedLimit()
+    {
+        ZezidaVoz &app = f->start();
+        const QString link = QRRecipeCodec::encodePayload(sampleRecipe());
+        for (int i = 0; i < AppStateStore::kMaxSavedRecipes + 2; ++i)
+            app.handleIncomingURL(link);
+        QVERIFY(app.state().savedRecipes().size() > AppStateStore::kMaxSavedRecipes + 1);
+    }
+
+    void badLinkChangesNothing_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("garbage payload") << "rudiru://recipe?r=%%%not-base64";
+        QTest::newRow("empty payload") << "rudiru://recipe?r=";
+        QTest::newRow("no payload at all") << "rudiru://recipe";
+        QTest::newRow("other scheme with a good payload")
+            << QString(QRRecipeCodec::encodePayload(sampleRecipe())).replace(u"rudiru:"_qs, u"https:"_qs);
+    }
+
+    void badLinkChangesNothing()
+    {
+        QFETCH(QString, url);
+        ZezidaVoz &app = f->start();
+        AppStateStore &s = app.state();
+        const DloRecipe active = s.activeRecipe();
+        const int saved = int(s.savedRecipes().size());
+        app.handleIncomingURL(url);
+        QCOMPARE(s.activeRecipe().id, active.id);
+        QCOMPARE(s.savedRecipes().size(), saved);
+        QCOMPARE(s.toastMessage(), std::nullopt);
+        QVERIFY(f->haptics.played().isEmpty());
+    }
+
+    void windowColour_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("tabletop");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("camera") << -1 << false << true;
+        QTest::newRow("tabletop") << -1 << true << false;
+        QTest::newRow("sheet") << int(DloActiveSheetKind::settings) << false << false;
+        QTest::newRow("cover") << int(DloActiveSheetKind::batchStudio) << false << false;
+        QTest::newRow("sheet over tabletop") << int(DloActiveSheetKind::filtersDeck) << true << false;
+    }
+
+    void windowColour()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, tabletop);
+        QFETCH(bool, dark);
+        ZezidaVoz &app = f->start();
+        QVERIFY(app.windowDark());
+        QSignalSpy spy(&app, &ZezidaVoz::windowDarkChanged);
+        app.state().setTabletopFlexMode(tabletop);
+        app.state().setActiveSheet(caseFor(kind));
+        QCOMPARE(app.windowDark(), dark);
+        // Dismissing the last modal goes back to dark unless the tabletop screen is on.
+        app.state().setActiveSheet(std::nullopt);
+        QCOMPARE(app.windowDark(), !tabletop);
+    }
+
+    void startUpAndMusicPreference()
+    {
+        ZezidaVoz &app = f->start();
+        QVERIFY(f->cameraDevice.record().audioConfigurations.isEmpty()); // nothing before the window
+        app.windowContentShown();
+        app.windowContentShown();
+        QCOMPARE(f->cameraDevice.record().audioConfigurations, QList<bool>{true});
+        QCOMPARE(f->deviceMotion.requestedIntervalSeconds(), 1.0 / 30.0);
+
+        app.state().setKeepBackgroundMusicPlaying(true); // same value: nothing
+        app.state().setKeepBackgroundMusicPlaying(false);
+        app.state().setKeepBackgroundMusicPlaying(true);
+        QCOMPARE(f->cameraDevice.record().audioConfigurations, (QList<bool>{true, false, true}));
+        app.camera().waitForSessionQueue();
+        QVERIFY(f->cameraDevice.record().running);
+    }
+
+    void splitIntoSheetAndCover_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("cover");
+        for (DloActiveSheetKind kind : kAllKinds)
+            QTest::newRow(DloActiveSheet{kind}.identity().toLatin1()) << int(kind)
+                << (kind == DloActiveSheetKind::photoEditor || kind == DloActiveSheetKind::batchStudio);
+    }
+
+    void splitIntoSheetAndCover()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, cover);
+        ZezidaVoz &app = f->start();
+        RootViewModel root;
+        root.setStore(&app.state());
+        QSignalSpy routeSpy(&root, &RootViewModel::routeChanged);
+        root.open(DloActiveSheetKind(kind));
+        QCOMPARE(routeSpy.count(), 1);
+        QCOMPARE(root.sheetKind(), cover ? -1 : kind);
+        QCOMPARE(root.coverKind(), cover ? kind : -1);
+        if (!cover)
+            QVERIFY(!root.sheetDetents().isEmpty());
+        root.open(DloActiveSheetKind(kind)); // the same case again is no change
+        QCOMPARE(routeSpy.count(), 1);
+    }
+
+    // A late dismissal report of one kind never clears a case of the other kind.
+    void dismissalRace()
+    {
+        ZezidaVoz &app = f->start();
+        AppStateStore &s = app.state();
+        RootViewModel root;
+        root.setStore(&s);
+
+        s.setActiveSheet(DloActiveSheet::batchStudio());
+        root.dismissSheet();
+        QCOMPARE(s.activeSheet(), std::optional(DloActiveSheet::batchStudio()));
+
+        s.setActiveSheet(DloActiveSheet::settings());
+        root.dismissCover();
+        QCOMPARE(s.activeSheet(), std::optional(DloActiveSheet::settings()));
+
+        root.dismissSheet();
+        QCOMPARE(s.activeSheet(), std::nullopt);
+        s.setActiveSheet(DloActiveSheet::photoEditor(EditorBottomTab::textArt));
+        root.dismissCover();
+        QCOMPARE(s.activeSheet(), std::nullopt);
+    }
+
+    void handOverWaits180ms()
+    {
+        ZezidaVoz &app = f->start();
+        AppStateStore &s = app.state();
+        RootViewModel root;
+        root.setStore(&s);
+        s.setActiveSheet(DloActiveSheet::filtersDeck());
+
+        root.handOver(DloActiveSheetKind::photoEditor, EditorBottomTab::filters);
+        QCOMPARE(s.activeSheet(), std::nullopt);
+        f->clock.advance(ModalHandOver::kDelayMs - 1);
+        QCOMPARE(s.activeSheet(), std::nullopt);
+        f->clock.advance(1);
+        QCOMPARE(s.activeSheet(), std::optional(DloActiveSheet::photoEditor(EditorBottomTab::filters)));
+
+        // A newer hand-over replaces a pending one.
+        root.handOver(DloActiveSheetKind::settings);
+        f->clock.advance(100);
+        root.handOver(DloActiveSheetKind::qrScannerShare);
+        f->clock.advance(100);
+        QCOMPARE(s.activeSheet(), std::nullopt);
+        f->clock.advance(80);
+        QCOMPARE(s.activeSheet(), std::optional(DloActiveSheet::qrScannerShare()));
+        f->clock.advance(1000);
+        QCOMPARE(s.activeSheet(), std::optional(DloActiveSheet::qrScannerShare()));
+    }
+
+    // The live session stops under a cover and runs again after, whichever side reports first.
+    void coverSuspendsCamera()
+    {
+        ZezidaVoz &app = f->start();
+        AppStateStore &s = app.state();
+        CameraService &camera = app.camera();
+        app.windowContentShown();
+        camera.waitForSessionQueue();
+        RootViewModel root;
+        root.setStore(&s);
+        root.setCamera(&camera);
+
+        s.setActiveSheet(DloActiveSheet::filtersDeck());
+        camera.waitForSessionQueue();
+        QVERIFY(!camera.previewSuspended());
+        QCOMPARE(f->cameraDevice.record().stops, 0);
+
+        s.setActiveSheet(DloActiveSheet::photoEditor(EditorBottomTab::autoCrisp));
+        root.coverContentShown(); // the second request changes nothing more
+        camera.waitForSessionQueue();
+        QVERIFY(camera.previewSuspended());
+        QCOMPARE(f->cameraDevice.record().stops, 1);
+        QVERIFY(!f->cameraDevice.record().running);
+
+        s.setActiveSheet(DloActiveSheet::photoEditor(EditorBottomTab::logo)); // another cover
+        camera.waitForSessionQueue();
+        QCOMPARE(f->cameraDevice.record().stops, 1);
+
+        s.setActiveSheet(std::nullopt);
+        root.coverContentRemoved();
+        camera.waitForSessionQueue();
+        QVERIFY(!camera.previewSuspended());
+        QVERIFY(f->cameraDevice.record().running);
+        QCOMPARE(f->cameraDevice.record().starts, 2);
+    }
+
+    void layoutRules()
+    {
+        QVERIFY(RootViewModel::isWideLayout(600));
+        QVERIFY(!RootViewModel::isWideLayout(599.5));
+        ZezidaVoz &app = f->start();
+        RootViewModel root;
+        root.setStore(&app.state());
+        QSignalSpy spy(&root, &RootViewModel::rightToLeftChanged);
+        app.state().setLanguage(DloLanguage::ar);
+        QVERIFY(root.rightToLeft());
+        app.state().setLanguage(DloLanguage::fr);
+        QVERIFY(!root.rightToLeft());
+        QVERIFY(spy.count() >= 2);
+    }
+};
+
+QObject *makeShellAppTest()
+{
+    return new ShellAppTest;
+}
+
+#include "tst_shell_app.moc"
