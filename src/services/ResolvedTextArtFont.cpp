@@ -3,7 +3,9 @@
 #include "services/FontCascadeCache.h"
 
 #include <QFontDatabase>
+#include <QHash>
 #include <QImage>
+#include <QMutex>
 #include <QRawFont>
 
 #include <algorithm>
@@ -208,9 +210,24 @@ QStringList cascadeFamilies(DloLanguage language, bool serif)
     return installed;
 }
 
+// Installed fonts do not change while the application runs: the lists are worked out once.
+const QStringList &cachedCascade(DloLanguage language, bool serif)
+{
+    static const auto table = [] {
+        QHash<int, QStringList> lists;
+        for (DloLanguage l : Dlo::allCases<DloLanguage>())
+            for (bool s : {false, true})
+                lists.insert(int(l) * 2 + int(s), cascadeFamilies(l, s));
+        return lists;
+    }();
+    static const QStringList none;
+    const auto it = table.constFind(int(language) * 2 + int(serif));
+    return it == table.constEnd() ? none : *it;
+}
+
 QFont applyLanguageCascade(const QFont &font, DloLanguage language)
 {
-    const QStringList extra = cascadeFamilies(language, font.family() == kSerif);
+    const QStringList &extra = cachedCascade(language, font.family() == kSerif);
     if (extra.isEmpty())
         return font;
     QFont cascaded = font;
@@ -245,6 +262,23 @@ ResolvedTextArtFont resolveUncached(TextArtFontChoice choice, qreal s, bool isBo
     }
     result.font = applyLanguageCascade(current, language);
     return result;
+}
+
+QFont makeSystemFont(qreal size, QFont::Weight weight, DloLanguage language)
+{
+    const Weight w = weight >= QFont::Black      ? Weight::black
+                     : weight >= QFont::ExtraBold ? Weight::heavy
+                     : weight >= QFont::Bold      ? Weight::bold
+                     : weight >= QFont::DemiBold  ? Weight::semibold
+                     : weight >= QFont::Medium    ? Weight::medium
+                     : weight >= QFont::Normal    ? Weight::regular
+                                                  : Weight::light;
+    if (auto f = systemFace(w, size))
+        return applyLanguageCascade(*f, language);
+    QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    f.setWeight(weight);
+    f.setPointSizeF(size);
+    return applyLanguageCascade(f, language);
 }
 
 } // namespace
@@ -285,19 +319,23 @@ ResolvedTextArtFont resolvedFont(TextArtFontChoice choice, qreal size, bool isBo
 
 QFont systemFont(qreal size, QFont::Weight weight, DloLanguage language)
 {
-    const Weight w = weight >= QFont::Black      ? Weight::black
-                     : weight >= QFont::ExtraBold ? Weight::heavy
-                     : weight >= QFont::Bold      ? Weight::bold
-                     : weight >= QFont::DemiBold  ? Weight::semibold
-                     : weight >= QFont::Medium    ? Weight::medium
-                     : weight >= QFont::Normal    ? Weight::regular
-                                                  : Weight::light;
-    if (auto f = systemFace(w, size))
-        return applyLanguageCascade(*f, language);
-    QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    f.setWeight(weight);
-    f.setPointSizeF(size);
-    return applyLanguageCascade(f, language);
+    // Badges measure on every frame of the editor; the cascaded face is made once per weight and language.
+    static QMutex lock;
+    static QHash<QString, QFont> made;
+    const QString key = QString::number(int(weight)) + u'_' + Dlo::rawValue(language);
+    {
+        QMutexLocker locker(&lock);
+        const auto it = made.constFind(key);
+        if (it != made.constEnd()) {
+            QFont f = *it;
+            f.setPointSizeF(size);
+            return f;
+        }
+    }
+    QFont f = makeSystemFont(size, weight, language);
+    QMutexLocker locker(&lock);
+    made.insert(key, f);
+    return f;
 }
 
 QPaintDevice *layoutDevice()

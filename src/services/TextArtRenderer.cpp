@@ -5,6 +5,7 @@
 
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRawFont>
@@ -115,6 +116,30 @@ LaidOutText layoutText(const QString &text, const QFont &font, const TextArtPara
     return result;
 }
 
+// One glyph's outline at the run's size. Outlines are taken from a 16 times larger face, so the
+// hinting FreeType applies at small layout sizes does not show when stamps scale them up; each
+// thread keeps what it has extracted (shapes never change while the application runs).
+QPainterPath glyphOutline(const QRawFont &raw, quint32 glyph)
+{
+    constexpr qreal kOversize = 16;
+    // Plain paths only: font engines must not outlive the application object at thread exit.
+    thread_local QHash<QString, QPainterPath> outlines;
+    const QString key = raw.familyName() + u'|' + raw.styleName() + u'|' + QString::number(raw.weight()) + u'|'
+                        + QString::number(int(raw.style())) + u'|' + QString::number(raw.pixelSize(), 'g', 10)
+                        + u'#' + QString::number(glyph);
+    if (const auto it = outlines.constFind(key); it != outlines.constEnd())
+        return *it;
+    QRawFont big = raw;
+    big.setPixelSize(raw.pixelSize() * kOversize);
+    const QPainterPath path = big.isValid()
+                                  ? QTransform::fromScale(1 / kOversize, 1 / kOversize).map(big.pathForGlyph(glyph))
+                                  : raw.pathForGlyph(glyph);
+    if (outlines.size() > 8192)
+        outlines.clear();
+    outlines.insert(key, path);
+    return path;
+}
+
 // The glyph outlines of laid-out text placed at `origin`, slanted about each baseline.
 QPainterPath glyphPath(const LaidOutText &text, QPointF origin, qreal oblique)
 {
@@ -126,7 +151,7 @@ QPainterPath glyphPath(const LaidOutText &text, QPointF origin, qreal oblique)
             const QList<quint32> glyphs = run.glyphIndexes();
             const QList<QPointF> positions = run.positions();
             for (qsizetype i = 0; i < glyphs.size(); ++i) {
-                QPainterPath g = raw.pathForGlyph(glyphs[i]);
+                const QPainterPath g = glyphOutline(raw, glyphs[i]);
                 if (g.isEmpty())
                     continue;
                 const QPointF at = origin + positions[i];
@@ -412,10 +437,9 @@ void drawLocalTextLayer(const TextArtLayer &layer, const CanonicalLayerMetrics &
 
     const bool outlined = o > 0.2;
     if (outlined) {
-        // Sharp corners are bevelled: round joins cost several times as much on large stamps and
-        // plain miters grow spikes on letters such as W.
-        QPen outline(hexColor(layer.strokeColorHex), 2 * o, Qt::SolidLine, Qt::FlatCap, Qt::SvgMiterJoin);
-        outline.setMiterLimit(2);
+        // Bevelled joins: round ones cost several times as much on large stamps and miters grow
+        // spikes on letters such as W.
+        const QPen outline(hexColor(layer.strokeColorHex), 2 * o, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin);
         auto strokeGlyphs = [&](QPainter &q) { q.strokePath(glyphs, outline); };
         if (textShadow)
             paintWithShadow(p, shadow, inkBounds, strokeGlyphs);
@@ -426,7 +450,7 @@ void drawLocalTextLayer(const TextArtLayer &layer, const CanonicalLayerMetrics &
     auto fillGlyphs = [&](QPainter &q) {
         q.fillPath(glyphs, textColor);
         if (syntheticBold)
-            q.strokePath(glyphs, QPen(textColor, 0.032 * f, Qt::SolidLine, Qt::FlatCap, Qt::SvgMiterJoin));
+            q.strokePath(glyphs, QPen(textColor, 0.032 * f, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin));
     };
     if (textShadow && !outlined)
         paintWithShadow(p, shadow, inkBounds, fillGlyphs);

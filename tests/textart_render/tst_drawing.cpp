@@ -3,6 +3,7 @@
 #include "services/TextArtRenderer.h"
 
 #include <QPainter>
+#include <QtConcurrent>
 #include <QtTest>
 
 namespace {
@@ -241,6 +242,23 @@ private slots:
         }
         QVERIFY(lower > 10);
         QVERIFY2(upper > 3 * lower, qPrintable(QStringLiteral("%1 vs %2").arg(upper).arg(lower)));
+    }
+
+    // Stamping runs on background threads, several at once, while the screen draws badges.
+    void backgroundThreadsDrawTheSame()
+    {
+        TextArtLayer l;
+        l.text = QStringLiteral("Giảm giá تخفيض ลดราคา 特別");
+        l.fontChoice = TextArtFontChoice::luxurySerif;
+        l.isItalic = true;
+        l.strokeWidth = 2;
+        l.fontSizeRatio = 0.061; // a size nothing else here has resolved yet
+        const QImage expected = draw({l});
+        QList<QFuture<QImage>> runs;
+        for (int i = 0; i < 4; ++i)
+            runs << QtConcurrent::run([l] { return draw({l}); });
+        for (QFuture<QImage> &run : runs)
+            QCOMPARE(run.result(), expected);
     }
 
     void painterStateIsRestored()
