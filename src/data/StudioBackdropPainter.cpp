@@ -1,5 +1,6 @@
 #include "data/StudioBackdropPainter.h"
 
+#include "models/DloHexColor.h"
 #include "models/StudioBackdropPreset.h"
 
 #include <QLinearGradient>
@@ -17,23 +18,7 @@ namespace StudioBackdropPainter {
 
 QColor colorFromHex(const QString &text)
 {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && !text.at(begin).isLetterOrNumber())
-        ++begin;
-    while (end > begin && !text.at(end - 1).isLetterOrNumber())
-        --end;
-    const QStringView core = QStringView(text).mid(begin, end - begin);
-    if (core.size() != 6)
-        return QColor::fromRgbF(0.95f, 0.95f, 0.95f, 1.0f);
-    quint32 value = 0;
-    for (QChar c : core) {
-        const int digit = QStringLiteral("0123456789abcdef").indexOf(c.toLower());
-        if (digit < 0)
-            break;
-        value = value * 16 + quint32(digit);
-    }
-    return QColor::fromRgb(int((value >> 16) & 0xFF), int((value >> 8) & 0xFF), int(value & 0xFF));
+    return DloHexColor::readSixDigits(text).value_or(QColor::fromRgbF(0.95f, 0.95f, 0.95f, 1.0f));
 }
 
 namespace {

@@ -100,13 +100,13 @@ QString L10n::format(const QString &text, const QVariantList &values)
             out += c;
             continue;
         }
-        const QChar spec = text.at(i + 1);
-        if (spec == u'%') {
+        const QChar kind = text.at(i + 1);
+        if (kind == u'%') {
             out += u'%';
             ++i;
-        } else if ((spec == u'd' || spec == u'@') && next < values.size()) {
+        } else if ((kind == u'd' || kind == u'@') && next < values.size()) {
             const QVariant &value = values.at(next++);
-            if (spec == u'd') {
+            if (kind == u'd') {
                 bool isNumber = false;
                 const qlonglong number = value.toLongLong(&isNumber);
                 out += isNumber ? QString::number(number) : value.toString();

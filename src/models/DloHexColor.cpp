@@ -70,7 +70,7 @@ quint64 scanHex(const QString &text)
 
 namespace DloHexColor {
 
-QColor toColor(const QString &hex)
+std::optional<QColor> readSixDigits(const QString &hex)
 {
     qsizetype begin = 0;
     qsizetype end = hex.size();
@@ -88,14 +88,15 @@ QColor toColor(const QString &hex)
     }
     const QString trimmed = hex.mid(begin, end - begin);
 
-    int r = 255, g = 255, b = 255;
-    if (graphemeCount(trimmed) == 6) {
-        const quint64 value = scanHex(trimmed);
-        r = int((value >> 16) & 0xFF);
-        g = int((value >> 8) & 0xFF);
-        b = int(value & 0xFF);
-    }
-    return QColor::fromRgb(r, g, b);
+    if (graphemeCount(trimmed) != 6)
+        return std::nullopt;
+    const quint64 value = scanHex(trimmed);
+    return QColor::fromRgb(int((value >> 16) & 0xFF), int((value >> 8) & 0xFF), int(value & 0xFF));
+}
+
+QColor toColor(const QString &hex)
+{
+    return readSixDigits(hex).value_or(QColor::fromRgb(255, 255, 255));
 }
 
 QString fromColor(const QColor &color)
