@@ -237,6 +237,58 @@ void fillHoles(cv::Mat &fg, const cv::Mat &dist, float bgLimit)
     }
 }
 
+// Plain colour difference from the background model, without the shadow allowance: a
+// shaded face of a light product differs from the wall only in brightness.
+cv::Mat rawDistance(const cv::Mat &rgb, const cv::Mat &model)
+{
+    cv::Mat dist(rgb.rows, rgb.cols, CV_32F);
+    for (int y = 0; y < rgb.rows; ++y) {
+        const cv::Vec3b *p = rgb.ptr<cv::Vec3b>(y);
+        const cv::Vec3f *b = model.ptr<cv::Vec3f>(y);
+        float *d = dist.ptr<float>(y);
+        for (int x = 0; x < rgb.cols; ++x) {
+            const cv::Vec3f diff = cv::Vec3f(p[x]) - b[x];
+            d[x] = std::sqrt(diff.dot(diff) / 3.0f);
+        }
+    }
+    return dist;
+}
+
+// Foreground after GrabCut: closed before opened so that thin rims (clear glass, handles)
+// keep their holes enclosed; a hole is kept only where it shows the background itself.
+cv::Mat cleanedForeground(const cv::Mat &mask, const cv::Mat &dist, float noise)
+{
+    cv::Mat fg = (mask == cv::GC_FGD) | (mask == cv::GC_PR_FGD);
+    cv::morphologyEx(fg, fg, cv::MORPH_CLOSE, ellipseKernel(5));
+    fillHoles(fg, dist, std::max(3.0f, 2.5f * noise / 1.4826f));
+    cv::morphologyEx(fg, fg, cv::MORPH_OPEN, ellipseKernel(3));
+    return fg;
+}
+
+// Pixels inside the convex hulls of the larger foreground parts that the foreground misses
+// although they do not look like the background there: products are mostly convex, and a
+// face in shadow can sit within a few levels of the wall behind it.
+cv::Mat hullDeficit(const cv::Mat &fg, const cv::Mat &raw, float limit)
+{
+    cv::Mat deficit(fg.size(), CV_8U, cv::Scalar(0));
+    std::vector<std::vector<cv::Point>> contours;
+    cv::findContours(fg.clone(), contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+    double largest = 0;
+    for (const auto &c : contours)
+        largest = std::max(largest, cv::contourArea(c));
+    for (const auto &c : contours) {
+        if (cv::contourArea(c) < 0.1 * largest)
+            continue;
+        std::vector<cv::Point> hull;
+        cv::convexHull(c, hull);
+        cv::fillConvexPoly(deficit, hull, cv::Scalar(255));
+    }
+    deficit &= ~fg;
+    deficit &= raw >= limit;
+    cv::morphologyEx(deficit, deficit, cv::MORPH_OPEN, ellipseKernel(5));
+    return deficit;
+}
+
 } // namespace
 
 std::optional<SubjectInstanceMap> OpenCvSubjectSegmenter::findInstances(const imagekit::Image &photo) const
@@ -331,12 +383,27 @@ std::optional<SubjectInstanceMap> OpenCvSubjectSegmenter::findInstances(const im
             rng.state = saved;
         }
 
-        // Close before opening so that thin rims (clear glass, handles) keep their holes
-        // enclosed; a hole is kept only where it shows the background itself.
-        cv::Mat fg = (mask == cv::GC_FGD) | (mask == cv::GC_PR_FGD);
-        cv::morphologyEx(fg, fg, cv::MORPH_CLOSE, ellipseKernel(5));
-        fillHoles(fg, dist, std::max(3.0f, 2.5f * noise / 1.4826f));
-        cv::morphologyEx(fg, fg, cv::MORPH_OPEN, ellipseKernel(3));
+        cv::Mat fg = cleanedForeground(mask, dist, noise);
+        if (hasForeground && hasBackground) {
+            // Hull pixels the first pass missed but that differ from the wall join the
+            // foreground's colour model; a second pass then follows their own edges.
+            const cv::Mat raw = rawDistance(rgb, model);
+            const float limit = std::max(3.0f, 1.5f * noise + 1.0f);
+            const cv::Mat deficit = hullDeficit(fg, raw, limit);
+            const int missing = cv::countNonZero(deficit);
+            if (missing >= 0.02 * cv::countNonZero(fg)) {
+                mask.setTo(cv::GC_PR_FGD, deficit);
+                cv::Mat bgr;
+                cv::cvtColor(rgb(roi), bgr, cv::COLOR_RGB2BGR);
+                cv::Mat bgdModel, fgdModel;
+                cv::RNG &rng = cv::theRNG();
+                const std::uint64_t saved = rng.state;
+                rng.state = 0x5EED;
+                cv::grabCut(bgr, roiMask, cv::Rect(), bgdModel, fgdModel, 2, cv::GC_INIT_WITH_MASK);
+                rng.state = saved;
+                fg = cleanedForeground(mask, dist, noise);
+            }
+        }
 
         cv::Mat labels, stats, centroids;
         const int n = cv::connectedComponentsWithStats(fg, labels, stats, centroids, 8, CV_32S);
