@@ -443,11 +443,42 @@ std::optional<SubjectInstanceMap> OpenCvSubjectSegmenter::findInstances(const im
                         differs[size_t(l[x])] += r[x];
                     }
                 }
+                cv::Mat smooth;
+                cv::GaussianBlur(rgb, smooth, cv::Size(0, 0), 1.0);
+                cv::Mat gray, edges;
+                cv::cvtColor(smooth, gray, cv::COLOR_RGB2GRAY);
+                cv::Canny(gray, edges, 4, 8);
+                cv::dilate(edges, edges, ellipseKernel(3));
+                const cv::Rect fgBox = cv::boundingRect(fg);
+                const cv::Rect near(fgBox.x - fgBox.width / 4, fgBox.y - fgBox.height / 4,
+                                    fgBox.width + fgBox.width / 2, fgBox.height + fgBox.height / 2);
                 for (int i = 1; i < n; ++i) {
                     const int area = partStats.at<int>(i, cv::CC_STAT_AREA);
-                    if (area >= 0.01 * fgArea && touching[size_t(i)] > 0 && shaded[size_t(i)] < 0.25 * area
-                        && differs[size_t(i)] >= 1.6 * limit * area)
-                        mask.setTo(cv::GC_FGD, parts == i);
+                    if (area < 0.01 * fgArea || touching[size_t(i)] == 0 || shaded[size_t(i)] >= 0.25 * area
+                        || differs[size_t(i)] < 1.6 * limit * area)
+                        continue;
+                    const cv::Mat part = parts == i;
+                    mask.setTo(cv::GC_FGD, part);
+                    // A flat face carries on past the hull in its own colour: follow it while it
+                    // stays close by and well short of the border, or not at all.
+                    cv::Mat inner;
+                    cv::erode(part, inner, ellipseKernel(3));
+                    std::vector<cv::Point> points;
+                    cv::findNonZero(inner.empty() || cv::countNonZero(inner) == 0 ? part : inner, points);
+                    if (points.empty())
+                        continue;
+                    const cv::Point seed = points[points.size() / 2];
+                    cv::Mat grown(h + 2, w + 2, CV_8U, cv::Scalar(0));
+                    fg.copyTo(grown(cv::Rect(1, 1, w, h)));
+                    grown(cv::Rect(1, 1, w, h)).setTo(1, edges);
+                    const float tol = std::max(2.0f, 1.5f * noise);
+                    cv::Rect reach;
+                    cv::floodFill(smooth, grown, seed, cv::Scalar(), &reach, cv::Scalar::all(tol), cv::Scalar::all(tol),
+                                  4 | cv::FLOODFILL_MASK_ONLY | cv::FLOODFILL_FIXED_RANGE | (2 << 8));
+                    const cv::Mat face = grown(cv::Rect(1, 1, w, h)) == 2;
+                    if (cv::countNonZero(face) <= 4 * area && (reach & near) == reach && reach.x > 0 && reach.y > 0
+                        && reach.br().x < w && reach.br().y < h)
+                        mask.setTo(cv::GC_PR_FGD, face & (mask != cv::GC_FGD));
                 }
                 grabCutFromMask(rgb(roi), roiMask, 2);
                 fg = cleanedForeground(mask, dist, noise);
