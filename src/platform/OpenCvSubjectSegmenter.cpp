@@ -468,17 +468,26 @@ std::optional<SubjectInstanceMap> OpenCvSubjectSegmenter::findInstances(const im
                     if (points.empty())
                         continue;
                     const cv::Point seed = points[points.size() / 2];
-                    cv::Mat grown(h + 2, w + 2, CV_8U, cv::Scalar(0));
-                    fg.copyTo(grown(cv::Rect(1, 1, w, h)));
-                    grown(cv::Rect(1, 1, w, h)).setTo(1, edges);
-                    const float tol = std::max(2.0f, 1.5f * noise);
-                    cv::Rect reach;
-                    cv::floodFill(smooth, grown, seed, cv::Scalar(), &reach, cv::Scalar::all(tol), cv::Scalar::all(tol),
-                                  4 | cv::FLOODFILL_MASK_ONLY | cv::FLOODFILL_FIXED_RANGE | (2 << 8));
-                    const cv::Mat face = grown(cv::Rect(1, 1, w, h)) == 2;
-                    if (cv::countNonZero(face) <= 4 * area && (reach & near) == reach && reach.x > 0 && reach.y > 0
-                        && reach.br().x < w && reach.br().y < h)
-                        mask.setTo(cv::GC_PR_FGD, face & (mask != cv::GC_FGD));
+                    // A tighter colour range when the first one runs out onto the wall.
+                    for (const float tol : {std::max(2.0f, 1.5f * noise), std::max(1.2f, 0.9f * noise)}) {
+                        cv::Mat grown(h + 2, w + 2, CV_8U, cv::Scalar(0));
+                        fg.copyTo(grown(cv::Rect(1, 1, w, h)));
+                        grown(cv::Rect(1, 1, w, h)).setTo(1, edges);
+                        cv::floodFill(smooth, grown, seed, cv::Scalar(), nullptr, cv::Scalar::all(tol), cv::Scalar::all(tol),
+                                      4 | cv::FLOODFILL_MASK_ONLY | cv::FLOODFILL_FIXED_RANGE | (2 << 8));
+                        cv::Mat face = grown(cv::Rect(1, 1, w, h)) == 2;
+                        // Thin trickles along a wall of nearly the same tone are cut off.
+                        cv::morphologyEx(face, face, cv::MORPH_OPEN, ellipseKernel(9));
+                        cv::Mat pieces;
+                        cv::connectedComponents(face | part, pieces, 4, CV_32S);
+                        face = (pieces == pieces.at<int>(seed)) & ~part;
+                        const cv::Rect spread = cv::boundingRect(face);
+                        if (cv::countNonZero(face) <= fgArea / 2 && (spread & near) == spread && spread.x > 0
+                            && spread.y > 0 && spread.br().x < w && spread.br().y < h) {
+                            mask.setTo(cv::GC_FGD, face);
+                            break;
+                        }
+                    }
                 }
                 grabCutFromMask(rgb(roi), roiMask, 2);
                 fg = cleanedForeground(mask, dist, noise);
