@@ -484,7 +484,13 @@ std::optional<SubjectInstanceMap> OpenCvSubjectSegmenter::findInstances(const im
                         const cv::Rect spread = cv::boundingRect(face);
                         if (cv::countNonZero(face) <= fgArea / 2 && (spread & near) == spread && spread.x > 0
                             && spread.y > 0 && spread.br().x < w && spread.br().y < h) {
-                            mask.setTo(cv::GC_FGD, face);
+                            // Noise edges inside the face leave gaps that the face closes over.
+                            cv::Mat whole = face | part | fg;
+                            cv::morphologyEx(whole, whole, cv::MORPH_CLOSE, ellipseKernel(9));
+                            fillHoles(whole, dist, 0.0f);
+                            cv::Mat reachOfFace;
+                            cv::dilate(face | part, reachOfFace, ellipseKernel(15));
+                            mask.setTo(cv::GC_FGD, whole & reachOfFace & ~fg);
                             break;
                         }
                     }
