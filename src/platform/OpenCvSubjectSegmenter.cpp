@@ -237,6 +237,92 @@ void fillHoles(cv::Mat &fg, const cv::Mat &dist, float bgLimit)
     }
 }
 
+void grabCutFromMask(const cv::Mat &rgb, cv::Mat &mask, int iterations)
+{
+    cv::Mat bgr;
+    cv::cvtColor(rgb, bgr, cv::COLOR_RGB2BGR);
+    cv::Mat bgdModel, fgdModel;
+    // GrabCut seeds its colour models from the thread's random generator: a fixed seed
+    // makes the same photo give the same mask every time.
+    cv::RNG &rng = cv::theRNG();
+    const std::uint64_t saved = rng.state;
+    rng.state = 0x5EED;
+    cv::grabCut(bgr, mask, cv::Rect(), bgdModel, fgdModel, iterations, cv::GC_INIT_WITH_MASK);
+    rng.state = saved;
+}
+
+// Plain colour difference from the background model, without the shadow allowance: a
+// shaded face of a light product differs from the wall only in brightness.
+cv::Mat rawDistance(const cv::Mat &rgb, const cv::Mat &model)
+{
+    cv::Mat dist(rgb.rows, rgb.cols, CV_32F);
+    for (int y = 0; y < rgb.rows; ++y) {
+        const cv::Vec3b *p = rgb.ptr<cv::Vec3b>(y);
+        const cv::Vec3f *b = model.ptr<cv::Vec3f>(y);
+        float *d = dist.ptr<float>(y);
+        for (int x = 0; x < rgb.cols; ++x) {
+            const cv::Vec3f diff = cv::Vec3f(p[x]) - b[x];
+            d[x] = std::sqrt(diff.dot(diff) / 3.0f);
+        }
+    }
+    return dist;
+}
+
+// The border model corrected by what the background around the subject actually shows
+// (a vignette or a lamp's falloff the borders cannot see), spread smoothly over the subject.
+cv::Mat locallyCorrectedModel(const cv::Mat &rgb, const cv::Mat &model, const cv::Mat &hulls)
+{
+    // Kept well clear of the subject, so a missed face does not pass for background.
+    const int margin = std::max(9, int(0.2 * std::sqrt(double(cv::countNonZero(hulls))))) | 1;
+    cv::Mat away;
+    cv::dilate(hulls, away, ellipseKernel(margin));
+    cv::Mat weight;
+    cv::Mat(~away).convertTo(weight, CV_32F, 1.0 / 255.0);
+    cv::Mat residual;
+    rgb.convertTo(residual, CV_32FC3);
+    residual -= model;
+    cv::Mat weight3;
+    cv::merge(std::vector<cv::Mat>{weight, weight, weight}, weight3);
+    residual = residual.mul(weight3);
+    const double sigma = std::max(rgb.cols, rgb.rows) / 20.0;
+    cv::GaussianBlur(residual, residual, cv::Size(0, 0), sigma);
+    cv::GaussianBlur(weight3, weight3, cv::Size(0, 0), sigma);
+    cv::max(weight3, 1e-3, weight3);
+    cv::Mat corrected = model + residual / weight3;
+    return corrected;
+}
+
+// Foreground after GrabCut: closed before opened so that thin rims (clear glass, handles)
+// keep their holes enclosed; a hole is kept only where it shows the background itself.
+cv::Mat cleanedForeground(const cv::Mat &mask, const cv::Mat &dist, float noise)
+{
+    cv::Mat fg = (mask == cv::GC_FGD) | (mask == cv::GC_PR_FGD);
+    cv::morphologyEx(fg, fg, cv::MORPH_CLOSE, ellipseKernel(5));
+    fillHoles(fg, dist, std::max(3.0f, 2.5f * noise / 1.4826f));
+    cv::morphologyEx(fg, fg, cv::MORPH_OPEN, ellipseKernel(3));
+    return fg;
+}
+
+// Convex hulls of the larger foreground parts: products are mostly convex, and a face in
+// shadow can sit within a few levels of the wall behind it.
+cv::Mat convexHulls(const cv::Mat &fg)
+{
+    cv::Mat hulls(fg.size(), CV_8U, cv::Scalar(0));
+    std::vector<std::vector<cv::Point>> contours;
+    cv::findContours(fg.clone(), contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+    double largest = 0;
+    for (const auto &c : contours)
+        largest = std::max(largest, cv::contourArea(c));
+    for (const auto &c : contours) {
+        if (cv::contourArea(c) < 0.1 * largest)
+            continue;
+        std::vector<cv::Point> hull;
+        cv::convexHull(c, hull);
+        cv::fillConvexPoly(hulls, hull, cv::Scalar(255));
+    }
+    return hulls;
+}
+
 } // namespace
 
 std::optional<SubjectInstanceMap> OpenCvSubjectSegmenter::findInstances(const imagekit::Image &photo) const
@@ -319,24 +405,100 @@ std::optional<SubjectInstanceMap> OpenCvSubjectSegmenter::findInstances(const im
         const bool hasForeground = cv::countNonZero((roiMask == cv::GC_FGD) | (roiMask == cv::GC_PR_FGD)) > 0;
         const bool hasBackground = cv::countNonZero((roiMask == cv::GC_BGD) | (roiMask == cv::GC_PR_BGD)) > 0;
         if (hasForeground && hasBackground) {
-            cv::Mat bgr;
-            cv::cvtColor(rgb(roi), bgr, cv::COLOR_RGB2BGR);
-            cv::Mat bgdModel, fgdModel;
-            // GrabCut seeds its colour models from the thread's random generator: a fixed seed
-            // makes the same photo give the same mask every time.
-            cv::RNG &rng = cv::theRNG();
-            const std::uint64_t saved = rng.state;
-            rng.state = 0x5EED;
-            cv::grabCut(bgr, roiMask, cv::Rect(), bgdModel, fgdModel, 3, cv::GC_INIT_WITH_MASK);
-            rng.state = saved;
+            grabCutFromMask(rgb(roi), roiMask, 3);
         }
 
-        // Close before opening so that thin rims (clear glass, handles) keep their holes
-        // enclosed; a hole is kept only where it shows the background itself.
-        cv::Mat fg = (mask == cv::GC_FGD) | (mask == cv::GC_PR_FGD);
-        cv::morphologyEx(fg, fg, cv::MORPH_CLOSE, ellipseKernel(5));
-        fillHoles(fg, dist, std::max(3.0f, 2.5f * noise / 1.4826f));
-        cv::morphologyEx(fg, fg, cv::MORPH_OPEN, ellipseKernel(3));
+        cv::Mat fg = cleanedForeground(mask, dist, noise);
+        if (hasForeground && hasBackground) {
+            // Hull pixels the first pass missed but that differ from the wall join the
+            // foreground's colour model; a second pass then follows their own edges.
+            const cv::Mat hulls = convexHulls(fg);
+            const cv::Mat raw = rawDistance(rgb, locallyCorrectedModel(rgb, model, hulls));
+            const float limit = std::max(3.0f, 1.5f * noise + 1.0f);
+            cv::Mat deficit = hulls & ~fg & (raw >= limit);
+            cv::morphologyEx(deficit, deficit, cv::MORPH_OPEN, ellipseKernel(5));
+            const int missing = cv::countNonZero(deficit);
+            const int fgArea = cv::countNonZero(fg);
+            if (missing >= 0.02 * fgArea) {
+                mask.setTo(cv::GC_PR_FGD, deficit);
+                // A sizeable missed part that opens onto the hull's outside (not a hole the
+                // cleanup kept) and is not a cast shadow on the floor is taken as certain, so
+                // the second pass learns its colour even when it is close to the wall's.
+                cv::Mat outside;
+                cv::dilate(~hulls, outside, ellipseKernel(3));
+                cv::Mat parts, partStats, centres;
+                const int n = cv::connectedComponentsWithStats(deficit, parts, partStats, centres, 4, CV_32S);
+                std::vector<int> touching(size_t(n), 0), shaded(size_t(n), 0);
+                std::vector<double> differs(size_t(n), 0.0);
+                for (int y = 0; y < h; ++y) {
+                    const int *l = parts.ptr<int>(y);
+                    const uchar *o = outside.ptr<uchar>(y);
+                    const uchar *sl = shadowLike.ptr<uchar>(y);
+                    const float *r = raw.ptr<float>(y);
+                    for (int x = 0; x < w; ++x) {
+                        if (!l[x])
+                            continue;
+                        touching[size_t(l[x])] += o[x] != 0;
+                        shaded[size_t(l[x])] += sl[x] != 0;
+                        differs[size_t(l[x])] += r[x];
+                    }
+                }
+                cv::Mat smooth;
+                cv::GaussianBlur(rgb, smooth, cv::Size(0, 0), 1.0);
+                cv::Mat gray, edges;
+                cv::cvtColor(smooth, gray, cv::COLOR_RGB2GRAY);
+                cv::Canny(gray, edges, 4, 8);
+                cv::dilate(edges, edges, ellipseKernel(3));
+                const cv::Rect fgBox = cv::boundingRect(fg);
+                const cv::Rect near(fgBox.x - fgBox.width / 4, fgBox.y - fgBox.height / 4,
+                                    fgBox.width + fgBox.width / 2, fgBox.height + fgBox.height / 2);
+                for (int i = 1; i < n; ++i) {
+                    const int area = partStats.at<int>(i, cv::CC_STAT_AREA);
+                    if (area < 0.01 * fgArea || touching[size_t(i)] == 0 || shaded[size_t(i)] >= 0.25 * area
+                        || differs[size_t(i)] < 1.6 * limit * area)
+                        continue;
+                    const cv::Mat part = parts == i;
+                    mask.setTo(cv::GC_FGD, part);
+                    // A flat face carries on past the hull in its own colour: follow it while it
+                    // stays close by and well short of the border, or not at all.
+                    cv::Mat inner;
+                    cv::erode(part, inner, ellipseKernel(3));
+                    std::vector<cv::Point> points;
+                    cv::findNonZero(inner.empty() || cv::countNonZero(inner) == 0 ? part : inner, points);
+                    if (points.empty())
+                        continue;
+                    const cv::Point seed = points[points.size() / 2];
+                    // A tighter colour range when the first one runs out onto the wall.
+                    for (const float tol : {std::max(2.0f, 1.5f * noise), std::max(1.2f, 0.9f * noise)}) {
+                        cv::Mat grown(h + 2, w + 2, CV_8U, cv::Scalar(0));
+                        fg.copyTo(grown(cv::Rect(1, 1, w, h)));
+                        grown(cv::Rect(1, 1, w, h)).setTo(1, edges);
+                        cv::floodFill(smooth, grown, seed, cv::Scalar(), nullptr, cv::Scalar::all(tol), cv::Scalar::all(tol),
+                                      4 | cv::FLOODFILL_MASK_ONLY | cv::FLOODFILL_FIXED_RANGE | (2 << 8));
+                        cv::Mat face = grown(cv::Rect(1, 1, w, h)) == 2;
+                        // Thin trickles along a wall of nearly the same tone are cut off.
+                        cv::morphologyEx(face, face, cv::MORPH_OPEN, ellipseKernel(9));
+                        cv::Mat pieces;
+                        cv::connectedComponents(face | part, pieces, 4, CV_32S);
+                        face = (pieces == pieces.at<int>(seed)) & ~part;
+                        const cv::Rect spread = cv::boundingRect(face);
+                        if (cv::countNonZero(face) <= fgArea / 2 && (spread & near) == spread && spread.x > 0
+                            && spread.y > 0 && spread.br().x < w && spread.br().y < h) {
+                            // Noise edges inside the face leave gaps that the face closes over.
+                            cv::Mat whole = face | part | fg;
+                            cv::morphologyEx(whole, whole, cv::MORPH_CLOSE, ellipseKernel(9));
+                            fillHoles(whole, dist, 0.0f);
+                            cv::Mat reachOfFace;
+                            cv::dilate(face | part, reachOfFace, ellipseKernel(15));
+                            mask.setTo(cv::GC_FGD, whole & reachOfFace & ~fg);
+                            break;
+                        }
+                    }
+                }
+                grabCutFromMask(rgb(roi), roiMask, 2);
+                fg = cleanedForeground(mask, dist, noise);
+            }
+        }
 
         cv::Mat labels, stats, centroids;
         const int n = cv::connectedComponentsWithStats(fg, labels, stats, centroids, 8, CV_32S);

@@ -45,8 +45,10 @@ public:
 };
 
 // Border-colour background model, saliency and a centre prior seed GrabCut on a copy of about
-// 512 pixels; morphology and hole filling clean the result, connected components give the
-// instances, and a guided filter steered by the photo brings the mask back to full size.
+// 512 pixels; morphology and hole filling clean the result. Parts of the convex hull it missed
+// that still differ from the nearby background (and flat faces that carry on from them, bounded
+// by edges) seed a second pass. Connected components give the instances, and a guided filter
+// steered by the photo brings the mask back to full size.
 class OpenCvSubjectSegmenter final : public SubjectSegmenter
 {
 public:
