@@ -145,6 +145,14 @@ typedef float V4 __attribute__((vector_size(16)));
 typedef std::int32_t I4 __attribute__((vector_size(16)));
 
 inline V4 splat(float v) { return V4{} + v; }
+// Whether any lane of a comparison result is set.
+inline bool any(I4 m)
+{
+    std::uint64_t lo, hi;
+    std::memcpy(&lo, &m, sizeof lo);
+    std::memcpy(&hi, reinterpret_cast<const char *>(&m) + sizeof lo, sizeof hi);
+    return (lo | hi) != 0;
+}
 inline V4 vmin(V4 a, V4 b) { return b < a ? b : a; }
 inline V4 vmax(V4 a, V4 b) { return a < b ? b : a; }
 inline V4 clamp4(V4 v, float lo, float hi) { return vmin(vmax(v, splat(lo)), splat(hi)); }
@@ -217,19 +225,25 @@ inline void headroomShoulder(V4 &r, V4 &g, V4 &b, float knee)
     g = vmax(g, V4{});
     b = vmax(b, V4{});
     const V4 y = luma4(r, g, b);
-    const float span = std::max(0.02f, 1.0f - knee);
-    const V4 y2 = knee + span * (1.0f - exp2_4(-(y - knee) / span * 1.44269504f));
-    const V4 f = y > knee ? y2 / vmax(y, splat(0.0001f)) : splat(1.0f);
-    r *= f;
-    g *= f;
-    b *= f;
+    // Most pixels sit below the knee; skip the roll-off when all four do.
+    const I4 high = y > knee;
+    if (any(high)) {
+        const float span = std::max(0.02f, 1.0f - knee);
+        const V4 y2 = knee + span * (1.0f - exp2_4(-(y - knee) / span * 1.44269504f));
+        const V4 f = high ? y2 / vmax(y, splat(0.0001f)) : splat(1.0f);
+        r *= f;
+        g *= f;
+        b *= f;
+    }
     const V4 m = vmax(vmax(r, g), b);
-    const V4 l = luma4(r, g, b);
-    const V4 scale = clamp4((1.0f - l) / vmax(splat(0.0001f), m - l), 0.0f, 1.0f);
     const I4 over = m > 1.0f;
-    r = over ? l + (r - l) * scale : r;
-    g = over ? l + (g - l) * scale : g;
-    b = over ? l + (b - l) * scale : b;
+    if (any(over)) {
+        const V4 l = luma4(r, g, b);
+        const V4 scale = clamp4((1.0f - l) / vmax(splat(0.0001f), m - l), 0.0f, 1.0f);
+        r = over ? l + (r - l) * scale : r;
+        g = over ? l + (g - l) * scale : g;
+        b = over ? l + (b - l) * scale : b;
+    }
     r = clamp4(r, 0.0f, 1.0f);
     g = clamp4(g, 0.0f, 1.0f);
     b = clamp4(b, 0.0f, 1.0f);
@@ -243,6 +257,12 @@ inline void illuminationShadowErase(V4 &r, V4 &g, V4 &b, V4 refR, V4 refG, V4 re
     const V4 rr = vmax(refR, V4{}), rg = vmax(refG, V4{}), rb = vmax(refB, V4{});
     const V4 yObs = luma4(cr, cg, cb);
     const V4 yRef = luma4(rr, rg, rb);
+    r = cr;
+    g = cg;
+    b = cb;
+    const I4 darker = yRef > yObs;
+    if (!any(darker))
+        return;
     const V4 deficit = vmax(V4{}, log2_4((yRef + 0.03f) / (yObs + 0.03f))) * 1.55f;
     const V4 io = 1.0f / vmax(yObs, splat(0.04f)), ir = 1.0f / vmax(yRef, splat(0.04f));
     const V4 dr = cr * io - rr * ir, dg = cg * io - rg * ir, db = cb * io - rb * ir;
@@ -259,7 +279,7 @@ inline void illuminationShadowErase(V4 &r, V4 &g, V4 &b, V4 refR, V4 refG, V4 re
     }
     V4 ev = vmin(deficit, splat(0.85f)) * clampf(eraseAmount, 0.0f, 1.0f) * w;
     // Not darker than the surroundings, or too little: unchanged (ev 0 gives a gain of exactly 1).
-    ev = (yRef > yObs) & (deficit > 0.005f) ? ev : V4{};
+    ev = darker & (deficit > 0.005f) ? ev : V4{};
     const V4 gain = exp2_4(ev);
     r = cr * gain * (1.0f + 0.028f * ev);
     g = cg * gain * (1.0f + 0.008f * ev);
@@ -274,12 +294,14 @@ inline void selectiveMidtoneClarity(V4 &r, V4 &g, V4 &b, V4 blurLuma, float stre
     const V4 detail = y - blurLuma;
     const V4 wMid = smoothstep4(0.07f, 0.22f, y) * (1.0f - smoothstep4(0.80f, 0.95f, y));
     V4 wSkin = splat(1.0f);
-    if (skinProtection > 0.01f) {
-        const V4 rg = cr - cg, rb = cr - cb;
+    const V4 rg = cr - cg, rb = cr - cb;
+    // Outside these ranges one factor of isSkin is 0, so the product is too.
+    const I4 maybeSkin = (rg > 0.01f) & (rg < 0.34f) & (rb > 0.04f) & (rb < 0.52f) & (y > 0.22f) & (wMid > 0.0f);
+    if (skinProtection > 0.01f && any(maybeSkin)) {
         const V4 isSkin = smoothstep4(0.01f, 0.06f, rg) * (1.0f - smoothstep4(0.22f, 0.34f, rg))
                           * smoothstep4(0.04f, 0.12f, rb) * (1.0f - smoothstep4(0.36f, 0.52f, rb))
                           * smoothstep4(0.22f, 0.38f, y);
-        wSkin = wMid > 0.0f ? 1.0f - isSkin * skinProtection * 0.58f : wSkin;
+        wSkin = maybeSkin ? 1.0f - isSkin * skinProtection * 0.58f : wSkin;
     }
     const V4 deltaY = clamp4(detail * strength * wMid * wSkin * 1.45f, -0.16f, 0.20f);
     const V4 f = clamp4((y + deltaY) / vmax(y, splat(0.06f)), 0.78f, 1.24f);

@@ -385,6 +385,36 @@ void writeRow(const Context &ctx, const float *p, const std::uint8_t *s, std::ui
         ctx.finalPixel(o + x * 4, s + x * 4, p[x * 4], p[x * 4 + 1], p[x * 4 + 2]);
 }
 
+// Luma of every pixel of the band, or a null image when a colour is negative
+// (the kernels clamp each channel before taking luma, which is not linear).
+FloatImage lumaPlane(const FloatImage &band)
+{
+    const int w = band.width(), h = band.height();
+    FloatImage luma(w, h, 1);
+    I4 negative{};
+    for (int y = 0; y < h; ++y) {
+        const float *p = band.row(y);
+        float *l = luma.row(y);
+        int x = 0;
+        for (; x + 4 <= w; x += 4) {
+            V4 r, g, b, a;
+            loadPixels(p + x * 4, r, g, b, a);
+            negative |= (r < 0.0f) | (g < 0.0f) | (b < 0.0f);
+            const V4 v = K::lanes::luma4(r, g, b);
+            std::memcpy(l + x, &v, sizeof v);
+        }
+        for (; x < w; ++x) {
+            const float *q = p + x * 4;
+            if (q[0] < 0.0f || q[1] < 0.0f || q[2] < 0.0f)
+                return {};
+            l[x] = K::luma(q[0], q[1], q[2]);
+        }
+        if (K::lanes::any(negative))
+            return {};
+    }
+    return luma;
+}
+
 // Per-thread row buffers, kept between bands and frames.
 struct RowScratch {
     std::vector<float> upsample, planes, mask, noise;
@@ -435,16 +465,24 @@ void mainBand(Context &ctx, int y0, int y1)
     if (plan.noiseReduction)
         work = noiseReduction(std::move(work), plan.noiseReduction->noiseLevel, plan.noiseReduction->sharpness);
 
-    FloatImage blurred;
-    if (plan.clarity)
-        blurred = gaussianBlur(FloatImage::fromMat(work.mat()), plan.clarity->blurRadius);
+    // Clarity needs only the luma of the blur. With no negative colour in the
+    // band that is the blur of the luma, a quarter of the work.
+    FloatImage blurred, blurredLuma;
+    if (plan.clarity) {
+        FloatImage luma = lumaPlane(work);
+        if (luma.isNull())
+            blurred = gaussianBlur(FloatImage::fromMat(work.mat()), plan.clarity->blurRadius);
+        else
+            blurredLuma = gaussianBlur(std::move(luma), plan.clarity->blurRadius);
+    }
 
     const int bandRows = y1 - y0;
     const int off = y0 - r0;
     const float knee = plan.shoulderKnee;
     for (int y = 0; y < bandRows; ++y) {
         float *p = work.row(off + y);
-        const float *bl = plan.clarity ? blurred.row(off + y) : nullptr;
+        const float *bl = !blurred.isNull() ? blurred.row(off + y) : nullptr;
+        const float *bll = !blurredLuma.isNull() ? blurredLuma.row(off + y) : nullptr;
         int x = 0;
         for (; x + 4 <= w; x += 4) {
             V4 r, g, b, a;
@@ -456,6 +494,9 @@ void mainBand(Context &ctx, int y0, int y1)
                 const V4 blurLuma = K::lanes::luma4(vmax(br, V4{}), vmax(bg, V4{}), vmax(bb, V4{}));
                 K::lanes::selectiveMidtoneClarity(r, g, b, blurLuma, plan.clarity->strength,
                                                   plan.clarity->skinProtection);
+            } else if (bll) {
+                K::lanes::selectiveMidtoneClarity(r, g, b, loadV4(bll + x), plan.clarity->strength,
+                                                  plan.clarity->skinProtection);
             }
             K::lanes::headroomShoulder(r, g, b, knee);
             storePixels(p + x * 4, r, g, b, a);
@@ -466,11 +507,16 @@ void mainBand(Context &ctx, int y0, int y1)
                 const float *c = bl + x * 4;
                 K::selectiveMidtoneClarity(q[0], q[1], q[2], c[0], c[1], c[2], plan.clarity->strength,
                                            plan.clarity->skinProtection);
+            } else if (bll) {
+                // A grey blur of that luma gives the same detail.
+                K::selectiveMidtoneClarity(q[0], q[1], q[2], bll[x], bll[x], bll[x], plan.clarity->strength,
+                                           plan.clarity->skinProtection);
             }
             K::headroomShoulder(q[0], q[1], q[2], knee);
         }
     }
     blurred = FloatImage();
+    blurredLuma = FloatImage();
 
     FloatImage band = FloatImage::fromMat(work.mat().rowRange(off, off + bandRows));
     if (!plan.look) {
@@ -503,6 +549,16 @@ void mainBand(Context &ctx, int y0, int y1)
             double *cells = &ctx.glowSums[std::size_t((y0 + y) / d) * ctx.glowWidth * 3];
             const int *cellOf = ctx.glowCellOfColumn.data();
             for (int x = 0; x < w; ++x, p += 4) {
+                if ((x & 3) == 0 && x + 4 <= w) {
+                    // Four pixels at once, alpha included: alpha <= 1 never passes the threshold.
+                    const I4 bright = (loadV4(p) > 0.82f) | (loadV4(p + 4) > 0.82f) | (loadV4(p + 8) > 0.82f)
+                                      | (loadV4(p + 12) > 0.82f);
+                    if (!K::lanes::any(bright)) {
+                        x += 3;
+                        p += 12;
+                        continue;
+                    }
+                }
                 if (p[0] <= 0.82f && p[1] <= 0.82f && p[2] <= 0.82f)
                     continue; // below the highlight threshold: adds nothing
                 double *cell = cells + cellOf[x] * 3;
