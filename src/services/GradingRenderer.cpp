@@ -417,7 +417,7 @@ FloatImage lumaPlane(const FloatImage &band)
 
 // Per-thread row buffers, kept between bands and frames.
 struct RowScratch {
-    std::vector<float> upsample, planes, mask, noise;
+    std::vector<float> upsample, planes, mask, noise, base;
 };
 RowScratch &rowScratch()
 {
@@ -479,6 +479,15 @@ void mainBand(Context &ctx, int y0, int y1)
     const int bandRows = y1 - y0;
     const int off = y0 - r0;
     const float knee = plan.shoulderKnee;
+    const bool dissolve = plan.mix == GradingPlan::Mix::dissolve;
+    const float s = float(plan.strength);
+    const int d = ctx.layout.glowFactor;
+    if (plan.grain)
+        rows.noise.resize(std::size_t(w));
+    if (plan.look && dissolve && !plan.halation)
+        rows.base.resize(std::size_t(w) * 4);
+    const QPoint grainOffset = plan.grain ? QPoint(plan.grain->dx, plan.grain->dy) : QPoint();
+    // Every later step runs row by row, so a row stays in cache from the shoulder to its bytes.
     for (int y = 0; y < bandRows; ++y) {
         float *p = work.row(off + y);
         const float *bl = !blurred.isNull() ? blurred.row(off + y) : nullptr;
@@ -514,105 +523,83 @@ void mainBand(Context &ctx, int y0, int y1)
             }
             K::headroomShoulder(q[0], q[1], q[2], knee);
         }
-    }
-    blurred = FloatImage();
-    blurredLuma = FloatImage();
 
-    FloatImage band = FloatImage::fromMat(work.mat().rowRange(off, off + bandRows));
-    if (!plan.look) {
-        // No look to blend in: the base is the result.
-        for (int y = 0; y < bandRows; ++y) {
-            writeRow(ctx, band.row(y), ctx.src.row(y0 + y), ctx.out.row(y0 + y));
+        const std::uint8_t *src = ctx.src.row(y0 + y);
+        std::uint8_t *out = ctx.out.row(y0 + y);
+        if (!plan.look) {
+            // No look to blend in: the base is the result.
+            writeRow(ctx, p, src, out);
             ctx.copySplit(y0 + y);
+            continue;
         }
-        return;
-    }
+        if (dissolve && plan.halation)
+            writeRow(ctx, p, src, out); // the halation pass reads the base back from the output rows
+        else if (dissolve)
+            std::copy_n(p, std::size_t(w) * 4, rows.base.data());
 
-    const bool dissolve = plan.mix == GradingPlan::Mix::dissolve;
-    FloatImage base;
-    if (dissolve && !plan.halation)
-        base = FloatImage::fromMat(band.mat().clone());
-    if (dissolve && plan.halation) {
-        // The halation pass reads the base back from the output rows.
-        for (int y = 0; y < bandRows; ++y)
-            writeRow(ctx, band.row(y), ctx.src.row(y0 + y), ctx.out.row(y0 + y));
-    }
+        FloatImage look = FloatImage::fromMat(cv::Mat(1, w, CV_32FC4, p));
+        look = applyColorCube(std::move(look), ctx.cube);
 
-    band = applyColorCube(std::move(band), ctx.cube);
-
-    if (plan.halation) {
-        // Highlights (5.5 v - 4.52, clamped) summed per glow cell; bands start on
-        // cell boundaries, so no cell is shared between bands.
-        const int d = ctx.layout.glowFactor;
-        for (int y = 0; y < bandRows; ++y) {
-            const float *p = band.row(y);
+        if (plan.halation) {
+            // Highlights (5.5 v - 4.52, clamped) summed per glow cell; bands start on
+            // cell boundaries, so no cell is shared between bands.
             double *cells = &ctx.glowSums[std::size_t((y0 + y) / d) * ctx.glowWidth * 3];
             const int *cellOf = ctx.glowCellOfColumn.data();
-            for (int x = 0; x < w; ++x, p += 4) {
+            const float *q = p;
+            for (x = 0; x < w; ++x, q += 4) {
                 if ((x & 3) == 0 && x + 4 <= w) {
                     // Four pixels at once, alpha included: alpha <= 1 never passes the threshold.
-                    const I4 bright = (loadV4(p) > 0.82f) | (loadV4(p + 4) > 0.82f) | (loadV4(p + 8) > 0.82f)
-                                      | (loadV4(p + 12) > 0.82f);
+                    const I4 bright = (loadV4(q) > 0.82f) | (loadV4(q + 4) > 0.82f) | (loadV4(q + 8) > 0.82f)
+                                      | (loadV4(q + 12) > 0.82f);
                     if (!K::lanes::any(bright)) {
                         x += 3;
-                        p += 12;
+                        q += 12;
                         continue;
                     }
                 }
-                if (p[0] <= 0.82f && p[1] <= 0.82f && p[2] <= 0.82f)
-                    continue; // below the highlight threshold: adds nothing
+                // Below the threshold a channel adds exactly 0.
+                const V4 hv = K::lanes::clamp4(5.5f * loadV4(q) - 4.52f, 0.0f, 1.0f);
                 double *cell = cells + cellOf[x] * 3;
-                cell[0] += K::clampf(5.5f * p[0] - 4.52f, 0.0f, 1.0f);
-                cell[1] += K::clampf(5.5f * p[1] - 4.52f, 0.0f, 1.0f);
-                cell[2] += K::clampf(5.5f * p[2] - 4.52f, 0.0f, 1.0f);
+                cell[0] += hv[0];
+                cell[1] += hv[1];
+                cell[2] += hv[2];
             }
-            std::uint8_t *o = dissolve ? &ctx.lookBytes[std::size_t(y0 + y) * w * 4] : ctx.out.row(y0 + y);
-            writeRow(ctx, band.row(y), ctx.src.row(y0 + y), o);
+            writeRow(ctx, p, src, dissolve ? &ctx.lookBytes[std::size_t(y0 + y) * w * 4] : out);
+            continue;
         }
-        return;
-    }
 
-    const float s = float(plan.strength);
-    if (plan.grain)
-        rows.noise.resize(std::size_t(w));
-    const QPoint grainOffset = plan.grain ? QPoint(plan.grain->dx, plan.grain->dy) : QPoint();
-    for (int y = 0; y < bandRows; ++y) {
-        const float *p = band.row(y);
         const float *n = nullptr;
         if (plan.grain) {
             randomGeneratorRow(y0 + y, w, grainOffset, 1, rows.noise.data());
             n = rows.noise.data();
         }
-        const float *b = dissolve ? base.row(y) : nullptr;
-        const std::uint8_t *src = ctx.src.row(y0 + y);
-        std::uint8_t *o = ctx.out.row(y0 + y);
-        int x = 0;
-        for (; x + 4 <= w; x += 4) {
-            V4 r, g, bl, a;
-            loadPixels(p + x * 4, r, g, bl, a);
+        const float *base = dissolve ? rows.base.data() : nullptr;
+        for (x = 0; x + 4 <= w; x += 4) {
+            V4 r, g, bl4, a;
+            loadPixels(p + x * 4, r, g, bl4, a);
             if (n)
-                K::lanes::midtoneFilmGrain(r, g, bl, loadV4(n + x), plan.grain->amount);
-            if (b) {
+                K::lanes::midtoneFilmGrain(r, g, bl4, loadV4(n + x), plan.grain->amount);
+            if (base) {
                 V4 br, bg, bb, ba;
-                loadPixels(b + x * 4, br, bg, bb, ba);
+                loadPixels(base + x * 4, br, bg, bb, ba);
                 r = br + (r - br) * s;
                 g = bg + (g - bg) * s;
-                bl = bb + (bl - bb) * s;
+                bl4 = bb + (bl4 - bb) * s;
             }
-            finalPixels(o + x * 4, loadBytes(src + x * 4), r, g, bl);
+            finalPixels(out + x * 4, loadBytes(src + x * 4), r, g, bl4);
         }
         for (; x < w; ++x) {
             const float *q = p + x * 4;
-            float r = q[0], g = q[1], bl = q[2];
+            float r = q[0], g = q[1], b = q[2];
             if (n)
-                K::midtoneFilmGrain(r, g, bl, n[x], plan.grain->amount);
-            if (b) {
-                const float *c = b + x * 4;
+                K::midtoneFilmGrain(r, g, b, n[x], plan.grain->amount);
+            if (base) {
+                const float *c = base + x * 4;
                 r = c[0] + (r - c[0]) * s;
                 g = c[1] + (g - c[1]) * s;
-                bl = c[2] + (bl - c[2]) * s;
+                b = c[2] + (b - c[2]) * s;
             }
-            ctx.finalPixel(o + x * 4, src + x * 4, r, g, bl);
+            ctx.finalPixel(out + x * 4, src + x * 4, r, g, b);
         }
         ctx.copySplit(y0 + y);
     }
