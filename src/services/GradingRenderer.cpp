@@ -82,10 +82,11 @@ inline I4 loadBytes(const std::uint8_t *p)
     return v;
 }
 
-// Channel c of four packed RGBA8 pixels as floats (the same division as the byte table).
+// Channel c of four packed RGBA8 pixels as floats; the product is within an
+// ulp of the byte table's division, and 255 still maps to exactly 1.
 inline V4 byteChannel(I4 px, int c)
 {
-    return __builtin_convertvector((px >> (8 * c)) & 0xFF, V4) / 255.0f;
+    return __builtin_convertvector((px >> (8 * c)) & 0xFF, V4) * (1.0f / 255.0f);
 }
 
 inline I4 toBytes(V4 v)
