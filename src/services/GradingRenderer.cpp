@@ -606,7 +606,7 @@ void mainBand(Context &ctx, int y0, int y1)
     }
 }
 
-void buildGlow(Context &ctx)
+void buildGlow(Context &ctx, BandScheduler &scheduler)
 {
     const int d = ctx.layout.glowFactor;
     FloatImage small(ctx.glowWidth, ctx.glowHeight, 4);
@@ -623,10 +623,27 @@ void buildGlow(Context &ctx)
             p[cx * 4 + 3] = 1.0f;
         }
     }
-    small = gaussianBlur(std::move(small), ctx.layout.glowSigma);
     const float g = float(std::clamp(ctx.plan.halation->amount * 0.85, 0.0, 0.18));
-    ctx.glow = colorMatrix(std::move(small), {1.12f * g, 0, 0, 0}, {0, 0.38f * g, 0, 0}, {0, 0, 0.12f * g, 0},
-                           {0, 0, 0, 1});
+    const double sigma = ctx.layout.glowSigma;
+    // The blur is cut in strips across the threads. Each strip carries the
+    // kernel's reach of rows on either side, so every kept row sees exactly the
+    // rows the whole-image blur would.
+    const int h = small.height();
+    const int reach = sigma > 0 ? int(std::ceil(3.0 * sigma)) : 0;
+    const int strips = std::clamp(h / std::max(4 * reach, 16), 1, 8);
+    ctx.glow = FloatImage(small.width(), h, 4);
+    scheduler.run(strips, [&](int strip) {
+        const int y0 = int(std::int64_t(h) * strip / strips), y1 = int(std::int64_t(h) * (strip + 1) / strips);
+        const int a = std::max(0, y0 - reach), b = std::min(h, y1 + reach);
+        runSerialRegion([&] {
+            // A copy, not a sub-matrix: OpenCV would read a sub-matrix's neighbouring rows as its border.
+            FloatImage part = FloatImage::fromMat(small.mat().rowRange(a, b).clone());
+            part = gaussianBlur(std::move(part), sigma);
+            part = colorMatrix(std::move(part), {1.12f * g, 0, 0, 0}, {0, 0.38f * g, 0, 0},
+                               {0, 0, 0.12f * g, 0}, {0, 0, 0, 1});
+            part.mat().rowRange(y0 - a, y1 - a).copyTo(ctx.glow.mat().rowRange(y0, y1));
+        });
+    });
     ctx.glowUp = Upsampler(&ctx.glow, ctx.width, ctx.height);
 }
 
@@ -780,7 +797,7 @@ Image GradingRenderer::render(const Inputs &in, BandScheduler &scheduler)
     });
 
     if (halation) {
-        buildGlow(ctx);
+        buildGlow(ctx, scheduler);
         scheduler.run(bands, [&](int band) {
             const int y0 = band * rows;
             runSerialRegion([&] { halationBand(ctx, y0, std::min(ctx.height, y0 + rows)); });
