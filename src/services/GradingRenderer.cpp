@@ -338,9 +338,11 @@ void buildBackgroundMask(Context &ctx, const Image &subjectMask)
 }
 
 // Source row y as working floats with white balance and exposure applied, then
-// the shadow lift when the plan has one (ref: three planes, mask: one).
+// the shadow lift when the plan has one (ref: three planes, mask: one). With
+// a luma row, also each pixel's luma, and whether a colour went negative.
 template <bool shadow, bool hasMask>
-void loadAndLiftRow(const Context &ctx, int y, float *dst, const float *ref, const float *mask)
+void loadAndLiftRow(const Context &ctx, int y, float *dst, const float *ref, const float *mask, float *luma,
+                    I4 &negative)
 {
     const int w = ctx.width;
     const std::uint8_t *s = ctx.src.row(y);
@@ -362,6 +364,11 @@ void loadAndLiftRow(const Context &ctx, int y, float *dst, const float *ref, con
                                                        loadV4(ref + 2 * w + x),
                                                        hasMask ? loadV4(mask + x) : V4{}, amount);
         storePixels(dst + x * 4, r, g, b, a);
+        if (luma) {
+            negative |= (r < 0.0f) | (g < 0.0f) | (b < 0.0f);
+            const V4 l = K::lanes::luma4(r, g, b);
+            std::memcpy(luma + x, &l, sizeof l);
+        }
     }
     for (; x < w; ++x) {
         float *p = dst + x * 4;
@@ -369,6 +376,11 @@ void loadAndLiftRow(const Context &ctx, int y, float *dst, const float *ref, con
         if constexpr (shadow)
             K::illuminationShadowErase(p[0], p[1], p[2], ref[x], ref[w + x], ref[2 * w + x],
                                        hasMask ? mask[x] : 1.0f, amount, hasMask);
+        if (luma) {
+            if (p[0] < 0.0f || p[1] < 0.0f || p[2] < 0.0f)
+                negative |= I4{} + 1;
+            luma[x] = K::luma(p[0], p[1], p[2]);
+        }
     }
 }
 
@@ -448,18 +460,25 @@ void mainBand(Context &ctx, int y0, int y1)
         rows.planes.resize(std::size_t(w) * 3);
         rows.mask.resize(std::size_t(w));
     }
+    // Without noise reduction the luma clarity blurs is taken while loading.
+    const bool lumaWhileLoading = plan.clarity && !plan.noiseReduction;
+    thread_local cv::Mat lumaBuffer;
+    if (lumaWhileLoading && (lumaBuffer.rows < r1 - r0 || lumaBuffer.cols != w))
+        lumaBuffer.create(std::max(r1 - r0, ctx.layout.bandRows + 2 * halo), w, CV_32F);
+    I4 negative{};
     for (int y = r0; y < r1; ++y) {
         float *p = work.row(y - r0);
+        float *l = lumaWhileLoading ? lumaBuffer.ptr<float>(y - r0) : nullptr;
         if (!plan.shadow) {
-            loadAndLiftRow<false, false>(ctx, y, p, nullptr, nullptr);
+            loadAndLiftRow<false, false>(ctx, y, p, nullptr, nullptr, l, negative);
             continue;
         }
         ctx.referenceUp.row(y, 3, rows.upsample, rows.planes.data());
         if (hasMask) {
             ctx.maskUp.row(y, 1, rows.upsample, rows.mask.data());
-            loadAndLiftRow<true, true>(ctx, y, p, rows.planes.data(), rows.mask.data());
+            loadAndLiftRow<true, true>(ctx, y, p, rows.planes.data(), rows.mask.data(), l, negative);
         } else {
-            loadAndLiftRow<true, false>(ctx, y, p, rows.planes.data(), nullptr);
+            loadAndLiftRow<true, false>(ctx, y, p, rows.planes.data(), nullptr, l, negative);
         }
     }
 
@@ -470,7 +489,11 @@ void mainBand(Context &ctx, int y0, int y1)
     // band that is the blur of the luma, a quarter of the work.
     FloatImage blurred, blurredLuma;
     if (plan.clarity) {
-        FloatImage luma = lumaPlane(work);
+        FloatImage luma;
+        if (!lumaWhileLoading)
+            luma = lumaPlane(work);
+        else if (!K::lanes::any(negative))
+            luma = FloatImage::fromMat(cv::Mat(r1 - r0, w, CV_32F, lumaBuffer.data, lumaBuffer.step));
         if (luma.isNull())
             blurred = gaussianBlur(FloatImage::fromMat(work.mat()), plan.clarity->blurRadius);
         else
