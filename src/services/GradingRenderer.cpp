@@ -447,7 +447,7 @@ void mainBand(Context &ctx, int y0, int y1)
     const int halo = ctx.layout.haloRows;
     const int r0 = std::max(0, y0 - halo), r1 = std::min(h, y1 + halo);
 
-    // Each thread keeps its band buffer between bands; loadRow fills every value.
+    // Each thread keeps its band buffer between bands; loading fills every value.
     thread_local cv::Mat workBuffer;
     if (workBuffer.rows < r1 - r0 || workBuffer.cols != w)
         workBuffer.create(std::max(r1 - r0, ctx.layout.bandRows + 2 * halo), w, CV_32FC4);
