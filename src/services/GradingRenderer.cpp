@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
@@ -32,6 +33,74 @@ constexpr int kTargetBands = 24;
 inline std::uint8_t toByte(float v)
 {
     return std::uint8_t(K::clampf(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
+
+using K::lanes::I4;
+using K::lanes::V4;
+
+#if defined(__clang__)
+#define GRADING_SHUFFLE2(a, b, i, j, k, l) __builtin_shufflevector(a, b, i, j, k, l)
+#else
+#define GRADING_SHUFFLE2(a, b, i, j, k, l) __builtin_shuffle(a, b, I4{i, j, k, l})
+#endif
+
+inline V4 loadV4(const float *p)
+{
+    V4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Four RGBA float pixels to one vector per channel, and back.
+inline void loadPixels(const float *p, V4 &r, V4 &g, V4 &b, V4 &a)
+{
+    const V4 p0 = loadV4(p), p1 = loadV4(p + 4), p2 = loadV4(p + 8), p3 = loadV4(p + 12);
+    const V4 t0 = GRADING_SHUFFLE2(p0, p1, 0, 4, 1, 5), t1 = GRADING_SHUFFLE2(p2, p3, 0, 4, 1, 5);
+    const V4 t2 = GRADING_SHUFFLE2(p0, p1, 2, 6, 3, 7), t3 = GRADING_SHUFFLE2(p2, p3, 2, 6, 3, 7);
+    r = GRADING_SHUFFLE2(t0, t1, 0, 1, 4, 5);
+    g = GRADING_SHUFFLE2(t0, t1, 2, 3, 6, 7);
+    b = GRADING_SHUFFLE2(t2, t3, 0, 1, 4, 5);
+    a = GRADING_SHUFFLE2(t2, t3, 2, 3, 6, 7);
+}
+
+inline void storePixels(float *p, V4 r, V4 g, V4 b, V4 a)
+{
+    const V4 t0 = GRADING_SHUFFLE2(r, g, 0, 4, 1, 5), t1 = GRADING_SHUFFLE2(b, a, 0, 4, 1, 5);
+    const V4 t2 = GRADING_SHUFFLE2(r, g, 2, 6, 3, 7), t3 = GRADING_SHUFFLE2(b, a, 2, 6, 3, 7);
+    const V4 p0 = GRADING_SHUFFLE2(t0, t1, 0, 1, 4, 5), p1 = GRADING_SHUFFLE2(t0, t1, 2, 3, 6, 7);
+    const V4 p2 = GRADING_SHUFFLE2(t2, t3, 0, 1, 4, 5), p3 = GRADING_SHUFFLE2(t2, t3, 2, 3, 6, 7);
+    std::memcpy(p, &p0, sizeof p0);
+    std::memcpy(p + 4, &p1, sizeof p1);
+    std::memcpy(p + 8, &p2, sizeof p2);
+    std::memcpy(p + 12, &p3, sizeof p3);
+}
+
+inline I4 loadBytes(const std::uint8_t *p)
+{
+    I4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Channel c of four packed RGBA8 pixels as floats; the product is within an
+// ulp of the byte table's division, and 255 still maps to exactly 1.
+inline V4 byteChannel(I4 px, int c)
+{
+    return __builtin_convertvector((px >> (8 * c)) & 0xFF, V4) * (1.0f / 255.0f);
+}
+
+inline I4 toBytes(V4 v)
+{
+    return __builtin_convertvector(K::lanes::clamp4(v, 0.0f, 1.0f) * 255.0f + 0.5f, I4);
+}
+
+// finalPixel for four pixels: colour capped at the source alpha, alpha kept.
+inline void finalPixels(std::uint8_t *o, I4 src, V4 r, V4 g, V4 b)
+{
+    const V4 a = byteChannel(src, 3);
+    const I4 packed = toBytes(K::lanes::vmin(r, a)) | toBytes(K::lanes::vmin(g, a)) << 8
+                      | toBytes(K::lanes::vmin(b, a)) << 16 | (src & ~0xFFFFFF);
+    std::memcpy(o, &packed, sizeof packed);
 }
 
 // Bilinear enlargement of a small image to the full size, one output row at a
@@ -57,7 +126,8 @@ public:
 
     bool isNull() const { return m_small == nullptr; }
 
-    // `channels` leading channels of output row y into out (channels floats per pixel).
+    // `channels` leading channels of output row y into out, one plane of width
+    // floats per channel.
     void row(int y, int channels, std::vector<float> &scratch, float *out) const
     {
         if (channels == 3)
@@ -78,15 +148,19 @@ private:
         const float *a = m_small->row(y0);
         const float *b = m_small->row(y1);
         const int sc = m_small->channels();
-        for (int x = 0; x < sw; ++x)
-            for (int c = 0; c < channels; ++c)
-                scratch[x * channels + c] = a[x * sc + c] + (b[x * sc + c] - a[x * sc + c]) * wy;
+        for (int c = 0; c < channels; ++c) {
+            float *t = &scratch[std::size_t(c) * sw];
+            for (int x = 0; x < sw; ++x)
+                t[x] = a[x * sc + c] + (b[x * sc + c] - a[x * sc + c]) * wy;
+        }
         const int w = int(m_x0.size());
-        for (int x = 0; x < w; ++x) {
-            const float *p = &scratch[m_x0[x] * channels];
-            const float *q = &scratch[m_x1[x] * channels];
-            for (int c = 0; c < channels; ++c)
-                out[x * channels + c] = p[c] + (q[c] - p[c]) * m_wx[x];
+        const int *x0 = m_x0.data(), *x1 = m_x1.data();
+        const float *wx = m_wx.data();
+        for (int c = 0; c < channels; ++c) {
+            const float *t = &scratch[std::size_t(c) * sw];
+            float *o = out + std::size_t(c) * w;
+            for (int x = 0; x < w; ++x)
+                o[x] = t[x0[x]] + (t[x1[x]] - t[x0[x]]) * wx[x];
         }
     }
 
@@ -149,24 +223,21 @@ struct Context {
             byteToFloat[i] = i / 255.0f;
     }
 
-    // Source row y as working floats, with white balance and exposure applied.
-    void loadRow(int y, float *dst) const
+    // One source pixel as working floats, with white balance and exposure applied.
+    void loadPixel(const std::uint8_t *s, float *dst) const
     {
-        const std::uint8_t *s = src.row(y);
-        const float *m = preMatrix.data();
-        for (int x = 0; x < width; ++x, s += 4, dst += 4) {
-            const float r = byteToFloat[s[0]], g = byteToFloat[s[1]], b = byteToFloat[s[2]];
-            if (hasPreMatrix) {
-                dst[0] = m[0] * r + m[1] * g + m[2] * b;
-                dst[1] = m[3] * r + m[4] * g + m[5] * b;
-                dst[2] = m[6] * r + m[7] * g + m[8] * b;
-            } else {
-                dst[0] = r;
-                dst[1] = g;
-                dst[2] = b;
-            }
-            dst[3] = byteToFloat[s[3]];
+        const float r = byteToFloat[s[0]], g = byteToFloat[s[1]], b = byteToFloat[s[2]];
+        if (hasPreMatrix) {
+            const float *m = preMatrix.data();
+            dst[0] = m[0] * r + m[1] * g + m[2] * b;
+            dst[1] = m[3] * r + m[4] * g + m[5] * b;
+            dst[2] = m[6] * r + m[7] * g + m[8] * b;
+        } else {
+            dst[0] = r;
+            dst[1] = g;
+            dst[2] = b;
         }
+        dst[3] = byteToFloat[s[3]];
     }
 
     void finalPixel(std::uint8_t *o, const std::uint8_t *s, float r, float g, float b) const
@@ -266,6 +337,107 @@ void buildBackgroundMask(Context &ctx, const Image &subjectMask)
     ctx.maskUp = Upsampler(&ctx.backgroundMask, w, h);
 }
 
+// Source row y as working floats with white balance and exposure applied, then
+// the shadow lift when the plan has one (ref: three planes, mask: one). With
+// a luma row, also each pixel's luma, and whether a colour went negative.
+template <bool shadow, bool hasMask>
+void loadAndLiftRow(const Context &ctx, int y, float *dst, const float *ref, const float *mask, float *luma,
+                    I4 &negative)
+{
+    const int w = ctx.width;
+    const std::uint8_t *s = ctx.src.row(y);
+    const float *m = ctx.preMatrix.data();
+    const float amount = ctx.eraseAmount;
+    int x = 0;
+    for (; x + 4 <= w; x += 4) {
+        const I4 px = loadBytes(s + x * 4);
+        V4 r = byteChannel(px, 0), g = byteChannel(px, 1), b = byteChannel(px, 2);
+        const V4 a = byteChannel(px, 3);
+        if (ctx.hasPreMatrix) {
+            const V4 r0 = r, g0 = g, b0 = b;
+            r = m[0] * r0 + m[1] * g0 + m[2] * b0;
+            g = m[3] * r0 + m[4] * g0 + m[5] * b0;
+            b = m[6] * r0 + m[7] * g0 + m[8] * b0;
+        }
+        if constexpr (shadow)
+            K::lanes::illuminationShadowErase<hasMask>(r, g, b, loadV4(ref + x), loadV4(ref + w + x),
+                                                       loadV4(ref + 2 * w + x),
+                                                       hasMask ? loadV4(mask + x) : V4{}, amount);
+        storePixels(dst + x * 4, r, g, b, a);
+        if (luma) {
+            negative |= (r < 0.0f) | (g < 0.0f) | (b < 0.0f);
+            const V4 l = K::lanes::luma4(r, g, b);
+            std::memcpy(luma + x, &l, sizeof l);
+        }
+    }
+    for (; x < w; ++x) {
+        float *p = dst + x * 4;
+        ctx.loadPixel(s + x * 4, p);
+        if constexpr (shadow)
+            K::illuminationShadowErase(p[0], p[1], p[2], ref[x], ref[w + x], ref[2 * w + x],
+                                       hasMask ? mask[x] : 1.0f, amount, hasMask);
+        if (luma) {
+            if (p[0] < 0.0f || p[1] < 0.0f || p[2] < 0.0f)
+                negative |= I4{} + 1;
+            luma[x] = K::luma(p[0], p[1], p[2]);
+        }
+    }
+}
+
+// A float row to output bytes.
+void writeRow(const Context &ctx, const float *p, const std::uint8_t *s, std::uint8_t *o)
+{
+    const int w = ctx.width;
+    int x = 0;
+    for (; x + 4 <= w; x += 4) {
+        V4 r, g, b, a;
+        loadPixels(p + x * 4, r, g, b, a);
+        finalPixels(o + x * 4, loadBytes(s + x * 4), r, g, b);
+    }
+    for (; x < w; ++x)
+        ctx.finalPixel(o + x * 4, s + x * 4, p[x * 4], p[x * 4 + 1], p[x * 4 + 2]);
+}
+
+// Luma of every pixel of the band, or a null image when a colour is negative
+// (the kernels clamp each channel before taking luma, which is not linear).
+FloatImage lumaPlane(const FloatImage &band)
+{
+    const int w = band.width(), h = band.height();
+    FloatImage luma(w, h, 1);
+    I4 negative{};
+    for (int y = 0; y < h; ++y) {
+        const float *p = band.row(y);
+        float *l = luma.row(y);
+        int x = 0;
+        for (; x + 4 <= w; x += 4) {
+            V4 r, g, b, a;
+            loadPixels(p + x * 4, r, g, b, a);
+            negative |= (r < 0.0f) | (g < 0.0f) | (b < 0.0f);
+            const V4 v = K::lanes::luma4(r, g, b);
+            std::memcpy(l + x, &v, sizeof v);
+        }
+        for (; x < w; ++x) {
+            const float *q = p + x * 4;
+            if (q[0] < 0.0f || q[1] < 0.0f || q[2] < 0.0f)
+                return {};
+            l[x] = K::luma(q[0], q[1], q[2]);
+        }
+        if (K::lanes::any(negative))
+            return {};
+    }
+    return luma;
+}
+
+// Per-thread row buffers, kept between bands and frames.
+struct RowScratch {
+    std::vector<float> upsample, planes, mask, noise, base;
+};
+RowScratch &rowScratch()
+{
+    thread_local RowScratch scratch;
+    return scratch;
+}
+
 // Rows [y0, y1) of the image up to the base (and the look, when there is one),
 // then either finished and written, or parked for the halation pass.
 void mainBand(Context &ctx, int y0, int y1)
@@ -275,140 +447,189 @@ void mainBand(Context &ctx, int y0, int y1)
     const int halo = ctx.layout.haloRows;
     const int r0 = std::max(0, y0 - halo), r1 = std::min(h, y1 + halo);
 
-    // Each thread keeps its band buffer between bands; loadRow fills every value.
+    // Each thread keeps its band buffer between bands; loading fills every value.
     thread_local cv::Mat workBuffer;
     if (workBuffer.rows < r1 - r0 || workBuffer.cols != w)
         workBuffer.create(std::max(r1 - r0, ctx.layout.bandRows + 2 * halo), w, CV_32FC4);
     // A header over the raw rows, not a sub-matrix: OpenCV's filters would read a
     // sub-matrix's neighbouring rows as its border.
     FloatImage work = FloatImage::fromMat(cv::Mat(r1 - r0, w, CV_32FC4, workBuffer.data, workBuffer.step));
-    std::vector<float> scratch, refRow, maskRow;
-    if (plan.shadow) {
-        refRow.resize(std::size_t(w) * 3);
-        maskRow.assign(std::size_t(w), 1.0f);
-    }
+    RowScratch &rows = rowScratch();
     const bool hasMask = !ctx.maskUp.isNull();
+    if (plan.shadow) {
+        rows.planes.resize(std::size_t(w) * 3);
+        rows.mask.resize(std::size_t(w));
+    }
+    // Without noise reduction the luma clarity blurs is taken while loading.
+    const bool lumaWhileLoading = plan.clarity && !plan.noiseReduction;
+    thread_local cv::Mat lumaBuffer;
+    if (lumaWhileLoading && (lumaBuffer.rows < r1 - r0 || lumaBuffer.cols != w))
+        lumaBuffer.create(std::max(r1 - r0, ctx.layout.bandRows + 2 * halo), w, CV_32F);
+    I4 negative{};
     for (int y = r0; y < r1; ++y) {
         float *p = work.row(y - r0);
-        ctx.loadRow(y, p);
-        if (!plan.shadow)
+        float *l = lumaWhileLoading ? lumaBuffer.ptr<float>(y - r0) : nullptr;
+        if (!plan.shadow) {
+            loadAndLiftRow<false, false>(ctx, y, p, nullptr, nullptr, l, negative);
             continue;
-        ctx.referenceUp.row(y, 3, scratch, refRow.data());
-        if (hasMask)
-            ctx.maskUp.row(y, 1, scratch, maskRow.data());
-        for (int x = 0; x < w; ++x, p += 4) {
-            const float *ref = &refRow[std::size_t(x) * 3];
-            K::illuminationShadowErase(p[0], p[1], p[2], ref[0], ref[1], ref[2], maskRow[x], ctx.eraseAmount,
-                                       hasMask);
+        }
+        ctx.referenceUp.row(y, 3, rows.upsample, rows.planes.data());
+        if (hasMask) {
+            ctx.maskUp.row(y, 1, rows.upsample, rows.mask.data());
+            loadAndLiftRow<true, true>(ctx, y, p, rows.planes.data(), rows.mask.data(), l, negative);
+        } else {
+            loadAndLiftRow<true, false>(ctx, y, p, rows.planes.data(), nullptr, l, negative);
         }
     }
 
     if (plan.noiseReduction)
         work = noiseReduction(std::move(work), plan.noiseReduction->noiseLevel, plan.noiseReduction->sharpness);
 
-    FloatImage blurred;
-    if (plan.clarity)
-        blurred = gaussianBlur(FloatImage::fromMat(work.mat()), plan.clarity->blurRadius);
+    // Clarity needs only the luma of the blur. With no negative colour in the
+    // band that is the blur of the luma, a quarter of the work.
+    FloatImage blurred, blurredLuma;
+    if (plan.clarity) {
+        FloatImage luma;
+        if (!lumaWhileLoading)
+            luma = lumaPlane(work);
+        else if (!K::lanes::any(negative))
+            luma = FloatImage::fromMat(cv::Mat(r1 - r0, w, CV_32F, lumaBuffer.data, lumaBuffer.step));
+        if (luma.isNull())
+            blurred = gaussianBlur(FloatImage::fromMat(work.mat()), plan.clarity->blurRadius);
+        else
+            blurredLuma = gaussianBlur(std::move(luma), plan.clarity->blurRadius);
+    }
 
     const int bandRows = y1 - y0;
     const int off = y0 - r0;
+    const float knee = plan.shoulderKnee;
+    const bool dissolve = plan.mix == GradingPlan::Mix::dissolve;
+    const float s = float(plan.strength);
+    const int d = ctx.layout.glowFactor;
+    if (plan.grain)
+        rows.noise.resize(std::size_t(w));
+    if (plan.look && dissolve && !plan.halation)
+        rows.base.resize(std::size_t(w) * 4);
+    const QPoint grainOffset = plan.grain ? QPoint(plan.grain->dx, plan.grain->dy) : QPoint();
+    // Every later step runs row by row, so a row stays in cache from the shoulder to its bytes.
     for (int y = 0; y < bandRows; ++y) {
         float *p = work.row(off + y);
-        const float *bl = plan.clarity ? blurred.row(off + y) : nullptr;
-        for (int x = 0; x < w; ++x, p += 4) {
+        const float *bl = !blurred.isNull() ? blurred.row(off + y) : nullptr;
+        const float *bll = !blurredLuma.isNull() ? blurredLuma.row(off + y) : nullptr;
+        int x = 0;
+        for (; x + 4 <= w; x += 4) {
+            V4 r, g, b, a;
+            loadPixels(p + x * 4, r, g, b, a);
             if (bl) {
-                const float *q = bl + x * 4;
-                K::selectiveMidtoneClarity(p[0], p[1], p[2], q[0], q[1], q[2], plan.clarity->strength,
+                V4 br, bg, bb, ba;
+                loadPixels(bl + x * 4, br, bg, bb, ba);
+                using K::lanes::vmax;
+                const V4 blurLuma = K::lanes::luma4(vmax(br, V4{}), vmax(bg, V4{}), vmax(bb, V4{}));
+                K::lanes::selectiveMidtoneClarity(r, g, b, blurLuma, plan.clarity->strength,
+                                                  plan.clarity->skinProtection);
+            } else if (bll) {
+                K::lanes::selectiveMidtoneClarity(r, g, b, loadV4(bll + x), plan.clarity->strength,
+                                                  plan.clarity->skinProtection);
+            }
+            K::lanes::headroomShoulder(r, g, b, knee);
+            storePixels(p + x * 4, r, g, b, a);
+        }
+        for (; x < w; ++x) {
+            float *q = p + x * 4;
+            if (bl) {
+                const float *c = bl + x * 4;
+                K::selectiveMidtoneClarity(q[0], q[1], q[2], c[0], c[1], c[2], plan.clarity->strength,
+                                           plan.clarity->skinProtection);
+            } else if (bll) {
+                // A grey blur of that luma gives the same detail.
+                K::selectiveMidtoneClarity(q[0], q[1], q[2], bll[x], bll[x], bll[x], plan.clarity->strength,
                                            plan.clarity->skinProtection);
             }
-            K::headroomShoulder(p[0], p[1], p[2], plan.shoulderKnee);
+            K::headroomShoulder(q[0], q[1], q[2], knee);
         }
-    }
-    blurred = FloatImage();
 
-    FloatImage band = FloatImage::fromMat(work.mat().rowRange(off, off + bandRows));
-    if (!plan.look) {
-        // No look to blend in: the base is the result.
-        for (int y = 0; y < bandRows; ++y) {
-            const float *p = band.row(y);
-            const std::uint8_t *s = ctx.src.row(y0 + y);
-            std::uint8_t *o = ctx.out.row(y0 + y);
-            for (int x = 0; x < w; ++x, p += 4, s += 4, o += 4)
-                ctx.finalPixel(o, s, p[0], p[1], p[2]);
+        const std::uint8_t *src = ctx.src.row(y0 + y);
+        std::uint8_t *out = ctx.out.row(y0 + y);
+        if (!plan.look) {
+            // No look to blend in: the base is the result.
+            writeRow(ctx, p, src, out);
             ctx.copySplit(y0 + y);
+            continue;
         }
-        return;
-    }
+        if (dissolve && plan.halation)
+            writeRow(ctx, p, src, out); // the halation pass reads the base back from the output rows
+        else if (dissolve)
+            std::copy_n(p, std::size_t(w) * 4, rows.base.data());
 
-    const bool dissolve = plan.mix == GradingPlan::Mix::dissolve;
-    FloatImage base;
-    if (dissolve && !plan.halation)
-        base = FloatImage::fromMat(band.mat().clone());
-    if (dissolve && plan.halation) {
-        // The halation pass reads the base back from the output rows.
-        for (int y = 0; y < bandRows; ++y) {
-            const float *p = band.row(y);
-            const std::uint8_t *s = ctx.src.row(y0 + y);
-            std::uint8_t *o = ctx.out.row(y0 + y);
-            for (int x = 0; x < w; ++x, p += 4, s += 4, o += 4)
-                ctx.finalPixel(o, s, p[0], p[1], p[2]);
-        }
-    }
+        FloatImage look = FloatImage::fromMat(cv::Mat(1, w, CV_32FC4, p));
+        look = applyColorCube(std::move(look), ctx.cube);
 
-    band = applyColorCube(std::move(band), ctx.cube);
-
-    if (plan.halation) {
-        // Highlights (5.5 v - 4.52, clamped) summed per glow cell; bands start on
-        // cell boundaries, so no cell is shared between bands.
-        const int d = ctx.layout.glowFactor;
-        for (int y = 0; y < bandRows; ++y) {
-            const float *p = band.row(y);
+        if (plan.halation) {
+            // Highlights (5.5 v - 4.52, clamped) summed per glow cell; bands start on
+            // cell boundaries, so no cell is shared between bands.
             double *cells = &ctx.glowSums[std::size_t((y0 + y) / d) * ctx.glowWidth * 3];
             const int *cellOf = ctx.glowCellOfColumn.data();
-            for (int x = 0; x < w; ++x, p += 4) {
-                if (p[0] <= 0.82f && p[1] <= 0.82f && p[2] <= 0.82f)
-                    continue; // below the highlight threshold: adds nothing
+            const float *q = p;
+            for (x = 0; x < w; ++x, q += 4) {
+                if ((x & 3) == 0 && x + 4 <= w) {
+                    // Four pixels at once, alpha included: alpha <= 1 never passes the threshold.
+                    const I4 bright = (loadV4(q) > 0.82f) | (loadV4(q + 4) > 0.82f) | (loadV4(q + 8) > 0.82f)
+                                      | (loadV4(q + 12) > 0.82f);
+                    if (!K::lanes::any(bright)) {
+                        x += 3;
+                        q += 12;
+                        continue;
+                    }
+                }
+                // Below the threshold a channel adds exactly 0.
+                const V4 hv = K::lanes::clamp4(5.5f * loadV4(q) - 4.52f, 0.0f, 1.0f);
                 double *cell = cells + cellOf[x] * 3;
-                cell[0] += K::clampf(5.5f * p[0] - 4.52f, 0.0f, 1.0f);
-                cell[1] += K::clampf(5.5f * p[1] - 4.52f, 0.0f, 1.0f);
-                cell[2] += K::clampf(5.5f * p[2] - 4.52f, 0.0f, 1.0f);
+                cell[0] += hv[0];
+                cell[1] += hv[1];
+                cell[2] += hv[2];
             }
-            std::uint8_t *o = dissolve ? &ctx.lookBytes[std::size_t(y0 + y) * w * 4] : ctx.out.row(y0 + y);
-            const std::uint8_t *s = ctx.src.row(y0 + y);
-            p = band.row(y);
-            for (int x = 0; x < w; ++x, p += 4, s += 4, o += 4)
-                ctx.finalPixel(o, s, p[0], p[1], p[2]);
+            writeRow(ctx, p, src, dissolve ? &ctx.lookBytes[std::size_t(y0 + y) * w * 4] : out);
+            continue;
         }
-        return;
-    }
 
-    FloatImage noise;
-    if (plan.grain)
-        noise = randomGenerator(QSize(w, bandRows), QPoint(plan.grain->dx, plan.grain->dy - y0));
-    const float s = float(plan.strength);
-    for (int y = 0; y < bandRows; ++y) {
-        const float *p = band.row(y);
-        const float *n = plan.grain ? noise.row(y) : nullptr;
-        const float *b = dissolve ? base.row(y) : nullptr;
-        const std::uint8_t *src = ctx.src.row(y0 + y);
-        std::uint8_t *o = ctx.out.row(y0 + y);
-        for (int x = 0; x < w; ++x, p += 4, src += 4, o += 4) {
-            float r = p[0], g = p[1], bl = p[2];
+        const float *n = nullptr;
+        if (plan.grain) {
+            randomGeneratorRow(y0 + y, w, grainOffset, 1, rows.noise.data());
+            n = rows.noise.data();
+        }
+        const float *base = dissolve ? rows.base.data() : nullptr;
+        for (x = 0; x + 4 <= w; x += 4) {
+            V4 r, g, bl4, a;
+            loadPixels(p + x * 4, r, g, bl4, a);
             if (n)
-                K::midtoneFilmGrain(r, g, bl, n[x * 4 + 1], plan.grain->amount);
-            if (b) {
-                const float *q = b + x * 4;
-                r = q[0] + (r - q[0]) * s;
-                g = q[1] + (g - q[1]) * s;
-                bl = q[2] + (bl - q[2]) * s;
+                K::lanes::midtoneFilmGrain(r, g, bl4, loadV4(n + x), plan.grain->amount);
+            if (base) {
+                V4 br, bg, bb, ba;
+                loadPixels(base + x * 4, br, bg, bb, ba);
+                r = br + (r - br) * s;
+                g = bg + (g - bg) * s;
+                bl4 = bb + (bl4 - bb) * s;
             }
-            ctx.finalPixel(o, src, r, g, bl);
+            finalPixels(out + x * 4, loadBytes(src + x * 4), r, g, bl4);
+        }
+        for (; x < w; ++x) {
+            const float *q = p + x * 4;
+            float r = q[0], g = q[1], b = q[2];
+            if (n)
+                K::midtoneFilmGrain(r, g, b, n[x], plan.grain->amount);
+            if (base) {
+                const float *c = base + x * 4;
+                r = c[0] + (r - c[0]) * s;
+                g = c[1] + (g - c[1]) * s;
+                b = c[2] + (b - c[2]) * s;
+            }
+            ctx.finalPixel(out + x * 4, src + x * 4, r, g, b);
         }
         ctx.copySplit(y0 + y);
     }
 }
 
-void buildGlow(Context &ctx)
+void buildGlow(Context &ctx, BandScheduler &scheduler)
 {
     const int d = ctx.layout.glowFactor;
     FloatImage small(ctx.glowWidth, ctx.glowHeight, 4);
@@ -425,10 +646,27 @@ void buildGlow(Context &ctx)
             p[cx * 4 + 3] = 1.0f;
         }
     }
-    small = gaussianBlur(std::move(small), ctx.layout.glowSigma);
     const float g = float(std::clamp(ctx.plan.halation->amount * 0.85, 0.0, 0.18));
-    ctx.glow = colorMatrix(std::move(small), {1.12f * g, 0, 0, 0}, {0, 0.38f * g, 0, 0}, {0, 0, 0.12f * g, 0},
-                           {0, 0, 0, 1});
+    const double sigma = ctx.layout.glowSigma;
+    // The blur is cut in strips across the threads. Each strip carries the
+    // kernel's reach of rows on either side, so every kept row sees exactly the
+    // rows the whole-image blur would.
+    const int h = small.height();
+    const int reach = sigma > 0 ? int(std::ceil(3.0 * sigma)) : 0;
+    const int strips = std::clamp(h / std::max(4 * reach, 16), 1, 8);
+    ctx.glow = FloatImage(small.width(), h, 4);
+    scheduler.run(strips, [&](int strip) {
+        const int y0 = int(std::int64_t(h) * strip / strips), y1 = int(std::int64_t(h) * (strip + 1) / strips);
+        const int a = std::max(0, y0 - reach), b = std::min(h, y1 + reach);
+        runSerialRegion([&] {
+            // A copy, not a sub-matrix: OpenCV would read a sub-matrix's neighbouring rows as its border.
+            FloatImage part = FloatImage::fromMat(small.mat().rowRange(a, b).clone());
+            part = gaussianBlur(std::move(part), sigma);
+            part = colorMatrix(std::move(part), {1.12f * g, 0, 0, 0}, {0, 0.38f * g, 0, 0},
+                               {0, 0, 0.12f * g, 0}, {0, 0, 0, 1});
+            part.mat().rowRange(y0 - a, y1 - a).copyTo(ctx.glow.mat().rowRange(y0, y1));
+        });
+    });
     ctx.glowUp = Upsampler(&ctx.glow, ctx.width, ctx.height);
 }
 
@@ -439,32 +677,58 @@ void halationBand(Context &ctx, int y0, int y1)
     const int w = ctx.width;
     const bool dissolve = plan.mix == GradingPlan::Mix::dissolve;
     const float s = float(plan.strength);
-    std::vector<float> scratch, glowRow(std::size_t(w) * 3);
-    FloatImage noise;
+    RowScratch &rows = rowScratch();
+    rows.planes.resize(std::size_t(w) * 3);
     if (plan.grain)
-        noise = randomGenerator(QSize(w, y1 - y0), QPoint(plan.grain->dx, plan.grain->dy - y0));
+        rows.noise.resize(std::size_t(w));
+    const QPoint grainOffset = plan.grain ? QPoint(plan.grain->dx, plan.grain->dy) : QPoint();
     const float *toF = ctx.byteToFloat;
+    const float *glR = rows.planes.data(), *glG = glR + w, *glB = glG + w;
     for (int y = y0; y < y1; ++y) {
-        ctx.glowUp.row(y, 3, scratch, glowRow.data());
-        const float *n = plan.grain ? noise.row(y - y0) : nullptr;
+        ctx.glowUp.row(y, 3, rows.upsample, rows.planes.data());
+        const float *n = nullptr;
+        if (plan.grain) {
+            randomGeneratorRow(y, w, grainOffset, 1, rows.noise.data());
+            n = rows.noise.data();
+        }
         const std::uint8_t *look = dissolve ? &ctx.lookBytes[std::size_t(y) * w * 4] : ctx.out.row(y);
         const std::uint8_t *src = ctx.src.row(y);
         std::uint8_t *o = ctx.out.row(y);
-        for (int x = 0; x < w; ++x, look += 4, src += 4, o += 4) {
-            const float *gl = &glowRow[std::size_t(x) * 3];
-            float r = toF[look[0]], g = toF[look[1]], b = toF[look[2]];
-            r = gl[0] + r - gl[0] * r;
-            g = gl[1] + g - gl[1] * g;
-            b = gl[2] + b - gl[2] * b;
+        int x = 0;
+        for (; x + 4 <= w; x += 4) {
+            const I4 lk = loadBytes(look + x * 4);
+            const V4 gr = loadV4(glR + x), gg = loadV4(glG + x), gb = loadV4(glB + x);
+            V4 r = byteChannel(lk, 0), g = byteChannel(lk, 1), b = byteChannel(lk, 2);
+            r = gr + r - gr * r;
+            g = gg + g - gg * g;
+            b = gb + b - gb * b;
             if (n)
-                K::midtoneFilmGrain(r, g, b, n[x * 4 + 1], plan.grain->amount);
+                K::lanes::midtoneFilmGrain(r, g, b, loadV4(n + x), plan.grain->amount);
             if (dissolve) {
-                const float br = toF[o[0]], bg = toF[o[1]], bb = toF[o[2]];
+                const I4 bs = loadBytes(o + x * 4);
+                const V4 br = byteChannel(bs, 0), bg = byteChannel(bs, 1), bb = byteChannel(bs, 2);
                 r = br + (r - br) * s;
                 g = bg + (g - bg) * s;
                 b = bb + (b - bb) * s;
             }
-            ctx.finalPixel(o, src, r, g, b);
+            finalPixels(o + x * 4, loadBytes(src + x * 4), r, g, b);
+        }
+        for (; x < w; ++x) {
+            const std::uint8_t *lp = look + x * 4;
+            std::uint8_t *op = o + x * 4;
+            float r = toF[lp[0]], g = toF[lp[1]], b = toF[lp[2]];
+            r = glR[x] + r - glR[x] * r;
+            g = glG[x] + g - glG[x] * g;
+            b = glB[x] + b - glB[x] * b;
+            if (n)
+                K::midtoneFilmGrain(r, g, b, n[x], plan.grain->amount);
+            if (dissolve) {
+                const float br = toF[op[0]], bg = toF[op[1]], bb = toF[op[2]];
+                r = br + (r - br) * s;
+                g = bg + (g - bg) * s;
+                b = bb + (b - bb) * s;
+            }
+            ctx.finalPixel(op, src + x * 4, r, g, b);
         }
         ctx.copySplit(y);
     }
@@ -556,7 +820,7 @@ Image GradingRenderer::render(const Inputs &in, BandScheduler &scheduler)
     });
 
     if (halation) {
-        buildGlow(ctx);
+        buildGlow(ctx, scheduler);
         scheduler.run(bands, [&](int band) {
             const int y0 = band * rows;
             runSerialRegion([&] { halationBand(ctx, y0, std::min(ctx.height, y0 + rows)); });

@@ -242,8 +242,11 @@ private slots:
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
         QTest::addColumn<double>("sigma");
-        QTest::newRow("preview, radius 7.2") << int(DloRenderQuality::preview) << 160 << 120 << 7.2;
-        QTest::newRow("full, radius 18") << int(DloRenderQuality::full) << 2400 << 240 << 18.0;
+        QTest::addColumn<bool>("brightTop"); // the highlight is the whole top half, not a square
+        QTest::newRow("preview, radius 7.2") << int(DloRenderQuality::preview) << 160 << 120 << 7.2 << false;
+        QTest::newRow("full, radius 18") << int(DloRenderQuality::full) << 2400 << 240 << 18.0 << false;
+        // Tall enough that the small glow is blurred in strips, the highlight's edge on a strip edge.
+        QTest::newRow("preview, glow in strips") << int(DloRenderQuality::preview) << 160 << 384 << 7.2 << true;
     }
     void halationMatchesAFullSizeGlow()
     {
@@ -251,10 +254,11 @@ private slots:
         QFETCH(int, width);
         QFETCH(int, height);
         QFETCH(double, sigma);
+        QFETCH(bool, brightTop);
         QImage q(width, height, QImage::Format_RGBA8888_Premultiplied);
         q.fill(QColor(70, 70, 70));
-        for (int y = height / 2 - 10; y < height / 2 + 10; ++y)
-            for (int x = width / 2 - 10; x < width / 2 + 10; ++x)
+        for (int y = brightTop ? 0 : height / 2 - 10; y < height / 2 + (brightTop ? 0 : 10); ++y)
+            for (int x = brightTop ? 0 : width / 2 - 10; x < (brightTop ? width : width / 2 + 10); ++x)
                 q.setPixelColor(x, y, QColor(255, 255, 255));
         const Image src(q);
         GradingInputs in;

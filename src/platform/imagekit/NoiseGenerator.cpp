@@ -18,14 +18,25 @@ inline std::uint64_t mix(std::uint64_t z)
     return z ^ (z >> 31);
 }
 
+constexpr float kUnit = 1.0f / 65536.0f;
+
 } // namespace
+
+void randomGeneratorRow(int y, int width, QPoint offset, int channel, float* out)
+{
+    const std::uint64_t fy = std::uint64_t(std::uint32_t(y - offset.y())) << 32;
+    const int shift = 16 * channel;
+    for (int x = 0; x < width; ++x) {
+        const std::uint64_t fx = std::uint32_t(x - offset.x());
+        out[x] = float((mix(fy | fx) >> shift) & 0xFFFF) * kUnit;
+    }
+}
 
 FloatImage randomGenerator(QSize size, QPoint offset)
 {
     if (size.isEmpty())
         return {};
     FloatImage out(size.width(), size.height(), 4);
-    constexpr float kUnit = 1.0f / 65536.0f;
     forEachRowBand(size.height(), [&](int begin, int end) {
         for (int y = begin; y < end; ++y) {
             float* p = out.row(y);

@@ -14,4 +14,8 @@ namespace imagekit {
 // shows the field's pixel (x - offset.x, y - offset.y).
 FloatImage randomGenerator(QSize size, QPoint offset = {0, 0});
 
+// Channel `channel` (0 red ... 3 alpha) of row y of the same cut-out, `width`
+// values into out: for callers that need one value per pixel, without the image.
+void randomGeneratorRow(int y, int width, QPoint offset, int channel, float* out);
+
 } // namespace imagekit

@@ -13,6 +13,15 @@ namespace imagekit {
 
 namespace {
 
+typedef float V4 __attribute__((vector_size(16)));
+
+inline V4 loadV4(const float* p)
+{
+    V4 v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+
 cv::Mat discKernel(int radius)
 {
     cv::Mat k = cv::Mat::zeros(2 * radius + 1, 2 * radius + 1, CV_8U);
@@ -92,28 +101,35 @@ FloatImage noiseReduction(FloatImage image, double noiseLevel, double sharpness)
         forEachRowBand(h, [&](int begin, int end) {
             for (int y = begin; y < end; ++y) {
                 const int rows[3] = {std::max(y - 1, 0), y, std::min(y + 1, h - 1)};
+                const float* lr[3];
+                const float* pr[3];
+                for (int j = 0; j < 3; ++j) {
+                    lr[j] = luma.ptr<float>(rows[j]);
+                    pr[j] = image.row(rows[j]);
+                }
                 float* out = smooth.row(y);
-                for (int x = 0; x < w; ++x) {
-                    const int cols[3] = {std::max(x - 1, 0), x, std::min(x + 1, w - 1)};
-                    const float centre = luma.ptr<float>(y)[x];
-                    float sum[4] = {0, 0, 0, 0};
+                // A neighbour unlike the centre gets weight 0 and adds exactly nothing,
+                // so the sum needs no branch.
+                const auto smoothAt = [&](int x, int left, int right) {
+                    const int cols[3] = {left, x, right};
+                    const float centre = lr[1][x];
+                    V4 sum{};
                     float total = 0;
-                    for (int j = 0; j < 3; ++j) {
-                        const float* lr = luma.ptr<float>(rows[j]);
+                    for (int j = 0; j < 3; ++j)
                         for (int i = 0; i < 3; ++i) {
-                            const float wgt = std::max(1.0f - std::abs(lr[cols[i]] - centre) * inv, 0.0f);
-                            if (wgt <= 0.0f)
-                                continue;
-                            const float* p = image.pixel(cols[i], rows[j]);
-                            for (int c = 0; c < 4; ++c)
-                                sum[c] += p[c] * wgt;
+                            const float wgt = std::max(1.0f - std::abs(lr[j][cols[i]] - centre) * inv, 0.0f);
+                            sum += loadV4(pr[j] + 4 * cols[i]) * wgt;
                             total += wgt;
                         }
-                    }
                     // The centre always has weight 1, so total >= 1.
-                    for (int c = 0; c < 4; ++c)
-                        out[4 * x + c] = sum[c] / total;
-                }
+                    const V4 v = sum / total;
+                    __builtin_memcpy(out + 4 * x, &v, sizeof v);
+                };
+                smoothAt(0, 0, std::min(1, w - 1));
+                for (int x = 1; x < w - 1; ++x)
+                    smoothAt(x, x - 1, x + 1);
+                if (w > 1)
+                    smoothAt(w - 1, w - 2, w - 1);
             }
         });
         image = std::move(smooth);
