@@ -11,11 +11,13 @@
 #include <QPainterPath>
 #include <QRawFont>
 #include <QTextLayout>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <numeric>
 #include <vector>
 
 namespace TextArtRenderer {
@@ -274,6 +276,67 @@ QRect deviceArea(const QPainter &p)
     return QRect(0, 0, device->width() * device->devicePixelRatio(), device->height() * device->devicePixelRatio());
 }
 
+// Layers and the bands of one fill run on pools of their own: a layer waits for its bands, and a
+// caller on the global pool waits for its layers, so neither may wait for a thread it occupies.
+QThreadPool &layerPool()
+{
+    static QThreadPool pool;
+    return pool;
+}
+
+QThreadPool &bandPool()
+{
+    static QThreadPool pool;
+    return pool;
+}
+
+// The image behind a painter that other painters may fill directly: raster, unclipped, source-over.
+QImage *bandTarget(const QPainter &p)
+{
+    QPaintDevice *device = p.device();
+    const QPaintEngine *engine = p.paintEngine();
+    if (!device || device->devType() != QInternal::Image || !engine || engine->type() != QPaintEngine::Raster
+        || p.hasClipping() || p.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return nullptr;
+    return static_cast<QImage *>(device);
+}
+
+// Fills a path on the painter's image in horizontal bands side by side: wide glyph outlines are
+// slow to rasterise in one go. Each pixel gets the coverage a single fill would give it.
+void fillInBands(QPainter &p, QImage &image, const QPainterPath &path, const QTransform &toDevice,
+                 const QColor &color)
+{
+    const QRect rows = toDevice.mapRect(path.controlPointRect()).toAlignedRect().adjusted(-2, -2, 2, 2) & image.rect();
+    if (rows.isEmpty())
+        return;
+    const int bands = std::clamp(rows.height() / 48, 1, 8);
+    uchar *bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    std::vector<int> index(bands);
+    std::iota(index.begin(), index.end(), 0);
+    QtConcurrent::blockingMap(&bandPool(), index, [&](int i) {
+        const int y0 = rows.top() + rows.height() * i / bands;
+        const int y1 = rows.top() + rows.height() * (i + 1) / bands;
+        QImage band(bits + y0 * stride, image.width(), y1 - y0, stride, image.format());
+        QPainter q(&band);
+        q.setRenderHints(p.renderHints());
+        q.setOpacity(p.opacity());
+        q.setTransform(toDevice * QTransform::fromTranslate(0, -y0));
+        // A path keeps a lazily built cache for painting; each band fills its own copy.
+        QPainterPath own;
+        own.setFillRule(path.fillRule());
+        own.addPath(path);
+        q.fillPath(own, color);
+    });
+}
+
+// Rotation and uniform scale only, so a stroke can be outlined on the device instead.
+bool isSimilarity(const QTransform &t)
+{
+    return t.type() <= QTransform::TxRotate && qFuzzyCompare(t.m11(), t.m22()) && qFuzzyCompare(t.m12(), -t.m21())
+           && std::abs(t.determinant()) > 1e-9;
+}
+
 QPainterPath roundedRect(const QRectF &rect, qreal radius)
 {
     QPainterPath path;
@@ -449,7 +512,16 @@ void drawLocalTextLayer(const TextArtLayer &layer, const CanonicalLayerMetrics &
         // Bevelled joins: round ones cost several times as much on large stamps and miters grow
         // spikes on letters such as W.
         const QPen outline(hexColor(layer.strokeColorHex), 2 * o, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin);
-        auto strokeGlyphs = [&](QPainter &q) { q.strokePath(glyphs, outline); };
+        auto strokeGlyphs = [&](QPainter &q) {
+            const QTransform t = q.deviceTransform();
+            QImage *image = &q == &p ? bandTarget(q) : nullptr;
+            if (!image || !isSimilarity(t))
+                return q.strokePath(glyphs, outline);
+            // Outlined on the device, where the stroker flattens curves as finely as the painter's own.
+            QPainterPathStroker stroker(outline);
+            stroker.setWidth(outline.widthF() * std::sqrt(std::abs(t.determinant())));
+            fillInBands(q, *image, stroker.createStroke(t.map(glyphs)), QTransform(), outline.color());
+        };
         if (textShadow)
             paintWithShadow(p, shadow, inkBounds, area, strokeGlyphs);
         else
@@ -457,7 +529,10 @@ void drawLocalTextLayer(const TextArtLayer &layer, const CanonicalLayerMetrics &
     }
     const bool syntheticBold = !outlined && m.resolvedFont.syntheticBoldStrokeBoost > 0.2;
     auto fillGlyphs = [&](QPainter &q) {
-        q.fillPath(glyphs, textColor);
+        if (QImage *image = &q == &p ? bandTarget(q) : nullptr)
+            fillInBands(q, *image, glyphs, q.deviceTransform(), textColor);
+        else
+            q.fillPath(glyphs, textColor);
         if (syntheticBold)
             q.strokePath(glyphs, QPen(textColor, 0.032 * f, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin));
     };
@@ -673,7 +748,7 @@ void drawLayers(const QList<TextArtLayer> &layers, QPainter &painter, const QSiz
         painter.restore();
     }
     if (!placed.empty()) {
-        QtConcurrent::blockingMap(placed, [&area](PlacedLayer &one) {
+        QtConcurrent::blockingMap(&layerPool(), placed, [&area](PlacedLayer &one) {
             one.image = QImage(one.tile.size(), QImage::Format_ARGB32_Premultiplied);
             if (one.image.isNull())
                 return;
