@@ -301,31 +301,76 @@ QImage *bandTarget(const QPainter &p)
     return static_cast<QImage *>(device);
 }
 
-// Fills a path on the painter's image in horizontal bands side by side: wide glyph outlines are
-// slow to rasterise in one go. Each pixel gets the coverage a single fill would give it.
+// The closed pieces of a path with their device extents.
+struct PathPiece
+{
+    QPainterPath path;
+    QRectF reach;
+};
+
+std::vector<PathPiece> pathPieces(const QPainterPath &path, const QTransform &toDevice)
+{
+    std::vector<PathPiece> pieces;
+    int start = 0;
+    auto flush = [&](int end) {
+        if (end - start < 2)
+            return;
+        PathPiece piece;
+        for (int i = start; i < end; ++i) {
+            const QPainterPath::Element e = path.elementAt(i);
+            switch (e.type) {
+            case QPainterPath::MoveToElement: piece.path.moveTo(e); break;
+            case QPainterPath::LineToElement: piece.path.lineTo(e); break;
+            case QPainterPath::CurveToElement:
+                piece.path.cubicTo(e, path.elementAt(i + 1), path.elementAt(i + 2));
+                i += 2;
+                break;
+            case QPainterPath::CurveToDataElement: break;
+            }
+        }
+        piece.reach = toDevice.mapRect(piece.path.controlPointRect());
+        pieces.push_back(std::move(piece));
+    };
+    for (int i = 0; i < path.elementCount(); ++i)
+        if (path.elementAt(i).type == QPainterPath::MoveToElement) {
+            flush(i);
+            start = i;
+        }
+    flush(path.elementCount());
+    return pieces;
+}
+
+// Fills a path on the painter's image in columns side by side, each with only the pieces that
+// reach it: wide glyph outlines are slow to rasterise in one go. Each pixel gets the coverage a
+// single fill would give it.
 void fillInBands(QPainter &p, QImage &image, const QPainterPath &path, const QTransform &toDevice,
                  const QColor &color)
 {
-    const QRect rows = toDevice.mapRect(path.controlPointRect()).toAlignedRect().adjusted(-2, -2, 2, 2) & image.rect();
-    if (rows.isEmpty())
+    const QRect area = toDevice.mapRect(path.controlPointRect()).toAlignedRect().adjusted(-2, -2, 2, 2) & image.rect();
+    if (area.isEmpty())
         return;
-    const int bands = std::clamp(rows.height() / 48, 1, 8);
+    const int bands = std::clamp(area.width() / 64, 1, 12);
+    const std::vector<PathPiece> pieces = pathPieces(path, toDevice);
     uchar *bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
+    const int depth = image.depth() / 8;
     std::vector<int> index(bands);
     std::iota(index.begin(), index.end(), 0);
     QtConcurrent::blockingMap(&bandPool(), index, [&](int i) {
-        const int y0 = rows.top() + rows.height() * i / bands;
-        const int y1 = rows.top() + rows.height() * (i + 1) / bands;
-        QImage band(bits + y0 * stride, image.width(), y1 - y0, stride, image.format());
+        const int x0 = area.left() + area.width() * i / bands;
+        const int x1 = area.left() + area.width() * (i + 1) / bands;
+        QPainterPath own;
+        own.setFillRule(path.fillRule());
+        for (const PathPiece &piece : pieces)
+            if (piece.reach.right() + 2 >= x0 && piece.reach.left() - 2 <= x1)
+                own.addPath(piece.path);
+        if (own.isEmpty())
+            return;
+        QImage band(bits + x0 * depth, x1 - x0, image.height(), stride, image.format());
         QPainter q(&band);
         q.setRenderHints(p.renderHints());
         q.setOpacity(p.opacity());
-        q.setTransform(toDevice * QTransform::fromTranslate(0, -y0));
-        // A path keeps a lazily built cache for painting; each band fills its own copy.
-        QPainterPath own;
-        own.setFillRule(path.fillRule());
-        own.addPath(path);
+        q.setTransform(toDevice * QTransform::fromTranslate(-x0, 0));
         q.fillPath(own, color);
     });
 }
