@@ -3,6 +3,7 @@
 #include "models/DloHexColor.h"
 #include "services/TextArtScriptHelper.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QHash>
@@ -278,16 +279,24 @@ QRect deviceArea(const QPainter &p)
 
 // Layers and the bands of one fill run on pools of their own: a layer waits for its bands, and a
 // caller on the global pool waits for its layers, so neither may wait for a thread it occupies.
+// Their threads end with the application object, as the global pool's do: a thread that has laid
+// out text must not outlive it.
 QThreadPool &layerPool()
 {
-    static QThreadPool pool;
-    return pool;
+    static QThreadPool *pool = [] {
+        qAddPostRoutine([] { layerPool().waitForDone(); });
+        return new QThreadPool;
+    }();
+    return *pool;
 }
 
 QThreadPool &bandPool()
 {
-    static QThreadPool pool;
-    return pool;
+    static QThreadPool *pool = [] {
+        qAddPostRoutine([] { bandPool().waitForDone(); });
+        return new QThreadPool;
+    }();
+    return *pool;
 }
 
 // The image behind a painter that other painters may fill directly: raster, unclipped, source-over.
