@@ -3,17 +3,22 @@
 #include "models/DloHexColor.h"
 #include "services/TextArtScriptHelper.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QHash>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRawFont>
 #include <QTextLayout>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <numeric>
 #include <vector>
 
 namespace TextArtRenderer {
@@ -214,18 +219,16 @@ struct Shadow
 // Paints `paint` with a drop shadow cast in device space: the content is rendered into a device-
 // aligned mask, blurred, tinted and laid down at a straight-down offset, then painted normally.
 // Wide blurs are computed at a reduced resolution; the result is smooth either way.
-void paintWithShadow(QPainter &p, const Shadow &shadow, const QRectF &logicalBounds,
+// `area` is where drawing can land, in device pixels of the painter's device (null: anywhere).
+void paintWithShadow(QPainter &p, const Shadow &shadow, const QRectF &logicalBounds, const QRect &area,
                      const std::function<void(QPainter &)> &paint)
 {
     QPaintDevice *device = p.device();
     const QTransform toDevice = p.deviceTransform();
     const int margin = int(std::ceil(shadow.blur * 1.5)) + 2;
     QRect bounds = toDevice.mapRect(logicalBounds).toAlignedRect().adjusted(-margin, -margin, margin, margin);
-    if (device) {
-        const QRect deviceRect(0, 0, device->width() * device->devicePixelRatio(),
-                               device->height() * device->devicePixelRatio());
-        bounds &= deviceRect.translated(0, -qRound(shadow.offsetY)).adjusted(-margin, -margin, margin, margin);
-    }
+    if (!area.isNull())
+        bounds &= area.translated(0, -qRound(shadow.offsetY)).adjusted(-margin, -margin, margin, margin);
     if (bounds.width() > 0 && bounds.height() > 0 && shadow.color.alpha() > 0) {
         const qreal sigma = shadow.blur / 2;
         const int k = std::clamp(int(sigma / 1.5), 1, 8);
@@ -264,6 +267,128 @@ void paintWithShadow(QPainter &p, const Shadow &shadow, const QRectF &logicalBou
         p.restore();
     }
     paint(p);
+}
+
+QRect deviceArea(const QPainter &p)
+{
+    const QPaintDevice *device = p.device();
+    if (!device)
+        return {};
+    return QRect(0, 0, device->width() * device->devicePixelRatio(), device->height() * device->devicePixelRatio());
+}
+
+// Layers and the bands of one fill run on pools of their own: a layer waits for its bands, and a
+// caller on the global pool waits for its layers, so neither may wait for a thread it occupies.
+// Their threads end with the application object, as the global pool's do: a thread that has laid
+// out text must not outlive it.
+QThreadPool &layerPool()
+{
+    static QThreadPool *pool = [] {
+        qAddPostRoutine([] { layerPool().waitForDone(); });
+        return new QThreadPool;
+    }();
+    return *pool;
+}
+
+QThreadPool &bandPool()
+{
+    static QThreadPool *pool = [] {
+        qAddPostRoutine([] { bandPool().waitForDone(); });
+        return new QThreadPool;
+    }();
+    return *pool;
+}
+
+// The image behind a painter that other painters may fill directly: raster, unclipped, source-over.
+QImage *bandTarget(const QPainter &p)
+{
+    QPaintDevice *device = p.device();
+    const QPaintEngine *engine = p.paintEngine();
+    if (!device || device->devType() != QInternal::Image || !engine || engine->type() != QPaintEngine::Raster
+        || p.hasClipping() || p.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return nullptr;
+    return static_cast<QImage *>(device);
+}
+
+// The closed pieces of a path with their device extents.
+struct PathPiece
+{
+    QPainterPath path;
+    QRectF reach;
+};
+
+std::vector<PathPiece> pathPieces(const QPainterPath &path, const QTransform &toDevice)
+{
+    std::vector<PathPiece> pieces;
+    int start = 0;
+    auto flush = [&](int end) {
+        if (end - start < 2)
+            return;
+        PathPiece piece;
+        for (int i = start; i < end; ++i) {
+            const QPainterPath::Element e = path.elementAt(i);
+            switch (e.type) {
+            case QPainterPath::MoveToElement: piece.path.moveTo(e); break;
+            case QPainterPath::LineToElement: piece.path.lineTo(e); break;
+            case QPainterPath::CurveToElement:
+                piece.path.cubicTo(e, path.elementAt(i + 1), path.elementAt(i + 2));
+                i += 2;
+                break;
+            case QPainterPath::CurveToDataElement: break;
+            }
+        }
+        piece.reach = toDevice.mapRect(piece.path.controlPointRect());
+        pieces.push_back(std::move(piece));
+    };
+    for (int i = 0; i < path.elementCount(); ++i)
+        if (path.elementAt(i).type == QPainterPath::MoveToElement) {
+            flush(i);
+            start = i;
+        }
+    flush(path.elementCount());
+    return pieces;
+}
+
+// Fills a path on the painter's image in columns side by side, each with only the pieces that
+// reach it: wide glyph outlines are slow to rasterise in one go. Each pixel gets the coverage a
+// single fill would give it.
+void fillInBands(QPainter &p, QImage &image, const QPainterPath &path, const QTransform &toDevice,
+                 const QColor &color)
+{
+    const QRect area = toDevice.mapRect(path.controlPointRect()).toAlignedRect().adjusted(-2, -2, 2, 2) & image.rect();
+    if (area.isEmpty())
+        return;
+    const int bands = std::clamp(area.width() / 64, 1, 12);
+    const std::vector<PathPiece> pieces = pathPieces(path, toDevice);
+    uchar *bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const int depth = image.depth() / 8;
+    std::vector<int> index(bands);
+    std::iota(index.begin(), index.end(), 0);
+    QtConcurrent::blockingMap(&bandPool(), index, [&](int i) {
+        const int x0 = area.left() + area.width() * i / bands;
+        const int x1 = area.left() + area.width() * (i + 1) / bands;
+        QPainterPath own;
+        own.setFillRule(path.fillRule());
+        for (const PathPiece &piece : pieces)
+            if (piece.reach.right() + 2 >= x0 && piece.reach.left() - 2 <= x1)
+                own.addPath(piece.path);
+        if (own.isEmpty())
+            return;
+        QImage band(bits + x0 * depth, x1 - x0, image.height(), stride, image.format());
+        QPainter q(&band);
+        q.setRenderHints(p.renderHints());
+        q.setOpacity(p.opacity());
+        q.setTransform(toDevice * QTransform::fromTranslate(-x0, 0));
+        q.fillPath(own, color);
+    });
+}
+
+// Rotation and uniform scale only, so a stroke can be outlined on the device instead.
+bool isSimilarity(const QTransform &t)
+{
+    return t.type() <= QTransform::TxRotate && qFuzzyCompare(t.m11(), t.m22()) && qFuzzyCompare(t.m12(), -t.m21())
+           && std::abs(t.determinant()) > 1e-9;
 }
 
 QPainterPath roundedRect(const QRectF &rect, qreal radius)
@@ -401,7 +526,8 @@ CanonicalLayerMetrics measureSKULayer(const TextArtLayer &layer, const QSizeF &,
 
 // ---- Drawing -------------------------------------------------------------------------------
 
-void drawLocalTextLayer(const TextArtLayer &layer, const CanonicalLayerMetrics &m, QPainter &p, qreal R)
+void drawLocalTextLayer(const TextArtLayer &layer, const CanonicalLayerMetrics &m, QPainter &p, qreal R,
+                         const QRect &area)
 {
     const qreal f = m.baseFontSize;
     const QString text = layerString(layer);
@@ -414,7 +540,7 @@ void drawLocalTextLayer(const TextArtLayer &layer, const CanonicalLayerMetrics &
             const qreal b = f / 26 * layer.shadowRadius;
             paintWithShadow(p, {hexColor(layer.shadowColorHex, std::min(0.75 * layer.shadowOpacity, 1.0)), b * R,
                                 0.28 * b * R},
-                            m.boxRect, fillPlate);
+                            m.boxRect, area, fillPlate);
         } else {
             fillPlate(p);
         }
@@ -440,20 +566,32 @@ void drawLocalTextLayer(const TextArtLayer &layer, const CanonicalLayerMetrics &
         // Bevelled joins: round ones cost several times as much on large stamps and miters grow
         // spikes on letters such as W.
         const QPen outline(hexColor(layer.strokeColorHex), 2 * o, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin);
-        auto strokeGlyphs = [&](QPainter &q) { q.strokePath(glyphs, outline); };
+        auto strokeGlyphs = [&](QPainter &q) {
+            const QTransform t = q.deviceTransform();
+            QImage *image = &q == &p ? bandTarget(q) : nullptr;
+            if (!image || !isSimilarity(t))
+                return q.strokePath(glyphs, outline);
+            // Outlined on the device, where the stroker flattens curves as finely as the painter's own.
+            QPainterPathStroker stroker(outline);
+            stroker.setWidth(outline.widthF() * std::sqrt(std::abs(t.determinant())));
+            fillInBands(q, *image, stroker.createStroke(t.map(glyphs)), QTransform(), outline.color());
+        };
         if (textShadow)
-            paintWithShadow(p, shadow, inkBounds, strokeGlyphs);
+            paintWithShadow(p, shadow, inkBounds, area, strokeGlyphs);
         else
             strokeGlyphs(p);
     }
     const bool syntheticBold = !outlined && m.resolvedFont.syntheticBoldStrokeBoost > 0.2;
     auto fillGlyphs = [&](QPainter &q) {
-        q.fillPath(glyphs, textColor);
+        if (QImage *image = &q == &p ? bandTarget(q) : nullptr)
+            fillInBands(q, *image, glyphs, q.deviceTransform(), textColor);
+        else
+            q.fillPath(glyphs, textColor);
         if (syntheticBold)
             q.strokePath(glyphs, QPen(textColor, 0.032 * f, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin));
     };
     if (textShadow && !outlined)
-        paintWithShadow(p, shadow, inkBounds, fillGlyphs);
+        paintWithShadow(p, shadow, inkBounds, area, fillGlyphs);
     else
         fillGlyphs(p);
 
@@ -503,7 +641,8 @@ QPainterPath starPath(QPointF centre, qreal outer, qreal inner)
     return path;
 }
 
-void drawLocalLogoLayer(const TextArtLayer &layer, const CanonicalLayerMetrics &m, QPainter &p, qreal R)
+void drawLocalLogoLayer(const TextArtLayer &layer, const CanonicalLayerMetrics &m, QPainter &p, qreal R,
+                         const QRect &area)
 {
     if (layer.customLogoPNGData) {
         const QImage picture = QImage::fromData(*layer.customLogoPNGData);
@@ -514,7 +653,7 @@ void drawLocalLogoLayer(const TextArtLayer &layer, const CanonicalLayerMetrics &
     }
     const qreal f = m.baseFontSize;
     const QPainterPath pill = roundedRect(m.boxRect, m.cornerRadius);
-    paintWithShadow(p, {rgba(0, 0, 0, 0.24), 4 * R, 1.6 * R}, m.boxRect,
+    paintWithShadow(p, {rgba(0, 0, 0, 0.24), 4 * R, 1.6 * R}, m.boxRect, area,
                     [&](QPainter &q) { q.fillPath(pill, rgba(16, 18, 21, 0.74)); });
     p.strokePath(pill, QPen(rgba(255, 255, 255, 0.4), std::max(0.06 * f, 0.8)));
     p.fillPath(starPath(QPointF(m.boxRect.left() + 0.72 * f + 0.425 * f, m.boxRect.center().y()), 0.425 * f,
@@ -523,7 +662,8 @@ void drawLocalLogoLayer(const TextArtLayer &layer, const CanonicalLayerMetrics &
     drawSingleLine(badgeString(layer), m, p, Qt::white);
 }
 
-void drawLocalSKULayer(const TextArtLayer &layer, const CanonicalLayerMetrics &m, QPainter &p, qreal R)
+void drawLocalSKULayer(const TextArtLayer &layer, const CanonicalLayerMetrics &m, QPainter &p, qreal R,
+                        const QRect &area)
 {
     const QString text = layer.text.trimmed();
     if (text.isEmpty())
@@ -543,13 +683,53 @@ void drawLocalSKULayer(const TextArtLayer &layer, const CanonicalLayerMetrics &m
     }
     const QPainterPath badge = roundedRect(m.boxRect, m.cornerRadius);
     paintWithShadow(p, {rgba(0, 0, 0, 0.24), std::max(0.26 * f, 3.0) * R, std::max(0.12 * f, 1.4) * R}, m.boxRect,
-                    [&](QPainter &q) { q.fillPath(badge, fill); });
+                    area, [&](QPainter &q) { q.fillPath(badge, fill); });
     p.strokePath(badge, QPen(border, std::max(0.05 * f, 0.8)));
     const qreal d = 0.36 * f;
     QPainterPath dotPath;
     dotPath.addEllipse(QRectF(m.boxRect.left() + 0.68 * f, m.boxRect.center().y() - d / 2, d, d));
     p.fillPath(dotPath, dot);
     drawSingleLine(text, m, p, ink);
+}
+
+void drawLocalLayerIn(const TextArtLayer &layer, const CanonicalLayerMetrics &metrics, QPainter &painter,
+                      qreal devicePixelScale, const QRect &area)
+{
+    painter.save();
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    switch (layer.kind) {
+    case CanvasLayerKind::text: drawLocalTextLayer(layer, metrics, painter, devicePixelScale, area); break;
+    case CanvasLayerKind::logoDecoration: drawLocalLogoLayer(layer, metrics, painter, devicePixelScale, area); break;
+    case CanvasLayerKind::skuDecoration: drawLocalSKULayer(layer, metrics, painter, devicePixelScale, area); break;
+    }
+    painter.restore();
+}
+
+// A layer ready to be drawn on its own: where it lands on the device and how.
+struct PlacedLayer
+{
+    const TextArtLayer *layer = nullptr;
+    CanonicalLayerMetrics metrics;
+    QTransform toDevice;
+    qreal opacity = 1;
+    qreal devicePixelScale = 1;
+    QRect tile; // device pixels the layer can touch, within the device
+    QImage image;
+};
+
+// Everything a layer draws — ink, outline, plate, shadow with its blur and offset — lies within
+// this device rectangle.
+QRect deviceReach(const PlacedLayer &placed)
+{
+    const CanonicalLayerMetrics &m = placed.metrics;
+    const TextArtLayer &layer = *placed.layer;
+    const qreal f = m.baseFontSize;
+    const qreal e = m.strokePadding + 0.5 * f + 4;
+    const QRect ink = placed.toDevice.mapRect(m.boxRect.adjusted(-e, -e, e, e)).toAlignedRect();
+    const qreal blur = placed.devicePixelScale
+                       * std::max({f / 26 * std::max(layer.shadowRadius, 0.0), 0.26 * f, 4.0});
+    const int margin = int(std::ceil(1.8 * blur)) + 12;
+    return ink.adjusted(-margin, -margin, margin, margin);
 }
 
 } // namespace
@@ -574,14 +754,7 @@ CanonicalLayerMetrics measure(const TextArtLayer &layer, const QSizeF &logicalCa
 void drawLocalLayer(const TextArtLayer &layer, const CanonicalLayerMetrics &metrics, QPainter &painter,
                     qreal devicePixelScale, DloLanguage)
 {
-    painter.save();
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-    switch (layer.kind) {
-    case CanvasLayerKind::text: drawLocalTextLayer(layer, metrics, painter, devicePixelScale); break;
-    case CanvasLayerKind::logoDecoration: drawLocalLogoLayer(layer, metrics, painter, devicePixelScale); break;
-    case CanvasLayerKind::skuDecoration: drawLocalSKULayer(layer, metrics, painter, devicePixelScale); break;
-    }
-    painter.restore();
+    drawLocalLayerIn(layer, metrics, painter, devicePixelScale, deviceArea(painter));
 }
 
 void drawLayers(const QList<TextArtLayer> &layers, QPainter &painter, const QSizeF &canvasSize, qreal formatScale,
@@ -593,22 +766,62 @@ void drawLayers(const QList<TextArtLayer> &layers, QPainter &painter, const QSiz
             kept.append(&layer);
     if (kept.isEmpty())
         return;
+    const QRect area = deviceArea(painter);
+    // Layers are drawn side by side into pictures of their own device extent and laid down in
+    // order; source-over is associative, so the result is the one of drawing them in turn.
+    const QPaintEngine *engine = painter.paintEngine();
+    const bool separately = kept.size() > 1 && engine && engine->type() == QPaintEngine::Raster && !area.isEmpty()
+                            && painter.compositionMode() == QPainter::CompositionMode_SourceOver;
     painter.save();
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
     const qreal unit = std::max(std::min(canvasSize.width(), canvasSize.height()), 1.0) / 360;
     painter.scale(unit, unit);
     const QSizeF logical(canvasSize.width() / unit, canvasSize.height() / unit);
     auto position = [](double v) { return std::isnan(v) ? 0.98 : std::clamp(v, 0.02, 0.98); };
+    std::vector<PlacedLayer> placed;
     for (const TextArtLayer *layer : std::as_const(kept)) {
-        const CanonicalLayerMetrics metrics = measure(*layer, logical, language);
+        PlacedLayer one;
+        one.layer = layer;
+        one.metrics = measure(*layer, logical, language);
         painter.save();
         painter.setOpacity(painter.opacity() * std::max(std::min(layer->opacity, 1.0), 0.1));
         painter.translate(position(layer->normalizedX) * logical.width(), position(layer->normalizedY) * logical.height());
         painter.rotate(layer->rotationDegrees);
         const qreal s = clampScale(layer->scale);
         painter.scale(s, s);
-        drawLocalLayer(*layer, metrics, painter, unit * formatScale * s, language);
+        one.devicePixelScale = unit * formatScale * s;
+        if (separately) {
+            one.toDevice = painter.deviceTransform();
+            one.opacity = painter.opacity();
+            one.tile = deviceReach(one) & area;
+            if (!one.tile.isEmpty())
+                placed.push_back(std::move(one));
+        } else {
+            drawLocalLayerIn(*layer, one.metrics, painter, one.devicePixelScale, area);
+        }
         painter.restore();
+    }
+    if (!placed.empty()) {
+        QtConcurrent::blockingMap(&layerPool(), placed, [&area](PlacedLayer &one) {
+            one.image = QImage(one.tile.size(), QImage::Format_ARGB32_Premultiplied);
+            if (one.image.isNull())
+                return;
+            one.image.fill(Qt::transparent);
+            QPainter q(&one.image);
+            q.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+            q.setOpacity(one.opacity);
+            q.setTransform(one.toDevice * QTransform::fromTranslate(-one.tile.x(), -one.tile.y()));
+            drawLocalLayerIn(*one.layer, one.metrics, q, one.devicePixelScale, area.translated(-one.tile.topLeft()));
+        });
+        const qreal dpr = painter.device()->devicePixelRatioF();
+        painter.resetTransform();
+        painter.setOpacity(1);
+        for (PlacedLayer &one : placed) {
+            if (one.image.isNull())
+                continue;
+            one.image.setDevicePixelRatio(dpr);
+            painter.drawImage(QPointF(one.tile.x() / dpr, one.tile.y() / dpr), one.image);
+        }
     }
     painter.restore();
 }
