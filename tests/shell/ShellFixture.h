@@ -1,32 +1,18 @@
 #pragma once
 
+#include "../store/StoreFixture.h"
+
 #include "app/ZezidaVoz.h"
-#include "models/AppStateStore.h"
-#include "platform/AppLifecycle.h"
-#include "platform/AppPaths.h"
 #include "platform/CameraDevice.h"
-#include "platform/Clock.h"
-#include "platform/DeviceLocale.h"
 #include "platform/DeviceMotion.h"
-#include "platform/Haptics.h"
-#include "platform/KeyValueStore.h"
-#include "platform/PhotoLibrary.h"
 
 #include <memory>
 
-// Every platform piece the application touches, faked and installed for the life of one test.
-struct ShellFixture
+// The store's fakes plus the camera and motion ones: every platform piece the application touches.
+struct ShellFixture : StoreFixture
 {
-    explicit ShellFixture(const QString &dataRoot)
-        : paths(dataRoot), locale({QStringLiteral("en-US")}, QStringLiteral("USD"))
+    explicit ShellFixture(const QString &dataRoot) : StoreFixture(dataRoot)
     {
-        AppPaths::setCurrent(&paths);
-        DeviceLocale::setCurrent(&locale);
-        KeyValueStore::setCurrent(&defaults);
-        Clock::setCurrent(&clock);
-        AppLifecycle::setCurrent(&lifecycle);
-        Haptics::setCurrent(&haptics);
-        PhotoLibrary::setCurrent(&library);
         CameraDevice::setCurrent(&cameraDevice);
         DeviceMotion::setCurrent(&deviceMotion);
     }
@@ -35,13 +21,6 @@ struct ShellFixture
         app.reset();
         DeviceMotion::setCurrent(nullptr);
         CameraDevice::setCurrent(nullptr);
-        PhotoLibrary::setCurrent(nullptr);
-        Haptics::setCurrent(nullptr);
-        AppLifecycle::setCurrent(nullptr);
-        Clock::setCurrent(nullptr);
-        KeyValueStore::setCurrent(nullptr);
-        DeviceLocale::setCurrent(nullptr);
-        AppPaths::setCurrent(nullptr);
     }
 
     ZezidaVoz &start()
@@ -51,13 +30,6 @@ struct ShellFixture
     }
     AppStateStore &state() { return app->state(); }
 
-    FakeAppPaths paths;
-    FakeDeviceLocale locale;
-    FakeKeyValueStore defaults;
-    FakeClock clock;
-    FakeAppLifecycle lifecycle;
-    FakeHaptics haptics;
-    FakePhotoLibrary library;
     FakeCameraDevice cameraDevice;
     FakeDeviceMotion deviceMotion;
     std::unique_ptr<ZezidaVoz> app;
