@@ -11,3 +11,4 @@ QObject *makeShellControlsTest();
 QObject *makeShellAppTest();
 QObject *makeShellServicesTest();
 QObject *makeShellUiTest();
+QObject *makeShellSheetsTest();

@@ -26,7 +26,8 @@ int main(int argc, char *argv[])
     QTemporaryDir root;
     g_root = &root;
     int failures = 0;
-    for (auto make : {makeShellControlsTest, makeShellAppTest, makeShellServicesTest, makeShellUiTest}) {
+    for (auto make : {makeShellControlsTest, makeShellAppTest, makeShellServicesTest, makeShellUiTest,
+                      makeShellSheetsTest}) {
         std::unique_ptr<QObject> test(make());
         failures += QTest::qExec(test.get(), argc, argv);
     }
