@@ -193,7 +193,7 @@ void SheetPhotoPicker::toggleLibraryItem(const QString &localIdentifier)
         return;
     }
     const QString path = PhotoLibrary::current().assetFilePath(localIdentifier);
-    check({Candidate{localIdentifier, path, localIdentifier}});
+    check({Candidate{localIdentifier, path, localIdentifier, ++m_nextOrder}});
 }
 
 void SheetPhotoPicker::addFiles(const QList<QUrl> &files)
@@ -203,7 +203,7 @@ void SheetPhotoPicker::addFiles(const QList<QUrl> &files)
     QList<Candidate> candidates;
     for (const QUrl &url : files) {
         const QString path = url.isLocalFile() ? url.toLocalFile() : url.toString();
-        candidates.append({QString(), path, QFileInfo(path).fileName()});
+        candidates.append({QString(), path, QFileInfo(path).fileName(), ++m_nextOrder});
     }
     if (!candidates.isEmpty())
         check(candidates);
@@ -257,8 +257,10 @@ void SheetPhotoPicker::accept(const QList<PickerRules::Check> &checks, const QLi
             overLimit = true;
             continue;
         }
-        m_selection.append({source, *result.media});
+        m_selection.append({source, *result.media, candidates[i].order});
     }
+    std::stable_sort(m_selection.begin(), m_selection.end(),
+                     [](const Selected &a, const Selected &b) { return a.order < b.order; });
     if (overLimit)
         m_refusals.append({QStringLiteral("picker.refusedLimit"), QString::number(m_request.maximumCount)});
     emit selectionChanged();

@@ -134,11 +134,13 @@ private:
         QString source; // library id, or empty for a folder file
         QString path;
         QString displayName;
+        quint64 order = 0; // when it was chosen; checks may finish in another order
     };
     struct Selected
     {
         QString source;
         PickedMedia media;
+        quint64 order = 0;
     };
     void loadLibrary();
     void check(const QList<Candidate> &candidates);
@@ -154,6 +156,7 @@ private:
     bool m_libraryLoading = false;
     QList<Selected> m_selection;
     int m_checking = 0;
+    quint64 m_nextOrder = 0;
     QList<PickRefusal> m_refusals;
 };
 
