@@ -103,7 +103,20 @@ Item {
             anchors.topMargin: 14
             anchors.bottomMargin: panel.radius
             active: host.contentKind >= 0
-            sourceComponent: TemporaryScreenPage {
+            sourceComponent: host.contentKind === Dlo.DloActiveSheetKind.settings ? settingsContent : temporaryContent
+        }
+
+        Component {
+            id: settingsContent
+            CameraSettingsView {
+                store: host.router.store
+                router: host.router
+            }
+        }
+
+        Component {
+            id: temporaryContent
+            TemporaryScreenPage {
                 property var routeCase: host.router.routeCases.find((c) => c.kind === host.contentKind)
                 language: host.language
                 title: routeCase ? L10n.t(routeCase.titleKey, host.language) : ""
