@@ -216,11 +216,12 @@ public:
         }
         return result;
     }
-    bool canAddVideoOutput() const override { return !m_onFrame; }
+    bool canAddVideoOutput() const override { return !m_hasVideoOutput; }
     void addVideoOutput(CameraPixelFormat, QObject *queue, VideoFrameCallback onFrame) override
     {
         m_frameQueue = queue;
-        m_onFrame = std::make_shared<VideoFrameCallback>(std::move(onFrame));
+        m_slot->onFrame = std::move(onFrame);
+        m_hasVideoOutput = true;
         m_session.setVideoSink(&m_sink);
         // The sink may report from a streaming thread. Only the newest frame waits; one hop to
         // the video queue is in flight at a time, so a slow consumer drops frames instead of
@@ -276,26 +277,35 @@ public:
     }
 
 private:
+    // Shared with the hops in flight, which may run after the session is gone.
+    struct FrameSlot
+    {
+        QMutex mutex;
+        QVideoFrame latest;
+        bool hopPending = false;
+        VideoFrameCallback onFrame;
+    };
+
     void offerFrame(const QVideoFrame &frame)
     {
         QVideoFrame shown = frame;
         shown.setMirrored(m_mirrored.load());
         {
-            QMutexLocker lock(&m_frameMutex);
-            m_latest = std::move(shown);
-            if (m_hopPending)
+            QMutexLocker lock(&m_slot->mutex);
+            m_slot->latest = std::move(shown);
+            if (m_slot->hopPending)
                 return;
-            m_hopPending = true;
+            m_slot->hopPending = true;
         }
-        QMetaObject::invokeMethod(m_frameQueue, [this, handler = m_onFrame] {
+        QMetaObject::invokeMethod(m_frameQueue, [slot = m_slot] {
             QVideoFrame next;
             {
-                QMutexLocker lock(&m_frameMutex);
-                next = std::exchange(m_latest, QVideoFrame());
-                m_hopPending = false;
+                QMutexLocker lock(&slot->mutex);
+                next = std::exchange(slot->latest, QVideoFrame());
+                slot->hopPending = false;
             }
             if (next.isValid())
-                (*handler)(next);
+                slot->onFrame(next);
         }, Qt::QueuedConnection);
     }
 
@@ -308,11 +318,9 @@ private:
     bool m_hasPhotoOutput = false;
     QHash<int, PhotoCallback> m_photos;
     QPointer<QObject> m_frameQueue;
-    std::shared_ptr<VideoFrameCallback> m_onFrame;
+    std::shared_ptr<FrameSlot> m_slot = std::make_shared<FrameSlot>();
+    bool m_hasVideoOutput = false;
     std::atomic_bool m_mirrored{false};
-    QMutex m_frameMutex;
-    QVideoFrame m_latest;
-    bool m_hopPending = false;
 };
 
 // ---- scene of the fake camera -------------------------------------------------------------------

@@ -1,0 +1,109 @@
+#include "platform/CameraDevice.h"
+#include "platform/DeviceMotion.h"
+#include "services/CameraService.h"
+#include "services/MotionLevelService.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+// What the live preview's consumer does with a frame: keep the newest one and note that a draw
+// is due.
+struct NewestFrame
+{
+    QMutex lock;
+    QVideoFrame frame;
+    bool drawPending = false;
+};
+
+void installConsumer(CameraService &camera, NewestFrame &newest)
+{
+    camera.setLivePreviewFrameHandler(QUuid::createUuid(), [&newest](const QVideoFrame &frame) {
+        QMutexLocker lock(&newest.lock);
+        newest.frame = frame;
+        newest.drawPending = true;
+    });
+}
+
+// One 1280x720 NV12 frame through the video output's callback into the consumer. The consumer
+// must end up holding the very buffer it was given.
+void BM_FrameCallback(benchmark::State &state)
+{
+    FakeCameraDevice device;
+    CameraDevice::setCurrent(&device);
+    {
+        CameraService camera;
+        NewestFrame newest;
+        installConsumer(camera, newest);
+        const QVideoFrame frame = FakeCameraDevice::sceneFrame(0);
+        for (auto _ : state)
+            camera.handleVideoFrame(frame);
+        if (!(newest.frame == frame))
+            state.SkipWithError("the consumer got a copy");
+    }
+    CameraDevice::setCurrent(nullptr);
+}
+BENCHMARK(BM_FrameCallback);
+
+// The same while another thread pushes a new look as fast as it can (the split knob dragged).
+void BM_FrameCallbackUnderLookUpdates(benchmark::State &state)
+{
+    FakeCameraDevice device;
+    CameraDevice::setCurrent(&device);
+    {
+        CameraService camera;
+        NewestFrame newest;
+        installConsumer(camera, newest);
+        const QVideoFrame frame = FakeCameraDevice::sceneFrame(0);
+        std::atomic_bool stop{false};
+        std::thread pusher([&] {
+            double split = 0;
+            while (!stop.load(std::memory_order_relaxed)) {
+                camera.updateLiveRenderState(DloRecipe::defaultFoodRecipe(), split);
+                split = split > 1 ? 0 : split + 0.01;
+            }
+        });
+        for (auto _ : state)
+            camera.handleVideoFrame(frame);
+        stop = true;
+        pusher.join();
+    }
+    CameraDevice::setCurrent(nullptr);
+}
+BENCHMARK(BM_FrameCallbackUnderLookUpdates)->UseRealTime();
+
+// One sensor sample: the angles on the sensor queue, then the main-thread update.
+void BM_MotionUpdate(benchmark::State &state)
+{
+    NoDeviceMotion none;
+    DeviceMotion::setCurrent(&none);
+    {
+        MotionLevelService motion;
+        double t = 0;
+        for (auto _ : state) {
+            const MotionGravity gravity{0.05 * std::sin(t), -0.98, -0.2};
+            const MotionLevelService::Angles angles = MotionLevelService::anglesFromGravity(gravity);
+            motion.applySample(angles, gravity.x, gravity.y);
+            t += 0.01;
+        }
+        benchmark::DoNotOptimize(motion.rollDegrees());
+    }
+    DeviceMotion::setCurrent(nullptr);
+}
+BENCHMARK(BM_MotionUpdate);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
