@@ -8,72 +8,68 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cmath>
+#include <memory>
 #include <thread>
 
 namespace {
 
-// What the live preview's consumer does with a frame: keep the newest one and note that a draw
-// is due.
-struct NewestFrame
+// A camera service over the fake backend with a consumer like the live preview's: it keeps the
+// newest frame and notes that a draw is due.
+struct FramePath
 {
-    QMutex lock;
-    QVideoFrame frame;
+    FramePath()
+    {
+        CameraDevice::setCurrent(&device);
+        camera = std::make_unique<CameraService>();
+        camera->setLivePreviewFrameHandler(QUuid::createUuid(), [this](const QVideoFrame &f) {
+            QMutexLocker lock(&mutex);
+            newest = f;
+            drawPending = true;
+        });
+    }
+    ~FramePath()
+    {
+        camera.reset();
+        CameraDevice::setCurrent(nullptr);
+    }
+
+    FakeCameraDevice device;
+    std::unique_ptr<CameraService> camera;
+    const QVideoFrame frame = FakeCameraDevice::sceneFrame(0);
+    QMutex mutex;
+    QVideoFrame newest;
     bool drawPending = false;
 };
-
-void installConsumer(CameraService &camera, NewestFrame &newest)
-{
-    camera.setLivePreviewFrameHandler(QUuid::createUuid(), [&newest](const QVideoFrame &frame) {
-        QMutexLocker lock(&newest.lock);
-        newest.frame = frame;
-        newest.drawPending = true;
-    });
-}
 
 // One 1280x720 NV12 frame through the video output's callback into the consumer. The consumer
 // must end up holding the very buffer it was given.
 void BM_FrameCallback(benchmark::State &state)
 {
-    FakeCameraDevice device;
-    CameraDevice::setCurrent(&device);
-    {
-        CameraService camera;
-        NewestFrame newest;
-        installConsumer(camera, newest);
-        const QVideoFrame frame = FakeCameraDevice::sceneFrame(0);
-        for (auto _ : state)
-            camera.handleVideoFrame(frame);
-        if (!(newest.frame == frame))
-            state.SkipWithError("the consumer got a copy");
-    }
-    CameraDevice::setCurrent(nullptr);
+    FramePath path;
+    for (auto _ : state)
+        path.camera->handleVideoFrame(path.frame);
+    if (!(path.newest == path.frame))
+        state.SkipWithError("the consumer got a copy");
 }
 BENCHMARK(BM_FrameCallback);
 
 // The same while another thread pushes a new look as fast as it can (the split knob dragged).
 void BM_FrameCallbackUnderLookUpdates(benchmark::State &state)
 {
-    FakeCameraDevice device;
-    CameraDevice::setCurrent(&device);
-    {
-        CameraService camera;
-        NewestFrame newest;
-        installConsumer(camera, newest);
-        const QVideoFrame frame = FakeCameraDevice::sceneFrame(0);
-        std::atomic_bool stop{false};
-        std::thread pusher([&] {
-            double split = 0;
-            while (!stop.load(std::memory_order_relaxed)) {
-                camera.updateLiveRenderState(DloRecipe::defaultFoodRecipe(), split);
-                split = split > 1 ? 0 : split + 0.01;
-            }
-        });
-        for (auto _ : state)
-            camera.handleVideoFrame(frame);
-        stop = true;
-        pusher.join();
-    }
-    CameraDevice::setCurrent(nullptr);
+    FramePath path;
+    std::atomic_bool stop{false};
+    std::thread pusher([&] {
+        double split = 0;
+        while (!stop.load(std::memory_order_relaxed)) {
+            path.camera->updateLiveRenderState(DloRecipe::defaultFoodRecipe(), split);
+            split = split > 1 ? 0 : split + 0.01;
+        }
+    });
+    for (auto _ : state)
+        path.camera->handleVideoFrame(path.frame);
+    stop = true;
+    pusher.join();
 }
 BENCHMARK(BM_FrameCallbackUnderLookUpdates)->UseRealTime();
 
