@@ -88,9 +88,8 @@ public:
     }
     int activeFormatIndex() const override
     {
-        const QList<QCameraFormat> formats = m_device.videoFormats();
-        const qsizetype index = m_camera ? formats.indexOf(m_camera->cameraFormat()) : -1;
-        return index < 0 ? (formats.isEmpty() ? -1 : 0) : int(index);
+        // Until a format is set the backend streams one of its own choosing.
+        return m_camera ? int(m_device.videoFormats().indexOf(m_camera->cameraFormat())) : -1;
     }
     CameraCapabilities capabilities() const override
     {

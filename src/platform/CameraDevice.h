@@ -90,6 +90,7 @@ public:
     // The lenses a virtual multi-lens camera is made of; empty for a single lens.
     virtual QList<CameraLensType> constituentLensTypes() const = 0;
     virtual QList<CameraFormat> formats() const = 0;
+    // -1 while the camera runs a format of its own choosing that is not in the list.
     virtual int activeFormatIndex() const = 0;
     virtual CameraCapabilities capabilities() const = 0;
     // Where the lens is focused, 0 (closest) to 1 (farthest); nothing when the camera cannot say.

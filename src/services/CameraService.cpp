@@ -2,6 +2,7 @@
 
 #include "platform/CameraDevice.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPointer>
 
@@ -153,10 +154,9 @@ void CameraService::configureAndStart(bool keepMusicPlaying)
         break;
     case CameraAuthorization::NotDetermined: {
         QPointer<CameraService> self(this);
+        // The answer may come on any thread; the service is only looked at on the main one.
         m_device.requestAccess([self](bool granted) {
-            if (!self)
-                return;
-            QMetaObject::invokeMethod(self, [self, granted] {
+            QMetaObject::invokeMethod(qApp, [self, granted] {
                 if (!self)
                     return;
                 self->setPermissionDenied(!granted);
