@@ -173,6 +173,9 @@ public:
         if (m_input)
             m_input->camera()->stop();
         m_session.setCamera(nullptr);
+        m_session.setVideoSink(nullptr);
+        m_session.setImageCapture(nullptr);
+        m_session.setAudioInput(nullptr);
     }
 
     bool hasInputs() const override { return m_input != nullptr; }
