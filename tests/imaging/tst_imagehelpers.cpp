@@ -22,12 +22,41 @@ QImage marked(int w, int h)
     return img;
 }
 
+void appendLittleEndian(QByteArray& out, quint32 value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.append(char((value >> (8 * i)) & 0xFF));
+}
+
+// Qt's WebP writer keeps no orientation: an EXIF chunk goes in by hand, behind the extended
+// header that announces it.
+QByteArray webpWithOrientation(const QByteArray& simple, QSize size, int orientation)
+{
+    QByteArray body("WEBP");
+    body += "VP8X";
+    appendLittleEndian(body, 10, 4);
+    body += char(0x08); // EXIF present
+    body += QByteArray(3, 0);
+    appendLittleEndian(body, quint32(size.width() - 1), 3);
+    appendLittleEndian(body, quint32(size.height() - 1), 3);
+    body += simple.mid(12);
+    const QByteArray exif = heicfixture::exifWithOrientation(orientation);
+    body += "EXIF";
+    appendLittleEndian(body, quint32(exif.size()), 4);
+    body += exif;
+    QByteArray file("RIFF");
+    appendLittleEndian(file, quint32(body.size()), 4);
+    return file + body;
+}
+
 // `img` in `format` (Qt's writers, or libheif's for "heic"); `turned` stores it to be shown
 // after a quarter turn clockwise.
 QByteArray encoded(const QImage& img, const QByteArray& format, bool turned = false)
 {
     if (format == "heic")
         return heicfixture::encode(img, {.orientation = turned ? 6 : 1});
+    if (format == "webp" && turned)
+        return webpWithOrientation(encoded(img, format), img.size(), 6);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -150,7 +179,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("data");
         // Stored as 300 x 200 with "turn 90 degrees clockwise to show".
-        for (const char* format : {"jpg", "tiff", "heic"})
+        for (const char* format : {"jpg", "webp", "tiff", "heic"})
             QTest::newRow(format) << encoded(marked(300, 200), format, true);
         // Phones write the turn into the HEIF boxes and again into EXIF: it is made once.
         QTest::newRow("heic, boxes and EXIF") << heicfixture::encode(marked(300, 200), {.orientation = 6, .exifOrientation = 6});

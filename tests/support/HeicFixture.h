@@ -42,6 +42,7 @@ inline QByteArray encode(const QImage& picture, const Options& o = {})
         return {};
     const auto encoder = std::unique_ptr<heif_encoder, void (*)(heif_encoder*)>(rawEncoder, heif_encoder_release);
     heif_encoder_set_lossy_quality(encoder.get(), o.quality);
+    heif_encoder_set_parameter(encoder.get(), "chroma", "420"); // as phones code
 
     heif_image* rawImage = nullptr;
     if (heif_image_create(rgba.width(), rgba.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &rawImage)
@@ -61,16 +62,18 @@ inline QByteArray encode(const QImage& picture, const Options& o = {})
         heif_image_set_raw_color_profile(image.get(), "prof", o.icc.constData(), size_t(o.icc.size()));
     const auto nclx = std::unique_ptr<heif_color_profile_nclx, void (*)(heif_color_profile_nclx*)>(
         heif_nclx_color_profile_alloc(), heif_nclx_color_profile_free);
-    heif_nclx_color_profile_set_color_primaries(nclx.get(), heif_color_primaries_SMPTE_EG_432_1);
+    heif_nclx_color_profile_set_color_primaries(nclx.get(), o.displayP3Nclx ? heif_color_primaries_SMPTE_EG_432_1
+                                                                             : heif_color_primaries_ITU_R_BT_709_5);
     heif_nclx_color_profile_set_transfer_characteristics(nclx.get(), heif_transfer_characteristic_IEC_61966_2_1);
     heif_nclx_color_profile_set_matrix_coefficients(nclx.get(), heif_matrix_coefficients_ITU_R_BT_601_6);
     nclx->full_range_flag = 1;
 
     heif_encoding_options* options = heif_encoding_options_alloc();
     options->image_orientation = heif_orientation(o.orientation);
+    // YCbCr as phones code it (without this, RGB input is coded as RGB).
+    options->output_nclx_profile = nclx.get();
     if (o.displayP3Nclx) {
         heif_image_set_nclx_color_profile(image.get(), nclx.get());
-        options->output_nclx_profile = nclx.get();
         options->macOS_compatibility_workaround_no_nclx_profile = 0;
     }
     heif_image_handle* rawHandle = nullptr;

@@ -7,8 +7,14 @@
 #include <QColorSpace>
 #include <QFile>
 #include <QImageReader>
+#include <QtEndian>
 
 #include <libheif/heif.h>
+// exiv2 0.27 declares std::auto_ptr in its API.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <exiv2/exiv2.hpp>
+#pragma GCC diagnostic pop
 
 #include <mutex>
 
@@ -84,18 +90,65 @@ QColorSpace colourSpaceOf(const heif_image_handle* handle)
                       {nclx->color_primary_blue_x, nclx->color_primary_blue_y});
 }
 
+bool isWebp(const QByteArray& head)
+{
+    return head.size() >= 12 && head.startsWith("RIFF") && head.mid(8, 4) == "WEBP";
+}
+
+Orientation exifOrientation(QByteArray exif)
+{
+    if (exif.startsWith(QByteArrayLiteral("Exif\0\0")))
+        exif.remove(0, 6);
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute); });
+    try {
+        Exiv2::ExifData data;
+        Exiv2::ExifParser::decode(data, reinterpret_cast<const Exiv2::byte*>(exif.constData()),
+                                  uint32_t(exif.size()));
+        const auto tag = data.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+        return tag == data.end() ? Orientation::Up : orientationFromExif(int(tag->toLong()));
+    } catch (const std::exception&) {
+        return Orientation::Up;
+    }
+}
+
+// Qt's WebP reader leaves the EXIF chunk aside, where editors keep the orientation. The file is
+// a RIFF container: chunks of a four-letter code, a little-endian size and the data, padded to
+// an even length.
+Orientation webpOrientation(const QByteArray& data)
+{
+    qsizetype at = 12;
+    while (at + 8 <= data.size()) {
+        const quint32 size = qFromLittleEndian<quint32>(data.constData() + at + 4);
+        const qsizetype payload = at + 8;
+        if (size > quint64(data.size() - payload))
+            break;
+        if (data.mid(at, 4) == "EXIF")
+            return exifOrientation(data.mid(payload, size));
+        at = payload + qsizetype(size) + qsizetype(size & 1);
+    }
+    return Orientation::Up;
+}
+
 } // namespace
 
 struct PhotoReader::QtSource {
     std::unique_ptr<QIODevice> device;
     QImageReader reader;
 
+    // Turned upright after reading, where Qt does not know the file's orientation.
+    Orientation ownTurn = Orientation::Up;
+
     explicit QtSource(std::unique_ptr<QIODevice> d) : device(std::move(d)), reader(device.get())
     {
         reader.setAllocationLimit(kDecodeLimitMB);
         reader.setAutoTransform(true);
     }
-    bool turns() { return reader.transformation().testFlag(QImageIOHandler::TransformationRotate90); }
+    bool turns()
+    {
+        return orientationSwapsAxes(ownTurn)
+            || reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+    }
 };
 
 struct PhotoReader::HeifSource {
@@ -159,6 +212,24 @@ struct PhotoReader::HeifSource {
 
 PhotoReader::PhotoReader(const QByteArray& data)
 {
+    open(data);
+}
+
+PhotoReader::PhotoReader(const QString& path)
+{
+    auto file = std::make_unique<QFile>(path);
+    if (file->open(QIODevice::ReadOnly)) {
+        const QByteArray head = file->peek(kSniffBytes);
+        if (isHeif(head) || isWebp(head)) {
+            open(file->readAll());
+            return;
+        }
+    }
+    m_qt = std::make_unique<QtSource>(std::move(file));
+}
+
+void PhotoReader::open(const QByteArray& data)
+{
     if (isHeif(data)) {
         m_heif = std::make_unique<HeifSource>(data);
         return;
@@ -167,16 +238,8 @@ PhotoReader::PhotoReader(const QByteArray& data)
     buffer->setData(data);
     buffer->open(QIODevice::ReadOnly);
     m_qt = std::make_unique<QtSource>(std::move(buffer));
-}
-
-PhotoReader::PhotoReader(const QString& path)
-{
-    auto file = std::make_unique<QFile>(path);
-    if (file->open(QIODevice::ReadOnly) && isHeif(file->peek(kSniffBytes))) {
-        m_heif = std::make_unique<HeifSource>(file->readAll());
-        return;
-    }
-    m_qt = std::make_unique<QtSource>(std::move(file));
+    if (isWebp(data) && m_qt->reader.transformation() == QImageIOHandler::TransformationNone)
+        m_qt->ownTurn = webpOrientation(data);
 }
 
 PhotoReader::~PhotoReader() = default;
@@ -211,7 +274,7 @@ QImage PhotoReader::read()
     if (m_qt) {
         if (m_scaledSize.isValid()) // Qt scales before turning upright
             m_qt->reader.setScaledSize(m_qt->turns() ? m_scaledSize.transposed() : m_scaledSize);
-        return m_qt->reader.read();
+        return applyOrientation(m_qt->reader.read(), m_qt->ownTurn);
     }
     QImage image = m_heif->decode();
     if (image.isNull())

@@ -20,7 +20,7 @@ public:
     static constexpr int kDecodeLimitMB = 1024;
 
     explicit PhotoReader(const QByteArray& data);
-    // Reads the file at `path`; HEIF files are read into memory whole, others streamed.
+    // Reads the file at `path`; HEIF and WebP files are read into memory whole, others streamed.
     explicit PhotoReader(const QString& path);
     ~PhotoReader();
     PhotoReader(const PhotoReader&) = delete;
@@ -41,6 +41,8 @@ public:
     static bool isHeif(const QByteArray& head);
 
 private:
+    void open(const QByteArray& data);
+
     struct QtSource;
     struct HeifSource;
     std::unique_ptr<QtSource> m_qt;
