@@ -24,8 +24,8 @@ namespace {
 
 // Enough of the file for the HEIF type box and its brands.
 constexpr qint64 kSniffBytes = 64;
-// libheif refuses images of more than this squared pixels, which at 4 bytes a pixel is the
-// decode limit.
+// libheif refuses a side this long while parsing; a square just below it is the decode limit at
+// 4 bytes a pixel, which the pixel count is held to before decoding.
 constexpr int kHeifMaxSide = 16384;
 static_assert(qint64(kHeifMaxSide) * kHeifMaxSide * 4 == qint64(PhotoReader::kDecodeLimitMB) << 20);
 
