@@ -113,6 +113,13 @@ private slots:
         QTest::newRow("heic cut in its header") << heic.left(200);
         QTest::newRow("heic cut in its picture") << heic.left(heic.size() * 3 / 4);
         QTest::newRow("heic without its last byte") << heic.left(heic.size() - 1);
+        // A header claiming 300 MP (1.2 GB decoded) is refused before anything is allocated.
+        QByteArray huge = heic;
+        const qsizetype ispe = huge.indexOf("ispe");
+        QVERIFY(ispe > 0);
+        const char sides[] = {0, 0, 0x4E, 0x20, 0, 0, 0x3A, char(0x98)}; // 20000 x 15000
+        huge.replace(ispe + 8, 8, QByteArray(sides, 8));
+        QTest::newRow("heic over the decode limit") << huge;
     }
     void decodeRefusesWhatIsNoImage()
     {
