@@ -109,6 +109,12 @@ int FakeKeyValueStore::writeCount() const
     return int(m_writers.size());
 }
 
+QStringList FakeKeyValueStore::keys() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_values.keys();
+}
+
 QList<QThread *> FakeKeyValueStore::writerThreads() const
 {
     QMutexLocker lock(&m_mutex);
