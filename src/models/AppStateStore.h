@@ -277,6 +277,8 @@ public:
     // one of its saves got through. Templates are written by their own store, which reports here.
     enum class SaveTarget { State, Logo, Templates };
     void noteSaveOutcome(SaveTarget target, bool saved);
+    // Whether the newest save of that target that has reported back failed.
+    bool isSaveFailing(SaveTarget target) const { return m_failingSaves[int(target)]; }
 
     Q_INVOKABLE void showToast(const QString &text);
     AssignedProductCode consumeNextProductCode();

@@ -1,13 +1,14 @@
 // A process that saves through one of the stores and says "ack <n>" on stdout once save n is
-// acknowledged; the fault tests and the kill harness stop it at random moments. The data and config
-// folders come from $RUDIRU_DATA_DIR and $RUDIRU_CONFIG_DIR.
+// acknowledged, or "fail <n>" when the save reported a failure; the fault tests and the kill
+// harness stop it at random moments. The data and config folders come from $RUDIRU_DATA_DIR and
+// $RUDIRU_CONFIG_DIR; [count] ends the loop after that many saves (default: never).
 //
 //   save_worker state-signal <n>   sets the next product code to n, says "changed", waits for a signal
-//   save_worker state              takes product codes one after another
-//   save_worker templates          renames one template to "seq <n>"
-//   save_worker logo               sets logo bytes that carry n
-//   save_worker index              saves record "rec-<n>" with a thumbnail
-#include "localization/L10n.h"
+//   save_worker state [count]      takes product codes one after another
+//   save_worker templates [count]  renames one template to "seq <n>"
+//   save_worker logo [count]       sets logo bytes that carry n
+//   save_worker index [count]      saves record "rec-<n>" with a thumbnail
+#include "SaveWorkerProtocol.h"
 #include "models/AppStateStore.h"
 #include "platform/AppPaths.h"
 #include "platform/QuitSignalWatcher.h"
@@ -25,29 +26,25 @@ void say(const QByteArray &line)
     std::fflush(stdout);
 }
 
-bool saveFailed(AppStateStore &store)
+bool saveFailed(AppStateStore &store, AppStateStore::SaveTarget target)
 {
     store.waitForPendingWrites();
-    QCoreApplication::processEvents();
-    const bool failed = store.toastMessage()
-        == std::optional(L10n::t(QStringLiteral("persist.saveFailedToast"), store.language()));
-    store.setToastMessage(std::nullopt);
-    return failed;
+    QCoreApplication::processEvents(); // the outcome comes back queued
+    return store.isSaveFailing(target);
+}
+
+void report(bool ok, qint64 n)
+{
+    say((ok ? "ack " : "fail ") + QByteArray::number(n));
 }
 } // namespace
-
-// Logo bytes for save n: a header with n and the length, then filler of a size that varies.
-QByteArray logoBytesFor(qint64 n)
-{
-    QByteArray bytes = "LOGO " + QByteArray::number(n) + ' ';
-    bytes += QByteArray(int(100 + (n * 7919) % 40000), char('a' + n % 26));
-    return bytes;
-}
 
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
     const QString mode = argc > 1 ? QString::fromLatin1(argv[1]) : QString();
+    const qint64 count = argc > 2 ? QByteArray(argv[2]).toLongLong() : 0;
+    auto more = [count](qint64 n) { return count <= 0 || n <= count; };
 
     if (mode == QLatin1String("state-signal") && argc > 2) {
         QuitSignalWatcher quitSignals;
@@ -60,28 +57,29 @@ int main(int argc, char *argv[])
     }
     if (mode == QLatin1String("state")) {
         AppStateStore store;
-        for (;;) {
+        for (qint64 n = 1; more(n); ++n) {
             store.consumeNextProductCode();
-            if (!saveFailed(store))
-                say("ack " + QByteArray::number(store.productCodeConfig().nextSequence - 1));
+            report(!saveFailed(store, AppStateStore::SaveTarget::State),
+                   store.productCodeConfig().nextSequence - 1);
         }
+        return 0;
     }
     if (mode == QLatin1String("logo")) {
         AppStateStore store;
-        for (qint64 n = 1;; ++n) {
+        for (qint64 n = 1; more(n); ++n) {
             ShopWatermarkConfig mark = store.shopWatermark();
             mark.customLogoPNGData = logoBytesFor(n);
             store.setShopWatermark(mark);
-            if (!saveFailed(store))
-                say("ack " + QByteArray::number(n));
+            report(!saveFailed(store, AppStateStore::SaveTarget::Logo), n);
         }
+        return 0;
     }
     if (mode == QLatin1String("templates")) {
         TextTemplateStore store(TextTemplateStore::defaultFilePath());
         TextTemplatePreset preset;
         preset.id = QStringLiteral("user_SEQ00000");
         preset.createdAt = QDateTime::currentDateTimeUtc();
-        for (qint64 n = 1;; ++n) {
+        for (qint64 n = 1; more(n); ++n) {
             preset.name = QStringLiteral("seq %1").arg(n);
             // Filler templates vary the file's size from save to save.
             TextTemplatePreset filler = preset;
@@ -89,22 +87,22 @@ int main(int argc, char *argv[])
             store.upsertUserTemplate(filler);
             store.upsertUserTemplate(preset);
             store.waitForPendingWrites();
-            if (!store.lastWriteFailed())
-                say("ack " + QByteArray::number(n));
+            report(!store.lastWriteFailed(), n);
         }
+        return 0;
     }
     if (mode == QLatin1String("index")) {
         PhotoMetadataDatabase index;
         QImage bitmap(200, 150, QImage::Format_RGB32);
-        for (qint64 n = 1;; ++n) {
+        for (qint64 n = 1; more(n); ++n) {
             bitmap.fill(QColor::fromHsv(int(n % 360), 200, 200));
             PhotoMetadataDatabase::WriteResult result;
             index.saveRecord(QStringLiteral("rec-%1").arg(n), std::nullopt, QStringLiteral("SKU-%1").arg(n),
                              QStringLiteral("SKU-%1").arg(n), {}, imagekit::Image(bitmap, 1.0), {},
                              QStringLiteral("1:1"), QStringLiteral("p"), QDateTime::currentDateTimeUtc(), &result);
-            if (result.ok())
-                say("ack " + QByteArray::number(n));
+            report(result.ok(), n);
         }
+        return 0;
     }
     std::fputs("usage: save_worker state-signal <n> | state | templates | logo | index\n", stderr);
     return 2;
