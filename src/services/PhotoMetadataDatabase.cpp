@@ -374,10 +374,8 @@ void PhotoMetadataDatabase::openAndMigrateLocked()
     case FileKind::Foreign:
         m_notice = Notice::ForeignFile;
         return; // untouched: the archive shows empty
-    case FileKind::Damaged:
-        setDamagedFileAsideLocked();
-        return;
-    case FileKind::Unreadable: // opening below fails too, or reads what it can
+    case FileKind::Damaged:    // a look without locks may catch another writer mid-way: the
+    case FileKind::Unreadable: // locked open below decides (and sets a damaged file aside)
     case FileKind::Fresh:
     case FileKind::Ours:
         break;
