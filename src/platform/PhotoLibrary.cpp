@@ -1,11 +1,11 @@
 #include "platform/PhotoLibrary.h"
 
 #include "platform/AtomicFileWriter.h"
+#include "platform/imagekit/PhotoReader.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryFile>
@@ -294,8 +294,7 @@ QImage FolderPhotoLibrary::requestImage(const QString &localIdentifier, const QS
         return cover.width() < poster.width() ? poster.scaled(cover, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                                               : poster;
     }
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
+    imagekit::PhotoReader reader(path);
     const QSize size = reader.size();
     if (size.isValid() && !targetSize.isEmpty()) {
         const QSize cover = coverSize(size, targetSize);
