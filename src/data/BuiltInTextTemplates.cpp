@@ -3,7 +3,6 @@
 #include "localization/DloLocaleFormatter.h"
 #include "localization/L10n.h"
 #include "platform/DeviceLocale.h"
-#include "services/TextTemplateStore.h"
 
 using namespace Qt::StringLiterals;
 
@@ -221,10 +220,3 @@ QList<TextTemplatePreset> make(DloLanguage language, DloCurrencyPreference curre
 }
 
 } // namespace BuiltInTextTemplates
-
-QList<TextTemplatePreset> TextTemplateStore::builtInTemplates(DloLanguage language,
-                                                              DloCurrencyPreference currencyPref,
-                                                              ProductCodeBadgeStyle skuStyle)
-{
-    return BuiltInTextTemplates::make(language, currencyPref, skuStyle, DeviceLocale::current());
-}

@@ -76,7 +76,7 @@ private slots:
         for (int i = 0; i < rows; ++i) {
             const TextArtStylePreset &preset = catalog[i];
             TextArtLayer left = layerFromPreset(
-                preset, preset.localizedSampleText(language, DloCurrencyPreference::autoDevice, locale));
+                preset, DloLocaleFormatter::presetSampleText(preset, language, DloCurrencyPreference::autoDevice, locale));
             left.normalizedX = 0.25;
             left.normalizedY = (i + 0.5) / rows;
             left.fontSizeRatio = 0.05;
