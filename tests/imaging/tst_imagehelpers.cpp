@@ -1,3 +1,4 @@
+#include "RudiruTest.h"
 #include "services/ImageHelpers.h"
 
 #include <QBuffer>
@@ -236,6 +237,6 @@ private slots:
     }
 };
 
-QObject* makeImageHelpersTest() { return new ImageHelpersTest; }
+RUDIRU_TEST(ImageHelpersTest);
 
 #include "tst_imagehelpers.moc"

@@ -1,3 +1,4 @@
+#include "RudiruTest.h"
 #include "platform/Clock.h"
 #include "platform/KeyValueStore.h"
 #include "platform/PhotoLibrary.h"
@@ -108,5 +109,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(PlatformTest)
+RUDIRU_TEST(PlatformTest);
 #include "tst_platform.moc"

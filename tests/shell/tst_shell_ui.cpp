@@ -1,5 +1,5 @@
+#include "RudiruTest.h"
 #include "ShellFixture.h"
-#include "ShellTests.h"
 
 #include "views/RootViewModel.h"
 #include "services/CameraService.h"
@@ -84,7 +84,7 @@ class ShellUiTest : public QObject
 private slots:
     void init()
     {
-        f = std::make_unique<ShellFixture>(shellTestRoot());
+        f = std::make_unique<ShellFixture>(RudiruTest::runRoot());
         f->cameraDevice.setHasCamera(false);
         ZezidaVoz &app = f->start();
         QVERIFY(app.showWindow());
@@ -253,9 +253,6 @@ private slots:
     }
 };
 
-QObject *makeShellUiTest()
-{
-    return new ShellUiTest;
-}
+RUDIRU_TEST(ShellUiTest);
 
 #include "tst_shell_ui.moc"

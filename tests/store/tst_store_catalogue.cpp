@@ -1,5 +1,5 @@
+#include "RudiruTest.h"
 #include "StoreFixture.h"
-#include "StoreTests.h"
 
 #include "services/PhotoMetadataDatabase.h"
 
@@ -51,7 +51,7 @@ class StoreCatalogueTest : public QObject
     }
 
 private slots:
-    void init() { f = std::make_unique<StoreFixture>(storeTestRoot()); }
+    void init() { f = std::make_unique<StoreFixture>(RudiruTest::runRoot()); }
     void cleanup() { f.reset(); }
 
     void stillCapture()
@@ -258,6 +258,6 @@ private slots:
     }
 };
 
-QObject *makeStoreCatalogueTest() { return new StoreCatalogueTest; }
+RUDIRU_TEST(StoreCatalogueTest);
 
 #include "tst_store_catalogue.moc"

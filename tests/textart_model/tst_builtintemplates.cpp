@@ -1,5 +1,5 @@
-#include "TestRegistry.h"
 
+#include "RudiruTest.h"
 #include "data/BuiltInTextTemplates.h"
 #include "localization/DloLocaleFormatter.h"
 #include "localization/L10n.h"
@@ -198,5 +198,5 @@ private slots:
     }
 };
 
-REGISTER_TEST(BuiltInTemplatesTest);
+RUDIRU_TEST(BuiltInTemplatesTest);
 #include "tst_builtintemplates.moc"

@@ -1,5 +1,5 @@
-#include "TestRegistry.h"
 
+#include "RudiruTest.h"
 #include "localization/DloLocaleFormatter.h"
 #include "models/ShopWatermarkConfig.h"
 #include "models/TextArtLayer.h"
@@ -145,5 +145,5 @@ private slots:
     }
 };
 
-REGISTER_TEST(StylePresetTest);
+RUDIRU_TEST(StylePresetTest);
 #include "tst_stylepresets.moc"

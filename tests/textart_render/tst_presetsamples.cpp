@@ -1,5 +1,5 @@
-#include "TestRegistry.h"
 
+#include "RudiruTest.h"
 #include "localization/DloLocaleFormatter.h"
 #include "models/TextArtStylePreset.h"
 #include "platform/DeviceLocale.h"
@@ -140,5 +140,5 @@ private slots:
     }
 };
 
-REGISTER_TEST(TestPresetSamples);
+RUDIRU_TEST(TestPresetSamples);
 #include "tst_presetsamples.moc"
