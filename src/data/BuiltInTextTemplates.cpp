@@ -2,6 +2,7 @@
 
 #include "localization/DloLocaleFormatter.h"
 #include "localization/L10n.h"
+#include "platform/Clock.h"
 #include "platform/DeviceLocale.h"
 
 using namespace Qt::StringLiterals;
@@ -121,7 +122,7 @@ QList<TextTemplatePreset> make(DloLanguage language, DloCurrencyPreference curre
     const QString promoStamp = F::samplePromoStamp(language);
     const QString saleBadge = F::sampleSaleBadge(language);
     const QString freeShipping = F::sampleFreeShipping(language);
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = Clock::current().now();
     const auto white = ProductCodeBadgeStyle::cleanWhite;
 
     QList<TextTemplatePreset> list;

@@ -14,6 +14,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QSaveFile>
 #include <QSet>
@@ -732,6 +733,18 @@ void AppStateStore::flushPersistSynchronously()
 
 void AppStateStore::waitForPendingWrites()
 {
+    m_ioQueue.waitForDone();
+}
+
+void AppStateStore::waitForBackgroundWork()
+{
+    // A task's watcher is a child of the store until its result has been handed back.
+    while (!findChildren<QFutureWatcherBase *>(Qt::FindDirectChildrenOnly).isEmpty()) {
+        m_workPool.waitForDone();
+        m_ioQueue.waitForDone();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     m_ioQueue.waitForDone();
 }
 

@@ -270,6 +270,9 @@ public:
     void flushPersistSynchronously();
     // Waits until every background write started so far has finished (tests, shutdown).
     void waitForPendingWrites();
+    // Waits until every background task started so far has finished and handed its result back
+    // on this thread, including tasks those hand-backs start (tests).
+    void waitForBackgroundWork();
 
     Q_INVOKABLE void showToast(const QString &text);
     AssignedProductCode consumeNextProductCode();

@@ -243,7 +243,7 @@ private slots:
         AppStateStore &s = f->start();
         s.setCatalogItems({sampleItem(QStringLiteral("sample_1"))});
         s.loadRecentAssetsFromPhotosAsync();
-        QTest::qWait(50);
+        s.waitForBackgroundWork();
         QCOMPARE(s.catalogItems().size(), 1);
     }
 
@@ -252,7 +252,7 @@ private slots:
         addAsset(QStringLiteral("n1"), 0);
         f->library.setAuthorization(PhotoAccessLevel::ReadWrite, PhotoAuthorization::Denied);
         AppStateStore &s = f->start();
-        QTest::qWait(50);
+        s.waitForBackgroundWork();
         QVERIFY(s.catalogItems().isEmpty());
         QCOMPARE(f->library.imageRequestCount(), 0);
     }

@@ -18,6 +18,25 @@ void add(Factory make, bool first = false);
 // index) lives here.
 QString runRoot();
 
+// While one exists, every animation (and every QML Timer, which runs on the same clock) reaches
+// its end on the next tick, so a test waits for end states instead of for durations.
+class InstantAnimations
+{
+public:
+    InstantAnimations();
+    ~InstantAnimations();
+    InstantAnimations(const InstantAnimations &) = delete;
+    InstantAnimations &operator=(const InstantAnimations &) = delete;
+
+    // Delivers what is queued, then returns once no animation is running (a Qt Test failure
+    // after five seconds).
+    void settle();
+
+private:
+    class Driver;
+    std::unique_ptr<Driver> m_driver;
+};
+
 template <typename T>
 struct Registration
 {

@@ -1,5 +1,7 @@
 #include "RudiruTest.h"
 
+#include <QAnimationDriver>
+#include <QBasicTimer>
 #include <QGuiApplication>
 #include <QQuickStyle>
 #include <QTemporaryDir>
@@ -35,6 +37,58 @@ void RudiruTest::add(Factory make, bool first)
 QString RudiruTest::runRoot()
 {
     return g_root->path();
+}
+
+// Each tick moves the animation clock on by a minute.
+class RudiruTest::InstantAnimations::Driver final : public QAnimationDriver
+{
+public:
+    qint64 elapsed() const override { return m_elapsed; }
+
+protected:
+    void start() override
+    {
+        QAnimationDriver::start();
+        m_timer.start(1, this);
+    }
+    void stop() override
+    {
+        m_timer.stop();
+        QAnimationDriver::stop();
+    }
+    void timerEvent(QTimerEvent *event) override
+    {
+        if (event->timerId() != m_timer.timerId())
+            return QAnimationDriver::timerEvent(event);
+        m_elapsed += 60000;
+        advance();
+    }
+
+private:
+    QBasicTimer m_timer;
+    qint64 m_elapsed = 0;
+};
+
+RudiruTest::InstantAnimations::InstantAnimations() : m_driver(std::make_unique<Driver>())
+{
+    m_driver->install();
+}
+
+RudiruTest::InstantAnimations::~InstantAnimations()
+{
+    m_driver->uninstall();
+}
+
+void RudiruTest::InstantAnimations::settle()
+{
+    // Animations start through two queued calls; one that ends may start the next.
+    for (;;) {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        if (!m_driver->isRunning())
+            return;
+        QTRY_VERIFY(!m_driver->isRunning());
+    }
 }
 
 // An area whose file defines its own main (QTEST_MAIN) links this library too: nothing it uses
