@@ -1,3 +1,4 @@
+#include "RudiruTest.h"
 #include "models/PhotoAnnotationRecord.h"
 #include "platform/AppPaths.h"
 #include "services/PhotoMetadataDatabase.h"
@@ -438,5 +439,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(PhotoMetadataDatabaseTest)
+RUDIRU_TEST(PhotoMetadataDatabaseTest);
 #include "tst_photometadatadatabase.moc"

@@ -1,3 +1,4 @@
+#include "RudiruTest.h"
 #include "tst_l10n.h"
 
 #include "KeyCoverage.h"
@@ -197,3 +198,5 @@ void L10nTest::neverFormattedTextsStayAsWritten()
     QCOMPARE(L10n::format(vi, {}), vi);
     QCOMPARE(L10n::tf(QStringLiteral("group.groupBtn"), DloLanguage::fr, 3), QStringLiteral("Grouper (3)"));
 }
+
+RUDIRU_TEST_FIRST(L10nTest);
