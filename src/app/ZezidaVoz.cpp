@@ -8,7 +8,10 @@
 #include "services/MotionLevelService.h"
 #include "services/QRRecipeCodec.h"
 #include "services/TextTemplateStore.h"
+#include "platform/PhotoPicker.h"
+#include "platform/ShareService.h"
 #include "theme/DloHaptics.h"
+#include "views/PickerThumbnailProvider.h"
 
 #include <QGuiApplication>
 #include <QQuickStyle>
@@ -19,8 +22,18 @@ ZezidaVoz::ZezidaVoz(QObject *parent)
     : QObject(parent),
       m_state(std::make_unique<AppStateStore>()),
       m_camera(std::make_unique<CameraService>()),
-      m_motion(std::make_unique<MotionLevelService>())
+      m_motion(std::make_unique<MotionLevelService>()),
+      m_picker(std::make_unique<SheetPhotoPicker>()),
+      m_share(std::make_unique<SheetShareService>())
 {
+    if (!PhotoPicker::isInstalled()) {
+        PhotoPicker::setCurrent(m_picker.get());
+        m_installedPicker = true;
+    }
+    if (!ShareService::isInstalled()) {
+        ShareService::setCurrent(m_share.get());
+        m_installedShare = true;
+    }
     m_windowDark = windowDarkFor(m_state->activeSheet(), m_state->tabletopFlexMode());
     m_lastMusicPreference = m_state->keepBackgroundMusicPlaying();
     connect(m_state.get(), &AppStateStore::activeSheetChanged, this, &ZezidaVoz::updateWindowDark);
@@ -29,7 +42,14 @@ ZezidaVoz::ZezidaVoz(QObject *parent)
             &ZezidaVoz::onMusicPreferenceAssigned);
 }
 
-ZezidaVoz::~ZezidaVoz() = default;
+ZezidaVoz::~ZezidaVoz()
+{
+    m_engine.reset();
+    if (m_installedPicker)
+        PhotoPicker::setCurrent(nullptr);
+    if (m_installedShare)
+        ShareService::setCurrent(nullptr);
+}
 
 int ZezidaVoz::exec(QGuiApplication &app)
 {
@@ -87,11 +107,14 @@ bool ZezidaVoz::showWindow()
     m_engine = std::make_unique<QQmlApplicationEngine>();
     // The module's QML files live under qrc:/Rudiru/; files in one folder use those of another.
     m_engine->addImportPath(QStringLiteral("qrc:/"));
+    m_engine->addImageProvider(QString::fromLatin1(PickerThumbnailProvider::kName), new PickerThumbnailProvider);
     m_engine->setInitialProperties({
         {QStringLiteral("application"), QVariant::fromValue(this)},
         {QStringLiteral("store"), QVariant::fromValue(m_state.get())},
         {QStringLiteral("camera"), QVariant::fromValue(m_camera.get())},
         {QStringLiteral("motion"), QVariant::fromValue(m_motion.get())},
+        {QStringLiteral("picker"), QVariant::fromValue(static_cast<QObject *>(m_picker.get()))},
+        {QStringLiteral("share"), QVariant::fromValue(static_cast<QObject *>(m_share.get()))},
     });
     m_engine->load(QUrl(QStringLiteral("qrc:/Rudiru/views/Main.qml")));
     const QList<QObject *> roots = m_engine->rootObjects();
