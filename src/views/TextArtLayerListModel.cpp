@@ -101,7 +101,7 @@ QHash<int, QByteArray> TextArtLayerListModel::roleNames() const
 {
     return {{LayerIdRole, "layerId"},         {KindRole, "kind"},
             {CenterXRole, "centerX"},         {CenterYRole, "centerY"},
-            {LayerScaleRole, "layerScale"},   {RotationRole, "rotation"},
+            {LayerScaleRole, "layerScale"},   {RotationRole, "layerRotation"},
             {LayerOpacityRole, "layerOpacity"}, {BadgeSourceRole, "badgeSource"},
             {ImageWidthRole, "imageWidth"},   {ImageHeightRole, "imageHeight"},
             {HitWidthRole, "hitWidth"},       {HitHeightRole, "hitHeight"},

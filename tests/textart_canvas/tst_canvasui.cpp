@@ -1,0 +1,3 @@
+#include "CanvasTests.h"
+#include <QObject>
+QObject *makeCanvasUiTest() { return new QObject; }
