@@ -7,6 +7,7 @@
 #include "services/MotionLevelService.h"
 #include "services/QRRecipeCodec.h"
 #include "theme/DloHaptics.h"
+#include "views/TextArtBadgeImageProvider.h"
 
 #include <QGuiApplication>
 #include <QQuickStyle>
@@ -63,6 +64,7 @@ bool ZezidaVoz::showWindow()
     m_engine = std::make_unique<QQmlApplicationEngine>();
     // The module's QML files live under qrc:/Rudiru/; files in one folder use those of another.
     m_engine->addImportPath(QStringLiteral("qrc:/"));
+    TextArtBadgeImageProvider::installOn(m_engine.get());
     m_engine->setInitialProperties({
         {QStringLiteral("application"), QVariant::fromValue(this)},
         {QStringLiteral("store"), QVariant::fromValue(m_state.get())},

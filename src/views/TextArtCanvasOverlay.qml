@@ -91,7 +91,7 @@ Item {
                 objectName: "angleReadoutText"
                 anchors.verticalCenter: parent.verticalCenter
                 text: canvas.controller.angleText
-                font.pixelSize: 12.5
+                font.pixelSize: 13
                 font.bold: true
                 color: "white"
             }

@@ -47,12 +47,19 @@ Item {
         dragThreshold: 0
         // Handles win over the layer's own gestures.
         grabPermissions: PointerHandler.CanTakeOverFromAnything
-        onTranslationChanged: {
-            if (!active || !button.space)
+        function report(scenePoint) {
+            if (!button.space)
                 return;
-            const p = button.space.mapFromItem(null, centroid.scenePosition.x, centroid.scenePosition.y);
+            const p = button.space.mapFromItem(null, scenePoint.x, scenePoint.y);
             button.moved(p.x, p.y);
         }
-        onActiveChanged: if (!active) button.released()
+        onTranslationChanged: if (active) report(centroid.scenePosition)
+        // The drag counts from where the finger came down.
+        onActiveChanged: {
+            if (active)
+                report(centroid.scenePressPosition);
+            else
+                button.released();
+        }
     }
 }

@@ -96,6 +96,8 @@ Item {
         id: pinch
         target: null
         minimumPointCount: 2
+        // A pinch counts from its first movement, not after a drag distance.
+        dragThreshold: 0
         minimumScale: 0.0001
         maximumScale: 10000
         minimumRotation: -1e9
