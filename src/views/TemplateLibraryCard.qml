@@ -46,13 +46,15 @@ Rectangle {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
-                RowLayout {
+                Item {
                     Layout.fillWidth: true
-                    spacing: 6
+                    implicitHeight: nameText.implicitHeight
                     Text {
+                        id: nameText
                         objectName: "templateCardName"
-                        Layout.fillWidth: !defaultTag.visible
-                        Layout.maximumWidth: parent.width - (defaultTag.visible ? defaultTag.width + 6 : 0)
+                        anchors.left: parent.left
+                        // As wide as the name, elided when the tag would not fit beside it.
+                        width: Math.min(implicitWidth, parent.width - (defaultTag.visible ? defaultTag.width + 6 : 0))
                         text: card.modelData.name
                         color: DloTheme.inkPrimary
                         font.pixelSize: 14
@@ -64,8 +66,11 @@ Rectangle {
                     Rectangle {
                         id: defaultTag
                         visible: card.isDefault
-                        implicitWidth: tagText.implicitWidth + 12
-                        implicitHeight: tagText.implicitHeight + 4
+                        anchors.left: nameText.right
+                        anchors.leftMargin: 6
+                        anchors.verticalCenter: nameText.verticalCenter
+                        width: tagText.implicitWidth + 12
+                        height: tagText.implicitHeight + 4
                         radius: height / 2
                         color: DloTheme.emeraldTint
                         Text {
@@ -77,7 +82,6 @@ Rectangle {
                             font.bold: true
                         }
                     }
-                    Item { Layout.fillWidth: defaultTag.visible }
                 }
                 Text {
                     Layout.fillWidth: true
@@ -108,12 +112,16 @@ Rectangle {
         }
 
         Flickable {
+            id: preview
             Layout.fillWidth: true
             implicitHeight: chips.implicitHeight
             contentWidth: chips.implicitWidth
             flickableDirection: Flickable.HorizontalFlick
             boundsBehavior: Flickable.StopAtBounds
             clip: true
+            // Right to left, the first chip sits at the right end.
+            onContentWidthChanged: if (preview.LayoutMirroring.enabled) contentX = Math.max(0, contentWidth - width)
+            onWidthChanged: if (preview.LayoutMirroring.enabled) contentX = Math.max(0, contentWidth - width)
             Row {
                 id: chips
                 spacing: 6

@@ -178,6 +178,8 @@ TextArtSheetFrame {
 
     TextArtInnerSheet {
         objectName: "composerInnerSheet"
+        // Over the title bar too.
+        parent: sheet
         anchors.fill: parent
         shown: libraryModel.composerShown
         onDismissed: libraryModel.composerClosed()
@@ -190,6 +192,8 @@ TextArtSheetFrame {
 
     TextArtInnerSheet {
         objectName: "renameInnerSheet"
+        // Over the title bar too.
+        parent: sheet
         anchors.fill: parent
         shown: libraryModel.renaming
         fixedHeight: 220
@@ -222,6 +226,8 @@ TextArtSheetFrame {
 
     TextArtInnerSheet {
         objectName: "deleteInnerSheet"
+        // Over the title bar too.
+        parent: sheet
         anchors.fill: parent
         shown: libraryModel.deleting
         fixedHeight: 240

@@ -12,13 +12,15 @@ Item {
     signal dismissed()
 
     readonly property real panelHeight: fixedHeight > 0 ? Math.min(fixedHeight, height) : Math.max(0, height - 10)
-    visible: shown || panel.y < height
+    // 0 up, 1 down; only this slides, so a change of the host's size never animates.
+    property real lowered: shown ? 0 : 1
+    Behavior on lowered { NumberAnimation { duration: 300; easing.type: Easing.OutCubic } }
+    visible: lowered < 1
 
     Rectangle {
         anchors.fill: parent
         color: "black"
-        opacity: inner.shown ? 0.28 : 0
-        Behavior on opacity { NumberAnimation { duration: 250 } }
+        opacity: 0.28 * (1 - inner.lowered)
         TapHandler { onTapped: inner.dismissed() }
     }
 
@@ -26,8 +28,7 @@ Item {
         id: panel
         width: parent.width
         height: inner.panelHeight + radius
-        y: inner.shown ? inner.height - inner.panelHeight : inner.height
-        Behavior on y { NumberAnimation { duration: 300; easing.type: Easing.OutCubic } }
+        y: inner.height - inner.panelHeight * (1 - inner.lowered)
         radius: 24
         color: DloTheme.studioBg
         // Takes every touch that lands on the panel.
