@@ -8,6 +8,9 @@ Rectangle {
     required property AppStateStore store
     required property TextArtCanvasController controller
     property bool showLibrary: false
+    // "input", "save" or "composer": that sheet instead of the canvas.
+    property string sheet: ""
+    property string typedText: ""
     property bool rightToLeft: false
 
     color: DloTheme.cameraBg
@@ -20,11 +23,11 @@ Rectangle {
         anchors.margins: 12
         source: "qrc:/assets/samples/SampleCardigan.jpg"
         fillMode: Image.PreserveAspectFit
-        visible: !root.showLibrary
+        visible: !root.showLibrary && root.sheet === ""
     }
     TextArtCanvasOverlay {
         controller: root.controller
-        visible: !root.showLibrary
+        visible: !root.showLibrary && root.sheet === ""
         x: photo.x + (photo.width - photo.paintedWidth) / 2
         y: photo.y + (photo.height - photo.paintedHeight) / 2
         width: photo.paintedWidth
@@ -35,5 +38,26 @@ Rectangle {
         anchors.fill: parent
         active: root.showLibrary
         sourceComponent: TemplateLibrarySheet { store: root.store }
+    }
+    Loader {
+        anchors.fill: parent
+        active: root.sheet === "input"
+        sourceComponent: TextArtInputModalSheet {
+            title: L10n.t("textart.editModalTitle", root.store.language)
+            doneLabel: L10n.t("common.done", root.store.language)
+            placeholder: L10n.t("textart.placeholder", root.store.language)
+            text: root.typedText
+            onTextChanged: root.typedText = text
+        }
+    }
+    Loader {
+        anchors.fill: parent
+        active: root.sheet === "save"
+        sourceComponent: SaveTextTemplateModalSheet { store: root.store; canvas: root.controller }
+    }
+    Loader {
+        anchors.fill: parent
+        active: root.sheet === "composer"
+        sourceComponent: CreateTextTemplateComposerSheet { store: root.store }
     }
 }

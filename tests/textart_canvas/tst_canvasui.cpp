@@ -2,6 +2,7 @@
 
 #include "../store/StoreFixture.h"
 
+#include "localization/L10n.h"
 #include "services/TextTemplateStore.h"
 #include "views/TextArtBadgeImageProvider.h"
 #include "views/TextArtCanvasController.h"
@@ -64,7 +65,7 @@ class CanvasUiTest : public QObject
     std::unique_ptr<QQuickView> view;
     QPointingDevice *touch = nullptr;
 
-    void show(QSize size, bool library = false, bool rightToLeft = false)
+    void show(QSize size, bool library = false, bool rightToLeft = false, const QString &sheet = QString())
     {
         view = std::make_unique<QQuickView>();
         view->engine()->addImportPath(QStringLiteral("qrc:/"));
@@ -72,7 +73,8 @@ class CanvasUiTest : public QObject
         view->setInitialProperties({{QStringLiteral("store"), QVariant::fromValue(store)},
                                     {QStringLiteral("controller"), QVariant::fromValue(canvas.get())},
                                     {QStringLiteral("showLibrary"), library},
-                                    {QStringLiteral("rightToLeft"), rightToLeft}});
+                                    {QStringLiteral("rightToLeft"), rightToLeft},
+                                    {QStringLiteral("sheet"), sheet}});
         view->setResizeMode(QQuickView::SizeRootObjectToView);
         view->resize(size);
         view->setSource(QUrl::fromLocalFile(QStringLiteral(RUDIRU_TEST_SOURCE_DIR "/CanvasHarness.qml")));
@@ -255,6 +257,55 @@ private slots:
         save(QStringLiteral("canvas-group-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
     }
 
+    // The text entry sheet takes focus by itself and writes every keystroke through.
+    void textEntryWritesThrough()
+    {
+        show(QSize(430, 932), false, false, QStringLiteral("input"));
+        QQuickItem *editor = item(QStringLiteral("textArtInputEditor"));
+        QVERIFY(editor);
+        QTRY_VERIFY(editor->hasActiveFocus());
+        for (char c : QByteArrayLiteral("Sale"))
+            QTest::keyClick(view.get(), c);
+        QTest::keyClick(view.get(), Qt::Key_Return);
+        QTest::keyClick(view.get(), ' ');
+        QTest::keyClick(view.get(), ' ');
+        QCOMPARE(view->rootObject()->property("typedText").toString(), QStringLiteral("Sale\n  "));
+        save(QStringLiteral("input-en-430x932"));
+    }
+
+    // Clicking rows and the save button of the save sheet stores the ticked layers.
+    void saveSheetClicks()
+    {
+        QList<TextArtLayer> layers{saleLayer(), saleLayer(), saleLayer()};
+        layers[1].text = QStringLiteral("Second");
+        layers[2].kind = CanvasLayerKind::skuDecoration;
+        layers[2].text.clear();
+        canvas->setLayers(layers);
+        store->setLanguage(DloLanguage::vi);
+        show(QSize(430, 932), false, false, QStringLiteral("save"));
+        const QList<QQuickItem *> rows = findItems(view->rootObject(), QStringLiteral("saveTemplateRow"));
+        QCOMPARE(rows.size(), 3);
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreInScene(rows[1]).toPoint());
+        save(QStringLiteral("save-vi-430x932"));
+        const int before = int(TextTemplateStore::shared().userTemplates().size());
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreInScene(item(QStringLiteral("saveTemplateButton"))).toPoint());
+        const QList<TextTemplatePreset> stored = TextTemplateStore::shared().userTemplates();
+        QCOMPARE(stored.size(), before + 1);
+        QCOMPARE(stored.first().items.size(), 2);
+        QCOMPARE(stored.first().name, L10n::t(QStringLiteral("tpl.userSection"), DloLanguage::vi));
+    }
+
+    void composerClicks()
+    {
+        show(QSize(430, 932), false, false, QStringLiteral("composer"));
+        save(QStringLiteral("composer-en-430x932"));
+        const int before = int(TextTemplateStore::shared().userTemplates().size());
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreInScene(item(QStringLiteral("composerSaveButton"))).toPoint());
+        const QList<TextTemplatePreset> stored = TextTemplateStore::shared().userTemplates();
+        QCOMPARE(stored.size(), before + 1);
+        QCOMPARE(stored.first().items.size(), 4);
+    }
+
     void grabLibrary_data()
     {
         grabCanvasWithGroup_data();
@@ -272,13 +323,14 @@ private slots:
         show(size, true, language == DloLanguage::ar);
         QVERIFY(item(QStringLiteral("templateLibrarySheet")));
         const QList<QQuickItem *> cards = findItems(view->rootObject(), QStringLiteral("templateCard"));
-        QCOMPARE(cards.size(), 7);
+        const int userCount = int(TextTemplateStore::shared().userTemplates().size());
+        QCOMPARE(cards.size(), 6 + userCount);
         // Built-in cards never offer rename or delete.
         const QList<QQuickItem *> deletes = findItems(view->rootObject(), QStringLiteral("templateDelete"));
         int visibleDeletes = 0;
         for (QQuickItem *button : deletes)
             visibleDeletes += button->isVisible() ? 1 : 0;
-        QCOMPARE(visibleDeletes, 1);
+        QCOMPARE(visibleDeletes, userCount);
         save(QStringLiteral("library-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
 
         // The delete confirmation raised over the library.
