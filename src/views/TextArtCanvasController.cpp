@@ -141,6 +141,17 @@ int TextArtCanvasController::groupMemberCountOf(const std::optional<QUuid> &grou
                              [&](const TextArtLayer &layer) { return layer.groupId == groupId; }));
 }
 
+int TextArtCanvasController::gestureTarget(const QString &id, QUuid &uuid) const
+{
+    if (!gesturesAllowed())
+        return -1;
+    const std::optional<QUuid> parsed = parseId(id);
+    if (!parsed)
+        return -1;
+    uuid = *parsed;
+    return indexOf(uuid);
+}
+
 bool TextArtCanvasController::isMultiMemberGroup(const TextArtLayer &layer) const
 {
     return layer.groupId && groupMemberCountOf(layer.groupId) > 1;
@@ -350,9 +361,9 @@ void TextArtCanvasController::longPressLayer(const QString &id)
 
 void TextArtCanvasController::dragLayer(const QString &id, qreal dx, qreal dy)
 {
-    const std::optional<QUuid> uuid = parseId(id);
-    const int index = uuid ? indexOf(*uuid) : -1;
-    if (!gesturesAllowed() || index < 0)
+    QUuid uuid;
+    const int index = gestureTarget(id, uuid);
+    if (index < 0)
         return;
     const TextArtLayer &layer = m_layers.at(index);
     if (isMultiMemberGroup(layer)) {
@@ -387,12 +398,12 @@ void TextArtCanvasController::dragLayer(const QString &id, qreal dx, qreal dy)
     }
     if (m_selectedID != uuid) {
         m_selectedID = uuid;
-        m_selectedIDs = {*uuid};
+        m_selectedIDs = {uuid};
         selectionWasEdited();
     }
-    auto start = m_dragStartCenter.constFind(*uuid);
+    auto start = m_dragStartCenter.constFind(uuid);
     if (start == m_dragStartCenter.cend())
-        start = m_dragStartCenter.insert(*uuid, QPointF(layer.normalizedX, layer.normalizedY));
+        start = m_dragStartCenter.insert(uuid, QPointF(layer.normalizedX, layer.normalizedY));
     const double x = clampDragCentre(start->x() + dx / std::max(m_canvasSize.width(), 1.0));
     const double y = clampDragCentre(start->y() + dy / std::max(m_canvasSize.height(), 1.0));
     const bool snapX = std::abs(x - 0.5) < kCentreSnap;
@@ -414,9 +425,9 @@ void TextArtCanvasController::endDrag(const QString &id)
 
 void TextArtCanvasController::pinchLayer(const QString &id, qreal magnification)
 {
-    const std::optional<QUuid> uuid = parseId(id);
-    const int index = uuid ? indexOf(*uuid) : -1;
-    if (!gesturesAllowed() || index < 0)
+    QUuid uuid;
+    const int index = gestureTarget(id, uuid);
+    if (index < 0)
         return;
     const TextArtLayer &layer = m_layers.at(index);
     if (isMultiMemberGroup(layer)) {
@@ -429,9 +440,9 @@ void TextArtCanvasController::pinchLayer(const QString &id, qreal magnification)
             applyGroup(QPointF(), m_groupTwoFingerScale, m_groupTwoFingerAngleDeg);
         return;
     }
-    auto start = m_gestureStartScale.constFind(*uuid);
+    auto start = m_gestureStartScale.constFind(uuid);
     if (start == m_gestureStartScale.cend())
-        start = m_gestureStartScale.insert(*uuid, layer.scale);
+        start = m_gestureStartScale.insert(uuid, layer.scale);
     m_layers[index].scale = std::max(std::min(magnification * *start, TextArtLayer::kMaxScale), TextArtLayer::kMinScale);
     commitLayers();
 }
@@ -446,9 +457,9 @@ void TextArtCanvasController::endPinch(const QString &id)
 
 void TextArtCanvasController::rotateLayer(const QString &id, qreal degrees)
 {
-    const std::optional<QUuid> uuid = parseId(id);
-    const int index = uuid ? indexOf(*uuid) : -1;
-    if (!gesturesAllowed() || index < 0)
+    QUuid uuid;
+    const int index = gestureTarget(id, uuid);
+    if (index < 0)
         return;
     const TextArtLayer &layer = m_layers.at(index);
     if (isMultiMemberGroup(layer)) {
@@ -463,9 +474,9 @@ void TextArtCanvasController::rotateLayer(const QString &id, qreal degrees)
             applyGroup(QPointF(), m_groupTwoFingerScale, m_groupTwoFingerAngleDeg);
         return;
     }
-    auto start = m_gestureStartRotation.constFind(*uuid);
+    auto start = m_gestureStartRotation.constFind(uuid);
     if (start == m_gestureStartRotation.cend())
-        start = m_gestureStartRotation.insert(*uuid, layer.rotationDegrees);
+        start = m_gestureStartRotation.insert(uuid, layer.rotationDegrees);
     const double r = snapToCardinalAngle(wrapDegrees(*start + degrees));
     m_layers[index].rotationDegrees = r;
     setAngleText(angleReadout(r));
@@ -484,23 +495,23 @@ void TextArtCanvasController::endRotate(const QString &id)
 
 void TextArtCanvasController::rotateHandle(const QString &id, qreal px, qreal py)
 {
-    const std::optional<QUuid> uuid = parseId(id);
-    const int index = uuid ? indexOf(*uuid) : -1;
-    if (!gesturesAllowed() || index < 0)
+    QUuid uuid;
+    const int index = gestureTarget(id, uuid);
+    if (index < 0)
         return;
     const TextArtLayer &layer = m_layers.at(index);
     const QPointF centre = screenCenter(layer);
     const double angle = std::atan2(py - centre.y(), px - centre.x());
-    if (auto prev = m_polarRotatePrevAngle.constFind(*uuid); prev != m_polarRotatePrevAngle.cend()) {
-        m_polarRotateAccumRad[*uuid] = m_polarRotateAccumRad.value(*uuid, 0) + shortestTurn(*prev, angle);
-        m_polarRotatePrevAngle[*uuid] = angle;
+    if (auto prev = m_polarRotatePrevAngle.constFind(uuid); prev != m_polarRotatePrevAngle.cend()) {
+        m_polarRotateAccumRad[uuid] = m_polarRotateAccumRad.value(uuid, 0) + shortestTurn(*prev, angle);
+        m_polarRotatePrevAngle[uuid] = angle;
     } else {
-        m_polarRotatePrevAngle.insert(*uuid, angle);
-        m_polarRotateAccumRad.insert(*uuid, 0);
-        m_polarRotateStartValue.insert(*uuid, layer.rotationDegrees);
+        m_polarRotatePrevAngle.insert(uuid, angle);
+        m_polarRotateAccumRad.insert(uuid, 0);
+        m_polarRotateStartValue.insert(uuid, layer.rotationDegrees);
     }
-    const double value = m_polarRotateStartValue.value(*uuid, layer.rotationDegrees)
-        + m_polarRotateAccumRad.value(*uuid, 0) * kDegreesPerRadian;
+    const double value = m_polarRotateStartValue.value(uuid, layer.rotationDegrees)
+        + m_polarRotateAccumRad.value(uuid, 0) * kDegreesPerRadian;
     const double r = snapToCardinalAngle(wrapDegrees(value));
     m_layers[index].rotationDegrees = r;
     setAngleText(angleReadout(r));
@@ -520,21 +531,21 @@ void TextArtCanvasController::endRotateHandle(const QString &id)
 
 void TextArtCanvasController::scaleHandle(const QString &id, qreal px, qreal py)
 {
-    const std::optional<QUuid> uuid = parseId(id);
-    const int index = uuid ? indexOf(*uuid) : -1;
-    if (!gesturesAllowed() || index < 0)
+    QUuid uuid;
+    const int index = gestureTarget(id, uuid);
+    if (index < 0)
         return;
     const TextArtLayer &layer = m_layers.at(index);
     const QPointF centre = screenCenter(layer);
     const double r = std::hypot(px - centre.x(), py - centre.y());
-    if (!m_polarScaleStartRadius.contains(*uuid)) {
-        m_polarScaleStartRadius.insert(*uuid, std::max(r, kHandleMinRadius));
-        m_polarScaleStartValue.insert(*uuid, layer.scale);
+    if (!m_polarScaleStartRadius.contains(uuid)) {
+        m_polarScaleStartRadius.insert(uuid, std::max(r, kHandleMinRadius));
+        m_polarScaleStartValue.insert(uuid, layer.scale);
     }
-    const double r0 = std::max(m_polarScaleStartRadius.value(*uuid), kHandleMinRadius);
+    const double r0 = std::max(m_polarScaleStartRadius.value(uuid), kHandleMinRadius);
     const double ratio = r / r0;
     const double factor = ratio >= kMinHandleFactor ? ratio : kMinHandleFactor;
-    m_layers[index].scale = clampScale(m_polarScaleStartValue.value(*uuid, layer.scale) * factor);
+    m_layers[index].scale = clampScale(m_polarScaleStartValue.value(uuid, layer.scale) * factor);
     commitLayers();
 }
 

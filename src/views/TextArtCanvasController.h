@@ -141,6 +141,8 @@ signals:
 
 private:
     int indexOf(const QUuid &id) const;
+    // The layer a move, scale or turn applies to; -1 while gestures are off or for an unknown id.
+    int gestureTarget(const QString &id, QUuid &uuid) const;
     int groupMemberCountOf(const std::optional<QUuid> &groupId) const;
     bool isMultiMemberGroup(const TextArtLayer &layer) const;
     bool gesturesAllowed() const { return m_interactive && !m_multiSelect; }
