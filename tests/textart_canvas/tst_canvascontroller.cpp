@@ -1,4 +1,4 @@
-#include "CanvasTests.h"
+#include "RudiruTest.h"
 
 #include "platform/Clock.h"
 #include "platform/Haptics.h"
@@ -603,9 +603,6 @@ private slots:
     }
 };
 
-QObject *makeCanvasControllerTest()
-{
-    return new CanvasControllerTest;
-}
+RUDIRU_TEST(CanvasControllerTest);
 
 #include "tst_canvascontroller.moc"

@@ -1,4 +1,4 @@
-#include "CanvasTests.h"
+#include "RudiruTest.h"
 
 #include "../store/StoreFixture.h"
 
@@ -107,7 +107,7 @@ class CanvasUiTest : public QObject
 private slots:
     void initTestCase()
     {
-        f = std::make_unique<StoreFixture>(canvasTestRoot() + QStringLiteral("/ui"));
+        f = std::make_unique<StoreFixture>(RudiruTest::runRoot() + QStringLiteral("/ui"));
         store = &f->start();
         touch = QTest::createTouchDevice();
     }
@@ -343,9 +343,6 @@ private slots:
     }
 };
 
-QObject *makeCanvasUiTest()
-{
-    return new CanvasUiTest;
-}
+RUDIRU_TEST(CanvasUiTest);
 
 #include "tst_canvasui.moc"

@@ -1,4 +1,4 @@
-#include "CanvasTests.h"
+#include "RudiruTest.h"
 
 #include "../store/StoreFixture.h"
 
@@ -43,7 +43,7 @@ class TemplateSheetsTest : public QObject
 private slots:
     void init()
     {
-        f = std::make_unique<StoreFixture>(canvasTestRoot() + QStringLiteral("/sheets%1").arg(++run));
+        f = std::make_unique<StoreFixture>(RudiruTest::runRoot() + QStringLiteral("/sheets%1").arg(++run));
         store = &f->start();
         store->setLanguage(DloLanguage::en);
         templates = std::make_unique<TextTemplateStore>(f->paths.dataDirectory() + QStringLiteral("/templates.json"));
@@ -420,9 +420,6 @@ private slots:
     }
 };
 
-QObject *makeTemplateSheetsTest()
-{
-    return new TemplateSheetsTest;
-}
+RUDIRU_TEST(TemplateSheetsTest);
 
 #include "tst_templatesheets.moc"
