@@ -315,7 +315,8 @@ private slots:
         QFETCH(DloLanguage, language);
         QFETCH(QSize, size);
         store->setLanguage(language);
-        if (TextTemplateStore::shared().userTemplates().isEmpty()) {
+        const QList<TextTemplatePreset> existing = TextTemplateStore::shared().userTemplates();
+        if (existing.isEmpty() || existing.first().name != QStringLiteral("Autumn Cardigan Card")) {
             TextArtLayer layer = saleLayer();
             TextTemplatePreset saved = TextTemplateStore::shared().saveTemplateFromLayers(QStringLiteral("Autumn Cardigan Card"), {layer, layer});
             store->setSelectedTemplateID(saved.id);
