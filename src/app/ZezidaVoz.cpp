@@ -12,6 +12,7 @@
 #include "platform/ShareService.h"
 #include "theme/DloHaptics.h"
 #include "views/PickerThumbnailProvider.h"
+#include "views/TextArtBadgeImageProvider.h"
 
 #include <QGuiApplication>
 #include <QQuickStyle>
@@ -108,6 +109,7 @@ bool ZezidaVoz::showWindow()
     // The module's QML files live under qrc:/Rudiru/; files in one folder use those of another.
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     m_engine->addImageProvider(QString::fromLatin1(PickerThumbnailProvider::kName), new PickerThumbnailProvider);
+    TextArtBadgeImageProvider::installOn(m_engine.get());
     m_engine->setInitialProperties({
         {QStringLiteral("application"), QVariant::fromValue(this)},
         {QStringLiteral("store"), QVariant::fromValue(m_state.get())},
