@@ -123,6 +123,7 @@ void SheetPhotoPicker::pick(const PhotoPickRequest &request, QObject *receiver, 
     m_selection.clear();
     m_refusals.clear();
     m_checking = 0;
+    m_pending.clear();
     m_active = true;
     emit activeChanged();
     emit selectionChanged();
@@ -193,7 +194,7 @@ void SheetPhotoPicker::toggleLibraryItem(const QString &localIdentifier)
         return;
     }
     const QString path = PhotoLibrary::current().assetFilePath(localIdentifier);
-    check({Candidate{localIdentifier, path, localIdentifier, ++m_nextOrder}});
+    check({Candidate{localIdentifier, path, localIdentifier}});
 }
 
 void SheetPhotoPicker::addFiles(const QList<QUrl> &files)
@@ -203,7 +204,7 @@ void SheetPhotoPicker::addFiles(const QList<QUrl> &files)
     QList<Candidate> candidates;
     for (const QUrl &url : files) {
         const QString path = url.isLocalFile() ? url.toLocalFile() : url.toString();
-        candidates.append({QString(), path, QFileInfo(path).fileName(), ++m_nextOrder});
+        candidates.append({QString(), path, QFileInfo(path).fileName()});
     }
     if (!candidates.isEmpty())
         check(candidates);
@@ -217,14 +218,23 @@ void SheetPhotoPicker::check(const QList<Candidate> &candidates)
     emit selectionChanged();
     const PickerFilter filter = m_request.filter;
     const quint64 session = m_session;
+    const quint64 order = m_nextCheck++;
+    m_pending.append({order, candidates, std::nullopt});
     using Checks = QList<PickerRules::Check>;
     auto *watcher = new QFutureWatcher<Checks>(this);
-    connect(watcher, &QFutureWatcher<Checks>::finished, this, [this, watcher, session, candidates] {
+    connect(watcher, &QFutureWatcher<Checks>::finished, this, [this, watcher, session, order] {
         watcher->deleteLater();
         if (session != m_session || !m_active)
             return;
-        --m_checking;
-        accept(watcher->result(), candidates);
+        for (PendingCheck &pending : m_pending) {
+            if (pending.order == order)
+                pending.results = watcher->result();
+        }
+        while (!m_pending.isEmpty() && m_pending.first().results) {
+            const PendingCheck ready = m_pending.takeFirst();
+            --m_checking;
+            accept(*ready.results, ready.candidates);
+        }
     });
     watcher->setFuture(QtConcurrent::run([candidates, filter] {
         Checks checks;
@@ -257,10 +267,8 @@ void SheetPhotoPicker::accept(const QList<PickerRules::Check> &checks, const QLi
             overLimit = true;
             continue;
         }
-        m_selection.append({source, *result.media, candidates[i].order});
+        m_selection.append({source, *result.media});
     }
-    std::stable_sort(m_selection.begin(), m_selection.end(),
-                     [](const Selected &a, const Selected &b) { return a.order < b.order; });
     if (overLimit)
         m_refusals.append({QStringLiteral("picker.refusedLimit"), QString::number(m_request.maximumCount)});
     emit selectionChanged();
@@ -295,6 +303,7 @@ void SheetPhotoPicker::finish(QList<PickedMedia> picks)
     m_selection.clear();
     m_refusals.clear();
     m_checking = 0;
+    m_pending.clear();
     m_libraryItems.clear();
     m_libraryLoading = false;
     emit activeChanged();

@@ -134,13 +134,18 @@ private:
         QString source; // library id, or empty for a folder file
         QString path;
         QString displayName;
-        quint64 order = 0; // when it was chosen; checks may finish in another order
     };
     struct Selected
     {
         QString source;
         PickedMedia media;
+    };
+    // Checks finish in any order; they are accepted in the order they were asked for.
+    struct PendingCheck
+    {
         quint64 order = 0;
+        QList<Candidate> candidates;
+        std::optional<QList<PickerRules::Check>> results;
     };
     void loadLibrary();
     void check(const QList<Candidate> &candidates);
@@ -156,7 +161,8 @@ private:
     bool m_libraryLoading = false;
     QList<Selected> m_selection;
     int m_checking = 0;
-    quint64 m_nextOrder = 0;
+    QList<PendingCheck> m_pending;
+    quint64 m_nextCheck = 0;
     QList<PickRefusal> m_refusals;
 };
 

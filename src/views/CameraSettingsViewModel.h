@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/AppStateStore.h"
 #include "models/DloEnums.h"
 #include "models/ProductCodeConfig.h"
 #include "models/ShopWatermarkConfig.h"
@@ -11,8 +12,6 @@
 #include <QUrl>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
-
-class AppStateStore;
 
 // The settings sheet: every control writes its store member at once (the store persists it and
 // carries out its effects); this model turns the store into ready texts, menus and the live

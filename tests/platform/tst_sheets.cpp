@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -185,6 +186,7 @@ private slots:
     {
         FakePhotoLibrary library;
         PhotoLibrary::setCurrent(&library);
+        const auto restore = qScopeGuard([] { PhotoLibrary::setCurrent(nullptr); });
         const QDateTime now = QDateTime::currentDateTimeUtc();
         library.insertAsset({"old.png", PhotoMediaType::Image, now.addDays(-2), 0}, sampleImage(Qt::red),
                             path("red.png"));
@@ -216,7 +218,6 @@ private slots:
         QTRY_VERIFY(!picker.libraryLoading());
         QCOMPARE(picker.libraryItems().size(), 2);
         picker.cancel();
-        PhotoLibrary::setCurrent(nullptr);
     }
 
     void newerPickCancelsTheOpenOneAndGoneReceiversHearNothing()

@@ -1,4 +1,4 @@
-#include "SettingsTests.h"
+#include "RudiruTest.h"
 
 #include "../shell/ShellFixture.h"
 
@@ -102,7 +102,7 @@ class SettingsUiTest : public QObject
 private slots:
     void init()
     {
-        f = std::make_unique<ShellFixture>(settingsTestRoot());
+        f = std::make_unique<ShellFixture>(RudiruTest::runRoot());
         f->cameraDevice.setHasCamera(false);
         ZezidaVoz &app = f->start();
         QVERIFY(app.showWindow());
@@ -253,9 +253,6 @@ private slots:
     }
 };
 
-QObject *makeSettingsUiTest()
-{
-    return new SettingsUiTest;
-}
+RUDIRU_TEST(SettingsUiTest);
 
 #include "tst_settings_ui.moc"

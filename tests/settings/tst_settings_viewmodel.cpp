@@ -1,4 +1,4 @@
-#include "SettingsTests.h"
+#include "RudiruTest.h"
 
 #include "../shell/ShellFixture.h"
 
@@ -51,7 +51,7 @@ class SettingsViewModelTest : public QObject
 private slots:
     void init()
     {
-        f = std::make_unique<StoreFixture>(settingsTestRoot());
+        f = std::make_unique<StoreFixture>(RudiruTest::runRoot());
         f->start();
         PhotoPicker::setCurrent(&picker);
         UrlOpener::setCurrent(&opener);
@@ -151,7 +151,7 @@ private slots:
     {
         vm.reset();
         f.reset();
-        auto shell = std::make_unique<ShellFixture>(settingsTestRoot());
+        auto shell = std::make_unique<ShellFixture>(RudiruTest::runRoot());
         shell->cameraDevice.setHasCamera(false);
         ZezidaVoz &app = shell->start();
         app.windowContentShown();
@@ -408,9 +408,6 @@ private slots:
     }
 };
 
-QObject *makeSettingsViewModelTest()
-{
-    return new SettingsViewModelTest;
-}
+RUDIRU_TEST(SettingsViewModelTest);
 
 #include "tst_settings_viewmodel.moc"

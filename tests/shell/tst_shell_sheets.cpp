@@ -1,5 +1,5 @@
+#include "RudiruTest.h"
 #include "ShellFixture.h"
-#include "ShellTests.h"
 
 #include "platform/Pasteboard.h"
 #include "platform/PhotoPicker.h"
@@ -61,7 +61,7 @@ class ShellSheetsTest : public QObject
 private slots:
     void init()
     {
-        f = std::make_unique<ShellFixture>(shellTestRoot());
+        f = std::make_unique<ShellFixture>(RudiruTest::runRoot());
         f->cameraDevice.setHasCamera(false);
         const QStringList samples{"SamplePerfume", "SampleHandbag", "SampleSneaker", "SampleSerum",
                                   "SampleCardigan", "SampleCroissantLatte"};
@@ -156,9 +156,6 @@ private slots:
     }
 };
 
-QObject *makeShellSheetsTest()
-{
-    return new ShellSheetsTest;
-}
+RUDIRU_TEST(ShellSheetsTest);
 
 #include "tst_shell_sheets.moc"
