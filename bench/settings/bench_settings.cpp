@@ -12,20 +12,26 @@
 
 namespace {
 
+// A transparent picture with one opaque block, as PNG.
+QByteArray blockPng(QSize size, QRect block, QColor colour)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter(&image).fillRect(block, colour);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
 // The settings sheet's live watermark preview: the sample photo with the shop name (or a 1024 px
 // logo) and the next code's badge, as the background render draws it.
 void renderPreview(benchmark::State &state, bool withLogo)
 {
     ShopWatermarkConfig watermark;
     if (withLogo) {
-        QImage logo(1024, 512, QImage::Format_ARGB32);
-        logo.fill(Qt::transparent);
-        QPainter(&logo).fillRect(40, 40, 944, 432, QColor("#FF6B35"));
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        logo.save(&buffer, "PNG");
-        watermark.customLogoPNGData = png;
+        watermark.customLogoPNGData = blockPng({1024, 512}, {40, 40, 944, 432}, QColor("#FF6B35"));
         watermark.useCustomLogoImage = true;
     }
     ProductCodeConfig code;
@@ -48,13 +54,7 @@ void BM_WatermarkPreviewLogo(benchmark::State &state) { renderPreview(state, tru
 void BM_LogoFromPickedPhoto(benchmark::State &state)
 {
     // A 12 MP photo with transparency picked as the logo: decoded, capped at 1024 px, as PNG.
-    QImage photo(4000, 3000, QImage::Format_ARGB32);
-    photo.fill(Qt::transparent);
-    QPainter(&photo).fillRect(500, 500, 3000, 2000, QColor("#3366CC"));
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    photo.save(&buffer, "PNG");
+    const QByteArray png = blockPng({4000, 3000}, {500, 500, 3000, 2000}, QColor("#3366CC"));
     for (auto _ : state)
         benchmark::DoNotOptimize(CameraSettingsViewModel::logoPngFromPicked(png));
 }

@@ -1,3 +1,4 @@
+#include "QuickItems.h"
 #include "RudiruTest.h"
 
 #include "../shell/ShellFixture.h"
@@ -18,21 +19,7 @@ namespace {
 
 QString shotPath(const QString &name)
 {
-    const QString dir = QDir::temp().filePath(QStringLiteral("rudiru-settings-shots"));
-    QDir().mkpath(dir);
-    return QDir(dir).filePath(name + QStringLiteral(".png"));
-}
-
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    return nullptr;
+    return QuickItems::shotPath(QStringLiteral("rudiru-settings-shots"), name);
 }
 
 } // namespace
@@ -50,7 +37,7 @@ class SettingsUiTest : public QObject
 
     QQuickItem *item(const QString &name, QQuickItem *under = nullptr) const
     {
-        return findItem(under ? under : window->contentItem(), name);
+        return QuickItems::find(under ? under : window->contentItem(), name);
     }
     QQuickItem *scroller() const { return item(QStringLiteral("settingsScroll")); }
     // Scrolls the sheet so that `target` is in view.
