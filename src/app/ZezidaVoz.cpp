@@ -6,12 +6,19 @@
 #include "services/CameraService.h"
 #include "services/MotionLevelService.h"
 #include "services/QRRecipeCodec.h"
+#include "services/ResolvedTextArtFont.h"
 #include "theme/DloHaptics.h"
 
+#include <QDir>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QUrl>
+
+#include <algorithm>
+#include <cstdio>
 
 ZezidaVoz::ZezidaVoz(QObject *parent)
     : QObject(parent),
@@ -25,32 +32,71 @@ ZezidaVoz::ZezidaVoz(QObject *parent)
     connect(m_state.get(), &AppStateStore::tabletopFlexModeChanged, this, &ZezidaVoz::updateWindowDark);
     connect(m_state.get(), &AppStateStore::keepBackgroundMusicPlayingChanged, this,
             &ZezidaVoz::onMusicPreferenceAssigned);
+    // Han characters take the chosen language's forms, so the font follows the language.
+    connect(m_state.get(), &AppStateStore::languageChanged, this,
+            [this] { QGuiApplication::setFont(applicationFont(m_state->language())); });
 }
 
 ZezidaVoz::~ZezidaVoz() = default;
 
-int ZezidaVoz::exec(QGuiApplication &app)
+void ZezidaVoz::configureApplication()
 {
     QGuiApplication::setApplicationName(QStringLiteral("Rudiru"));
     QGuiApplication::setOrganizationName(QStringLiteral("Rudiru"));
     QGuiApplication::setDesktopFileName(QStringLiteral("rudiru"));
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/icon/rudiru.svg")));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+}
+
+QFont ZezidaVoz::applicationFont(DloLanguage language)
+{
+    // Named outright: the system's default face depends on the locale (DejaVu under Arabic).
+    QFont font(QStringLiteral("Noto Sans"));
+    font.setFamilies(QStringList{QStringLiteral("Noto Sans")} + TextArtFonts::fallbackFamilies(language));
+    return font;
+}
+
+QRect ZezidaVoz::initialWindowGeometry(const QRect &available)
+{
+    const int width = std::max(std::min(kPhoneSize.width(), available.width() - 2 * kScreenMargin),
+                               std::min(kMinimumSize.width(), available.width()));
+    const int height = std::max(std::min(kPhoneSize.height(), available.height() - 2 * kScreenMargin),
+                                std::min(kMinimumSize.height(), available.height()));
+    return QRect(available.x() + (available.width() - width) / 2,
+                 available.y() + (available.height() - height) / 2, width, height);
+}
+
+int ZezidaVoz::exec(QGuiApplication &app)
+{
+    configureApplication();
 
     // Every argument is a link the desktop opened us with; there are no options.
     const QStringList links = app.arguments().mid(1);
     SingleInstance instance;
-    if (!instance.claimOrForward(links))
+    switch (instance.claimOrForward(links)) {
+    case SingleInstance::Start::primary:
+        break;
+    case SingleInstance::Start::forwarded:
         return 0;
+    case SingleInstance::Start::refused:
+        std::fputs("rudiru: no Rudiru recipe could be read from the link\n", stderr);
+        return 1;
+    }
 
     ZezidaVoz application;
     if (!application.showWindow())
         return 1;
-    connect(&instance, &SingleInstance::messagesReceived, &application,
-            [&application](const QStringList &received) {
-                application.raiseWindow();
-                for (const QString &link : received)
-                    application.handleIncomingURL(link);
-            });
+    instance.setHandler([&application](const std::optional<QStringList> &received) {
+        application.raiseWindow();
+        if (!received) {
+            application.showInvalidLinkToast();
+            return false;
+        }
+        bool applied = true;
+        for (const QString &link : *received)
+            applied = application.handleIncomingURL(link) && applied;
+        return applied;
+    });
     for (const QString &link : links)
         application.handleIncomingURL(link);
     return app.exec();
@@ -69,10 +115,18 @@ bool ZezidaVoz::showWindow()
         {QStringLiteral("camera"), QVariant::fromValue(m_camera.get())},
         {QStringLiteral("motion"), QVariant::fromValue(m_motion.get())},
     });
+    QGuiApplication::setFont(applicationFont(m_state->language()));
     m_engine->load(QUrl(QStringLiteral("qrc:/Rudiru/views/Main.qml")));
     const QList<QObject *> roots = m_engine->rootObjects();
     m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
-    return m_window != nullptr;
+    if (!m_window)
+        return false;
+    if (const QScreen *screen = m_window->screen())
+        m_window->setGeometry(initialWindowGeometry(screen->availableGeometry()));
+    else
+        m_window->resize(kPhoneSize);
+    m_window->show();
+    return true;
 }
 
 void ZezidaVoz::raiseWindow()
@@ -105,6 +159,14 @@ void ZezidaVoz::windowContentShown()
     m_started = true;
     m_camera->configureAndStart(m_state->keepBackgroundMusicPlaying());
     m_motion->start();
+    if (const std::optional<QString> location = m_state->takeSetAsideStateLocation()) {
+        // The toast has room for two lines: the home folder is written as "~".
+        const QString home = QDir::homePath() + QLatin1Char('/');
+        const QString shown = location->startsWith(home)
+                                  ? QStringLiteral("~/") + location->mid(home.size())
+                                  : *location;
+        m_state->showToast(L10n::tf(QStringLiteral("app.stateReset"), m_state->language(), shown));
+    }
 }
 
 void ZezidaVoz::onMusicPreferenceAssigned()
@@ -140,18 +202,25 @@ std::optional<QString> ZezidaVoz::recipePayload(const QString &link)
     return whole;
 }
 
-void ZezidaVoz::handleIncomingURL(const QString &link)
+void ZezidaVoz::showInvalidLinkToast()
+{
+    m_state->showToast(L10n::t(QStringLiteral("qr.invalidQR"), m_state->language()));
+}
+
+bool ZezidaVoz::handleIncomingURL(const QString &link)
 {
     const std::optional<QString> payload = recipePayload(link);
-    if (!payload)
-        return;
-    const std::optional<DloRecipe> recipe = QRRecipeCodec::decodePayload(*payload);
-    if (!recipe)
-        return;
+    const std::optional<DloRecipe> recipe =
+        payload ? QRRecipeCodec::decodePayload(*payload) : std::nullopt;
+    if (!recipe) {
+        showInvalidLinkToast();
+        return false;
+    }
     m_state->setActiveRecipe(*recipe);
     QList<DloRecipe> saved = m_state->savedRecipes();
     saved.prepend(*recipe); // links may grow the list past the hand-saved limit
     m_state->setSavedRecipes(saved);
     DloHaptics::notifyGen().fire();
     m_state->showToast(L10n::t(QStringLiteral("qr.appliedToast"), m_state->language()));
+    return true;
 }

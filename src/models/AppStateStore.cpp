@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -609,9 +610,15 @@ void AppStateStore::restore()
             m_ioQueue.start([defaults, bytes = *stored] {
                 defaults->setValue(kRejectedStateKey, bytes);
             });
+            m_setAsideStateLocation = m_defaults->locationOf(kRejectedStateKey);
         }
     }
     m_isRestoring = false;
+}
+
+std::optional<QString> AppStateStore::takeSetAsideStateLocation()
+{
+    return std::exchange(m_setAsideStateLocation, std::nullopt);
 }
 
 void AppStateStore::applyRestored(const PersistedPayload &payload)

@@ -270,6 +270,9 @@ public:
     void flushPersistSynchronously();
     // Waits until every background write started so far has finished (tests, shutdown).
     void waitForPendingWrites();
+    // Where a saved document that could not be read at start was set aside, once: later calls
+    // give nothing. Nothing when the document was read (or there was none).
+    std::optional<QString> takeSetAsideStateLocation();
 
     Q_INVOKABLE void showToast(const QString &text);
     AssignedProductCode consumeNextProductCode();
@@ -414,6 +417,7 @@ private:
 
     KeyValueStore *m_defaults;
     bool m_isRestoring = false;
+    std::optional<QString> m_setAsideStateLocation;
     ScheduledTask m_persistTask;
     ScheduledTask m_quickPromptTask;
     std::shared_ptr<std::atomic_bool> m_photoLoadCancel;

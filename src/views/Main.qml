@@ -9,11 +9,9 @@ Window {
     required property CameraService camera
     required property MotionLevelService motion
 
-    width: 430
-    height: 880
+    // Sized, placed and shown by the application.
     minimumWidth: 320
     minimumHeight: 480
-    visible: true
     title: "Rudiru"
     color: application.windowDark ? DloTheme.cameraBg : DloTheme.studioBg
 

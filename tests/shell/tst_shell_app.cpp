@@ -7,6 +7,9 @@
 #include "views/ModalHandOver.h"
 #include "views/RootViewModel.h"
 
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(std::optional<QString>)
@@ -113,6 +116,7 @@ private slots:
             << QString(QRRecipeCodec::encodePayload(sampleRecipe())).replace(u"rudiru:"_qs, u"https:"_qs);
     }
 
+    // A link that holds no recipe changes nothing, but the user hears that it could not be read.
     void badLinkChangesNothing()
     {
         QFETCH(QString, url);
@@ -120,11 +124,88 @@ private slots:
         AppStateStore &s = app.state();
         const DloRecipe active = s.activeRecipe();
         const int saved = int(s.savedRecipes().size());
-        app.handleIncomingURL(url);
+        QVERIFY(!app.handleIncomingURL(url));
         QCOMPARE(s.activeRecipe().id, active.id);
         QCOMPARE(s.savedRecipes().size(), saved);
-        QCOMPARE(s.toastMessage(), std::nullopt);
+        QCOMPARE(s.toastMessage(), std::optional(L10n::t(QStringLiteral("qr.invalidQR"), s.language())));
         QVERIFY(f->haptics.played().isEmpty());
+    }
+
+    // A document that could not be read is replaced by defaults; the user is told once, with
+    // where the old one is kept, when the window comes up.
+    void damagedStateIsReportedOnce()
+    {
+        f->defaults.setValue(AppStateStore::kStateKey, QByteArrayLiteral("{\"shootingMode\":\"prod"));
+        ZezidaVoz &app = f->start();
+        QCOMPARE(app.state().toastMessage(), std::nullopt);
+        app.windowContentShown();
+        const QString expected = L10n::tf(QStringLiteral("app.stateReset"), app.state().language(),
+                                          f->defaults.locationOf(AppStateStore::kRejectedStateKey));
+        QCOMPARE(app.state().toastMessage(), std::optional(expected));
+        QVERIFY(expected.contains(AppStateStore::kRejectedStateKey));
+        QCOMPARE(app.state().takeSetAsideStateLocation(), std::nullopt);
+    }
+
+    void readableStateIsNotReported()
+    {
+        ZezidaVoz &first = f->start();
+        first.state().setSilentShutter(false);
+        first.state().flushPersistSynchronously();
+        ZezidaVoz &app = f->start();
+        app.windowContentShown();
+        QCOMPARE(app.state().toastMessage(), std::nullopt);
+    }
+
+    // The first window fits the screen's free area, centred, at the phone size where it can.
+    void initialWindowGeometry_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("expected");
+        QTest::newRow("tall screen") << QRect(0, 0, 1920, 1200) << QRect(745, 160, 430, 880);
+        QTest::newRow("laptop with a panel") << QRect(0, 27, 1280, 773) << QRect(425, 51, 430, 725);
+        QTest::newRow("second screen") << QRect(1920, 0, 1366, 768) << QRect(2388, 24, 430, 720);
+        QTest::newRow("tiny screen") << QRect(0, 0, 300, 400) << QRect(0, 0, 300, 400);
+        QTest::newRow("small screen keeps the minimum") << QRect(0, 0, 340, 500) << QRect(10, 10, 320, 480);
+    }
+    void initialWindowGeometry()
+    {
+        QFETCH(QRect, available);
+        QFETCH(QRect, expected);
+        QCOMPARE(ZezidaVoz::initialWindowGeometry(available), expected);
+    }
+
+    // The interface font is Noto whatever the system's locale, with the script's own Noto face
+    // ahead of the others; the window has the application's icon.
+    void fontAndIcon_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("ownFace");
+        QTest::newRow("ar") << int(DloLanguage::ar) << "Noto Sans Arabic";
+        QTest::newRow("th") << int(DloLanguage::th) << "Noto Sans Thai";
+        QTest::newRow("ja") << int(DloLanguage::ja) << "Noto Sans CJK JP";
+        QTest::newRow("zh-Hant") << int(DloLanguage::zhHant) << "Noto Sans CJK TC";
+    }
+    void fontAndIcon()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, ownFace);
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
+        ZezidaVoz::configureApplication();
+        ZezidaVoz &app = f->start();
+        app.state().setLanguage(DloLanguage(language));
+        QVERIFY(app.showWindow());
+        QLocale::setDefault(before);
+        const QFont font = QGuiApplication::font();
+        QCOMPARE(font.families().value(0), QStringLiteral("Noto Sans"));
+        QCOMPARE(font.families().value(1), ownFace);
+        QCOMPARE(QFontInfo(font).family(), QStringLiteral("Noto Sans"));
+        QVERIFY(font.families().contains(QStringLiteral("Noto Sans Arabic")));
+
+        const QImage icon = QGuiApplication::windowIcon().pixmap(QSize(64, 64)).toImage();
+        QVERIFY(!icon.isNull());
+        QCOMPARE(icon.pixelColor(32, 32).alpha(), 255); // drawn, not an empty placeholder
+        QCOMPARE(icon.pixelColor(0, 0).alpha(), 0);     // rounded corners
     }
 
     void windowColour_data()

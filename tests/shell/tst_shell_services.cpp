@@ -5,8 +5,10 @@
 #include "services/CameraService.h"
 #include "services/MotionLevelService.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtConcurrent>
 #include <QtTest>
 
 #include <numbers>
@@ -109,19 +111,53 @@ private slots:
         QCOMPARE(qRound(motion.roll()), -45);
     }
 
+    // The running instance answers each later start with whether it applied every link.
+    void secondInstanceForwardsLinks_data()
+    {
+        QTest::addColumn<QStringList>("links");
+        QTest::addColumn<bool>("applied");
+        QTest::addColumn<int>("start");
+        const QStringList two{QStringLiteral("rudiru://recipe?r=abc"), QStringLiteral("RUDIRU:x")};
+        QTest::newRow("applied") << two << true << int(SingleInstance::Start::forwarded);
+        QTest::newRow("refused") << two << false << int(SingleInstance::Start::refused);
+        QTest::newRow("no links") << QStringList() << true << int(SingleInstance::Start::forwarded);
+    }
     void secondInstanceForwardsLinks()
+    {
+        QFETCH(QStringList, links);
+        QFETCH(bool, applied);
+        QFETCH(int, start);
+        QTemporaryDir dir;
+        const QString name = dir.filePath(QStringLiteral("rudiru-test.sock"));
+        SingleInstance first(name);
+        QCOMPARE(first.claimOrForward({}), SingleInstance::Start::primary);
+        QList<std::optional<QStringList>> received;
+        first.setHandler([&](const std::optional<QStringList> &message) {
+            received.append(message);
+            return applied;
+        });
+
+        QCOMPARE(startAgain(name, links), SingleInstance::Start(start));
+        QCOMPARE(received.size(), 1);
+        QCOMPARE(received.first(), std::optional(links));
+    }
+
+    // A message past the size limit is not read, and the later start hears it was refused.
+    void overLongMessageIsRefused()
     {
         QTemporaryDir dir;
         const QString name = dir.filePath(QStringLiteral("rudiru-test.sock"));
         SingleInstance first(name);
-        QVERIFY(first.claimOrForward({}));
-        QSignalSpy spy(&first, &SingleInstance::messagesReceived);
-
-        SingleInstance second(name);
-        QVERIFY(!second.claimOrForward({QStringLiteral("rudiru://recipe?r=abc"), QStringLiteral("RUDIRU:x")}));
-        QTRY_COMPARE(spy.count(), 1);
-        QCOMPARE(spy.first().first().toStringList(),
-                 (QStringList{QStringLiteral("rudiru://recipe?r=abc"), QStringLiteral("RUDIRU:x")}));
+        QCOMPARE(first.claimOrForward({}), SingleInstance::Start::primary);
+        QList<std::optional<QStringList>> received;
+        first.setHandler([&](const std::optional<QStringList> &message) {
+            received.append(message);
+            return true;
+        });
+        const QString huge = QStringLiteral("rudiru://recipe?r=")
+                             + QString(int(SingleInstance::kMaxMessageBytes), QLatin1Char('A'));
+        QCOMPARE(startAgain(name, {huge}), SingleInstance::Start::refused);
+        QCOMPARE(received, (QList<std::optional<QStringList>>{std::nullopt}));
     }
 
     // A socket file left by a crashed instance must not keep the next start from running.
@@ -133,11 +169,25 @@ private slots:
         QVERIFY(leftover.open(QIODevice::WriteOnly));
         leftover.close();
         SingleInstance instance(name);
-        QVERIFY(instance.claimOrForward({}));
-        QSignalSpy spy(&instance, &SingleInstance::messagesReceived);
-        SingleInstance next(name);
-        QVERIFY(!next.claimOrForward({QStringLiteral("rudiru://a")}));
-        QTRY_COMPARE(spy.count(), 1);
+        QCOMPARE(instance.claimOrForward({}), SingleInstance::Start::primary);
+        int messages = 0;
+        instance.setHandler([&](const std::optional<QStringList> &) { return ++messages > 0; });
+        QCOMPARE(startAgain(name, {QStringLiteral("rudiru://a")}), SingleInstance::Start::forwarded);
+        QCOMPARE(messages, 1);
+    }
+
+private:
+    // A later start, on its own thread: it blocks until this thread's loop has answered it.
+    static SingleInstance::Start startAgain(const QString &name, const QStringList &links)
+    {
+        QFuture<SingleInstance::Start> later = QtConcurrent::run([name, links] {
+            SingleInstance next(name);
+            return next.claimOrForward(links);
+        });
+        QDeadlineTimer deadline(20000);
+        while (!later.isFinished() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return later.result();
     }
 };
 
