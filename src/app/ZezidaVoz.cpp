@@ -10,6 +10,7 @@
 #include "theme/DloHaptics.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QQuickStyle>
@@ -160,11 +161,11 @@ void ZezidaVoz::windowContentShown()
     m_camera->configureAndStart(m_state->keepBackgroundMusicPlaying());
     m_motion->start();
     if (const std::optional<QString> location = m_state->takeSetAsideStateLocation()) {
-        // The toast has room for two lines: the home folder is written as "~".
+        // The toast has two lines: it names the folder (the file keeps the document's name),
+        // with the home folder written as "~".
+        const QString folder = QFileInfo(*location).path();
         const QString home = QDir::homePath() + QLatin1Char('/');
-        const QString shown = location->startsWith(home)
-                                  ? QStringLiteral("~/") + location->mid(home.size())
-                                  : *location;
+        const QString shown = folder.startsWith(home) ? QStringLiteral("~/") + folder.mid(home.size()) : folder;
         m_state->showToast(L10n::tf(QStringLiteral("app.stateReset"), m_state->language(), shown));
     }
 }

@@ -55,7 +55,7 @@ public:
     std::optional<QByteArray> value(const QString &key) const override;
     bool setValue(const QString &key, const QByteArray &bytes) override;
     bool remove(const QString &key) override;
-    QString locationOf(const QString &key) const override { return QStringLiteral("memory:") + key; }
+    QString locationOf(const QString &key) const override { return QStringLiteral("/fake-defaults/") + key; }
 
     int writeCount() const;
     // Threads of every write, in order.

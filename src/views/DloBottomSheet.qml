@@ -78,7 +78,8 @@ Item {
             id: scroll
             objectName: "sheetScroll"
             anchors.fill: parent
-            anchors.topMargin: 14
+            // Scrolled content passes under no part of the drag bar.
+            anchors.topMargin: grabber.height
             anchors.bottomMargin: panel.radius
             clip: true
             contentWidth: width
@@ -112,9 +113,10 @@ Item {
         }
 
         Item {
+            id: grabber
             objectName: "sheetGrabber"
             width: parent.width
-            height: 22
+            height: 20
 
             Rectangle {
                 anchors.top: parent.top

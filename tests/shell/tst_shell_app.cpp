@@ -4,6 +4,7 @@
 #include "localization/L10n.h"
 #include "services/CameraService.h"
 #include "services/QRRecipeCodec.h"
+#include "views/DloModalPresenter.h"
 #include "views/ModalHandOver.h"
 #include "views/RootViewModel.h"
 
@@ -139,10 +140,11 @@ private slots:
         ZezidaVoz &app = f->start();
         QCOMPARE(app.state().toastMessage(), std::nullopt);
         app.windowContentShown();
+        QCOMPARE(f->defaults.locationOf(AppStateStore::kRejectedStateKey),
+                 QStringLiteral("/fake-defaults/") + AppStateStore::kRejectedStateKey);
         const QString expected = L10n::tf(QStringLiteral("app.stateReset"), app.state().language(),
-                                          f->defaults.locationOf(AppStateStore::kRejectedStateKey));
+                                          QStringLiteral("/fake-defaults"));
         QCOMPARE(app.state().toastMessage(), std::optional(expected));
-        QVERIFY(expected.contains(AppStateStore::kRejectedStateKey));
         QCOMPARE(app.state().takeSetAsideStateLocation(), std::nullopt);
     }
 
@@ -301,6 +303,76 @@ private slots:
         s.setActiveSheet(DloActiveSheet::photoEditor(EditorBottomTab::textArt));
         root.dismissCover();
         QCOMPARE(s.activeSheet(), std::nullopt);
+    }
+
+    // The presenter keeps what it shows while that slides away, and hears the slide's end from
+    // the view; a swipe is reported to the route only then.
+    void presenterKeepsContentThroughDismissal()
+    {
+        ZezidaVoz &app = f->start();
+        AppStateStore &s = app.state();
+        RootViewModel root;
+        root.setStore(&s);
+        DloModalPresenter sheet;
+        sheet.setRouter(&root);
+        QCOMPARE(sheet.phase(), DloModalPresenter::Phase::hidden);
+
+        s.setActiveSheet(DloActiveSheet::filtersDeck());
+        QCOMPARE(sheet.phase(), DloModalPresenter::Phase::shown);
+        QCOMPARE(sheet.contentKind(), int(DloActiveSheetKind::filtersDeck));
+        QCOMPARE(sheet.detents(), (QList<qreal>{0.56, 1.0}));
+        sheet.setOffScreen(false);
+        sheet.release(900, 0, {500, 900});
+        QCOMPARE(sheet.detentIndex(), 1);
+
+        // A swipe: the content stays while it leaves, the store until it is gone.
+        sheet.release(40, 2000, {500, 900});
+        QCOMPARE(sheet.phase(), DloModalPresenter::Phase::leaving);
+        QCOMPARE(sheet.contentIdentity(), DloActiveSheet::filtersDeck().identity());
+        QCOMPARE(s.activeSheet(), std::optional(DloActiveSheet::filtersDeck()));
+        sheet.setOffScreen(true);
+        QCOMPARE(sheet.phase(), DloModalPresenter::Phase::hidden);
+        QCOMPARE(sheet.contentKind(), -1);
+        QCOMPARE(sheet.detentIndex(), 0);
+        QCOMPARE(s.activeSheet(), std::nullopt);
+
+        // Closed by the store: it leaves with its content and reports nothing.
+        s.setActiveSheet(DloActiveSheet::settings());
+        sheet.setOffScreen(false);
+        s.setActiveSheet(std::nullopt);
+        QCOMPARE(sheet.contentKind(), int(DloActiveSheetKind::settings));
+        QVERIFY(sheet.dismissing());
+        s.setActiveSheet(DloActiveSheet::batchStudio());
+        sheet.setOffScreen(true);
+        QCOMPARE(sheet.contentKind(), -1);
+        QCOMPARE(s.activeSheet(), std::optional(DloActiveSheet::batchStudio()));
+    }
+
+    void presenterReplacesAndIgnoresTheOtherKind()
+    {
+        ZezidaVoz &app = f->start();
+        AppStateStore &s = app.state();
+        RootViewModel root;
+        root.setStore(&s);
+        DloModalPresenter cover;
+        cover.setRouter(&root);
+        cover.setCover(true);
+
+        s.setActiveSheet(DloActiveSheet::settings());
+        QCOMPARE(cover.phase(), DloModalPresenter::Phase::hidden);
+        s.setActiveSheet(DloActiveSheet::photoEditor(EditorBottomTab::clean));
+        cover.setOffScreen(false);
+        QSignalSpy replaced(&cover, &DloModalPresenter::contentChanged);
+        s.setActiveSheet(DloActiveSheet::photoEditor(EditorBottomTab::textArt));
+        QCOMPARE(replaced.count(), 1); // another tab is another case
+        QCOMPARE(cover.contentIdentity(), DloActiveSheet::photoEditor(EditorBottomTab::textArt).identity());
+
+        // A swipe reported while a sheet case already waits leaves that case alone.
+        cover.dismiss();
+        s.setActiveSheet(DloActiveSheet::framingGuides());
+        QVERIFY(cover.dismissing());
+        cover.setOffScreen(true);
+        QCOMPARE(s.activeSheet(), std::optional(DloActiveSheet::framingGuides()));
     }
 
     void handOverWaits180ms()

@@ -1,6 +1,7 @@
 #include "ShellFixture.h"
 #include "ShellTests.h"
 
+#include "localization/L10n.h"
 #include "views/ModalHandOver.h"
 #include "views/RootViewModel.h"
 #include "services/CameraService.h"
@@ -23,7 +24,8 @@ constexpr DloActiveSheetKind kAllKinds[] = {
 
 QString shotPath(const QString &name)
 {
-    const QString dir = QDir::temp().filePath(QStringLiteral("rudiru-shell-shots"));
+    // Beside the test executable, in the build folder.
+    const QString dir = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("shots"));
     QDir().mkpath(dir);
     return QDir(dir).filePath(name + QStringLiteral(".png"));
 }
@@ -341,6 +343,46 @@ private slots:
             QVERIFY(title.left() <= sheet.left() + 21);
             QVERIFY(close.right() > sheet.right() - 40);
         }
+    }
+
+    // The root screen with the half-height filter deck up, to look at.
+    void halfSheetPictures_data() { addLayoutRows(); }
+    void halfSheetPictures()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, arabic);
+        resize(size);
+        f->state().setLanguage(arabic ? DloLanguage::ar : DloLanguage::en);
+        router->open(DloActiveSheetKind::filtersDeck);
+        settle();
+        save(QStringLiteral("sheet_half_%1x%2_%3").arg(size.width()).arg(size.height()).arg(arabic ? "ar" : "en"));
+        // The sheet's bottom rows scrolled into view.
+        auto *scroll = qobject_cast<QQuickItem *>(findItem(item("sheetPanel"), QStringLiteral("sheetScroll")));
+        QVERIFY(scroll);
+        scroll->setProperty("contentY", std::max(0.0, scroll->property("contentHeight").toDouble() - scroll->height()));
+        QTest::qWait(50);
+        save(QStringLiteral("sheet_half_%1x%2_%3_scrolled").arg(size.width()).arg(size.height()).arg(arabic ? "ar" : "en"));
+    }
+
+    // The settings-reset toast carries a file path: it must stay readable on a phone.
+    void settingsResetToastPicture_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::newRow("en") << int(DloLanguage::en);
+        QTest::newRow("vi") << int(DloLanguage::vi);
+    }
+    void settingsResetToastPicture()
+    {
+        QFETCH(int, language);
+        resize(QSize(430, 932));
+        f->state().setLanguage(DloLanguage(language));
+        f->state().showToast(L10n::tf(QStringLiteral("app.stateReset"), DloLanguage(language),
+                                      QStringLiteral("~/.config/Rudiru/defaults")));
+        settle();
+        QQuickItem *capsule = item("toastCapsule");
+        QVERIFY(shown(capsule));
+        QVERIFY(sceneRect(capsule).left() >= 0 && sceneRect(capsule).right() <= 430);
+        save(QStringLiteral("toast_state_reset_%1").arg(language == int(DloLanguage::vi) ? "vi" : "en"));
     }
 
     void sheetCoverAndToastPictures()
