@@ -8,6 +8,7 @@
 #include "views/ModalHandOver.h"
 #include "views/RootViewModel.h"
 
+#include <QDir>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QIcon>
@@ -208,6 +209,9 @@ private slots:
         QVERIFY(!icon.isNull());
         QCOMPARE(icon.pixelColor(32, 32).alpha(), 255); // drawn, not an empty placeholder
         QCOMPARE(icon.pixelColor(0, 0).alpha(), 0);     // rounded corners
+        const QDir shots(QCoreApplication::applicationDirPath() + QStringLiteral("/shots"));
+        QVERIFY(shots.mkpath(QStringLiteral(".")));
+        QVERIFY(QGuiApplication::windowIcon().pixmap(QSize(256, 256)).save(shots.filePath(QStringLiteral("icon.png"))));
     }
 
     void windowColour_data()
