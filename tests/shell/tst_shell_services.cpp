@@ -13,6 +13,29 @@
 
 #include <numbers>
 
+namespace {
+
+// The first instance, recording what later starts send it.
+struct RunningInstance
+{
+    QTemporaryDir dir;
+    QString name = dir.filePath(QStringLiteral("rudiru-test.sock"));
+    SingleInstance instance{name};
+    SingleInstance::Start start = instance.claimOrForward({});
+    QList<std::optional<QStringList>> received;
+    bool applied = true;
+
+    RunningInstance()
+    {
+        instance.setHandler([this](const std::optional<QStringList> &message) {
+            received.append(message);
+            return applied;
+        });
+    }
+};
+
+} // namespace
+
 // What the shell asks of the capture and level services, and the single-instance channel.
 class ShellServicesTest : public QObject
 {
@@ -127,37 +150,21 @@ private slots:
         QFETCH(QStringList, links);
         QFETCH(bool, applied);
         QFETCH(int, start);
-        QTemporaryDir dir;
-        const QString name = dir.filePath(QStringLiteral("rudiru-test.sock"));
-        SingleInstance first(name);
-        QCOMPARE(first.claimOrForward({}), SingleInstance::Start::primary);
-        QList<std::optional<QStringList>> received;
-        first.setHandler([&](const std::optional<QStringList> &message) {
-            received.append(message);
-            return applied;
-        });
-
-        QCOMPARE(startAgain(name, links), SingleInstance::Start(start));
-        QCOMPARE(received.size(), 1);
-        QCOMPARE(received.first(), std::optional(links));
+        RunningInstance first;
+        QCOMPARE(first.start, SingleInstance::Start::primary);
+        first.applied = applied;
+        QCOMPARE(startAgain(first.name, links), SingleInstance::Start(start));
+        QCOMPARE(first.received, (QList<std::optional<QStringList>>{links}));
     }
 
     // A message past the size limit is not read, and the later start hears it was refused.
     void overLongMessageIsRefused()
     {
-        QTemporaryDir dir;
-        const QString name = dir.filePath(QStringLiteral("rudiru-test.sock"));
-        SingleInstance first(name);
-        QCOMPARE(first.claimOrForward({}), SingleInstance::Start::primary);
-        QList<std::optional<QStringList>> received;
-        first.setHandler([&](const std::optional<QStringList> &message) {
-            received.append(message);
-            return true;
-        });
+        RunningInstance first;
         const QString huge = QStringLiteral("rudiru://recipe?r=")
                              + QString(int(SingleInstance::kMaxMessageBytes), QLatin1Char('A'));
-        QCOMPARE(startAgain(name, {huge}), SingleInstance::Start::refused);
-        QCOMPARE(received, (QList<std::optional<QStringList>>{std::nullopt}));
+        QCOMPARE(startAgain(first.name, {huge}), SingleInstance::Start::refused);
+        QCOMPARE(first.received, (QList<std::optional<QStringList>>{std::nullopt}));
     }
 
     // A socket file left by a crashed instance must not keep the next start from running.
