@@ -58,6 +58,7 @@ public:
     QString locationOf(const QString &key) const override { return QStringLiteral("/fake-defaults/") + key; }
 
     int writeCount() const;
+    QStringList keys() const;
     // Threads of every write, in order.
     QList<QThread *> writerThreads() const;
     void setFailWrites(bool fail);

@@ -1,3 +1,4 @@
+#include "RudiruTest.h"
 #include "data/StudioBackdropPainter.h"
 #include "models/StudioBackdropPreset.h"
 
@@ -112,10 +113,6 @@ private slots:
     }
 };
 
-int runBackdropPainterTests(int argc, char **argv)
-{
-    BackdropPainterTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+RUDIRU_TEST(BackdropPainterTest);
 
 #include "tst_backdrop_painter.moc"

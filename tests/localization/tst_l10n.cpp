@@ -1,3 +1,4 @@
+#include "RudiruTest.h"
 #include "tst_l10n.h"
 
 #include "KeyCoverage.h"
@@ -24,8 +25,8 @@ struct LanguageCase
 };
 
 constexpr std::array<LanguageCase, 14> kLanguages{{
-    {DloLanguage::en, "en", "ABCDEFG", 272},
-    {DloLanguage::vi, "vi", "ABCDEFG", 272},
+    {DloLanguage::en, "en", "ABCDEFG", 276},
+    {DloLanguage::vi, "vi", "ABCDEFG", 276},
     {DloLanguage::ko, "ko", "ACDE", 180},
     {DloLanguage::ja, "ja", "ACDE", 180},
     {DloLanguage::zhHant, "zh-Hant", "ACDE", 180},
@@ -197,3 +198,5 @@ void L10nTest::neverFormattedTextsStayAsWritten()
     QCOMPARE(L10n::format(vi, {}), vi);
     QCOMPARE(L10n::tf(QStringLiteral("group.groupBtn"), DloLanguage::fr, 3), QStringLiteral("Grouper (3)"));
 }
+
+RUDIRU_TEST_FIRST(L10nTest);

@@ -1,5 +1,5 @@
+#include "RudiruTest.h"
 #include "ShellFixture.h"
-#include "ShellTests.h"
 
 #include "app/SingleInstance.h"
 #include "services/CameraService.h"
@@ -11,7 +11,7 @@
 #include <QtConcurrent>
 #include <QtTest>
 
-#include <numbers>
+#include <cmath>
 
 namespace {
 
@@ -43,7 +43,7 @@ class ShellServicesTest : public QObject
     std::unique_ptr<ShellFixture> f;
 
 private slots:
-    void init() { f = std::make_unique<ShellFixture>(shellTestRoot()); }
+    void init() { f = std::make_unique<ShellFixture>(RudiruTest::runRoot()); }
     void cleanup() { f.reset(); }
 
     void cameraAuthorisation_data()
@@ -116,22 +116,24 @@ private slots:
         QSignalSpy spy(&motion, &MotionLevelService::levelChanged);
         motion.start();
         QCOMPARE(spy.count(), 1);
-        QCOMPARE(motion.pitch(), 0.0);
+        QCOMPARE(motion.rollDegrees(), 0.0);
         QVERIFY(motion.isLevelAligned());
-        QVERIFY(!motion.isFlatTopView());
-        QCOMPARE(motion.orientation(), Qt::PortraitOrientation);
+        QVERIFY(!motion.isFlatTopView90());
+        QCOMPARE(motion.lockedOrientation(), imagekit::Orientation::Up);
         QVERIFY(!f->deviceMotion.updating());
     }
 
-    void motionUpdatesArriveInDegrees()
+    void motionUpdatesArriveOnTheMainThread()
     {
         MotionLevelService motion;
         motion.start();
         QVERIFY(f->deviceMotion.updating());
-        f->deviceMotion.deliver({std::numbers::pi / 6, -std::numbers::pi / 4});
+        QCOMPARE(f->deviceMotion.requestedIntervalSeconds(), 1.0 / 30);
+        // Upright, turned 30 degrees: the first sample moves the smoothed roll by 22 %.
+        f->deviceMotion.deliver(MotionGravity{0.5, -std::sqrt(3.0) / 2, 0});
         motion.waitForQueue();
-        QTRY_COMPARE(qRound(motion.pitch()), 30);
-        QCOMPARE(qRound(motion.roll()), -45);
+        QTRY_COMPARE(qRound(motion.rollDegrees() * 100), 660);
+        QVERIFY(!motion.isLevelAligned());
     }
 
     // The running instance answers each later start with whether it applied every link.
@@ -198,9 +200,6 @@ private:
     }
 };
 
-QObject *makeShellServicesTest()
-{
-    return new ShellServicesTest;
-}
+RUDIRU_TEST(ShellServicesTest);
 
 #include "tst_shell_services.moc"

@@ -1,5 +1,5 @@
+#include "RudiruTest.h"
 #include "ShellFixture.h"
-#include "ShellTests.h"
 
 #include "localization/L10n.h"
 #include "views/ModalHandOver.h"
@@ -28,12 +28,6 @@ QString shotPath(const QString &name)
     const QString dir = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("shots"));
     QDir().mkpath(dir);
     return QDir(dir).filePath(name + QStringLiteral(".png"));
-}
-
-// Long enough for the 0.3 s slides and fades to finish.
-void settle()
-{
-    QTest::qWait(450);
 }
 
 // Repeater rows have no QObject parent, so the item tree is walked instead.
@@ -70,6 +64,7 @@ class ShellUiTest : public QObject
 {
     Q_OBJECT
     std::unique_ptr<ShellFixture> f;
+    std::unique_ptr<RudiruTest::InstantAnimations> animations;
     QQuickWindow *window = nullptr;
     RootViewModel *router = nullptr;
 
@@ -109,17 +104,19 @@ class ShellUiTest : public QObject
 private slots:
     void init()
     {
-        f = std::make_unique<ShellFixture>(shellTestRoot());
+        f = std::make_unique<ShellFixture>(RudiruTest::runRoot());
         f->cameraDevice.setHasCamera(false);
         ZezidaVoz &app = f->start();
         QVERIFY(app.showWindow());
         window = app.window();
         QVERIFY(QTest::qWaitForWindowExposed(window));
+        animations = std::make_unique<RudiruTest::InstantAnimations>();
         router = window->findChild<RootViewModel *>(QStringLiteral("rootViewModel"));
         QVERIFY(router);
     }
     void cleanup()
     {
+        animations.reset();
         f.reset();
         window = nullptr;
         router = nullptr;
@@ -129,7 +126,7 @@ private slots:
     {
         // The window came up and started the camera, which fell back to the sample photo.
         QTRY_VERIFY(f->app->camera().isSimulatorFallback());
-        settle();
+        animations->settle();
         QVERIFY(shown(item("liveCameraView")));
         QVERIFY(!item("tabletopView")->isVisible());
         QCOMPARE(window->color(), DloTheme::cameraBg());
@@ -145,7 +142,7 @@ private slots:
         save(QStringLiteral("root_ar"));
 
         f->state().setTabletopFlexMode(true);
-        settle();
+        animations->settle();
         QVERIFY(shown(item("tabletopView")));
         QVERIFY(!item("liveCameraView")->isVisible());
         QCOMPARE(window->color(), DloTheme::studioBg());
@@ -158,7 +155,7 @@ private slots:
         for (DloActiveSheetKind kind : kAllKinds) {
             const DloActiveSheet target{kind, EditorBottomTab::clean};
             router->open(kind, EditorBottomTab::clean);
-            settle();
+            animations->settle();
             QCOMPARE(sheet->isVisible(), !target.isCover());
             QCOMPARE(cover->isVisible(), target.isCover());
             QCOMPARE(f->app->camera().previewSuspended(), target.isCover());
@@ -166,7 +163,7 @@ private slots:
                 router->dismissCover();
             else
                 router->dismissSheet();
-            settle();
+            animations->settle();
             QVERIFY2(!sheet->isVisible() && !cover->isVisible(), qPrintable(target.identity()));
             QCOMPARE(f->state().activeSheet(), std::nullopt);
             QVERIFY(!f->app->camera().previewSuspended());
@@ -179,7 +176,7 @@ private slots:
     {
         resize(QSize(430, 932)); // the drag leaves part of the sheet to slide away
         router->open(DloActiveSheetKind::filtersDeck);
-        settle();
+        animations->settle();
         QQuickItem *panel = item("sheetPanel");
         const QPoint start = panel->mapToScene(QPointF(panel->width() / 2, 8)).toPoint(); // the drag bar
         QTest::mousePress(window, Qt::LeftButton, {}, start);
@@ -189,7 +186,7 @@ private slots:
         QVERIFY(item("bottomSheet")->property("dismissing").toBool()); // reported after the slide
         QCOMPARE(f->state().activeSheet(), std::optional(DloActiveSheet::filtersDeck()));
         f->state().setActiveSheet(DloActiveSheet::batchStudio());
-        settle();
+        animations->settle();
         QCOMPARE(f->state().activeSheet(), std::optional(DloActiveSheet::batchStudio()));
         QVERIFY(item("fullScreenCover")->isVisible());
         QVERIFY(!item("bottomSheet")->isVisible());
@@ -208,7 +205,7 @@ private slots:
         QQuickItem *panel = item("sheetPanel");
         const auto openDeck = [&] {
             router->open(DloActiveSheetKind::filtersDeck);
-            settle();
+            animations->settle();
             QCOMPARE(f->state().activeSheet(), std::optional(DloActiveSheet::filtersDeck()));
         };
         const auto nothingUnderneath = [&] {
@@ -223,7 +220,7 @@ private slots:
                                     {8, sheet.height() * 0.5}, {sheet.width() - 8, sheet.height() * 0.7}};
         for (const QPointF &blank : blanks) {
             click(panel, blank);
-            settle();
+            animations->settle();
             QVERIFY2(f->state().activeSheet() == std::optional(DloActiveSheet::filtersDeck()),
                      qPrintable(QStringLiteral("blank at %1,%2: %3 up")
                                     .arg(blank.x())
@@ -234,7 +231,7 @@ private slots:
         }
 
         click(findItem(panel, QStringLiteral("closeButton")));
-        settle();
+        animations->settle();
         QCOMPARE(f->state().activeSheet(), std::nullopt);
         nothingUnderneath();
     }
@@ -244,11 +241,11 @@ private slots:
     {
         resize(QSize(430, 932));
         router->open(DloActiveSheetKind::filtersDeck);
-        settle();
+        animations->settle();
         QQuickItem *row = findItem(item("liveCameraView"), QStringLiteral("route_CameraSettingsView"));
         QVERIFY(sceneRect(row).bottom() < sceneRect(item("sheetPanel")).top());
         click(row);
-        settle();
+        animations->settle();
         QCOMPARE(f->state().activeSheet(), std::optional(DloActiveSheet::settings()));
     }
 
@@ -257,7 +254,7 @@ private slots:
     {
         resize(QSize(1280, 800));
         router->open(DloActiveSheetKind::filtersDeck);
-        settle();
+        animations->settle();
         QQuickItem *panel = item("sheetPanel");
         QQuickItem *last = findItem(panel, QStringLiteral("route_BatchCatalogStudioView"));
         QVERIFY(last);
@@ -268,7 +265,7 @@ private slots:
         for (int dy = 10; dy <= 300; dy += 10)
             QTest::mouseMove(window, start - QPoint(0, dy), 10);
         QTest::mouseRelease(window, Qt::LeftButton, {}, start - QPoint(0, 300), 10);
-        settle();
+        animations->settle();
         QCOMPARE(f->state().activeSheet(), std::optional(DloActiveSheet::filtersDeck())); // still up
         const QRectF lastRow = sceneRect(last);
         QVERIFY2(lastRow.bottom() <= window->height() && lastRow.top() >= sceneRect(panel).top(),
@@ -291,9 +288,9 @@ private slots:
     {
         QFETCH(int, kind);
         router->open(DloActiveSheetKind(kind));
-        settle();
+        animations->settle();
         QTest::keyClick(window, Qt::Key_Escape);
-        settle();
+        animations->settle();
         QCOMPARE(f->state().activeSheet(), std::nullopt);
         QVERIFY(!item("bottomSheet")->isVisible() && !item("fullScreenCover")->isVisible());
         QTest::keyClick(window, Qt::Key_Escape); // nothing left to close
@@ -315,7 +312,7 @@ private slots:
         QFETCH(qreal, width);
         resize(size);
         router->open(DloActiveSheetKind::settings);
-        settle();
+        animations->settle();
         const QRectF sheet = sceneRect(item("sheetPanel"));
         QCOMPARE(sheet.width(), width);
         QCOMPARE(sheet.center().x(), size.width() / 2.0);
@@ -330,7 +327,7 @@ private slots:
         resize(size);
         f->state().setLanguage(arabic ? DloLanguage::ar : DloLanguage::en);
         router->open(DloActiveSheetKind::settings);
-        settle();
+        animations->settle();
         QQuickItem *panel = item("sheetPanel");
         const QRectF title = sceneRect(findItem(panel, QStringLiteral("pageTitle")));
         const QRectF close = sceneRect(findItem(panel, QStringLiteral("closeButton")));
@@ -354,7 +351,7 @@ private slots:
         resize(size);
         f->state().setLanguage(arabic ? DloLanguage::ar : DloLanguage::en);
         router->open(DloActiveSheetKind::filtersDeck);
-        settle();
+        animations->settle();
         save(QStringLiteral("sheet_half_%1x%2_%3").arg(size.width()).arg(size.height()).arg(arabic ? "ar" : "en"));
         // The sheet's bottom rows scrolled into view.
         auto *scroll = qobject_cast<QQuickItem *>(findItem(item("sheetPanel"), QStringLiteral("sheetScroll")));
@@ -378,7 +375,7 @@ private slots:
         f->state().setLanguage(DloLanguage(language));
         f->state().showToast(L10n::tf(QStringLiteral("app.stateReset"), DloLanguage(language),
                                       QStringLiteral("~/.config/Rudiru/defaults")));
-        settle();
+        animations->settle();
         QQuickItem *capsule = item("toastCapsule");
         QVERIFY(shown(capsule));
         QVERIFY(sceneRect(capsule).left() >= 0 && sceneRect(capsule).right() <= 430);
@@ -388,14 +385,14 @@ private slots:
     void sheetCoverAndToastPictures()
     {
         router->open(DloActiveSheetKind::filtersDeck);
-        settle();
+        animations->settle();
         save(QStringLiteral("sheet_filters_medium"));
 
         // A toast under a tall sheet is drawn above it.
         router->open(DloActiveSheetKind::settings);
-        settle();
+        animations->settle();
         f->state().showToast(QStringLiteral("Recipe imported & applied!"));
-        settle();
+        animations->settle();
         QQuickItem *capsule = item("toastCapsule");
         QVERIFY(shown(capsule));
         const QImage withToast = window->grabWindow();
@@ -406,9 +403,37 @@ private slots:
 
         f->state().setLanguage(DloLanguage::ar);
         router->open(DloActiveSheetKind::batchStudio);
-        settle();
+        animations->settle();
         QVERIFY(shown(item("coverToast")));
         save(QStringLiteral("cover_batch_ar"));
+    }
+
+    // The messages of failed saves and of the index are the longest toasts: on a phone-wide
+    // window they wrap within the capsule's two lines.
+    void failureToastsFitOnANarrowWindow_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("language");
+        for (const char *key : {"persist.saveFailedToast", "persist.indexDamagedToast",
+                                "persist.indexForeignToast", "app.singleInstanceUnavailable"}) {
+            for (const DloLanguage language : {DloLanguage::en, DloLanguage::vi})
+                QTest::addRow("%s %s", key, qPrintable(Dlo::rawValue(language)))
+                    << QString::fromLatin1(key) << int(language);
+        }
+    }
+    void failureToastsFitOnANarrowWindow()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, language);
+        window->resize(430, 932);
+        f->state().setLanguage(DloLanguage(language));
+        f->state().showToast(L10n::t(key, DloLanguage(language)));
+        animations->settle();
+        QQuickItem *text = item("toastText");
+        QVERIFY(shown(item("toastCapsule")));
+        QVERIFY2(!text->property("truncated").toBool(), qPrintable(text->property("text").toString()));
+        QVERIFY(text->property("lineCount").toInt() <= 2);
+        save(QStringLiteral("toast_%1_%2").arg(key, Dlo::rawValue(DloLanguage(language))));
     }
 
     void sharedControlsPicture()
@@ -450,12 +475,11 @@ private slots:
         findItem(rootItem, QStringLiteral("fill"))->setProperty("image", photo);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QTest::qWait(100);
         QList<QQuickItem *> values;
         collectItems(rootItem, QStringLiteral("sliderValue"), values);
         QCOMPARE(values.size(), 2);
-        QCOMPARE(values[0]->property("text").toString(), QStringLiteral("56%"));
-        QCOMPARE(values[1]->property("text").toString(), QStringLiteral("-1"));
+        QTRY_COMPARE(values[0]->property("text").toString(), QStringLiteral("56%"));
+        QTRY_COMPARE(values[1]->property("text").toString(), QStringLiteral("-1"));
         QVERIFY(view.grabWindow().save(shotPath(QStringLiteral("controls"))));
 
         // A completed tap plays the medium impact, then reports the tap.
@@ -469,9 +493,6 @@ private slots:
     }
 };
 
-QObject *makeShellUiTest()
-{
-    return new ShellUiTest;
-}
+RUDIRU_TEST(ShellUiTest);
 
 #include "tst_shell_ui.moc"

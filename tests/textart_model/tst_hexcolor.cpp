@@ -1,5 +1,5 @@
-#include "TestRegistry.h"
 
+#include "RudiruTest.h"
 #include "models/DloHexColor.h"
 
 #include <QtTest>
@@ -60,5 +60,5 @@ private slots:
     }
 };
 
-REGISTER_TEST(HexColorTest);
+RUDIRU_TEST(HexColorTest);
 #include "tst_hexcolor.moc"
