@@ -14,6 +14,11 @@ SingleInstance::SingleInstance(QString serverName, QObject *parent)
 }
 
 namespace {
+// Ends a message; links never hold a NUL.
+constexpr char kEndOfMessage = '\0';
+constexpr char kApplied = '1';
+constexpr char kRefused = '0';
+
 // A folder only this user can enter: a real directory (not a link), owned by us, closed to others.
 bool isPrivateFolder(const QString &path)
 {
@@ -41,13 +46,6 @@ QString SingleInstance::defaultServerName()
     const QString folder = privateRuntimeFolder();
     return folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("rudiru.sock"));
 }
-
-namespace {
-// Ends a message; links never hold a NUL.
-constexpr char kEndOfMessage = '\0';
-constexpr char kApplied = '1';
-constexpr char kRefused = '0';
-} // namespace
 
 SingleInstance::Start SingleInstance::claimOrForward(const QStringList &messages)
 {
