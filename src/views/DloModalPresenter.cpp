@@ -4,7 +4,6 @@
 #include "services/CameraService.h"
 #include "views/DloSheetGeometry.h"
 
-#include <algorithm>
 #include <utility>
 
 DloModalPresenter::DloModalPresenter(QObject *parent) : QObject(parent) {}
@@ -54,7 +53,8 @@ qreal DloModalPresenter::liveBackgroundUpTo() const
 
 QColor DloModalPresenter::background() const
 {
-    return RootViewModel::presentation(DloActiveSheetKind(std::max(m_contentKind, 0))).background;
+    return m_contentKind < 0 ? QColor()
+                             : RootViewModel::presentation(DloActiveSheetKind(m_contentKind)).background;
 }
 
 void DloModalPresenter::sync()

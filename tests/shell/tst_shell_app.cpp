@@ -281,7 +281,7 @@ private slots:
         QCOMPARE(root.sheetKind(), cover ? -1 : kind);
         QCOMPARE(root.coverKind(), cover ? kind : -1);
         if (!cover)
-            QVERIFY(!root.sheetDetents().isEmpty());
+            QVERIFY(!RootViewModel::presentation(DloActiveSheetKind(kind)).detents.isEmpty());
         root.open(DloActiveSheetKind(kind)); // the same case again is no change
         QCOMPARE(routeSpy.count(), 1);
     }
