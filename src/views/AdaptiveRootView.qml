@@ -79,6 +79,7 @@ Item {
         objectName: "bottomSheet"
         anchors.fill: parent
         router: router
+        store: root.store
         language: root.store.language
         // A cover rising over a leaving sheet takes the presses alone.
         enabled: !cover.visible

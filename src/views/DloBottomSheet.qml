@@ -8,6 +8,7 @@ import Rudiru
 Item {
     id: host
     required property RootViewModel router
+    required property AppStateStore store
     property int language
 
     readonly property bool dismissing: presenter.dismissing
@@ -94,21 +95,39 @@ Item {
                 // A new case gets a fresh screen.
                 Repeater {
                     model: presenter.contentKind >= 0 ? [presenter.contentIdentity] : []
-                    delegate: TemporaryScreenPage {
-                        readonly property var routeCase:
-                            host.router.routeCases.find((c) => c.kind === presenter.contentKind)
+                    delegate: Loader {
+                        readonly property int kind: presenter.contentKind
                         width: page.width
-                        height: Math.max(scroll.height, implicitHeight)
-                        language: host.language
-                        title: routeCase ? L10n.t(routeCase.titleKey, host.language) : ""
-                        screenName: routeCase ? routeCase.screen : ""
-                        detail: "sheet"
-                        cases: host.router.routeCases
-                        closable: true
-                        onCaseRequested: (next) => host.router.handOver(next.kind)
-                        onCloseRequested: host.router.dismissSheet()
+                        height: kind === Dlo.DloActiveSheetKind.templateManager
+                            ? scroll.height : Math.max(scroll.height, item ? item.implicitHeight : 0)
+                        sourceComponent: kind === Dlo.DloActiveSheetKind.templateManager
+                            ? templateLibrary : temporaryPage
                     }
                 }
+            }
+        }
+
+        Component {
+            id: templateLibrary
+            TemplateLibrarySheet {
+                store: host.store
+                onDismissRequested: host.router.dismissSheet()
+            }
+        }
+
+        Component {
+            id: temporaryPage
+            TemporaryScreenPage {
+                readonly property var routeCase:
+                    host.router.routeCases.find((c) => c.kind === presenter.contentKind)
+                language: host.language
+                title: routeCase ? L10n.t(routeCase.titleKey, host.language) : ""
+                screenName: routeCase ? routeCase.screen : ""
+                detail: "sheet"
+                cases: host.router.routeCases
+                closable: true
+                onCaseRequested: (next) => host.router.handOver(next.kind)
+                onCloseRequested: host.router.dismissSheet()
             }
         }
 

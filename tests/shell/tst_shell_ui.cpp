@@ -436,6 +436,29 @@ private slots:
         save(QStringLiteral("toast_%1_%2").arg(key, Dlo::rawValue(DloLanguage(language))));
     }
 
+    // The template manager opens the real template library; its Done button closes it.
+    void templateManagerShowsTheLibrary_data() { addLayoutRows(); }
+    void templateManagerShowsTheLibrary()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, arabic);
+        resize(size);
+        f->state().setLanguage(arabic ? DloLanguage::ar : DloLanguage::en);
+        router->open(DloActiveSheetKind::templateManager);
+        animations->settle();
+        QQuickItem *library = item("templateLibrarySheet");
+        QVERIFY(library);
+        QTRY_VERIFY(shown(library));
+        QVERIFY(!item("templateCreateNew")->size().isEmpty());
+        save(QStringLiteral("templates_%1x%2_%3").arg(size.width()).arg(size.height()).arg(arabic ? "ar" : "en"));
+        QQuickItem *done = item("sheetDoneButton");
+        QVERIFY(done);
+        click(done);
+        animations->settle();
+        QTRY_COMPARE(f->state().activeSheet(), std::nullopt);
+        QVERIFY(!item("bottomSheet")->isVisible());
+    }
+
     void sharedControlsPicture()
     {
         QQuickView view;
