@@ -76,9 +76,8 @@ class SettingsUiTest : public QObject
     {
         window->resize(size);
         router->open(DloActiveSheetKind::settings);
-        QTRY_VERIFY(item(QStringLiteral("settingsViewModel")) || window->findChild<QObject *>("settingsViewModel"));
+        QTRY_VERIFY(scroller());
         QTest::qWait(450);
-        QVERIFY(scroller());
     }
     void save(const QString &name)
     {
