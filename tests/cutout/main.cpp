@@ -5,6 +5,7 @@ int runMaskSessionTests(int argc, char **argv);
 int runExtractionTests(int argc, char **argv);
 int runCompositingTests(int argc, char **argv);
 int runThumbnailCacheTests(int argc, char **argv);
+int runLearnedFinderTests(int argc, char **argv);
 
 int main(int argc, char **argv)
 {
@@ -15,5 +16,6 @@ int main(int argc, char **argv)
     failures += runExtractionTests(argc, argv);
     failures += runCompositingTests(argc, argv);
     failures += runThumbnailCacheTests(argc, argv);
+    failures += runLearnedFinderTests(argc, argv);
     return failures;
 }
