@@ -393,7 +393,11 @@ Scene render(int index)
     second.product = Product::jar;
     second.body = QColor(236, 222, 196);
     const double jarH = 0.6 * ph;
-    const QRectF secondBox(box.right() - 0.02 * pw, box.bottom() - jarH, jarH * aspectOf(Product::jar), jarH);
+    // It stands in front, against the first one's foot.
+    QPainterPath band;
+    band.addRect(QRectF(box.left(), box.bottom() - 0.1 * jarH, pw, 0.1 * jarH));
+    const double flank = shape.intersected(band).boundingRect().right();
+    const QRectF secondBox(flank - 0.04 * pw, box.bottom() - jarH, jarH * aspectOf(Product::jar), jarH);
     const QPainterPath secondShape = placed(Product::jar, secondBox);
 
     if (s.extra == Extra::propBehind) {
@@ -434,9 +438,9 @@ Scene render(int index)
     {
         QPainter p(&canvas);
         p.setRenderHint(QPainter::Antialiasing);
+        paintProduct(p, s, shape, box);
         if (s.extra == Extra::touching)
             paintProduct(p, second, secondShape, secondBox);
-        paintProduct(p, s, shape, box);
     }
     if (s.extra == Extra::touching)
         shape = shape.united(secondShape);

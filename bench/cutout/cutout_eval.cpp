@@ -4,7 +4,8 @@
 // the cut-out over mid grey, 2 to 5 pixels outside the true outline), session times on a 12 MP
 // photo, and a contact sheet of real photos from Debian packages for looking at.
 //
-//   cutout_eval <out folder> [scene filter]      the table, the timings and the contact sheet
+//   cutout_eval <out folder>                      the table, the timings and the contact sheet
+//   cutout_eval <out folder> <scene filter>       the table's rows of scenes whose name holds it
 //   cutout_eval --memory <finder> <preview|export> one 12 MP session; prints its peak memory
 #include "EvaluationScenes.h"
 
@@ -84,7 +85,8 @@ struct Score
     bool ok = false;
 };
 
-Score score(const ProductCutoutCompositor &compositor, const imagekit::Image &photo, const QImage &truthFull, bool preview)
+Score score(const ProductCutoutCompositor &compositor, const imagekit::Image &photo, const QImage &truthFull, bool preview,
+            const QString &maskFile = {})
 {
     Score s;
     QElapsedTimer timer;
@@ -96,6 +98,8 @@ Score score(const ProductCutoutCompositor &compositor, const imagekit::Image &ph
     s.ok = true;
     const QSize size = session->rawMaskCG.size();
     const QImage mask = session->rawMaskCG.convertToFormat(QImage::Format_Grayscale8);
+    if (!maskFile.isEmpty())
+        mask.scaled(512, 512, Qt::KeepAspectRatio, Qt::SmoothTransformation).save(maskFile);
     cv::Mat truth;
     cv::resize(grayMat(truthFull), truth, cv::Size(size.width(), size.height()), 0, 0, cv::INTER_AREA);
     const cv::Mat a = grayMat(mask) > 127, b = truth > 127;
@@ -270,7 +274,9 @@ int main(int argc, char **argv)
         for (size_t k = 0; k < all.size(); ++k) {
             const ProductCutoutCompositor compositor(all[k].segmenter.get());
             for (const bool preview : {false, true}) {
-                const Score s = score(compositor, photo, scene.truth, preview);
+                const Score s = score(compositor, photo, scene.truth, preview,
+                                      preview ? QString()
+                                              : outDir + QStringLiteral("/%1-%2.png").arg(scene.name, QLatin1String(all[k].name)));
                 Totals &t = (preview ? previewTotals : totals)[k];
                 ++t.scenes;
                 t.iou += s.iou;
@@ -300,6 +306,8 @@ int main(int argc, char **argv)
         }
     }
 
+    if (!only.isEmpty())
+        return 0; // a look at some scenes only
     // Session times on a 12 MP photo, after one warm-up run (which loads the model).
     const imagekit::Image big = photo12MP();
     std::printf("\n12 MP sessions (ms, best of 3 after a warm-up):\n");

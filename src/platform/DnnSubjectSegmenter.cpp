@@ -18,6 +18,9 @@
 
 namespace {
 
+// Share of the model's input side left as margin on each side of a letterboxed photo.
+constexpr double kLetterboxMargin = 0.1;
+
 QString modelFile(const QString &dir, int side)
 {
     return QDir(dir).filePath(QStringLiteral("isnet-%1.onnx").arg(side));
@@ -92,6 +95,94 @@ std::optional<SubjectInstanceMap> instancesOf(const cv::Mat &hard)
     for (size_t i = 0; i < kept.size(); ++i)
         map.instances.append(int(i + 1));
     return map;
+}
+
+// Closes the holes the model leaves where a product shows a face much like the backdrop (a
+// cream label, a speaker's cones): a hole is kept only when it sits close to the outline (a
+// handle's opening) and shows the colour of the background just outside.
+void fillInnerHoles(cv::Mat &hard, const cv::Mat &lab)
+{
+    const int w = hard.cols, h = hard.rows;
+    cv::Mat holeLabels, holeStats, holeCentres;
+    const int n = cv::connectedComponentsWithStats(~hard, holeLabels, holeStats, holeCentres, 4, CV_32S);
+    std::vector<char> inner(size_t(n), 1);
+    for (int x = 0; x < w; ++x) {
+        inner[size_t(holeLabels.at<int>(0, x))] = 0;
+        inner[size_t(holeLabels.at<int>(h - 1, x))] = 0;
+    }
+    for (int y = 0; y < h; ++y) {
+        inner[size_t(holeLabels.at<int>(y, 0))] = 0;
+        inner[size_t(holeLabels.at<int>(y, w - 1))] = 0;
+    }
+    cv::Mat filled = hard.clone();
+    for (int i = 1; i < n; ++i)
+        if (inner[size_t(i)])
+            filled.setTo(255, holeLabels == i);
+    if (cv::countNonZero(filled) == cv::countNonZero(hard))
+        return;
+    cv::Mat depth;
+    cv::distanceTransform(filled, depth, cv::DIST_L2, 3);
+    cv::Mat parts, partStats, partCentres;
+    cv::connectedComponentsWithStats(filled, parts, partStats, partCentres, 8, CV_32S);
+    const double tiny = 0.0015 * double(w) * h;
+    for (int i = 1; i < n; ++i) {
+        if (!inner[size_t(i)])
+            continue;
+        const cv::Rect box(holeStats.at<int>(i, cv::CC_STAT_LEFT), holeStats.at<int>(i, cv::CC_STAT_TOP),
+                           holeStats.at<int>(i, cv::CC_STAT_WIDTH), holeStats.at<int>(i, cv::CC_STAT_HEIGHT));
+        const cv::Mat hole = holeLabels(box) == i;
+        bool fill = holeStats.at<int>(i, cv::CC_STAT_AREA) < tiny;
+        double minDepth = 0;
+        cv::minMaxLoc(depth(box), &minDepth, nullptr, nullptr, nullptr, hole);
+        cv::Point at;
+        cv::minMaxLoc(hole, nullptr, nullptr, nullptr, &at);
+        const int part = parts.at<int>(box.y + at.y, box.x + at.x);
+        const double size = std::max(partStats.at<int>(part, cv::CC_STAT_WIDTH), partStats.at<int>(part, cv::CC_STAT_HEIGHT));
+        fill = fill || minDepth >= 0.1 * size;
+        if (!fill) {
+            // The background just outside, near the hole.
+            const int reach = int(2 * minDepth) + 9;
+            const cv::Rect around = cv::Rect(box.x - reach, box.y - reach, box.width + 2 * reach, box.height + 2 * reach)
+                                    & cv::Rect(0, 0, w, h);
+            cv::Mat near(around.size(), CV_8U, cv::Scalar(0));
+            hole.copyTo(near(box - around.tl()));
+            cv::dilate(near, near, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * reach + 1, 2 * reach + 1)));
+            near &= ~filled(around);
+            if (cv::countNonZero(near) > 0) {
+                cv::Mat holeInAround(around.size(), CV_8U, cv::Scalar(0));
+                hole.copyTo(holeInAround(box - around.tl()));
+                cv::Scalar inside, insideSpread, outside, outsideSpread;
+                cv::meanStdDev(lab(around), inside, insideSpread, holeInAround);
+                cv::meanStdDev(lab(around), outside, outsideSpread, near);
+                // 8-bit Lab: L is scaled by 255/100, a and b are offset by 128. A plain face in
+                // busy cloth differs in its spread rather than its mean.
+                const double dL = (inside[0] - outside[0]) * 100.0 / 255.0, da = inside[1] - outside[1],
+                             db = inside[2] - outside[2];
+                const double spread = std::abs(insideSpread[0] - outsideSpread[0]) * 100.0 / 255.0;
+                fill = std::sqrt(dL * dL + da * da + db * db) > 6.0 || spread > 6.0;
+            }
+        }
+        if (fill)
+            hard(box).setTo(255, hole);
+    }
+}
+
+// Mean gradient strength along a mask's outline, away from the frame: a mask that follows the
+// photo's own edges scores higher.
+double edgeSupport(const cv::Mat &mask, const cv::Mat &gradient)
+{
+    cv::Mat eroded;
+    cv::erode(mask, eroded, cv::getStructuringElement(cv::MORPH_CROSS, cv::Size(3, 3)), cv::Point(-1, -1), 1,
+              cv::BORDER_REPLICATE);
+    cv::Mat outline = mask & ~eroded;
+    const int w = mask.cols, h = mask.rows;
+    outline.rowRange(0, 2).setTo(0);
+    outline.rowRange(h - 2, h).setTo(0);
+    outline.colRange(0, 2).setTo(0);
+    outline.colRange(w - 2, w).setTo(0);
+    if (cv::countNonZero(outline) == 0)
+        return 0;
+    return cv::mean(gradient, outline)[0];
 }
 
 cv::Mat labelMat(const SubjectInstanceMap &map)
@@ -179,11 +270,15 @@ QImage DnnSubjectSegmenter::confidence(const imagekit::Image &photo, bool quick)
         cv::Mat square;
         cv::Rect content(0, 0, side, side);
         if (m_options.letterbox) {
+            // Fitted inside a margin of the photo's mean colour: a product cut by the frame
+            // then ends at an edge the model can see.
+            const int inner = side - 2 * int(kLetterboxMargin * side);
+            const cv::Size fit = gridSize(rgb.cols, rgb.rows, inner);
             cv::Mat fitted;
-            cv::resize(rgb, fitted, grid, 0, 0, cv::INTER_AREA);
-            content = cv::Rect((side - grid.width) / 2, (side - grid.height) / 2, grid.width, grid.height);
-            cv::copyMakeBorder(fitted, square, content.y, side - content.y - grid.height, content.x,
-                               side - content.x - grid.width, cv::BORDER_REPLICATE);
+            cv::resize(rgb, fitted, fit, 0, 0, cv::INTER_AREA);
+            content = cv::Rect((side - fit.width) / 2, (side - fit.height) / 2, fit.width, fit.height);
+            square = cv::Mat(side, side, CV_8UC3, cv::mean(rgb));
+            fitted.copyTo(square(content));
         } else {
             cv::resize(rgb, square, cv::Size(side, side), 0, 0, cv::INTER_AREA);
         }
@@ -200,7 +295,7 @@ QImage DnnSubjectSegmenter::confidence(const imagekit::Image &photo, bool quick)
         cv::Mat prob(side, side, CV_32F, out.ptr<float>());
         cv::Mat onGrid;
         if (m_options.letterbox)
-            onGrid = prob(content);
+            cv::resize(prob(content), onGrid, grid, 0, 0, cv::INTER_LINEAR);
         else
             cv::resize(prob, onGrid, grid, 0, 0, cv::INTER_AREA);
         QImage result(grid.width, grid.height, QImage::Format_Grayscale8);
@@ -218,7 +313,12 @@ std::optional<SubjectInstanceMap> DnnSubjectSegmenter::findInstances(const image
     if (conf.isNull())
         return m_openCv.findInstances(photo, quick);
     const cv::Mat c(conf.height(), conf.width(), CV_8U, const_cast<uchar *>(conf.constBits()), size_t(conf.bytesPerLine()));
-    const cv::Mat hard = c >= 128;
+    cv::Mat hard = c >= 128;
+    cv::Mat small, lab;
+    cv::resize(rgbOf(photo), small, hard.size(), 0, 0, cv::INTER_AREA);
+    cv::cvtColor(small, lab, cv::COLOR_RGB2Lab);
+    const cv::Mat before = hard.clone();
+    fillInnerHoles(hard, lab);
     std::optional<SubjectInstanceMap> map = instancesOf(hard);
     if (m_options.combine) {
         // A subject running into the frame, or filling it, is where the OpenCV finder's colour
@@ -231,7 +331,14 @@ std::optional<SubjectInstanceMap> DnnSubjectSegmenter::findInstances(const image
                 cv::Mat theirs;
                 cv::resize(labelMat(*other) > 0, theirs, hard.size(), 0, 0, cv::INTER_NEAREST);
                 const double iou = double(cv::countNonZero(theirs & hard)) / std::max(cv::countNonZero(theirs | hard), 1);
-                if (iou >= 0.7)
+                // The same subject, and an outline that follows the photo's edges clearly better.
+                cv::Mat grey, gx, gy, gradient;
+                cv::cvtColor(small, grey, cv::COLOR_RGB2GRAY);
+                cv::GaussianBlur(grey, grey, cv::Size(0, 0), 1.0);
+                cv::Sobel(grey, gx, CV_32F, 1, 0);
+                cv::Sobel(grey, gy, CV_32F, 0, 1);
+                cv::magnitude(gx, gy, gradient);
+                if (iou >= 0.5 && edgeSupport(theirs, gradient) > 1.15 * edgeSupport(hard, gradient))
                     return other;
             }
         }
@@ -239,9 +346,10 @@ std::optional<SubjectInstanceMap> DnnSubjectSegmenter::findInstances(const image
     if (!map)
         return std::nullopt;
     map->confidence = QByteArray(qsizetype(map->width) * map->height, '\0');
-    for (int y = 0; y < map->height; ++y)
-        std::copy_n(reinterpret_cast<const char *>(conf.constScanLine(y)), map->width,
-                    map->confidence.data() + qsizetype(y) * map->width);
+    cv::Mat sure(map->height, map->width, CV_8U, map->confidence.data());
+    c.copyTo(sure);
+    sure.setTo(255, hard & ~before); // the holes closed above
+
     return map;
 }
 

@@ -21,7 +21,7 @@ public:
     {
         int quickSide = 640;    // model input side for quick looks
         int fullSide = 1024;    // model input side otherwise
-        bool letterbox = false; // pad to a square instead of stretching to it
+        bool letterbox = false; // fit into a square with a margin instead of stretching to it
         bool combine = true;    // let the OpenCV finder take the cases it does better
     };
 
