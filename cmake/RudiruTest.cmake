@@ -5,6 +5,8 @@ function(rudiru_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE rudiru rudiruplugin Qt6::Test)
   target_compile_definitions(${name} PRIVATE RUDIRU_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+  # Fixture makers shared across areas: "support/…".
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   rudiru_warnings(${name})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES

@@ -3,9 +3,11 @@
 #include "app/SingleInstance.h"
 #include "localization/L10n.h"
 #include "models/AppStateStore.h"
+#include "platform/QuitSignalWatcher.h"
 #include "services/CameraService.h"
 #include "services/MotionLevelService.h"
 #include "services/QRRecipeCodec.h"
+#include "services/TextTemplateStore.h"
 #include "theme/DloHaptics.h"
 
 #include <QGuiApplication>
@@ -38,13 +40,35 @@ int ZezidaVoz::exec(QGuiApplication &app)
 
     // Every argument is a link the desktop opened us with; there are no options.
     const QStringList links = app.arguments().mid(1);
-    SingleInstance instance;
-    if (!instance.claimOrForward(links))
+    // Without a private folder anyone could answer for the running instance: run on our own.
+    const QString channel = SingleInstance::defaultServerName();
+    SingleInstance instance(channel);
+    if (!channel.isEmpty() && !instance.claimOrForward(links))
         return 0;
 
+    // Logout, `kill` and Ctrl+C quit like closing the window, so the pending save is written.
+    QuitSignalWatcher quitSignals;
     ZezidaVoz application;
     if (!application.showWindow())
         return 1;
+    if (channel.isEmpty())
+        application.state().showToast(
+            L10n::t(QStringLiteral("app.singleInstanceUnavailable"), application.state().language()));
+    // Template writes report on the writer thread; the store shows the save-failed toast.
+    AppStateStore *state = &application.state();
+    TextTemplateStore::shared().setWriteResultHandler([state](bool saved, const QString &) {
+        QMetaObject::invokeMethod(state, [state, saved] {
+            state->noteSaveOutcome(AppStateStore::SaveTarget::Templates, saved);
+        });
+    });
+    struct ForgetHandler
+    {
+        ~ForgetHandler()
+        {
+            TextTemplateStore::shared().setWriteResultHandler({});
+            TextTemplateStore::shared().waitForPendingWrites(); // no report may outlive the store
+        }
+    } forget;
     connect(&instance, &SingleInstance::messagesReceived, &application,
             [&application](const QStringList &received) {
                 application.raiseWindow();

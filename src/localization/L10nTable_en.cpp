@@ -300,6 +300,11 @@ std::span<const L10nEntry> L10nTables::en()
         {"group.groupedToast", "Grouped %d items together"},
         {"group.ungroupedToast", "Ungrouped items"},
         {"group.editHint", "Double-tap any text inside group to edit"},
+
+        {"persist.saveFailedToast", "Changes could not be saved: the disk is full or not writable"},
+        {"persist.indexDamagedToast", "The photo archive was damaged: it was set aside and a new one started"},
+        {"persist.indexForeignToast", "The photo archive file belongs to another program and is left untouched"},
+        {"app.singleInstanceUnavailable", "No private folder for the app's link channel: links open a second window"},
     };
     return entries;
 }

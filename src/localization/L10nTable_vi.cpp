@@ -299,6 +299,11 @@ std::span<const L10nEntry> L10nTables::vi()
         {"group.groupedToast", "Đã nhóm %d mục lại với nhau"},
         {"group.ungroupedToast", "Đã bỏ nhóm"},
         {"group.editHint", "Chạm hai lần vào chữ bất kỳ trong nhóm để sửa"},
+
+        {"persist.saveFailedToast", "Không lưu được thay đổi: ổ đĩa đầy hoặc không ghi được"},
+        {"persist.indexDamagedToast", "Kho ảnh bị hỏng: đã cất riêng và tạo kho mới"},
+        {"persist.indexForeignToast", "Tệp kho ảnh thuộc về chương trình khác nên được giữ nguyên"},
+        {"app.singleInstanceUnavailable", "Không có thư mục riêng cho kênh liên kết: liên kết sẽ mở cửa sổ thứ hai"},
     };
     return entries;
 }

@@ -281,4 +281,8 @@ inline constexpr KeyCoverage kKeyCoverage[] = {
     {"group.groupedToast", 'A'},
     {"group.ungroupedToast", 'A'},
     {"group.editHint", 'A'},
+    {"persist.saveFailedToast", 'G'},
+    {"persist.indexDamagedToast", 'G'},
+    {"persist.indexForeignToast", 'G'},
+    {"app.singleInstanceUnavailable", 'G'},
 };

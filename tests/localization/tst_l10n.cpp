@@ -24,8 +24,8 @@ struct LanguageCase
 };
 
 constexpr std::array<LanguageCase, 14> kLanguages{{
-    {DloLanguage::en, "en", "ABCDEFG", 271},
-    {DloLanguage::vi, "vi", "ABCDEFG", 271},
+    {DloLanguage::en, "en", "ABCDEFG", 275},
+    {DloLanguage::vi, "vi", "ABCDEFG", 275},
     {DloLanguage::ko, "ko", "ACDE", 180},
     {DloLanguage::ja, "ja", "ACDE", 180},
     {DloLanguage::zhHant, "zh-Hant", "ACDE", 180},
