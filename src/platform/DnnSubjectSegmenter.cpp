@@ -48,6 +48,22 @@ cv::Size gridSize(int width, int height, int side)
     return {std::max(int(std::lround(width * k)), 1), std::max(int(std::lround(height * k)), 1)};
 }
 
+// How much of the grid the model is unsure about (confidence between 0.15 and 0.85), against
+// the area it takes for subject.
+constexpr double kUnsureRetry = 0.5;
+double unsureShare(const QImage &conf)
+{
+    long long unsure = 0, sure = 0;
+    for (int y = 0; y < conf.height(); ++y) {
+        const uchar *c = conf.constScanLine(y);
+        for (int x = 0; x < conf.width(); ++x) {
+            unsure += c[x] >= 38 && c[x] <= 217;
+            sure += c[x] >= 128;
+        }
+    }
+    return double(unsure) / double(std::max(sure, 1LL));
+}
+
 // Share of the grid's outer cells the mask covers.
 double borderShare(const cv::Mat &mask)
 {
@@ -154,35 +170,18 @@ void fillInnerHoles(cv::Mat &hard, const cv::Mat &lab)
                 cv::Scalar inside, insideSpread, outside, outsideSpread;
                 cv::meanStdDev(lab(around), inside, insideSpread, holeInAround);
                 cv::meanStdDev(lab(around), outside, outsideSpread, near);
-                // 8-bit Lab: L is scaled by 255/100, a and b are offset by 128. A plain face in
+                // 8-bit Lab: L is scaled by 255/100, a and b are offset by 128. A plain face on
                 // busy cloth differs in its spread rather than its mean.
                 const double dL = (inside[0] - outside[0]) * 100.0 / 255.0, da = inside[1] - outside[1],
                              db = inside[2] - outside[2];
-                const double spread = std::abs(insideSpread[0] - outsideSpread[0]) * 100.0 / 255.0;
-                fill = std::sqrt(dL * dL + da * da + db * db) > 6.0 || spread > 6.0;
+                const bool plainerInside = outsideSpread[0] > 2.0 * insideSpread[0]
+                                           && (outsideSpread[0] - insideSpread[0]) * 100.0 / 255.0 > 3.0;
+                fill = std::sqrt(dL * dL + da * da + db * db) > 6.0 || plainerInside;
             }
         }
         if (fill)
             hard(box).setTo(255, hole);
     }
-}
-
-// Mean gradient strength along a mask's outline, away from the frame: a mask that follows the
-// photo's own edges scores higher.
-double edgeSupport(const cv::Mat &mask, const cv::Mat &gradient)
-{
-    cv::Mat eroded;
-    cv::erode(mask, eroded, cv::getStructuringElement(cv::MORPH_CROSS, cv::Size(3, 3)), cv::Point(-1, -1), 1,
-              cv::BORDER_REPLICATE);
-    cv::Mat outline = mask & ~eroded;
-    const int w = mask.cols, h = mask.rows;
-    outline.rowRange(0, 2).setTo(0);
-    outline.rowRange(h - 2, h).setTo(0);
-    outline.colRange(0, 2).setTo(0);
-    outline.colRange(w - 2, w).setTo(0);
-    if (cv::countNonZero(outline) == 0)
-        return 0;
-    return cv::mean(gradient, outline)[0];
 }
 
 cv::Mat labelMat(const SubjectInstanceMap &map)
@@ -258,6 +257,11 @@ DnnSubjectSegmenter::Network *DnnSubjectSegmenter::network(bool quick) const
 
 QImage DnnSubjectSegmenter::confidence(const imagekit::Image &photo, bool quick) const
 {
+    return confidence(photo, quick, m_options.letterbox);
+}
+
+QImage DnnSubjectSegmenter::confidence(const imagekit::Image &photo, bool quick, bool letterbox) const
+{
     if (photo.isNull() || photo.width() < 16 || photo.height() < 16)
         return {};
     Network *n = network(quick);
@@ -269,7 +273,7 @@ QImage DnnSubjectSegmenter::confidence(const imagekit::Image &photo, bool quick)
         const cv::Size grid = gridSize(rgb.cols, rgb.rows, side);
         cv::Mat square;
         cv::Rect content(0, 0, side, side);
-        if (m_options.letterbox) {
+        if (letterbox) {
             // Fitted inside a margin of the photo's mean colour: a product cut by the frame
             // then ends at an edge the model can see.
             const int inner = side - 2 * int(kLetterboxMargin * side);
@@ -294,7 +298,7 @@ QImage DnnSubjectSegmenter::confidence(const imagekit::Image &photo, bool quick)
             return {};
         cv::Mat prob(side, side, CV_32F, out.ptr<float>());
         cv::Mat onGrid;
-        if (m_options.letterbox)
+        if (letterbox)
             cv::resize(prob(content), onGrid, grid, 0, 0, cv::INTER_LINEAR);
         else
             cv::resize(prob, onGrid, grid, 0, 0, cv::INTER_AREA);
@@ -309,9 +313,26 @@ QImage DnnSubjectSegmenter::confidence(const imagekit::Image &photo, bool quick)
 
 std::optional<SubjectInstanceMap> DnnSubjectSegmenter::findInstances(const imagekit::Image &photo, bool quick) const
 {
-    const QImage conf = confidence(photo, quick);
+    QImage conf = confidence(photo, quick);
     if (conf.isNull())
         return m_openCv.findInstances(photo, quick);
+    if (m_options.combine && !m_options.letterbox) {
+        // A product filling the bottom of the frame can read as a table top: the model is
+        // unsure over a wide area. Fitted inside a margin it sees where the product ends; the
+        // more decided of the two looks is kept.
+        const double unsure = unsureShare(conf);
+        if (unsure > kUnsureRetry) {
+            // Framed by the margin, the whole photo can pass for the subject: such a look is
+            // not taken.
+            const QImage boxed = confidence(photo, quick, true);
+            if (!boxed.isNull() && unsureShare(boxed) < 0.5 * unsure) {
+                const cv::Mat b(boxed.height(), boxed.width(), CV_8U, const_cast<uchar *>(boxed.constBits()),
+                                size_t(boxed.bytesPerLine()));
+                if (borderShare(b >= 128) < 0.5)
+                    conf = boxed;
+            }
+        }
+    }
     const cv::Mat c(conf.height(), conf.width(), CV_8U, const_cast<uchar *>(conf.constBits()), size_t(conf.bytesPerLine()));
     cv::Mat hard = c >= 128;
     cv::Mat small, lab;
@@ -320,31 +341,8 @@ std::optional<SubjectInstanceMap> DnnSubjectSegmenter::findInstances(const image
     const cv::Mat before = hard.clone();
     fillInnerHoles(hard, lab);
     std::optional<SubjectInstanceMap> map = instancesOf(hard);
-    if (m_options.combine) {
-        // A subject running into the frame, or filling it, is where the OpenCV finder's colour
-        // edges hold up best; it takes over when it sees the same subject.
-        const double coverage = double(cv::countNonZero(hard)) / double(hard.total());
-        if (!map || borderShare(hard) > 0.06 || coverage > 0.5) {
-            if (std::optional<SubjectInstanceMap> other = m_openCv.findInstances(photo, quick)) {
-                if (!map)
-                    return other;
-                cv::Mat theirs;
-                cv::resize(labelMat(*other) > 0, theirs, hard.size(), 0, 0, cv::INTER_NEAREST);
-                const double iou = double(cv::countNonZero(theirs & hard)) / std::max(cv::countNonZero(theirs | hard), 1);
-                // The same subject, and an outline that follows the photo's edges clearly better.
-                cv::Mat grey, gx, gy, gradient;
-                cv::cvtColor(small, grey, cv::COLOR_RGB2GRAY);
-                cv::GaussianBlur(grey, grey, cv::Size(0, 0), 1.0);
-                cv::Sobel(grey, gx, CV_32F, 1, 0);
-                cv::Sobel(grey, gy, CV_32F, 0, 1);
-                cv::magnitude(gx, gy, gradient);
-                if (iou >= 0.5 && edgeSupport(theirs, gradient) > 1.15 * edgeSupport(hard, gradient))
-                    return other;
-            }
-        }
-    }
     if (!map)
-        return std::nullopt;
+        return m_options.combine ? m_openCv.findInstances(photo, quick) : std::nullopt;
     map->confidence = QByteArray(qsizetype(map->width) * map->height, '\0');
     cv::Mat sure(map->height, map->width, CV_8U, map->confidence.data());
     c.copyTo(sure);

@@ -8,9 +8,9 @@
 
 // The subject found by IS-Net, a learned salient-object model (converted for OpenCV's DNN module
 // by tools/cutout-model), run at a smaller input for quick looks. Instances are the connected
-// parts of the model's mask; their soft masks come from the model's own confidence. The OpenCV
-// finder takes over where the model is missing or cannot be loaded, and where the model's mask
-// runs into the frame and the OpenCV finder's tight colour edges serve better.
+// parts of the model's mask; their soft masks come from the model's own confidence. Where the
+// model is unsure over a wide area it looks again at the photo fitted inside a margin. The
+// OpenCV finder takes over where the model is missing, cannot be loaded or finds nothing.
 //
 // Threads: any thread may call; each loaded network runs one image at a time (a lock per
 // network), loaded on first use and kept for the life of the process.
@@ -22,7 +22,7 @@ public:
         int quickSide = 640;    // model input side for quick looks
         int fullSide = 1024;    // model input side otherwise
         bool letterbox = false; // fit into a square with a margin instead of stretching to it
-        bool combine = true;    // let the OpenCV finder take the cases it does better
+        bool combine = true;    // the second look, and the OpenCV finder when the model finds nothing
     };
 
     // Model files "isnet-<side>.onnx" are looked for in modelDir.
@@ -45,6 +45,8 @@ public:
     QImage confidence(const imagekit::Image &photo, bool quick) const;
 
 private:
+    QImage confidence(const imagekit::Image &photo, bool quick, bool letterbox) const;
+
     struct Network;
     Network *network(bool quick) const;
 
