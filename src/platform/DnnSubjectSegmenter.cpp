@@ -1,7 +1,7 @@
 #include "platform/DnnSubjectSegmenter.h"
 
+#include "platform/SubjectMaskParts.h"
 #include "platform/imagekit/FloatImage.h"
-#include "platform/imagekit/SpatialFilters.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -74,43 +74,6 @@ double borderShare(const cv::Mat &mask)
     for (int y = 1; y < h - 1; ++y)
         on += (mask.at<uchar>(y, 0) != 0) + (mask.at<uchar>(y, w - 1) != 0);
     return double(on) / std::max(2 * (w + h) - 4, 1);
-}
-
-// Labels the connected parts of a hard mask, largest first, dropping specks.
-std::optional<SubjectInstanceMap> instancesOf(const cv::Mat &hard)
-{
-    cv::Mat labels, stats, centroids;
-    const int n = cv::connectedComponentsWithStats(hard, labels, stats, centroids, 8, CV_32S);
-    int largest = 0;
-    for (int i = 1; i < n; ++i)
-        largest = std::max(largest, stats.at<int>(i, cv::CC_STAT_AREA));
-    const double keep = std::max(0.002 * hard.total(), 0.02 * largest);
-    std::vector<int> kept;
-    for (int i = 1; i < n; ++i)
-        if (stats.at<int>(i, cv::CC_STAT_AREA) >= keep)
-            kept.push_back(i);
-    if (kept.empty())
-        return std::nullopt;
-    std::sort(kept.begin(), kept.end(),
-              [&](int a, int b) { return stats.at<int>(a, cv::CC_STAT_AREA) > stats.at<int>(b, cv::CC_STAT_AREA); });
-    if (kept.size() > 255)
-        kept.resize(255);
-    std::vector<uchar> relabel(size_t(n), 0);
-    for (size_t i = 0; i < kept.size(); ++i)
-        relabel[size_t(kept[i])] = uchar(i + 1);
-    SubjectInstanceMap map;
-    map.width = hard.cols;
-    map.height = hard.rows;
-    map.labels = QByteArray(qsizetype(map.width) * map.height, '\0');
-    for (int y = 0; y < map.height; ++y) {
-        const int *l = labels.ptr<int>(y);
-        char *out = map.labels.data() + qsizetype(y) * map.width;
-        for (int x = 0; x < map.width; ++x)
-            out[x] = char(relabel[size_t(l[x])]);
-    }
-    for (size_t i = 0; i < kept.size(); ++i)
-        map.instances.append(int(i + 1));
-    return map;
 }
 
 // Closes the holes the model leaves where a product shows a face much like the backdrop (a
@@ -340,7 +303,7 @@ std::optional<SubjectInstanceMap> DnnSubjectSegmenter::findInstances(const image
     cv::cvtColor(small, lab, cv::COLOR_RGB2Lab);
     const cv::Mat before = hard.clone();
     fillInnerHoles(hard, lab);
-    std::optional<SubjectInstanceMap> map = instancesOf(hard);
+    std::optional<SubjectInstanceMap> map = SubjectMaskParts::instancesOf(hard);
     if (!map)
         return m_options.combine ? m_openCv.findInstances(photo, quick) : std::nullopt;
     map->confidence = QByteArray(qsizetype(map->width) * map->height, '\0');
@@ -386,19 +349,9 @@ QImage DnnSubjectSegmenter::maskForInstances(const SubjectInstanceMap &map, cons
             for (int x = 0; x < map.width; ++x)
                 row[x] = n[x] ? c[x] / 255.0f : 0.0f;
         }
-        // Brought to the photo's size along its own edges, then tightened to about the width of
-        // an anti-aliased edge: the model's ramp is several photo pixels wide and would carry
-        // the old background into the cut-out's rim.
-        imagekit::FloatImage up =
-            imagekit::edgePreservingUpsample(imagekit::FloatImage::fromImage(photo), small, 1.2, 0.05);
-        for (int y = 0; y < up.height(); ++y) {
-            float *row = up.row(y);
-            for (int x = 0; x < up.width(); ++x) {
-                const float t = std::clamp((row[x] - 0.3f) / 0.4f, 0.0f, 1.0f);
-                row[x] = t * t * (3.0f - 2.0f * t);
-            }
-        }
-        return up.toGray8();
+        // The model's ramp is several photo pixels wide and would carry the old background into
+        // the cut-out's rim.
+        return SubjectMaskParts::upsampledAlongEdges(small, photo);
     } catch (const cv::Exception &) {
         return {};
     }
