@@ -16,6 +16,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QSet>
 #include <QUuid>
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -129,314 +131,6 @@ AppStateStore::~AppStateStore()
     // The preload stops before its next asset; neither queue may outlive what it reads.
     m_workPool.waitForDone();
     m_ioQueue.waitForDone();
-}
-
-void AppStateStore::setShootingMode(DloShootingMode value)
-{
-    m_shootingMode = value;
-    emit shootingModeChanged();
-    applyModeTrueColorLock();
-}
-
-void AppStateStore::setAspectRatio(DloAspectRatio value)
-{
-    m_aspectRatio = value;
-    emit aspectRatioChanged();
-    schedulePersist();
-}
-
-void AppStateStore::setTimerOption(DloTimerOption value)
-{
-    m_timerOption = value;
-    emit timerOptionChanged();
-}
-
-void AppStateStore::setSilentShutter(bool value)
-{
-    m_silentShutter = value;
-    emit silentShutterChanged();
-    schedulePersist();
-}
-
-void AppStateStore::setTorchEnabled(bool value)
-{
-    m_torchEnabled = value;
-    emit torchEnabledChanged();
-}
-
-void AppStateStore::setSplitBeforeAfterEnabled(bool value)
-{
-    m_splitBeforeAfterEnabled = value;
-    emit splitBeforeAfterEnabledChanged();
-}
-
-void AppStateStore::setLiveSplitRatio(double value)
-{
-    m_liveSplitRatio = value;
-    emit liveSplitRatioChanged();
-}
-
-void AppStateStore::setSelectedZoom(double value)
-{
-    m_selectedZoom = value;
-    emit selectedZoomChanged();
-}
-
-void AppStateStore::setSelectedGuide(FramingGuideType value)
-{
-    m_selectedGuide = value;
-    emit selectedGuideChanged();
-    schedulePersist();
-}
-
-void AppStateStore::setCaptureResolution(DloCaptureResolution value)
-{
-    m_captureResolution = value;
-    emit captureResolutionChanged();
-    schedulePersist();
-}
-
-void AppStateStore::setSaveCleanOriginalCopy(bool value)
-{
-    m_saveCleanOriginalCopy = value;
-    emit saveCleanOriginalCopyChanged();
-    schedulePersist();
-}
-
-void AppStateStore::setTrueColorLockInProductMode(bool value)
-{
-    m_trueColorLockInProductMode = value;
-    emit trueColorLockInProductModeChanged();
-    applySwitchTrueColorLock();
-}
-
-void AppStateStore::setAntiFlipTopView90Lock(bool value)
-{
-    m_antiFlipTopView90Lock = value;
-    emit antiFlipTopView90LockChanged();
-    schedulePersist();
-}
-
-void AppStateStore::setKeepBackgroundMusicPlaying(bool value)
-{
-    m_keepBackgroundMusicPlaying = value;
-    emit keepBackgroundMusicPlayingChanged();
-    schedulePersist();
-}
-
-void AppStateStore::setTabletopFlexMode(bool value)
-{
-    m_tabletopFlexMode = value;
-    emit tabletopFlexModeChanged();
-}
-
-void AppStateStore::setProductCodeConfig(const ProductCodeConfig &value)
-{
-    const auto previous = std::exchange(m_productCodeConfig, value);
-    emit productCodeConfigChanged();
-    onProductCodeConfigAssigned(previous);
-}
-
-void AppStateStore::setCameraCodeStampEnabled(bool value)
-{
-    m_cameraCodeStampEnabled = value;
-    emit cameraCodeStampEnabledChanged();
-}
-
-void AppStateStore::setDefaultAutoTemplateEnabled(bool value)
-{
-    const auto previous = std::exchange(m_defaultAutoTemplateEnabled, value);
-    emit defaultAutoTemplateEnabledChanged();
-    onDefaultAutoTemplateAssigned(previous);
-}
-
-void AppStateStore::setSelectedTemplateID(const QString &value)
-{
-    m_selectedTemplateID = value;
-    emit selectedTemplateIDChanged();
-    schedulePersist();
-}
-
-void AppStateStore::setCameraTemplateEnabled(bool value)
-{
-    m_cameraTemplateEnabled = value;
-    emit cameraTemplateEnabledChanged();
-}
-
-void AppStateStore::setTemplateCatalogRevision(qint64 value)
-{
-    m_templateCatalogRevision = value;
-    emit templateCatalogRevisionChanged();
-}
-
-void AppStateStore::setActiveRecipe(const DloRecipe &value)
-{
-    m_activeRecipe = value;
-    emit activeRecipeChanged();
-    rememberPresetStrength();
-}
-
-void AppStateStore::setPerPresetStrengths(const PresetStrengths &value)
-{
-    m_perPresetStrengths = value;
-    emit perPresetStrengthsChanged();
-    schedulePersist();
-}
-
-void AppStateStore::setSavedRecipes(const QList<DloRecipe> &value)
-{
-    m_savedRecipes = value;
-    emit savedRecipesChanged();
-    schedulePersist();
-}
-
-void AppStateStore::setSelectedFilterCategory(DloFilterCategory value)
-{
-    m_selectedFilterCategory = value;
-    emit selectedFilterCategoryChanged();
-}
-
-void AppStateStore::setFilterDeckTab(FilterDeckSubTab value)
-{
-    m_filterDeckTab = value;
-    emit filterDeckTabChanged();
-}
-
-void AppStateStore::setActiveSheet(const std::optional<DloActiveSheet> &value)
-{
-    m_activeSheet = value;
-    emit activeSheetChanged();
-}
-
-void AppStateStore::setActiveCameraDropdown(std::optional<CameraTopDropdown> value)
-{
-    m_activeCameraDropdown = value;
-    emit activeCameraDropdownChanged();
-}
-
-void AppStateStore::setEditorTab(EditorBottomTab value)
-{
-    m_editorTab = value;
-    emit editorTabChanged();
-}
-
-void AppStateStore::setBackdropConfig(const BackdropCompositeConfig &value)
-{
-    m_backdropConfig = value;
-    emit backdropConfigChanged();
-    schedulePersist();
-}
-
-void AppStateStore::setCustomBackdropImage(const QImage &value)
-{
-    m_customBackdropImage = value;
-    emit customBackdropImageChanged();
-}
-
-void AppStateStore::setCurrentEditingImage(const QImage &value)
-{
-    m_currentEditingImage = value;
-    emit currentEditingImageChanged();
-}
-
-void AppStateStore::setCurrentEditingAssetName(const QString &value)
-{
-    m_currentEditingAssetName = value;
-    emit currentEditingAssetNameChanged();
-}
-
-void AppStateStore::setCurrentEditingImageID(const QString &value)
-{
-    m_currentEditingImageID = value;
-    emit currentEditingImageIDChanged();
-}
-
-void AppStateStore::setCurrentEditingAssignedCode(const std::optional<AssignedProductCode> &value)
-{
-    m_currentEditingAssignedCode = value;
-    emit currentEditingAssignedCodeChanged();
-}
-
-void AppStateStore::setCurrentEditingAnnotationID(const std::optional<QString> &value)
-{
-    m_currentEditingAnnotationID = value;
-    emit currentEditingAnnotationIDChanged();
-}
-
-void AppStateStore::setCurrentEditingTextLayers(const QList<TextArtLayer> &value)
-{
-    m_currentEditingTextLayers = value;
-    emit currentEditingTextLayersChanged();
-}
-
-void AppStateStore::setShopWatermark(const ShopWatermarkConfig &value)
-{
-    const auto previous = std::exchange(m_shopWatermark, value);
-    emit shopWatermarkChanged();
-    onShopWatermarkAssigned(previous);
-}
-
-void AppStateStore::setLastCapturedThumbnail(const QImage &value)
-{
-    m_lastCapturedThumbnail = value;
-    emit lastCapturedThumbnailChanged();
-}
-
-void AppStateStore::setShowQuickTextArtPrompt(bool value)
-{
-    m_showQuickTextArtPrompt = value;
-    emit showQuickTextArtPromptChanged();
-}
-
-void AppStateStore::setCatalogItems(const QList<CatalogMediaItem> &value)
-{
-    m_catalogItems = value;
-    emit catalogItemsChanged();
-}
-
-void AppStateStore::setBatchApplyStudioBackdrop(bool value)
-{
-    m_batchApplyStudioBackdrop = value;
-    emit batchApplyStudioBackdropChanged();
-}
-
-void AppStateStore::setBatchAutoProductCode(bool value)
-{
-    m_batchAutoProductCode = value;
-    emit batchAutoProductCodeChanged();
-}
-
-void AppStateStore::setIndexedAnnotationCount(qint64 value)
-{
-    m_indexedAnnotationCount = value;
-    emit indexedAnnotationCountChanged();
-}
-
-void AppStateStore::setUseSystemLanguage(bool value)
-{
-    m_useSystemLanguage = value;
-    emit useSystemLanguageChanged();
-    onUseSystemLanguageAssigned();
-}
-
-void AppStateStore::setLanguage(DloLanguage value)
-{
-    m_language = value;
-    emit languageChanged();
-    onLanguageAssigned();
-}
-
-void AppStateStore::setCurrencyPreference(DloCurrencyPreference value)
-{
-    m_currencyPreference = value;
-    emit currencyPreferenceChanged();
-    schedulePersist();
-}
-
-void AppStateStore::setToastMessage(const std::optional<QString> &value)
-{
-    m_toastMessage = value;
-    emit toastMessageChanged();
 }
 
 // --- Optional members as QML sees them: undefined or null is absent. -------------------------
@@ -611,9 +305,15 @@ void AppStateStore::restore()
                 m_unkeptRejectedDocument = bytes;
                 keepRejectedDocumentAside();
             });
+            m_setAsideStateLocation = m_defaults->locationOf(kRejectedStateKey);
         }
     }
     m_isRestoring = false;
+}
+
+std::optional<QString> AppStateStore::takeSetAsideStateLocation()
+{
+    return std::exchange(m_setAsideStateLocation, std::nullopt);
 }
 
 void AppStateStore::applyRestored(const PersistedPayload &payload)
@@ -767,6 +467,18 @@ void AppStateStore::noteSaveOutcome(SaveTarget target, bool saved)
 
 void AppStateStore::waitForPendingWrites()
 {
+    m_ioQueue.waitForDone();
+}
+
+void AppStateStore::waitForBackgroundWork()
+{
+    // A task's watcher is a child of the store until its result has been handed back.
+    while (!findChildren<QFutureWatcherBase *>(Qt::FindDirectChildrenOnly).isEmpty()) {
+        m_workPool.waitForDone();
+        m_ioQueue.waitForDone();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     m_ioQueue.waitForDone();
 }
 

@@ -313,6 +313,15 @@ QString FolderPhotoLibrary::videoFilePath(const QString &localIdentifier) const
     return path;
 }
 
+QString FolderPhotoLibrary::assetFilePath(const QString &localIdentifier) const
+{
+    const QString path = pathFor(localIdentifier);
+    if (path.isEmpty() || mediaTypeOf(path) == PhotoMediaType::Unknown || !grants(m_readWrite.load())
+        || !QFile::exists(path))
+        return {};
+    return path;
+}
+
 template<typename Writer>
 PhotoLibraryAddition FolderPhotoLibrary::addFile(const QString &prefix, const QString &suffix,
                                                  Writer &&write)
@@ -454,10 +463,20 @@ void FakePhotoLibrary::setAuthorization(PhotoAccessLevel level, PhotoAuthorizati
     (level == PhotoAccessLevel::AddOnly ? m_addOnly : m_readWrite) = status;
 }
 
-void FakePhotoLibrary::insertAsset(const PhotoAsset &asset, const QImage &image)
+void FakePhotoLibrary::insertAsset(const PhotoAsset &asset, const QImage &image, const QString &filePath)
 {
     QMutexLocker lock(&m_mutex);
-    m_assets.append({asset, image, QByteArray(), QString()});
+    m_assets.append({asset, image, QByteArray(), QString(), filePath});
+}
+
+QString FakePhotoLibrary::assetFilePath(const QString &localIdentifier) const
+{
+    QMutexLocker lock(&m_mutex);
+    for (const Stored &stored : m_assets) {
+        if (stored.asset.localIdentifier == localIdentifier)
+            return stored.filePath.isEmpty() ? stored.videoPath : stored.filePath;
+    }
+    return {};
 }
 
 int FakePhotoLibrary::imageRequestCount() const

@@ -1,7 +1,9 @@
 #include "services/TextTemplateStore.h"
 
+#include "data/BuiltInTextTemplates.h"
 #include "platform/AppPaths.h"
 #include "platform/AtomicFileWriter.h"
+#include "platform/DeviceLocale.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -240,4 +242,11 @@ bool TextTemplateStore::setDamagedFileAside()
         return false;
     m_damagedFileOnDisk = false;
     return true;
+}
+
+QList<TextTemplatePreset> TextTemplateStore::builtInTemplates(DloLanguage language,
+                                                              DloCurrencyPreference currencyPref,
+                                                              ProductCodeBadgeStyle skuStyle)
+{
+    return BuiltInTextTemplates::make(language, currencyPref, skuStyle, DeviceLocale::current());
 }

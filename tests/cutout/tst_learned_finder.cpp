@@ -1,3 +1,4 @@
+#include "RudiruTest.h"
 #include "platform/DnnSubjectSegmenter.h"
 #include "services/ProductCutoutCompositor.h"
 
@@ -140,10 +141,6 @@ private slots:
     }
 };
 
-int runLearnedFinderTests(int argc, char **argv)
-{
-    LearnedFinderTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+RUDIRU_TEST(LearnedFinderTest);
 
 #include "tst_learned_finder.moc"

@@ -1,5 +1,5 @@
+#include "RudiruTest.h"
 #include "StoreFixture.h"
-#include "StoreTests.h"
 #include "localization/DloLocaleFormatter.h"
 #include "localization/L10n.h"
 
@@ -45,7 +45,7 @@ class StorePersistenceTest : public QObject
 private slots:
     void init()
     {
-        f = std::make_unique<StoreFixture>(storeTestRoot());
+        f = std::make_unique<StoreFixture>(RudiruTest::runRoot());
         QFile::remove(AppStateStore::customLogoFilePath());
     }
     void cleanup() { f.reset(); }
@@ -379,6 +379,6 @@ private slots:
     }
 };
 
-QObject *makeStorePersistenceTest() { return new StorePersistenceTest; }
+RUDIRU_TEST(StorePersistenceTest);
 
 #include "tst_store_persistence.moc"
