@@ -214,7 +214,8 @@ struct Context {
     Upsampler glowUp;
 
     // The look before halation, when a dissolve needs both; every byte is written before it is read.
-    std::unique_ptr<std::uint8_t[]> lookBytes;
+    std::uint8_t *lookBytes = nullptr;
+    std::unique_ptr<std::uint8_t[]> ownedLookBytes;
     Rgba8View out;
 
     explicit Context(const GradingPlan &p) : plan(p)
@@ -400,10 +401,10 @@ void writeRow(const Context &ctx, const float *p, const std::uint8_t *s, std::ui
 
 // Luma of every pixel of the band, or a null image when a colour is negative
 // (the kernels clamp each channel before taking luma, which is not linear).
-FloatImage lumaPlane(const FloatImage &band)
+FloatImage lumaPlane(const FloatImage &band, cv::Mat buffer)
 {
     const int w = band.width(), h = band.height();
-    FloatImage luma(w, h, 1);
+    FloatImage luma = FloatImage::fromMat(std::move(buffer));
     I4 negative{};
     for (int y = 0; y < h; ++y) {
         const float *p = band.row(y);
@@ -432,6 +433,16 @@ FloatImage lumaPlane(const FloatImage &band)
 struct RowScratch {
     std::vector<float> upsample, planes, mask, noise, base;
 };
+
+// Per-thread band buffers, kept between bands and frames whatever their width, so frames and
+// stills in turn reuse the same pages instead of faulting in fresh ones.
+enum BandSlot { kWorkSlot, kLumaSlot, kNoiseSlots, kBlurSlot = kNoiseSlots + 3 };
+static_assert(kBlurSlot < FilterScratch::kSlots);
+FilterScratch &bandScratch()
+{
+    thread_local FilterScratch scratch;
+    return scratch;
+}
 RowScratch &rowScratch()
 {
     thread_local RowScratch scratch;
@@ -447,13 +458,10 @@ void mainBand(Context &ctx, int y0, int y1)
     const int halo = ctx.layout.haloRows;
     const int r0 = std::max(0, y0 - halo), r1 = std::min(h, y1 + halo);
 
-    // Each thread keeps its band buffer between bands; loading fills every value.
-    thread_local cv::Mat workBuffer;
-    if (workBuffer.rows < r1 - r0 || workBuffer.cols != w)
-        workBuffer.create(std::max(r1 - r0, ctx.layout.bandRows + 2 * halo), w, CV_32FC4);
-    // A header over the raw rows, not a sub-matrix: OpenCV's filters would read a
-    // sub-matrix's neighbouring rows as its border.
-    FloatImage work = FloatImage::fromMat(cv::Mat(r1 - r0, w, CV_32FC4, workBuffer.data, workBuffer.step));
+    // Loading fills every value. A header over exactly the band's rows, not a sub-matrix:
+    // OpenCV's filters would read a sub-matrix's neighbouring rows as its border.
+    FilterScratch &scratch = bandScratch();
+    FloatImage work = FloatImage::fromMat(scratch.take(kWorkSlot, r1 - r0, w, CV_32FC4));
     RowScratch &rows = rowScratch();
     const bool hasMask = !ctx.maskUp.isNull();
     if (plan.shadow) {
@@ -462,9 +470,7 @@ void mainBand(Context &ctx, int y0, int y1)
     }
     // Without noise reduction the luma clarity blurs is taken while loading.
     const bool lumaWhileLoading = plan.clarity && !plan.noiseReduction;
-    thread_local cv::Mat lumaBuffer;
-    if (lumaWhileLoading && (lumaBuffer.rows < r1 - r0 || lumaBuffer.cols != w))
-        lumaBuffer.create(std::max(r1 - r0, ctx.layout.bandRows + 2 * halo), w, CV_32F);
+    cv::Mat lumaBuffer = lumaWhileLoading ? scratch.take(kLumaSlot, r1 - r0, w, CV_32F) : cv::Mat();
     I4 negative{};
     for (int y = r0; y < r1; ++y) {
         float *p = work.row(y - r0);
@@ -483,7 +489,8 @@ void mainBand(Context &ctx, int y0, int y1)
     }
 
     if (plan.noiseReduction)
-        work = noiseReduction(std::move(work), plan.noiseReduction->noiseLevel, plan.noiseReduction->sharpness);
+        work = noiseReduction(work, plan.noiseReduction->noiseLevel, plan.noiseReduction->sharpness, scratch,
+                              kNoiseSlots, kWorkSlot);
 
     // Clarity needs only the luma of the blur. With no negative colour in the
     // band that is the blur of the luma, a quarter of the work.
@@ -491,13 +498,13 @@ void mainBand(Context &ctx, int y0, int y1)
     if (plan.clarity) {
         FloatImage luma;
         if (!lumaWhileLoading)
-            luma = lumaPlane(work);
+            luma = lumaPlane(work, scratch.take(kLumaSlot, r1 - r0, w, CV_32F));
         else if (!K::lanes::any(negative))
-            luma = FloatImage::fromMat(cv::Mat(r1 - r0, w, CV_32F, lumaBuffer.data, lumaBuffer.step));
+            luma = FloatImage::fromMat(lumaBuffer);
         if (luma.isNull())
-            blurred = gaussianBlur(FloatImage::fromMat(work.mat()), plan.clarity->blurRadius);
+            blurred = gaussianBlur(work, plan.clarity->blurRadius, scratch, kBlurSlot);
         else
-            blurredLuma = gaussianBlur(std::move(luma), plan.clarity->blurRadius);
+            blurredLuma = gaussianBlur(luma, plan.clarity->blurRadius, scratch, kBlurSlot);
     }
 
     const int bandRows = y1 - y0;
@@ -734,6 +741,22 @@ void halationBand(Context &ctx, int y0, int y1)
     }
 }
 
+// Video frames come one after another on the same calling threads, so their parked look is kept
+// per thread; a still's (beyond a 1080p frame) is taken fresh and goes back with it.
+std::uint8_t *parkedLookBuffer(Context &ctx)
+{
+    constexpr std::size_t kKeptBytes = std::size_t(1920) * 1088 * 4;
+    const std::size_t bytes = std::size_t(ctx.width) * ctx.height * 4;
+    if (bytes > kKeptBytes) {
+        ctx.ownedLookBytes.reset(new std::uint8_t[bytes]);
+        return ctx.ownedLookBytes.get();
+    }
+    thread_local std::unique_ptr<std::uint8_t[]> kept;
+    if (!kept)
+        kept.reset(new std::uint8_t[kKeptBytes]);
+    return kept.get();
+}
+
 } // namespace
 
 GradingRenderer::Layout GradingRenderer::layoutFor(const GradingPlan &plan, int width, int height)
@@ -809,7 +832,7 @@ Image GradingRenderer::render(const Inputs &in, BandScheduler &scheduler)
         for (int x = 0; x < ctx.width; ++x)
             ctx.glowCellOfColumn[x] = x / d;
         if (plan.mix == GradingPlan::Mix::dissolve)
-            ctx.lookBytes.reset(new std::uint8_t[std::size_t(ctx.width) * ctx.height * 4]);
+            ctx.lookBytes = parkedLookBuffer(ctx);
     }
 
     const int rows = ctx.layout.bandRows;

@@ -59,6 +59,8 @@ public:
     Q_INVOKABLE void requestRedrawIfNeeded();
 
     Stats stats() const { return m_stats; }
+    // The graded picture on screen (null before the first).
+    const QImage &shownImage() const { return m_shownImage; }
     int framesInFlight() const { return m_inFlight; }
     void setFrameGrader(FrameGrader grader);
 
