@@ -12,8 +12,8 @@
 
 #include <optional>
 
-class AppStateStore;
-class CameraService;
+#include "models/AppStateStore.h"
+#include "services/CameraService.h"
 
 // What the root view shows, from the store: the layout direction, and the one modal split into a
 // sheet presentation and a cover presentation, at most one of them non-empty. Dismissals clear

@@ -1,3 +1,4 @@
+#include "RudiruTest.h"
 #include "data/StudioBackdropPainter.h"
 #include "models/StudioBackdropPreset.h"
 
@@ -111,10 +112,6 @@ private slots:
     }
 };
 
-int runBackdropPainterTests(int argc, char **argv)
-{
-    BackdropPainterTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+RUDIRU_TEST(BackdropPainterTest);
 
 #include "tst_backdrop_painter.moc"

@@ -1,3 +1,4 @@
+#include "RudiruTest.h"
 #include "CutoutFixtures.h"
 
 #include "data/FilterPresetCatalog.h"
@@ -272,10 +273,6 @@ private slots:
     }
 };
 
-int runCompositingTests(int argc, char **argv)
-{
-    CompositingTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+RUDIRU_TEST(CompositingTest);
 
 #include "tst_compositing.moc"

@@ -1,3 +1,4 @@
+#include "RudiruTest.h"
 #include "tst_recipe.h"
 
 #include "services/QRRecipeCodec.h"
@@ -393,3 +394,5 @@ void RecipeLinkTest::eachDecodeIsANewRecipe()
     for (const auto &r : {*first, *second})
         QVERIFY(r.createdAt >= before && r.createdAt <= after);
 }
+
+RUDIRU_TEST(RecipeLinkTest);

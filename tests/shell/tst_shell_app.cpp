@@ -1,5 +1,5 @@
+#include "RudiruTest.h"
 #include "ShellFixture.h"
-#include "ShellTests.h"
 
 #include "localization/L10n.h"
 #include "services/CameraService.h"
@@ -42,7 +42,7 @@ class ShellAppTest : public QObject
     std::unique_ptr<ShellFixture> f;
 
 private slots:
-    void init() { f = std::make_unique<ShellFixture>(shellTestRoot()); }
+    void init() { f = std::make_unique<ShellFixture>(RudiruTest::runRoot()); }
     void cleanup() { f.reset(); }
 
     void recipePayload_data()
@@ -302,9 +302,6 @@ private slots:
     }
 };
 
-QObject *makeShellAppTest()
-{
-    return new ShellAppTest;
-}
+RUDIRU_TEST(ShellAppTest);
 
 #include "tst_shell_app.moc"

@@ -1,5 +1,5 @@
+#include "RudiruTest.h"
 #include "ShellFixture.h"
-#include "ShellTests.h"
 
 #include "theme/DloClippedFillImage.h"
 #include "theme/DloSafeArea.h"
@@ -159,7 +159,7 @@ private slots:
     // 2.4 s with the text kept for the exit.
     void toastTimeline()
     {
-        ShellFixture f(shellTestRoot());
+        ShellFixture f(RudiruTest::runRoot());
         AppStateStore &s = f.start().state();
         DloToastModel toast;
         connect(&s, &AppStateStore::toastMessageChanged, &toast,
@@ -250,9 +250,6 @@ private slots:
     }
 };
 
-QObject *makeShellControlsTest()
-{
-    return new ShellControlsTest;
-}
+RUDIRU_TEST(ShellControlsTest);
 
 #include "tst_shell_controls.moc"

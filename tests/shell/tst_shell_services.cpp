@@ -1,5 +1,5 @@
+#include "RudiruTest.h"
 #include "ShellFixture.h"
-#include "ShellTests.h"
 
 #include "app/SingleInstance.h"
 #include "services/CameraService.h"
@@ -18,7 +18,7 @@ class ShellServicesTest : public QObject
     std::unique_ptr<ShellFixture> f;
 
 private slots:
-    void init() { f = std::make_unique<ShellFixture>(shellTestRoot()); }
+    void init() { f = std::make_unique<ShellFixture>(RudiruTest::runRoot()); }
     void cleanup() { f.reset(); }
 
     void cameraAuthorisation_data()
@@ -143,9 +143,6 @@ private slots:
     }
 };
 
-QObject *makeShellServicesTest()
-{
-    return new ShellServicesTest;
-}
+RUDIRU_TEST(ShellServicesTest);
 
 #include "tst_shell_services.moc"

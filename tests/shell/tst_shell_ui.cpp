@@ -1,6 +1,7 @@
+#include "RudiruTest.h"
 #include "ShellFixture.h"
-#include "ShellTests.h"
 
+#include "localization/L10n.h"
 #include "views/RootViewModel.h"
 #include "services/CameraService.h"
 #include "theme/DloTheme.h"
@@ -25,12 +26,6 @@ QString shotPath(const QString &name)
     const QString dir = QDir::temp().filePath(QStringLiteral("rudiru-shell-shots"));
     QDir().mkpath(dir);
     return QDir(dir).filePath(name + QStringLiteral(".png"));
-}
-
-// Long enough for the 0.3 s slides and fades to finish.
-void settle()
-{
-    QTest::qWait(450);
 }
 
 // Repeater rows have no QObject parent, so the item tree is walked instead.
@@ -67,6 +62,7 @@ class ShellUiTest : public QObject
 {
     Q_OBJECT
     std::unique_ptr<ShellFixture> f;
+    std::unique_ptr<RudiruTest::InstantAnimations> animations;
     QQuickWindow *window = nullptr;
     RootViewModel *router = nullptr;
 
@@ -84,17 +80,19 @@ class ShellUiTest : public QObject
 private slots:
     void init()
     {
-        f = std::make_unique<ShellFixture>(shellTestRoot());
+        f = std::make_unique<ShellFixture>(RudiruTest::runRoot());
         f->cameraDevice.setHasCamera(false);
         ZezidaVoz &app = f->start();
         QVERIFY(app.showWindow());
         window = app.window();
         QVERIFY(QTest::qWaitForWindowExposed(window));
+        animations = std::make_unique<RudiruTest::InstantAnimations>();
         router = window->findChild<RootViewModel *>(QStringLiteral("rootViewModel"));
         QVERIFY(router);
     }
     void cleanup()
     {
+        animations.reset();
         f.reset();
         window = nullptr;
         router = nullptr;
@@ -104,7 +102,7 @@ private slots:
     {
         // The window came up and started the camera, which fell back to the sample photo.
         QTRY_VERIFY(f->app->camera().isSimulatorFallback());
-        settle();
+        animations->settle();
         QVERIFY(shown(item("liveCameraView")));
         QVERIFY(!item("tabletopView")->isVisible());
         QCOMPARE(window->color(), DloTheme::cameraBg());
@@ -120,7 +118,7 @@ private slots:
         save(QStringLiteral("root_ar"));
 
         f->state().setTabletopFlexMode(true);
-        settle();
+        animations->settle();
         QVERIFY(shown(item("tabletopView")));
         QVERIFY(!item("liveCameraView")->isVisible());
         QCOMPARE(window->color(), DloTheme::studioBg());
@@ -133,7 +131,7 @@ private slots:
         for (DloActiveSheetKind kind : kAllKinds) {
             const DloActiveSheet target{kind, EditorBottomTab::clean};
             router->open(kind, EditorBottomTab::clean);
-            settle();
+            animations->settle();
             QCOMPARE(sheet->isVisible(), !target.isCover());
             QCOMPARE(cover->isVisible(), target.isCover());
             QCOMPARE(f->app->camera().previewSuspended(), target.isCover());
@@ -141,7 +139,7 @@ private slots:
                 router->dismissCover();
             else
                 router->dismissSheet();
-            settle();
+            animations->settle();
             QVERIFY2(!sheet->isVisible() && !cover->isVisible(), qPrintable(target.identity()));
             QCOMPARE(f->state().activeSheet(), std::nullopt);
             QVERIFY(!f->app->camera().previewSuspended());
@@ -153,7 +151,7 @@ private slots:
     void draggedSheetKeepsLaterCover()
     {
         router->open(DloActiveSheetKind::filtersDeck);
-        settle();
+        animations->settle();
         QQuickItem *panel = item("sheetPanel");
         const QPoint start = panel->mapToScene(QPointF(panel->width() / 2, 60)).toPoint();
         QTest::mousePress(window, Qt::LeftButton, {}, start);
@@ -163,7 +161,7 @@ private slots:
         QVERIFY(item("bottomSheet")->property("dismissing").toBool()); // reported after the slide
         QCOMPARE(f->state().activeSheet(), std::optional(DloActiveSheet::filtersDeck()));
         f->state().setActiveSheet(DloActiveSheet::batchStudio());
-        settle();
+        animations->settle();
         QCOMPARE(f->state().activeSheet(), std::optional(DloActiveSheet::batchStudio()));
         QVERIFY(item("fullScreenCover")->isVisible());
         QVERIFY(!item("bottomSheet")->isVisible());
@@ -172,14 +170,14 @@ private slots:
     void sheetCoverAndToastPictures()
     {
         router->open(DloActiveSheetKind::filtersDeck);
-        settle();
+        animations->settle();
         save(QStringLiteral("sheet_filters_medium"));
 
         // A toast under a tall sheet is drawn above it.
         router->open(DloActiveSheetKind::settings);
-        settle();
+        animations->settle();
         f->state().showToast(QStringLiteral("Recipe imported & applied!"));
-        settle();
+        animations->settle();
         QQuickItem *capsule = item("toastCapsule");
         QVERIFY(shown(capsule));
         const QImage withToast = window->grabWindow();
@@ -190,9 +188,37 @@ private slots:
 
         f->state().setLanguage(DloLanguage::ar);
         router->open(DloActiveSheetKind::batchStudio);
-        settle();
+        animations->settle();
         QVERIFY(shown(item("coverToast")));
         save(QStringLiteral("cover_batch_ar"));
+    }
+
+    // The messages of failed saves and of the index are the longest toasts: on a phone-wide
+    // window they wrap within the capsule's two lines.
+    void failureToastsFitOnANarrowWindow_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("language");
+        for (const char *key : {"persist.saveFailedToast", "persist.indexDamagedToast",
+                                "persist.indexForeignToast", "app.singleInstanceUnavailable"}) {
+            for (const DloLanguage language : {DloLanguage::en, DloLanguage::vi})
+                QTest::addRow("%s %s", key, qPrintable(Dlo::rawValue(language)))
+                    << QString::fromLatin1(key) << int(language);
+        }
+    }
+    void failureToastsFitOnANarrowWindow()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, language);
+        window->resize(430, 932);
+        f->state().setLanguage(DloLanguage(language));
+        f->state().showToast(L10n::t(key, DloLanguage(language)));
+        animations->settle();
+        QQuickItem *text = item("toastText");
+        QVERIFY(shown(item("toastCapsule")));
+        QVERIFY2(!text->property("truncated").toBool(), qPrintable(text->property("text").toString()));
+        QVERIFY(text->property("lineCount").toInt() <= 2);
+        save(QStringLiteral("toast_%1_%2").arg(key, Dlo::rawValue(DloLanguage(language))));
     }
 
     void sharedControlsPicture()
@@ -234,12 +260,11 @@ private slots:
         findItem(rootItem, QStringLiteral("fill"))->setProperty("image", photo);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QTest::qWait(100);
         QList<QQuickItem *> values;
         collectItems(rootItem, QStringLiteral("sliderValue"), values);
         QCOMPARE(values.size(), 2);
-        QCOMPARE(values[0]->property("text").toString(), QStringLiteral("56%"));
-        QCOMPARE(values[1]->property("text").toString(), QStringLiteral("-1"));
+        QTRY_COMPARE(values[0]->property("text").toString(), QStringLiteral("56%"));
+        QTRY_COMPARE(values[1]->property("text").toString(), QStringLiteral("-1"));
         QVERIFY(view.grabWindow().save(shotPath(QStringLiteral("controls"))));
 
         // A completed tap plays the medium impact, then reports the tap.
@@ -253,9 +278,6 @@ private slots:
     }
 };
 
-QObject *makeShellUiTest()
-{
-    return new ShellUiTest;
-}
+RUDIRU_TEST(ShellUiTest);
 
 #include "tst_shell_ui.moc"

@@ -1,5 +1,5 @@
-#include "TestRegistry.h"
 
+#include "RudiruTest.h"
 #include "models/DloHexColor.h"
 
 #include <QtTest>
@@ -56,5 +56,5 @@ private slots:
     }
 };
 
-REGISTER_TEST(HexColorTest);
+RUDIRU_TEST(HexColorTest);
 #include "tst_hexcolor.moc"
