@@ -18,6 +18,8 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include "support/PeakMemory.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -39,21 +41,6 @@ namespace {
 
 const QSize kViewfinder(600, 750);
 
-long readStatusKb(const char *field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0)
-            return std::stol(line.substr(key.size()));
-    return -1;
-}
-
-void resetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 double threadCpuMs()
 {
@@ -271,7 +258,7 @@ void stillBench(benchmark::State &state, QSize size)
     CameraServiceProbe::process(jpeg, request); // cube and caches warm
     long peakExtraKb = 0;
     for (auto _ : state) {
-        resetPeak();
+        resetPeakMemory();
         const long before = readStatusKb("VmRSS");
         std::optional<CapturedPhotoResult> result = CameraServiceProbe::process(jpeg, request);
         benchmark::DoNotOptimize(result);

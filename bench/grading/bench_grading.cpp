@@ -8,6 +8,8 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include "support/PeakMemory.h"
+
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -47,21 +49,6 @@ const Image &sourceOfSize(int w, int h)
     return it->second;
 }
 
-long readStatusKb(const char *field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0)
-            return std::stol(line.substr(key.size()));
-    return -1;
-}
-
-void resetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 // CPU time of the whole process and its minor page faults: on a shared machine these say more
 // than the wall clock.
@@ -100,7 +87,7 @@ void gradeBench(benchmark::State &state, DloRenderQuality quality, int w, int h,
             benchmark::DoNotOptimize(frame.bitmap().constBits());
             state.ResumeTiming();
         }
-        resetPeak();
+        resetPeakMemory();
         const long before = readStatusKb("VmRSS");
         const Usage start = Usage::now();
         Image out = engine.gradeImage(src, recipe, quality, {}, std::nullopt, seed);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/CameraService.h"
 #include "services/LiveRenderSnapshot.h"
 
 #include <QElapsedTimer>
@@ -14,7 +15,6 @@
 #include <functional>
 #include <memory>
 
-class CameraService;
 
 // The live camera feed, graded with the look the viewfinder last pushed, aspect-filled into the
 // item. It is the capture service's one frame consumer while it has a camera.
