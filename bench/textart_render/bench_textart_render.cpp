@@ -12,24 +12,9 @@ namespace {
 
 TextArtLayer fromPreset(const QString &id, const QString &text, double x, double y, double scale)
 {
-    const TextArtStylePreset &p = TextArtStylePreset::preset(id);
     TextArtLayer l;
     l.text = text;
-    l.fontChoice = p.fontChoice;
-    l.textColorHex = p.textColorHex;
-    l.strokeColorHex = p.strokeColorHex;
-    l.strokeWidth = p.strokeWidth;
-    l.backgroundStyle = p.backgroundStyle;
-    l.backgroundColorHex = p.backgroundColorHex;
-    l.backgroundOpacity = p.backgroundOpacity;
-    l.shadowRadius = p.shadowRadius;
-    l.shadowOpacity = p.shadowOpacity;
-    l.shadowColorHex = p.shadowColorHex;
-    l.kerning = p.kerning;
-    l.isUppercase = p.isUppercase;
-    l.isBold = p.isBold;
-    l.isItalic = p.isItalic;
-    l.rotationDegrees = p.presetRotation.value_or(0);
+    TextArtStylePreset::preset(id).applyTo(l);
     l.normalizedX = x;
     l.normalizedY = y;
     l.scale = scale;
