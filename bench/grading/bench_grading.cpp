@@ -1,5 +1,6 @@
 // Grading at every quality with every step on: a film preset with halation and
 // grain, Auto Crisp on, strength below 100 so the dissolve runs too.
+#include "../BenchOutputHash.h"
 #include "platform/imagekit/GeometryFilters.h"
 #include "platform/imagekit/RowBands.h"
 #include "services/AutoCrispGradingEngine.h"
@@ -79,6 +80,7 @@ void gradeBench(benchmark::State &state, DloRenderQuality quality, int w, int h)
         peakExtraKb = std::max(peakExtraKb, readStatusKb("VmHWM") - before);
         seed = std::fmod(seed + 1, 1000.0f);
     }
+    labelOutputHash(state, [&] { return engine.gradeImage(src, recipe, quality, {}, std::nullopt, 0).bitmap(); });
     state.counters["peak_extra_MB"] = double(peakExtraKb) / 1024.0;
     state.counters["MPix"] = double(w) * h / 1e6;
 }
