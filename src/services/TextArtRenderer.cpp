@@ -1,5 +1,7 @@
 #include "services/TextArtRenderer.h"
 
+#include "services/LockedCache.h"
+
 #include "models/DloHexColor.h"
 #include "services/TextArtScriptHelper.h"
 
@@ -128,19 +130,18 @@ QPainterPath glyphOutline(const QRawFont &raw, quint32 glyph)
 {
     constexpr qreal kOversize = 16;
     // Plain paths only: font engines must not outlive the application object at thread exit.
-    thread_local QHash<QString, QPainterPath> outlines;
+    thread_local LockedCache<QString, QPainterPath> outlines{
+        {8192, std::numeric_limits<qint64>::max(), LockedCache<QString, QPainterPath>::Overflow::clearAll}};
     const QString key = raw.familyName() + u'|' + raw.styleName() + u'|' + QString::number(raw.weight()) + u'|'
                         + QString::number(int(raw.style())) + u'|' + QString::number(raw.pixelSize(), 'g', 10)
                         + u'#' + QString::number(glyph);
-    if (const auto it = outlines.constFind(key); it != outlines.constEnd())
-        return *it;
+    if (std::optional<QPainterPath> known = outlines.object(key))
+        return *known;
     QRawFont big = raw;
     big.setPixelSize(raw.pixelSize() * kOversize);
     const QPainterPath path = big.isValid()
                                   ? QTransform::fromScale(1 / kOversize, 1 / kOversize).map(big.pathForGlyph(glyph))
                                   : raw.pathForGlyph(glyph);
-    if (outlines.size() > 8192)
-        outlines.clear();
     outlines.insert(key, path);
     return path;
 }
