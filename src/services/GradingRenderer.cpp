@@ -565,7 +565,7 @@ void mainBand(Context &ctx, int y0, int y1)
         look = applyColorCube(std::move(look), ctx.cube);
 
         if (plan.halation) {
-            // Highlights (5.5 v - 4.52, clamped) summed per glow cell; bands start on
+            // Highlights (the plan's glow ramp) summed per glow cell; bands start on
             // cell boundaries, so no cell is shared between bands.
             double *cells = &ctx.glowSums[std::size_t((y0 + y) / d) * ctx.glowWidth * 3];
             const int *cellOf = ctx.glowCellOfColumn.data();
@@ -573,8 +573,9 @@ void mainBand(Context &ctx, int y0, int y1)
             for (x = 0; x < w; ++x, q += 4) {
                 if ((x & 3) == 0 && x + 4 <= w) {
                     // Four pixels at once, alpha included: alpha <= 1 never passes the threshold.
-                    const I4 bright = (loadV4(q) > 0.82f) | (loadV4(q + 4) > 0.82f) | (loadV4(q + 8) > 0.82f)
-                                      | (loadV4(q + 12) > 0.82f);
+                    constexpr float t = GradingPlan::Halation::kThreshold;
+                    const I4 bright = (loadV4(q) > t) | (loadV4(q + 4) > t) | (loadV4(q + 8) > t)
+                                      | (loadV4(q + 12) > t);
                     if (!K::lanes::any(bright)) {
                         x += 3;
                         q += 12;
@@ -582,7 +583,8 @@ void mainBand(Context &ctx, int y0, int y1)
                     }
                 }
                 // Below the threshold a channel adds exactly 0.
-                const V4 hv = K::lanes::clamp4(5.5f * loadV4(q) - 4.52f, 0.0f, 1.0f);
+                const V4 hv = K::lanes::clamp4(
+                    GradingPlan::Halation::kRampGain * loadV4(q) - GradingPlan::Halation::kRampOffset, 0.0f, 1.0f);
                 double *cell = cells + cellOf[x] * 3;
                 cell[0] += hv[0];
                 cell[1] += hv[1];
@@ -646,7 +648,8 @@ void buildGlow(Context &ctx, BandScheduler &scheduler)
             p[cx * 4 + 3] = 1.0f;
         }
     }
-    const float g = float(std::clamp(ctx.plan.halation->amount * 0.85, 0.0, 0.18));
+    const float g = ctx.plan.halation->glowGain;
+    const float *tint = GradingPlan::Halation::kTint;
     const double sigma = ctx.layout.glowSigma;
     // The blur is cut in strips across the threads. Each strip carries the
     // kernel's reach of rows on either side, so every kept row sees exactly the
@@ -662,8 +665,8 @@ void buildGlow(Context &ctx, BandScheduler &scheduler)
             // A copy, not a sub-matrix: OpenCV would read a sub-matrix's neighbouring rows as its border.
             FloatImage part = FloatImage::fromMat(small.mat().rowRange(a, b).clone());
             part = gaussianBlur(std::move(part), sigma);
-            part = colorMatrix(std::move(part), {1.12f * g, 0, 0, 0}, {0, 0.38f * g, 0, 0},
-                               {0, 0, 0.12f * g, 0}, {0, 0, 0, 1});
+            part = colorMatrix(std::move(part), {tint[0] * g, 0, 0, 0}, {0, tint[1] * g, 0, 0},
+                               {0, 0, tint[2] * g, 0}, {0, 0, 0, 1});
             part.mat().rowRange(y0 - a, y1 - a).copyTo(ctx.glow.mat().rowRange(y0, y1));
         });
     });
@@ -772,7 +775,9 @@ Image GradingRenderer::render(const Inputs &in, BandScheduler &scheduler)
 
     std::array<double, 9> m{1, 0, 0, 0, 1, 0, 0, 0, 1};
     if (plan.whiteBalance) {
-        m = temperatureAndTintMatrix(plan.whiteBalance->temperature, plan.whiteBalance->tint, 6500.0, 0.0);
+        m = temperatureAndTintMatrix(plan.whiteBalance->temperature, plan.whiteBalance->tint,
+                                     GradingPlan::WhiteBalance::kTargetTemperature,
+                                     GradingPlan::WhiteBalance::kTargetTint);
         ctx.hasPreMatrix = true;
     }
     if (plan.exposureEV) {
