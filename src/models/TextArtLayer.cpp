@@ -122,7 +122,7 @@ TextArtLayer TextArtLayer::makeLogoDecoration(const ShopWatermarkConfig &waterma
 {
     TextArtLayer layer;
     const QString name = watermark.shopName.trimmed();
-    layer.text = name.isEmpty() ? u"DURADU ZIVERE"_s : name;
+    layer.text = name.isEmpty() ? ShopWatermarkConfig::kHouseName : name;
     layer.kind = CanvasLayerKind::logoDecoration;
     layer.normalizedX = normalizedX;
     layer.normalizedY = normalizedY;
