@@ -455,6 +455,24 @@ QSizeF singleLineSize(const QString &text, const QFont &font, const TextArtParag
     return laid.used.size();
 }
 
+// A badge: a mark (the logo's star, the code's dot), a gap, then one line of text, all in
+// multiples of the font size.
+struct BadgeShape
+{
+    qreal padX, mark, gap, padY;
+};
+
+// The box, the text and the mark of a badge whose text is w x h.
+void layOutBadge(CanonicalLayerMetrics &m, const BadgeShape &b, qreal f, qreal w, qreal h)
+{
+    const QSizeF box(2 * b.padX * f + b.mark * f + b.gap * f + w, 2 * b.padY * f + std::max(b.mark * f, h));
+    m.boxSize = box;
+    m.boxRect = QRectF(-box.width() / 2, -box.height() / 2, box.width(), box.height());
+    m.textRect = QRectF(m.boxRect.left() + b.padX * f + b.mark * f + b.gap * f, -h / 2, w, h);
+    m.markerRect = QRectF(m.boxRect.left() + b.padX * f, m.boxRect.center().y() - b.mark * f / 2, b.mark * f,
+                          b.mark * f);
+}
+
 CanonicalLayerMetrics measureLogoLayer(const TextArtLayer &layer, const QSizeF &, DloLanguage language)
 {
     CanonicalLayerMetrics m;
@@ -490,14 +508,8 @@ CanonicalLayerMetrics measureLogoLayer(const TextArtLayer &layer, const QSizeF &
     m.drawFont = withKern(TextArtFonts::systemFont(f, QFont::DemiBold, language), m.kern);
     const QSizeF size = singleLineSize(text, m.drawFont, m.paragraph);
     const qreal w = std::ceil(size.width()), h = std::ceil(size.height());
-    // In font sizes: side padding, the star's width, the gap before the name, top and bottom padding.
-    constexpr qreal padX = 0.72, star = 0.85, gap = 0.42, padY = 0.42;
-    const QSizeF box(2 * padX * f + star * f + gap * f + w, 2 * padY * f + std::max(star * f, h));
-    m.boxSize = box;
-    m.boxRect = QRectF(-box.width() / 2, -box.height() / 2, box.width(), box.height());
-    m.textRect = QRectF(m.boxRect.left() + padX * f + star * f + gap * f, -h / 2, w, h);
-    m.markerRect = QRectF(m.boxRect.left() + padX * f, m.boxRect.center().y() - star * f / 2, star * f, star * f);
-    m.cornerRadius = box.height() / 2;
+    layOutBadge(m, {0.72, 0.85, 0.42, 0.42}, f, w, h);
+    m.cornerRadius = m.boxSize.height() / 2;
     m.shadowPadding = 10;
     m.strokePadding = 2;
     return m;
@@ -518,14 +530,8 @@ CanonicalLayerMetrics measureSKULayer(const TextArtLayer &layer, const QSizeF &,
     m.paragraph.rightToLeft = arabic;
     const QSizeF size = singleLineSize(text, m.drawFont, m.paragraph);
     const qreal w = std::ceil(size.width()), h = std::ceil(size.height());
-    // In font sizes: side padding, the dot, the gap before the code, top and bottom padding.
-    constexpr qreal padX = 0.68, dot = 0.36, gap = 0.42, padY = 0.40;
-    const QSizeF box(2 * padX * f + dot * f + gap * f + w, 2 * padY * f + std::max(dot * f, h));
-    m.boxSize = box;
-    m.boxRect = QRectF(-box.width() / 2, -box.height() / 2, box.width(), box.height());
-    m.textRect = QRectF(m.boxRect.left() + padX * f + dot * f + gap * f, -h / 2, w, h);
-    m.markerRect = QRectF(m.boxRect.left() + padX * f, m.boxRect.center().y() - dot * f / 2, dot * f, dot * f);
-    m.cornerRadius = 0.28 * box.height();
+    layOutBadge(m, {0.68, 0.36, 0.42, 0.40}, f, w, h);
+    m.cornerRadius = 0.28 * m.boxSize.height();
     m.shadowPadding = 10;
     m.strokePadding = 2;
     m.baseFontSize = f;
