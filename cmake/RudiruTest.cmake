@@ -18,6 +18,8 @@ function(rudiru_add_test name)
     target_link_libraries(${name} PRIVATE rudiru_test_main)
   endif()
   target_compile_definitions(${name} PRIVATE RUDIRU_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+  # Fixture makers shared across areas: "support/…".
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   rudiru_warnings(${name})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES

@@ -8,6 +8,7 @@
 #include "services/ColorCubeBuilder.h"
 #include "services/ColorCubeCache.h"
 #include "services/ImageHelpers.h"
+#include "support/HeicFixture.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -116,6 +117,18 @@ void BM_DecodeDownsampled12MPTo1200(benchmark::State& state)
         benchmark::DoNotOptimize(ImageHelpers::decodeDownsampledImage(jpeg, 1200));
 }
 BENCHMARK(BM_DecodeDownsampled12MPTo1200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A phone's 12 MP HEIC, whole (4000) and for the editor (1200): HEVC has no reduced decode,
+// so both decode the whole picture; the reduced one adds the area reduction.
+void BM_DecodeHeic12MP(benchmark::State& state)
+{
+    imagekit::setThreadCount(8);
+    static const QByteArray heic = heicfixture::encode(frame().bitmap(), {.orientation = 6, .quality = 80});
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ImageHelpers::decodeDownsampledImage(heic, int(state.range(0))));
+    state.counters["file_MB"] = heic.size() / 1e6;
+}
+BENCHMARK(BM_DecodeHeic12MP)->Arg(4000)->Arg(1200)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

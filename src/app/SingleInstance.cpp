@@ -1,10 +1,11 @@
 #include "app/SingleInstance.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLocalSocket>
-#include <QStandardPaths>
 
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 SingleInstance::SingleInstance(QString serverName, QObject *parent)
@@ -12,13 +13,33 @@ SingleInstance::SingleInstance(QString serverName, QObject *parent)
 {
 }
 
+namespace {
+// A folder only this user can enter: a real directory (not a link), owned by us, closed to others.
+bool isPrivateFolder(const QString &path)
+{
+    struct stat info = {};
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
+}
+} // namespace
+
+QString SingleInstance::privateRuntimeFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (isPrivateFolder(runtime))
+        return runtime;
+    // Our own folder in the shared temporary folder; one that someone else made first, or that
+    // is open to others, is refused rather than trusted.
+    const QString own = QDir::tempPath() + QStringLiteral("/rudiru-%1").arg(::getuid());
+    ::mkdir(QFile::encodeName(own).constData(), 0700);
+    return isPrivateFolder(own) ? own : QString();
+}
+
 QString SingleInstance::defaultServerName()
 {
-    // Qt makes sure the runtime folder belongs to the user and is closed to others.
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (!runtime.isEmpty() && QDir(runtime).exists())
-        return QDir(runtime).filePath(QStringLiteral("rudiru.sock"));
-    return QStringLiteral("rudiru-%1").arg(::getuid());
+    const QString folder = privateRuntimeFolder();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("rudiru.sock"));
 }
 
 bool SingleInstance::claimOrForward(const QStringList &messages)

@@ -19,8 +19,12 @@ public:
 
     explicit SingleInstance(QString serverName = defaultServerName(), QObject *parent = nullptr);
 
-    // In the user's private runtime folder.
+    // "rudiru.sock" in privateRuntimeFolder(); empty when there is no such folder, and then this
+    // process cannot be the one instance.
     static QString defaultServerName();
+    // $XDG_RUNTIME_DIR when it is private (a folder of ours, closed to others), else our own
+    // "rudiru-<uid>" folder of mode 0700 in the temporary folder; empty when neither is private.
+    static QString privateRuntimeFolder();
 
     // True when this process is now the one instance (it then hears later starts); false when a
     // running instance took `messages`. A channel that cannot be set up leaves this process

@@ -3,10 +3,16 @@
 #include "app/SingleInstance.h"
 #include "localization/L10n.h"
 #include "models/AppStateStore.h"
+#include "platform/QuitSignalWatcher.h"
 #include "services/CameraService.h"
 #include "services/MotionLevelService.h"
 #include "services/QRRecipeCodec.h"
+#include "services/TextTemplateStore.h"
+#include "platform/PhotoPicker.h"
+#include "platform/ShareService.h"
 #include "theme/DloHaptics.h"
+#include "views/PickerThumbnailProvider.h"
+#include "views/TextArtBadgeImageProvider.h"
 
 #include <QGuiApplication>
 #include <QQuickStyle>
@@ -17,8 +23,18 @@ ZezidaVoz::ZezidaVoz(QObject *parent)
     : QObject(parent),
       m_state(std::make_unique<AppStateStore>()),
       m_camera(std::make_unique<CameraService>()),
-      m_motion(std::make_unique<MotionLevelService>())
+      m_motion(std::make_unique<MotionLevelService>()),
+      m_picker(std::make_unique<SheetPhotoPicker>()),
+      m_share(std::make_unique<SheetShareService>())
 {
+    if (!PhotoPicker::isInstalled()) {
+        PhotoPicker::setCurrent(m_picker.get());
+        m_installedPicker = true;
+    }
+    if (!ShareService::isInstalled()) {
+        ShareService::setCurrent(m_share.get());
+        m_installedShare = true;
+    }
     m_windowDark = windowDarkFor(m_state->activeSheet(), m_state->tabletopFlexMode());
     m_lastMusicPreference = m_state->keepBackgroundMusicPlaying();
     connect(m_state.get(), &AppStateStore::activeSheetChanged, this, &ZezidaVoz::updateWindowDark);
@@ -27,7 +43,14 @@ ZezidaVoz::ZezidaVoz(QObject *parent)
             &ZezidaVoz::onMusicPreferenceAssigned);
 }
 
-ZezidaVoz::~ZezidaVoz() = default;
+ZezidaVoz::~ZezidaVoz()
+{
+    m_engine.reset();
+    if (m_installedPicker)
+        PhotoPicker::setCurrent(nullptr);
+    if (m_installedShare)
+        ShareService::setCurrent(nullptr);
+}
 
 int ZezidaVoz::exec(QGuiApplication &app)
 {
@@ -38,13 +61,35 @@ int ZezidaVoz::exec(QGuiApplication &app)
 
     // Every argument is a link the desktop opened us with; there are no options.
     const QStringList links = app.arguments().mid(1);
-    SingleInstance instance;
-    if (!instance.claimOrForward(links))
+    // Without a private folder anyone could answer for the running instance: run on our own.
+    const QString channel = SingleInstance::defaultServerName();
+    SingleInstance instance(channel);
+    if (!channel.isEmpty() && !instance.claimOrForward(links))
         return 0;
 
+    // Logout, `kill` and Ctrl+C quit like closing the window, so the pending save is written.
+    QuitSignalWatcher quitSignals;
     ZezidaVoz application;
     if (!application.showWindow())
         return 1;
+    if (channel.isEmpty())
+        application.state().showToast(
+            L10n::t(QStringLiteral("app.singleInstanceUnavailable"), application.state().language()));
+    // Template writes report on the writer thread; the store shows the save-failed toast.
+    AppStateStore *state = &application.state();
+    TextTemplateStore::shared().setWriteResultHandler([state](bool saved, const QString &) {
+        QMetaObject::invokeMethod(state, [state, saved] {
+            state->noteSaveOutcome(AppStateStore::SaveTarget::Templates, saved);
+        });
+    });
+    struct ForgetHandler
+    {
+        ~ForgetHandler()
+        {
+            TextTemplateStore::shared().setWriteResultHandler({});
+            TextTemplateStore::shared().waitForPendingWrites(); // no report may outlive the store
+        }
+    } forget;
     connect(&instance, &SingleInstance::messagesReceived, &application,
             [&application](const QStringList &received) {
                 application.raiseWindow();
@@ -63,11 +108,15 @@ bool ZezidaVoz::showWindow()
     m_engine = std::make_unique<QQmlApplicationEngine>();
     // The module's QML files live under qrc:/Rudiru/; files in one folder use those of another.
     m_engine->addImportPath(QStringLiteral("qrc:/"));
+    m_engine->addImageProvider(QString::fromLatin1(PickerThumbnailProvider::kName), new PickerThumbnailProvider);
+    TextArtBadgeImageProvider::installOn(m_engine.get());
     m_engine->setInitialProperties({
         {QStringLiteral("application"), QVariant::fromValue(this)},
         {QStringLiteral("store"), QVariant::fromValue(m_state.get())},
         {QStringLiteral("camera"), QVariant::fromValue(m_camera.get())},
         {QStringLiteral("motion"), QVariant::fromValue(m_motion.get())},
+        {QStringLiteral("picker"), QVariant::fromValue(static_cast<QObject *>(m_picker.get()))},
+        {QStringLiteral("share"), QVariant::fromValue(static_cast<QObject *>(m_share.get()))},
     });
     m_engine->load(QUrl(QStringLiteral("qrc:/Rudiru/views/Main.qml")));
     const QList<QObject *> roots = m_engine->rootObjects();

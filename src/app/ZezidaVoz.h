@@ -16,12 +16,15 @@ class AppStateStore;
 class CameraService;
 class MotionLevelService;
 class QGuiApplication;
+class SheetPhotoPicker;
+class SheetShareService;
 
 
 // The application: owns the state store, the capture service and the level service for the life
 // of the process (made in that order, before the window), shows the one window with the root
 // view, starts the camera and the motion sensors once the window is up, re-applies the
-// background-music preference to the camera, and applies recipe links opened from outside.
+// background-music preference to the camera, and applies recipe links opened from outside. Also
+// owns the window's photo picker and share sheets.
 class ZezidaVoz : public QObject
 {
     Q_OBJECT
@@ -70,6 +73,12 @@ private:
     std::unique_ptr<AppStateStore> m_state;
     std::unique_ptr<CameraService> m_camera;
     std::unique_ptr<MotionLevelService> m_motion;
+    // The window's picker and share sheets; installed as the current ones unless a test has
+    // installed its own.
+    std::unique_ptr<SheetPhotoPicker> m_picker;
+    std::unique_ptr<SheetShareService> m_share;
+    bool m_installedPicker = false;
+    bool m_installedShare = false;
     // Declared last so the window goes before the objects it shows.
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QPointer<QQuickWindow> m_window;

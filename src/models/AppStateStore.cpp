@@ -5,6 +5,7 @@
 #include "localization/L10n.h"
 #include "platform/AppLifecycle.h"
 #include "platform/AppPaths.h"
+#include "platform/AtomicFileWriter.h"
 #include "platform/DeviceLocale.h"
 #include "platform/Haptics.h"
 #include "platform/KeyValueStore.h"
@@ -14,9 +15,9 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QCoreApplication>
 #include <QFutureWatcher>
-#include <QSaveFile>
 #include <QSet>
 #include <QUuid>
 #include <QtConcurrent>
@@ -100,6 +101,7 @@ AppStateStore::AppStateStore(QObject *parent)
 {
     m_ioQueue.setMaxThreadCount(1);
 
+    AtomicFileWriter::removeLeftovers(customLogoFilePath());
     restore();
     fixUpSystemLanguageAtStartup();
     m_cameraCodeStampEnabled = m_productCodeConfig.defaultAutoEnabled;
@@ -298,9 +300,9 @@ void AppStateStore::restore()
             applyRestored(*payload);
         } else {
             // Keep what could not be read before any save replaces it with the defaults.
-            KeyValueStore *defaults = m_defaults;
-            m_ioQueue.start([defaults, bytes = *stored] {
-                defaults->setValue(kRejectedStateKey, bytes);
+            m_ioQueue.start([this, bytes = *stored] {
+                m_unkeptRejectedDocument = bytes;
+                keepRejectedDocumentAside();
             });
         }
     }
@@ -402,11 +404,11 @@ void AppStateStore::flushPersistImmediately()
     if (m_isRestoring)
         return;
     m_persistTask.cancel();
-    KeyValueStore *defaults = m_defaults;
-    m_ioQueue.start([defaults, payload = snapshot()] {
-        const QByteArray bytes = payload.encode();
-        if (!bytes.isEmpty())
-            defaults->setValue(kStateKey, bytes);
+    m_ioQueue.start([this, payload = snapshot()] {
+        const bool saved = writeDocument(payload.encode());
+        // Back on the store's thread; dropped when the store is gone.
+        QMetaObject::invokeMethod(this, [this, saved] { noteSaveOutcome(SaveTarget::State, saved); },
+                                  Qt::QueuedConnection);
     });
 }
 
@@ -418,9 +420,42 @@ void AppStateStore::flushPersistSynchronously()
     const PersistedPayload payload = snapshot();
     // Earlier writes go first so this newest snapshot is the one left in the store.
     m_ioQueue.waitForDone();
-    const QByteArray bytes = payload.encode();
-    if (!bytes.isEmpty())
-        m_defaults->setValue(kStateKey, bytes);
+    writeDocument(payload.encode());
+}
+
+bool AppStateStore::writeDocument(const QByteArray &bytes)
+{
+    // An encoding failure skips the save and keeps the previous document.
+    if (bytes.isEmpty())
+        return true;
+    // The unreadable document is the user's only copy of their settings: it must be kept before
+    // anything replaces it.
+    if (!m_unkeptRejectedDocument.isEmpty() && !keepRejectedDocumentAside())
+        return false;
+    return m_defaults->setValue(kStateKey, bytes);
+}
+
+bool AppStateStore::keepRejectedDocumentAside()
+{
+    const QString base = kRejectedStateKey + QLatin1Char('-')
+        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    QString key = base;
+    for (int n = 2; m_defaults->value(key); ++n)
+        key = base + QStringLiteral("-%1").arg(n);
+    if (!m_defaults->setValue(key, m_unkeptRejectedDocument)
+        || m_defaults->value(key) != std::optional(m_unkeptRejectedDocument))
+        return false;
+    m_unkeptRejectedDocument.clear();
+    return true;
+}
+
+void AppStateStore::noteSaveOutcome(SaveTarget target, bool saved)
+{
+    bool &failing = m_failingSaves[int(target)];
+    // One message when saving starts to fail; it comes again only after a save got through.
+    if (!saved && !failing)
+        showToast(L10n::t(QStringLiteral("persist.saveFailedToast"), m_language));
+    failing = !saved;
 }
 
 void AppStateStore::waitForPendingWrites()
@@ -449,16 +484,11 @@ QString AppStateStore::customLogoFilePath()
 void AppStateStore::saveCustomLogoToDisk(const std::optional<QByteArray> &bytes)
 {
     const QString path = customLogoFilePath();
-    m_ioQueue.start([path, bytes] {
-        if (!bytes) {
-            QFile::remove(path);
-            return;
-        }
-        QSaveFile file(path);
-        if (file.open(QIODevice::WriteOnly) && file.write(*bytes) == bytes->size())
-            file.commit();
-        else
-            file.cancelWriting();
+    m_ioQueue.start([this, path, bytes] {
+        const bool saved = bytes ? AtomicFileWriter::write(path, *bytes).ok
+                                 : (!QFileInfo::exists(path) || QFile::remove(path));
+        QMetaObject::invokeMethod(this, [this, saved] { noteSaveOutcome(SaveTarget::Logo, saved); },
+                                  Qt::QueuedConnection);
     });
 }
 
@@ -488,9 +518,23 @@ AssignedProductCode AppStateStore::consumeNextProductCode()
 
 void AppStateStore::refreshAnnotationCount()
 {
+    using Notice = PhotoMetadataDatabase::Notice;
     runInBackground(
-        &m_workPool, this, [] { return qint64(PhotoMetadataDatabase::shared().totalCount()); },
-        [this](qint64 count) { setIndexedAnnotationCount(count); });
+        &m_workPool, this,
+        [] {
+            PhotoMetadataDatabase &index = PhotoMetadataDatabase::shared();
+            const qint64 count = index.totalCount();
+            return std::pair(count, index.takeNotice());
+        },
+        [this](const std::pair<qint64, Notice> &counted) {
+            setIndexedAnnotationCount(counted.first);
+            // Opening the index (on first use) or a save may have set its file aside or found
+            // another program's file; the notice is handed out only once.
+            if (counted.second == Notice::DamagedSetAside)
+                showToast(L10n::t(QStringLiteral("persist.indexDamagedToast"), m_language));
+            else if (counted.second == Notice::ForeignFile)
+                showToast(L10n::t(QStringLiteral("persist.indexForeignToast"), m_language));
+        });
 }
 
 void AppStateStore::selectPreset(const QString &presetId)

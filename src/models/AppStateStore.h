@@ -50,8 +50,10 @@ class AppStateStore : public QObject
 
 public:
     static inline const QString kStateKey = QStringLiteral("rudiru.appstate.v1");
-    // Where a stored document that failed to decode is kept, so that the next save, which
-    // writes the defaults, does not destroy the user's settings for good.
+    // A stored document that failed to decode is kept under this key plus "-" and the UTC time
+    // (and "-2", "-3", ... when that is taken), so that the next save, which writes the defaults,
+    // does not destroy the user's settings for good. Nothing replaces the document before that
+    // copy has been read back.
     static inline const QString kRejectedStateKey = QStringLiteral("rudiru.appstate.v1.rejected");
     static inline const QString kLogoFileName = QStringLiteral("custom_shop_logo.png");
     static constexpr int kPersistDebounceMs = 450;
@@ -143,6 +145,13 @@ public:
     // on this thread, including tasks those hand-backs start (tests).
     void waitForBackgroundWork();
 
+    // What a save wrote; a failing target shows the save-failed toast once, and again only after
+    // one of its saves got through. Templates are written by their own store, which reports here.
+    enum class SaveTarget { State, Logo, Templates };
+    void noteSaveOutcome(SaveTarget target, bool saved);
+    // Whether the newest save of that target that has reported back failed.
+    bool isSaveFailing(SaveTarget target) const { return m_failingSaves[int(target)]; }
+
     Q_INVOKABLE void showToast(const QString &text);
     AssignedProductCode consumeNextProductCode();
     Q_INVOKABLE void refreshAnnotationCount();
@@ -174,6 +183,9 @@ private:
     void schedulePersist();
     PersistedPayload snapshot() const;
     void saveCustomLogoToDisk(const std::optional<QByteArray> &bytes);
+    // Both run on m_ioQueue; false when the document (or the rejected copy before it) was not written.
+    bool writeDocument(const QByteArray &bytes);
+    bool keepRejectedDocumentAside();
 
     void applyModeTrueColorLock();
     void applySwitchTrueColorLock();
@@ -243,6 +255,9 @@ private:
     QHash<QString, QDateTime> m_captureItemTimestamps;
     // Serial: saves and logo writes run one after another, in the order they were started.
     QThreadPool m_ioQueue;
+    // On m_ioQueue (or on quit after it drained): the unreadable document not yet kept aside.
+    QByteArray m_unkeptRejectedDocument;
+    bool m_failingSaves[3] = {false, false, false};
     // The photo-index count and the library preload.
     QThreadPool m_workPool;
 };

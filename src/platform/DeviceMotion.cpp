@@ -26,8 +26,7 @@ bool FakeDeviceMotion::isAvailable() const
     return m_available;
 }
 
-void FakeDeviceMotion::startUpdates(double intervalSeconds, QThreadPool *queue,
-                                    std::function<void(MotionAttitude)> handler)
+void FakeDeviceMotion::startUpdates(double intervalSeconds, QThreadPool *queue, MotionHandler handler)
 {
     QMutexLocker lock(&m_mutex);
     m_intervalSeconds = intervalSeconds;
@@ -48,12 +47,12 @@ void FakeDeviceMotion::setAvailable(bool available)
     m_available = available;
 }
 
-void FakeDeviceMotion::deliver(MotionAttitude attitude)
+void FakeDeviceMotion::deliver(std::optional<MotionGravity> gravity)
 {
     QMutexLocker lock(&m_mutex);
     if (!m_queue || !m_handler)
         return;
-    m_queue->start([handler = m_handler, attitude] { handler(attitude); });
+    m_queue->start([handler = m_handler, gravity] { handler(gravity); });
 }
 
 double FakeDeviceMotion::requestedIntervalSeconds() const

@@ -54,6 +54,7 @@ public:
     bool remove(const QString &key) override;
 
     int writeCount() const;
+    QStringList keys() const;
     // Threads of every write, in order.
     QList<QThread *> writerThreads() const;
     void setFailWrites(bool fail);

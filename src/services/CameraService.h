@@ -1,74 +1,197 @@
 #pragma once
 
+#include "platform/Clock.h"
+#include "services/LiveRenderSnapshot.h"
+
+#include <QImage>
 #include <QMutex>
 #include <QObject>
+#include <QPointF>
+#include <QSet>
 #include <QThread>
+#include <QUuid>
+#include <QVariant>
+#include <QVideoFrame>
 #include <QtQml/qqmlregistration.h>
 
-#include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class CameraDevice;
+class CaptureDevice;
 class CaptureSession;
+enum class CameraFacing;
 
 // The one capture service, made by the application and handed to the screens. Its published
 // members change on the main thread only.
 //
 // Threads:
 // 1. The main thread calls every public member and receives every published change.
-// 2. The session thread owns the capture session: it is created, configured, started and stopped
-//    there, in the order the requests were posted.
-// 3. Outcomes found on the session thread (no usable camera) hop back to the main thread.
+// 2. The session thread owns the capture session and the camera: it is created, configured,
+//    started, stopped and switched there, and every device setting is made there, in the order
+//    the requests were posted.
+// 3. The video thread receives every raw frame and hands it, by reference, to the one registered
+//    frame handler.
+// 4. Outcomes found on the session thread (no usable camera, macro focus) hop back to the main
+//    thread and are dropped when the service is gone.
+// Locks: the render lock (live snapshot, frame handler, suspension flag), the writer lock
+// (recording state) and the capture lock (pending stills); none is held while taking another or
+// while calling out.
 class CameraService : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The application creates the one capture service")
-    Q_PROPERTY(bool permissionDenied READ permissionDenied NOTIFY permissionDeniedChanged)
+    Q_PROPERTY(bool isRecording READ isRecording NOTIFY isRecordingChanged)
     Q_PROPERTY(bool isSimulatorFallback READ isSimulatorFallback NOTIFY isSimulatorFallbackChanged)
+    Q_PROPERTY(bool isMacroActive READ isMacroActive NOTIFY isMacroActiveChanged)
+    Q_PROPERTY(bool permissionDenied READ permissionDenied NOTIFY permissionDeniedChanged)
+    Q_PROPERTY(QImage lastCapturedImage READ lastCapturedImage NOTIFY lastCapturedImageChanged)
+    Q_PROPERTY(double recordingDuration READ recordingDuration NOTIFY recordingDurationChanged)
+    Q_PROPERTY(CameraPosition cameraPosition READ cameraPosition NOTIFY cameraPositionChanged)
+    Q_PROPERTY(float exposureBias READ exposureBias NOTIFY exposureBiasChanged)
+    // A QPointF, or null while no focus indicator shows.
+    Q_PROPERTY(QVariant focusIndicatorPoint READ focusIndicatorPointValue NOTIFY focusIndicatorPointChanged)
 
 public:
+    enum class CameraPosition { back, front };
+    Q_ENUM(CameraPosition)
+
+    // The one consumer of raw frames. Runs on the video thread; must only keep the frame and
+    // schedule its work.
+    using LiveFrameHandler = std::function<void(const QVideoFrame &frame)>;
+
+    static constexpr int kFocusIndicatorMs = 2600;
+    static constexpr float kTorchLevel = 0.72f;
+
     explicit CameraService(QObject *parent = nullptr);
     ~CameraService() override;
 
-    bool permissionDenied() const { return m_permissionDenied; }
+    bool isRecording() const { return m_isRecording; }
     // True while the service works from a sample photo instead of a camera.
     bool isSimulatorFallback() const { return m_isSimulatorFallback; }
+    // The zoomed lens is focused close.
+    bool isMacroActive() const { return m_isMacroActive; }
+    // Camera access was refused or is restricted.
+    bool permissionDenied() const { return m_permissionDenied; }
+    const QImage &lastCapturedImage() const { return m_lastCapturedImage; }
+    double recordingDuration() const { return m_recordingDuration; }
+    CameraPosition cameraPosition() const { return m_cameraPosition; }
+    float exposureBias() const { return m_exposureBias; }
+    // Normalised to the viewfinder, x from the left and y from the top.
+    std::optional<QPointF> focusIndicatorPoint() const { return m_focusIndicatorPoint; }
+    QVariant focusIndicatorPointValue() const;
 
     // Sets up the audio session (mixing with other sound when `keepMusicPlaying`), settles the
-    // camera permission and starts the capture session. May be called again at any time.
+    // camera permission and configures the capture session, or only restarts it when it was
+    // configured before. May be called again at any time.
     Q_INVOKABLE void configureAndStart(bool keepMusicPlaying);
-    // Stops the live session while a full-screen cover hides it, and starts it again after.
-    // Returns at once; a repeated request for the state in force does nothing.
+
+    // The look the next drawn and the next recorded frame use; no split turns the split off.
+    void updateLiveRenderState(const DloRecipe &recipe, std::optional<double> splitBeforeAfterRatio);
+    LiveRenderSnapshot liveRenderSnapshot() const;
+    // While suspended no frame reaches the handler, and an idle session stops (one that records
+    // or waits for a still keeps running). Returns at once; a repeated request does nothing.
     Q_INVOKABLE void setPreviewSuspended(bool suspended);
     bool previewSuspended() const;
+    // Installs `handler` for `id`, replacing any other; a null handler removes it only when `id`
+    // installed the current one, so a late detach never removes a newer consumer.
+    void setLivePreviewFrameHandler(const QUuid &id, LiveFrameHandler handler);
 
-    // Blocks until everything posted to the session thread so far has run.
+    // Focus and exposure at a viewfinder point (clamped to 0.05...0.95); the indicator shows there
+    // for 2.6 s after the last tap.
+    Q_INVOKABLE void focusAndExpose(QPointF point);
+    // Exposure compensation in EV, clamped to -2...2 and to what the camera allows.
+    Q_INVOKABLE void setExposureBias(float ev);
+    Q_INVOKABLE void setTorch(bool on);
+    // User zoom, clamped to 0.5...3; 0.5 is the ultra-wide lens where there is one.
+    Q_INVOKABLE void setZoom(double zoom);
+    // Back to front or front to back; nothing while recording.
+    Q_INVOKABLE void toggleCameraPosition();
+
+    // The video output's callback, on the video thread: hands the frame to the handler unless
+    // suspended. No pixel is touched.
+    void handleVideoFrame(const QVideoFrame &frame);
+
+    // The application's sample product photo, or a drawn placeholder when it has none. Never null.
+    static QImage loadSimulatorSamplePhoto();
+    // The same with the image assets looked up by `asset` (null for a missing one).
+    static QImage loadSimulatorSamplePhoto(const std::function<QImage(const QString &name)> &asset);
+
+    // Block until everything posted to the session (or video) thread so far has run.
     void waitForSessionQueue();
+    void waitForVideoQueue();
 
 signals:
-    void permissionDeniedChanged();
+    void isRecordingChanged();
     void isSimulatorFallbackChanged();
+    void isMacroActiveChanged();
+    void permissionDeniedChanged();
+    void lastCapturedImageChanged();
+    void recordingDurationChanged();
+    void cameraPositionChanged();
+    void exposureBiasChanged();
+    void focusIndicatorPointChanged();
 
 private:
+    friend struct CameraServiceProbe;
+
     void setPermissionDenied(bool denied);
     void setIsSimulatorFallback(bool fallback);
-    void startSession();
+    void setIsMacroActive(bool macro);
+    void setIsConfigured();
+
+    void configureAudioSession(bool keepMusicPlaying);
+    void startCaptureSession();
+    // Session thread.
+    void configureSession(CameraPosition position);
+    std::shared_ptr<CaptureDevice> discoverBestCamera(CameraPosition position);
+    void configureBestFrameRateAndPhotoDimensions(CaptureDevice &device);
+    void configureVideoConnection(bool isFront);
+    // Runs `change` with the camera's configuration lock held; skipped when it cannot be taken.
+    void withLockedDevice(const std::function<void(CaptureDevice &)> &change);
+
     void postToSession(std::function<void()> task);
+    void postToMain(std::function<void()> task);
 
     CameraDevice &m_device;
-    bool m_permissionDenied = false;
+
+    // Published; main thread.
+    bool m_isRecording = false;
     bool m_isSimulatorFallback = false;
+    bool m_isMacroActive = false;
+    bool m_permissionDenied = false;
+    QImage m_lastCapturedImage;
+    double m_recordingDuration = 0;
+    CameraPosition m_cameraPosition = CameraPosition::back;
+    float m_exposureBias = 0;
+    std::optional<QPointF> m_focusIndicatorPoint;
+
+    // Main thread.
+    bool m_isConfigured = false;
+    ScheduledTask m_focusClearTask;
 
     QThread m_sessionThread;
     QObject *m_sessionContext = nullptr; // lives on the session thread
-    std::unique_ptr<CaptureSession> m_session; // session thread only
-    std::atomic_bool m_sessionConfigured{false};
+    QThread m_videoThread;
+    QObject *m_videoContext = nullptr; // lives on the video thread
+
+    // Session thread only.
+    std::unique_ptr<CaptureSession> m_session;
+    std::shared_ptr<CaptureDevice> m_videoDevice;
+    int m_videoRotation = 0;
+    bool m_videoMirrored = false;
 
     mutable QMutex m_renderLock;
-    bool m_previewSuspended = false; // guarded by m_renderLock
-    // Kept by the recording and still-capture paths: the session must not stop under them.
-    std::atomic_bool m_isWritingVideo{false};
-    std::atomic_int m_pendingStillCaptures{0};
+    LiveRenderSnapshot m_liveSnapshot;                          // guarded by m_renderLock
+    std::shared_ptr<const LiveFrameHandler> m_previewFrameHandler; // guarded by m_renderLock
+    std::optional<QUuid> m_previewHandlerID;                    // guarded by m_renderLock
+    bool m_previewSuspendedFlag = false;                        // guarded by m_renderLock
+
+    mutable QMutex m_writerLock;
+    bool m_isWriterActive = false; // guarded by m_writerLock
+
+    mutable QMutex m_captureLock;
+    QSet<qint64> m_pendingCaptureIDs; // guarded by m_captureLock
 };

@@ -1,10 +1,8 @@
 #include "services/ImageHelpers.h"
 
 #include "platform/imagekit/GeometryFilters.h"
+#include "platform/imagekit/PhotoReader.h"
 #include "platform/imagekit/RowBands.h"
-
-#include <QBuffer>
-#include <QImageReader>
 
 #include <opencv2/imgproc.hpp>
 
@@ -22,18 +20,10 @@ constexpr int kMinTarget = 64;
 constexpr int kMinSide = 32;
 constexpr int kProbeSide = 96;
 constexpr double kNoEstimate = 0.72;
-// Qt refuses decodes above 128 MB by default, which a 48 MP photo exceeds; this
-// still refuses absurd headers.
-constexpr int kDecodeLimitMB = 1024;
 
 std::optional<Image> decodeWhole(const QByteArray& data)
 {
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAllocationLimit(kDecodeLimitMB);
-    reader.setAutoTransform(true);
+    imagekit::PhotoReader reader(data);
     const QImage decoded = reader.read();
     if (decoded.isNull())
         return std::nullopt;
@@ -90,22 +80,16 @@ cv::Mat probeOf(const Image& image)
 
 std::optional<Image> ImageHelpers::decodeDownsampledImage(const QByteArray& data, int maxPixelSize)
 {
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAllocationLimit(kDecodeLimitMB);
+    imagekit::PhotoReader reader(data);
     if (!reader.canRead())
         return decodeWhole(data);
-    reader.setAutoTransform(true);
     const int target = std::max(kMinTarget, maxPixelSize);
-    const QSize stored = reader.size();
-    if (stored.isValid() && std::max(stored.width(), stored.height()) > target) {
-        // The decoder reduces while decoding (JPEG DCT scaling), so the full
-        // picture is never held.
-        const double k = double(target) / std::max(stored.width(), stored.height());
-        reader.setScaledSize(QSize(std::max(int(std::lround(stored.width() * k)), 1),
-                                   std::max(int(std::lround(stored.height() * k)), 1)));
+    const QSize full = reader.size();
+    if (full.isValid() && std::max(full.width(), full.height()) > target) {
+        // JPEG reduces while decoding (DCT scaling), so the full picture is never held.
+        const double k = double(target) / std::max(full.width(), full.height());
+        reader.setScaledSize(QSize(std::max(int(std::lround(full.width() * k)), 1),
+                                   std::max(int(std::lround(full.height() * k)), 1)));
     }
     QImage decoded = reader.read();
     if (decoded.isNull())

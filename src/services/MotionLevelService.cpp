@@ -2,6 +2,7 @@
 
 #include "platform/DeviceMotion.h"
 
+#include <cmath>
 #include <numbers>
 
 MotionLevelService::MotionLevelService(QObject *parent)
@@ -21,31 +22,43 @@ MotionLevelService::~MotionLevelService()
 void MotionLevelService::start()
 {
     if (!m_motion.isAvailable()) {
-        publishResting();
+        // Without sensors the resting values hold for good.
+        m_rollDegrees = 0;
+        m_isFlatTopView90 = false;
+        m_isLevelAligned = true;
+        m_lockedOrientation = imagekit::Orientation::Up;
+        emit levelChanged();
         return;
     }
-    m_motion.startUpdates(kUpdateIntervalSeconds, &m_queue, [this](MotionAttitude attitude) {
-        constexpr double kDegrees = 180.0 / std::numbers::pi;
-        const double pitch = attitude.pitch * kDegrees;
-        const double roll = attitude.roll * kDegrees;
-        QMetaObject::invokeMethod(this, [this, pitch, roll] { publishAttitude(pitch, roll); },
+    // The destructor stops the updates and drains the queue, so the handler never outlives the
+    // service; a sample still on its way to the main thread is dropped with it.
+    m_motion.startUpdates(kUpdateIntervalSeconds, &m_queue, [this](const std::optional<MotionGravity> &gravity) {
+        if (!gravity)
+            return;
+        const Angles angles = anglesFromGravity(*gravity);
+        const double gx = gravity->x;
+        const double gy = gravity->y;
+        QMetaObject::invokeMethod(this, [this, angles, gx, gy] { applySample(angles, gx, gy); },
                                   Qt::QueuedConnection);
     });
 }
 
-void MotionLevelService::publishResting()
+MotionLevelService::Angles MotionLevelService::anglesFromGravity(const MotionGravity &g)
 {
-    m_pitch = 0;
-    m_roll = 0;
-    m_isFlatTopView = false;
-    m_isLevelAligned = true;
-    m_orientation = Qt::PortraitOrientation;
-    emit levelChanged();
+    constexpr double kDegrees = 180.0 / std::numbers::pi;
+    return {std::atan2(std::abs(g.z), std::sqrt(g.x * g.x + g.y * g.y)) * kDegrees,
+            std::atan2(g.x, -g.y) * kDegrees};
 }
 
-void MotionLevelService::publishAttitude(double pitchDegrees, double rollDegrees)
+void MotionLevelService::applySample(Angles angles, double gravityX, double gravityY)
 {
-    m_pitch = pitchDegrees;
-    m_roll = rollDegrees;
+    m_smoothedPitch += (angles.pitchDegrees - m_smoothedPitch) * kSmoothing;
+    m_smoothedRoll += (angles.rollDegrees - m_smoothedRoll) * kSmoothing;
+    const bool flat = m_smoothedPitch >= kFlatFromDegrees && m_smoothedPitch <= 90;
+    m_rollDegrees = flat ? gravityX * 90 : m_smoothedRoll;
+    m_isFlatTopView90 = flat;
+    m_isLevelAligned = flat ? std::abs(gravityX) < kFlatLevelGravity && std::abs(gravityY) < kFlatLevelGravity
+                            : std::abs(m_smoothedRoll) < kUprightLevelDegrees;
+    m_lockedOrientation = imagekit::Orientation::Up;
     emit levelChanged();
 }

@@ -8,6 +8,9 @@ Item {
     required property AppStateStore store
     required property CameraService camera
     required property MotionLevelService motion
+    // The picker and share sheets of the platform layer; absent where the window shows none.
+    property QtObject picker: null
+    property QtObject share: null
 
     LayoutMirroring.enabled: router.rightToLeft
     LayoutMirroring.childrenInherit: true
@@ -78,5 +81,20 @@ Item {
         anchors.fill: parent
         router: router
         store: root.store
+    }
+
+    // Above everything: any screen, sheets and covers included, may pick or share.
+    PhotoPickerSheet {
+        objectName: "photoPickerSheet"
+        anchors.fill: parent
+        picker: root.picker
+        language: root.store.language
+    }
+
+    ShareSheet {
+        objectName: "shareSheet"
+        anchors.fill: parent
+        share: root.share
+        language: root.store.language
     }
 }

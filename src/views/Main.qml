@@ -8,6 +8,8 @@ Window {
     required property AppStateStore store
     required property CameraService camera
     required property MotionLevelService motion
+    property QtObject picker: null
+    property QtObject share: null
 
     width: 430
     height: 880
@@ -23,6 +25,8 @@ Window {
         store: window.store
         camera: window.camera
         motion: window.motion
+        picker: window.picker
+        share: window.share
         Component.onCompleted: window.application.windowContentShown()
     }
 }

@@ -1,3 +1,5 @@
+#include "support/HeicFixture.h"
+
 #include "RudiruTest.h"
 #include "services/ImageHelpers.h"
 
@@ -21,17 +23,52 @@ QImage marked(int w, int h)
     return img;
 }
 
-QByteArray jpeg(const QImage& img, QImageIOHandler::Transformations transform = QImageIOHandler::TransformationNone)
+void appendLittleEndian(QByteArray& out, quint32 value, int bytes)
 {
+    for (int i = 0; i < bytes; ++i)
+        out.append(char((value >> (8 * i)) & 0xFF));
+}
+
+// Qt's WebP writer keeps no orientation: an EXIF chunk goes in by hand, behind the extended
+// header that announces it.
+QByteArray webpWithOrientation(const QByteArray& simple, QSize size, int orientation)
+{
+    QByteArray body("WEBP");
+    body += "VP8X";
+    appendLittleEndian(body, 10, 4);
+    body += char(0x08); // EXIF present
+    body += QByteArray(3, 0);
+    appendLittleEndian(body, quint32(size.width() - 1), 3);
+    appendLittleEndian(body, quint32(size.height() - 1), 3);
+    body += simple.mid(12);
+    const QByteArray exif = heicfixture::exifWithOrientation(orientation);
+    body += "EXIF";
+    appendLittleEndian(body, quint32(exif.size()), 4);
+    body += exif;
+    QByteArray file("RIFF");
+    appendLittleEndian(file, quint32(body.size()), 4);
+    return file + body;
+}
+
+// `img` in `format` (Qt's writers, or libheif's for "heic"); `turned` stores it to be shown
+// after a quarter turn clockwise.
+QByteArray encoded(const QImage& img, const QByteArray& format, bool turned = false)
+{
+    if (format == "heic")
+        return heicfixture::encode(img, {.orientation = turned ? 6 : 1});
+    if (format == "webp" && turned)
+        return webpWithOrientation(encoded(img, format), img.size(), 6);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpg");
+    QImageWriter writer(&buffer, format);
     writer.setQuality(95);
-    writer.setTransformation(transform);
+    writer.setTransformation(turned ? QImageIOHandler::TransformationRotate90 : QImageIOHandler::TransformationNone);
     writer.write(img);
     return bytes;
 }
+
+QByteArray jpeg(const QImage& img) { return encoded(img, "jpg"); }
 
 bool isRed(QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
 
@@ -40,19 +77,56 @@ bool isRed(QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
 class ImageHelpersTest : public QObject {
     Q_OBJECT
 private slots:
+    void decodeDownsampled_data()
+    {
+        QTest::addColumn<QByteArray>("format");
+        for (const char* format : {"jpg", "png", "webp", "tiff", "heic"})
+            QTest::newRow(format) << QByteArray(format);
+    }
     void decodeDownsampled()
     {
-        const QByteArray data = jpeg(marked(300, 200));
+        QFETCH(QByteArray, format);
+        const QByteArray data = encoded(marked(300, 200), format);
+        QVERIFY(!data.isEmpty());
         const auto tiny = ImageHelpers::decodeDownsampledImage(data, 10);
         QVERIFY(tiny);
         QCOMPARE(tiny->pixelSize(), QSize(64, 43));
         const auto mid = ImageHelpers::decodeDownsampledImage(data, 150);
+        QVERIFY(mid);
         QCOMPARE(mid->pixelSize(), QSize(150, 100));
         QCOMPARE(mid->orientation(), Orientation::Up);
+        QVERIFY(isRed(mid->bitmap().pixel(20, 20)));
+        QVERIFY(!isRed(mid->bitmap().pixel(130, 80)));
         const auto whole = ImageHelpers::decodeDownsampledImage(data, 4000);
+        QVERIFY(whole);
         QCOMPARE(whole->pixelSize(), QSize(300, 200));
-        QVERIFY(!ImageHelpers::decodeDownsampledImage(QByteArray("not an image at all"), 100));
-        QVERIFY(!ImageHelpers::decodeDownsampledImage(QByteArray(), 100));
+        QVERIFY(isRed(whole->bitmap().pixel(140, 90)));
+        QVERIFY(!isRed(whole->bitmap().pixel(160, 110)));
+    }
+
+    void decodeRefusesWhatIsNoImage_data()
+    {
+        const QByteArray heic = encoded(marked(300, 200), "heic");
+        QTest::addColumn<QByteArray>("data");
+        QTest::newRow("text") << QByteArray("not an image at all");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("heic type box only") << heic.left(32);
+        QTest::newRow("heic cut in its header") << heic.left(200);
+        QTest::newRow("heic cut in its picture") << heic.left(heic.size() * 3 / 4);
+        QTest::newRow("heic without its last byte") << heic.left(heic.size() - 1);
+        // A header claiming 300 MP (1.2 GB decoded) is refused before anything is allocated.
+        QByteArray huge = heic;
+        const qsizetype ispe = huge.indexOf("ispe");
+        QVERIFY(ispe > 0);
+        const char sides[] = {0, 0, 0x4E, 0x20, 0, 0, 0x3A, char(0x98)}; // 20000 x 15000
+        huge.replace(ispe + 8, 8, QByteArray(sides, 8));
+        QTest::newRow("heic over the decode limit") << huge;
+    }
+    void decodeRefusesWhatIsNoImage()
+    {
+        QFETCH(QByteArray, data);
+        for (int max : {100, 4000})
+            QVERIFY(!ImageHelpers::decodeDownsampledImage(data, max));
     }
 
     void decodeConvertsEmbeddedProfileToSrgb_data()
@@ -63,6 +137,10 @@ private slots:
         QTest::newRow("jpeg") << QByteArray("jpg") << 255 << 6;
         QTest::newRow("png") << QByteArray("png") << 255 << 1;
         QTest::newRow("png half transparent") << QByteArray("png") << 128 << 2;
+        QTest::newRow("webp") << QByteArray("webp") << 255 << 6;
+        QTest::newRow("tiff") << QByteArray("tiff") << 255 << 1;
+        QTest::newRow("heic") << QByteArray("heic") << 255 << 6;
+        QTest::newRow("heic nclx") << QByteArray("heic nclx") << 255 << 6;
     }
     void decodeConvertsEmbeddedProfileToSrgb()
     {
@@ -76,7 +154,12 @@ private slots:
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
-        QVERIFY(QImageWriter(&buffer, format).write(p3));
+        if (format == "heic")
+            bytes = heicfixture::encode(p3, {.icc = p3.colorSpace().iccProfile()});
+        else if (format == "heic nclx")
+            bytes = heicfixture::encode(p3, {.displayP3Nclx = true});
+        else
+            QVERIFY(QImageWriter(&buffer, format).write(p3));
 
         for (int max : {40, 4000}) { // reduced while decoding, and at full size
             const auto img = ImageHelpers::decodeDownsampledImage(bytes, max);
@@ -100,17 +183,28 @@ private slots:
         QCOMPARE(img->pixelSize(), QSize(8000, 6000));
     }
 
-    void decodeAppliesExifOrientation()
+    void decodeAppliesOrientation_data()
     {
+        QTest::addColumn<QByteArray>("data");
         // Stored as 300 x 200 with "turn 90 degrees clockwise to show".
-        const QByteArray data = jpeg(marked(300, 200), QImageIOHandler::TransformationRotate90);
-        const auto img = ImageHelpers::decodeDownsampledImage(data, 150);
-        QVERIFY(img);
-        QCOMPARE(img->orientation(), Orientation::Up);
-        QCOMPARE(img->pixelSize(), QSize(100, 150));
-        // The red top-left quarter now sits at the top right.
-        QVERIFY(isRed(img->bitmap().pixel(80, 20)));
-        QVERIFY(!isRed(img->bitmap().pixel(20, 20)));
+        for (const char* format : {"jpg", "webp", "tiff", "heic"})
+            QTest::newRow(format) << encoded(marked(300, 200), format, true);
+        // Phones write the turn into the HEIF boxes and again into EXIF: it is made once.
+        QTest::newRow("heic, boxes and EXIF") << heicfixture::encode(marked(300, 200), {.orientation = 6, .exifOrientation = 6});
+    }
+    void decodeAppliesOrientation()
+    {
+        QFETCH(QByteArray, data);
+        for (int max : {150, 4000}) {
+            const auto img = ImageHelpers::decodeDownsampledImage(data, max);
+            QVERIFY(img);
+            QCOMPARE(img->orientation(), Orientation::Up);
+            const int k = max == 150 ? 2 : 1;
+            QCOMPARE(img->pixelSize(), QSize(200, 300) / k);
+            // The red top-left quarter now sits at the top right.
+            QVERIFY(isRed(img->bitmap().pixel(160 / k, 40 / k)));
+            QVERIFY(!isRed(img->bitmap().pixel(40 / k, 40 / k)));
+        }
     }
 
     void downscale_data()

@@ -294,6 +294,7 @@ private slots:
         QTest::newRow("corrupt file") << true;
     }
 
+    // Reads before the first save are empty either way.
     void unavailableDatabaseGivesEmptyResults()
     {
         QFETCH(bool, corruptFile);
@@ -321,11 +322,14 @@ private slots:
         QCOMPARE(record.combinedText, QStringLiteral("Bánh mì"));
         QCOMPARE(record.thumbFilename, QStringLiteral("R1.jpg"));
         QVERIFY(QFile::exists(m_db->thumbnailsDirectory() + QStringLiteral("/R1.jpg")));
-        QCOMPARE(m_db->totalCount(), 0);
+        // A damaged file is kept aside as found and the save goes into a new index.
+        QCOMPARE(m_db->totalCount(), corruptFile ? 1 : 0);
         if (corruptFile) {
-            QFile file(path);
+            const QStringList aside = QDir(m_root->path()).entryList({QStringLiteral("broken.sqlite3.damaged-*")});
+            QCOMPARE(aside.size(), 1);
+            QFile file(m_root->filePath(aside.first()));
             QVERIFY(file.open(QIODevice::ReadOnly));
-            QCOMPARE(file.readAll(), garbage); // left as found
+            QCOMPARE(file.readAll(), garbage);
         }
     }
 

@@ -1,11 +1,13 @@
 
 #include "RudiruTest.h"
 #include "platform/PhotoLibrary.h"
+#include "support/HeicFixture.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
@@ -127,6 +129,48 @@ private slots:
         QVERIFY(library.requestImage(QStringLiteral("../") + id, QSize()).isNull());
         QVERIFY(library.requestImage(QStringLiteral("missing.jpg"), QSize()).isNull());
         QVERIFY(library.videoFilePath(id).isEmpty());
+    }
+
+    // Phone and web formats show in the grid upright, reduced to cover the cell.
+    void requestsPhonePhotos_data()
+    {
+        // 300 x 200 with a red top-left quarter, stored to show after a quarter turn clockwise.
+        QImage stored(300, 200, QImage::Format_RGB32);
+        stored.fill(Qt::white);
+        QPainter(&stored).fillRect(0, 0, 150, 100, Qt::red);
+        QByteArray webp;
+        QBuffer buffer(&webp);
+        buffer.open(QIODevice::WriteOnly);
+        stored.transformed(QTransform().rotate(90)).save(&buffer, "WEBP");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("data");
+        QTest::newRow("heic") << QStringLiteral("IMG_0001.HEIC") << heicfixture::encode(stored, {.orientation = 6, .exifOrientation = 6});
+        QTest::newRow("webp") << QStringLiteral("shared.webp") << webp;
+    }
+    void requestsPhonePhotos()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, data);
+        QTemporaryDir dir;
+        FolderPhotoLibrary library(dir.path());
+        QFile file(dir.path() + QLatin1Char('/') + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(data);
+        file.close();
+        QCOMPARE(library.fetchNewestAssets(0).size(), 1);
+        QCOMPARE(library.fetchNewestAssets(0)[0].mediaType, PhotoMediaType::Image);
+
+        const QImage thumb = library.requestImage(name, QSize(100, 100));
+        QCOMPARE(thumb.size(), QSize(100, 150));
+        const QColor topRight = thumb.pixelColor(80, 20), topLeft = thumb.pixelColor(20, 20);
+        QVERIFY(topRight.red() > 200 && topRight.green() < 60);
+        QVERIFY(topLeft.green() > 200);
+        QCOMPARE(library.requestImage(name, QSize()).size(), QSize(200, 300));
+
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(data.left(data.size() / 2));
+        file.close();
+        QVERIFY(library.requestImage(name, QSize(100, 100)).isNull());
     }
 
     // A movie lists with its length and shows its first picture.

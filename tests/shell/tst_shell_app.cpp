@@ -257,6 +257,7 @@ private slots:
         CameraService &camera = app.camera();
         app.windowContentShown();
         camera.waitForSessionQueue();
+        QCoreApplication::processEvents(); // the configured session is announced on the main thread
         RootViewModel root;
         root.setStore(&s);
         root.setCamera(&camera);

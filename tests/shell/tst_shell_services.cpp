@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <numbers>
+#include <cmath>
 
 // What the shell asks of the capture and level services, and the single-instance channel.
 class ShellServicesTest : public QObject
@@ -91,22 +91,24 @@ private slots:
         QSignalSpy spy(&motion, &MotionLevelService::levelChanged);
         motion.start();
         QCOMPARE(spy.count(), 1);
-        QCOMPARE(motion.pitch(), 0.0);
+        QCOMPARE(motion.rollDegrees(), 0.0);
         QVERIFY(motion.isLevelAligned());
-        QVERIFY(!motion.isFlatTopView());
-        QCOMPARE(motion.orientation(), Qt::PortraitOrientation);
+        QVERIFY(!motion.isFlatTopView90());
+        QCOMPARE(motion.lockedOrientation(), imagekit::Orientation::Up);
         QVERIFY(!f->deviceMotion.updating());
     }
 
-    void motionUpdatesArriveInDegrees()
+    void motionUpdatesArriveOnTheMainThread()
     {
         MotionLevelService motion;
         motion.start();
         QVERIFY(f->deviceMotion.updating());
-        f->deviceMotion.deliver({std::numbers::pi / 6, -std::numbers::pi / 4});
+        QCOMPARE(f->deviceMotion.requestedIntervalSeconds(), 1.0 / 30);
+        // Upright, turned 30 degrees: the first sample moves the smoothed roll by 22 %.
+        f->deviceMotion.deliver(MotionGravity{0.5, -std::sqrt(3.0) / 2, 0});
         motion.waitForQueue();
-        QTRY_COMPARE(qRound(motion.pitch()), 30);
-        QCOMPARE(qRound(motion.roll()), -45);
+        QTRY_COMPARE(qRound(motion.rollDegrees() * 100), 660);
+        QVERIFY(!motion.isLevelAligned());
     }
 
     void secondInstanceForwardsLinks()

@@ -1,6 +1,7 @@
 #include "RudiruTest.h"
 #include "ShellFixture.h"
 
+#include "localization/L10n.h"
 #include "views/RootViewModel.h"
 #include "services/CameraService.h"
 #include "theme/DloTheme.h"
@@ -190,6 +191,34 @@ private slots:
         animations->settle();
         QVERIFY(shown(item("coverToast")));
         save(QStringLiteral("cover_batch_ar"));
+    }
+
+    // The messages of failed saves and of the index are the longest toasts: on a phone-wide
+    // window they wrap within the capsule's two lines.
+    void failureToastsFitOnANarrowWindow_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("language");
+        for (const char *key : {"persist.saveFailedToast", "persist.indexDamagedToast",
+                                "persist.indexForeignToast", "app.singleInstanceUnavailable"}) {
+            for (const DloLanguage language : {DloLanguage::en, DloLanguage::vi})
+                QTest::addRow("%s %s", key, qPrintable(Dlo::rawValue(language)))
+                    << QString::fromLatin1(key) << int(language);
+        }
+    }
+    void failureToastsFitOnANarrowWindow()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, language);
+        window->resize(430, 932);
+        f->state().setLanguage(DloLanguage(language));
+        f->state().showToast(L10n::t(key, DloLanguage(language)));
+        animations->settle();
+        QQuickItem *text = item("toastText");
+        QVERIFY(shown(item("toastCapsule")));
+        QVERIFY2(!text->property("truncated").toBool(), qPrintable(text->property("text").toString()));
+        QVERIFY(text->property("lineCount").toInt() <= 2);
+        save(QStringLiteral("toast_%1_%2").arg(key, Dlo::rawValue(DloLanguage(language))));
     }
 
     void sharedControlsPicture()

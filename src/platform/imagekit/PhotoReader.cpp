@@ -1,0 +1,290 @@
+#include "platform/imagekit/PhotoReader.h"
+
+#include "platform/imagekit/GeometryFilters.h"
+#include "platform/imagekit/Image.h"
+
+#include <QBuffer>
+#include <QColorSpace>
+#include <QFile>
+#include <QImageReader>
+#include <QtEndian>
+
+#include <libheif/heif.h>
+// exiv2 0.27 declares std::auto_ptr in its API.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <exiv2/exiv2.hpp>
+#pragma GCC diagnostic pop
+
+#include <mutex>
+
+namespace imagekit {
+
+namespace {
+
+// Enough of the file for the HEIF type box and its brands.
+constexpr qint64 kSniffBytes = 64;
+// libheif refuses a side this long while parsing; a square just below it is the decode limit at
+// 4 bytes a pixel, which the pixel count is held to before decoding.
+constexpr int kHeifMaxSide = 16384;
+static_assert(qint64(kHeifMaxSide) * kHeifMaxSide * 4 == qint64(PhotoReader::kDecodeLimitMB) << 20);
+
+struct HeifContextFree {
+    void operator()(heif_context* c) const { heif_context_free(c); }
+};
+struct HeifHandleRelease {
+    void operator()(heif_image_handle* h) const { heif_image_handle_release(h); }
+};
+struct HeifOptionsFree {
+    void operator()(heif_decoding_options* o) const { heif_decoding_options_free(o); }
+};
+struct HeifNclxFree {
+    void operator()(heif_color_profile_nclx* p) const { heif_nclx_color_profile_free(p); }
+};
+
+void initHeif()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { heif_init(nullptr); });
+}
+
+bool ok(const heif_error& error) { return error.code == heif_error_Ok; }
+
+QColorSpace transferOf(const heif_color_profile_nclx& nclx, QPointF white, QPointF r, QPointF g, QPointF b)
+{
+    switch (nclx.transfer_characteristics) {
+    case heif_transfer_characteristic_linear:
+        return QColorSpace(white, r, g, b, QColorSpace::TransferFunction::Linear);
+    case heif_transfer_characteristic_ITU_R_BT_2100_0_PQ:
+    case heif_transfer_characteristic_ITU_R_BT_2100_0_HLG:
+        return {}; // HDR curves have no matching profile; shown as sRGB
+    default:
+        // sRGB and the camera curves of BT.709 / BT.601 / BT.2020 are shown as sRGB is.
+        return QColorSpace(white, r, g, b, QColorSpace::TransferFunction::SRgb);
+    }
+}
+
+// The picture's colour space: its ICC profile, else its nclx primaries; invalid for sRGB or
+// when nothing usable is embedded.
+QColorSpace colourSpaceOf(const heif_image_handle* handle)
+{
+    const size_t iccSize = heif_image_handle_get_raw_color_profile_size(handle);
+    if (iccSize > 0) {
+        QByteArray icc(qsizetype(iccSize), Qt::Uninitialized);
+        if (ok(heif_image_handle_get_raw_color_profile(handle, icc.data()))) {
+            const QColorSpace space = QColorSpace::fromIccProfile(icc);
+            if (space.isValid())
+                return space;
+        }
+    }
+    heif_color_profile_nclx* raw = nullptr;
+    if (!ok(heif_image_handle_get_nclx_color_profile(handle, &raw)) || !raw)
+        return {};
+    const std::unique_ptr<heif_color_profile_nclx, HeifNclxFree> nclx(raw);
+    if (nclx->color_primaries == heif_color_primaries_ITU_R_BT_709_5
+        || nclx->color_primaries == heif_color_primaries_unspecified)
+        return {};
+    return transferOf(*nclx, {nclx->color_primary_white_x, nclx->color_primary_white_y},
+                      {nclx->color_primary_red_x, nclx->color_primary_red_y},
+                      {nclx->color_primary_green_x, nclx->color_primary_green_y},
+                      {nclx->color_primary_blue_x, nclx->color_primary_blue_y});
+}
+
+bool isWebp(const QByteArray& head)
+{
+    return head.size() >= 12 && head.startsWith("RIFF") && head.mid(8, 4) == "WEBP";
+}
+
+Orientation exifOrientation(QByteArray exif)
+{
+    if (exif.startsWith(QByteArrayLiteral("Exif\0\0")))
+        exif.remove(0, 6);
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute); });
+    try {
+        Exiv2::ExifData data;
+        Exiv2::ExifParser::decode(data, reinterpret_cast<const Exiv2::byte*>(exif.constData()),
+                                  uint32_t(exif.size()));
+        const auto tag = data.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+        return tag == data.end() ? Orientation::Up : orientationFromExif(int(tag->toLong()));
+    } catch (const std::exception&) {
+        return Orientation::Up;
+    }
+}
+
+// Qt's WebP reader leaves the EXIF chunk aside, where editors keep the orientation. The file is
+// a RIFF container: chunks of a four-letter code, a little-endian size and the data, padded to
+// an even length.
+Orientation webpOrientation(const QByteArray& data)
+{
+    qsizetype at = 12;
+    while (at + 8 <= data.size()) {
+        const quint32 size = qFromLittleEndian<quint32>(data.constData() + at + 4);
+        const qsizetype payload = at + 8;
+        if (size > quint64(data.size() - payload))
+            break;
+        if (data.mid(at, 4) == "EXIF")
+            return exifOrientation(data.mid(payload, size));
+        at = payload + qsizetype(size) + qsizetype(size & 1);
+    }
+    return Orientation::Up;
+}
+
+} // namespace
+
+struct PhotoReader::QtSource {
+    std::unique_ptr<QIODevice> device;
+    QImageReader reader;
+
+    // Turned upright after reading, where Qt does not know the file's orientation.
+    Orientation ownTurn = Orientation::Up;
+
+    explicit QtSource(std::unique_ptr<QIODevice> d) : device(std::move(d)), reader(device.get())
+    {
+        reader.setAllocationLimit(kDecodeLimitMB);
+        reader.setAutoTransform(true);
+    }
+    bool turns()
+    {
+        return orientationSwapsAxes(ownTurn)
+            || reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+    }
+};
+
+struct PhotoReader::HeifSource {
+    QByteArray data; // libheif reads it in place
+    std::unique_ptr<heif_context, HeifContextFree> context;
+    std::unique_ptr<heif_image_handle, HeifHandleRelease> handle;
+
+    explicit HeifSource(QByteArray bytes) : data(std::move(bytes))
+    {
+        initHeif();
+        context.reset(heif_context_alloc());
+        if (!context)
+            return;
+        heif_context_set_maximum_image_size_limit(context.get(), kHeifMaxSide);
+        if (!ok(heif_context_read_from_memory_without_copy(context.get(), data.constData(), size_t(data.size()),
+                                                           nullptr)))
+            return;
+        heif_image_handle* primary = nullptr;
+        if (ok(heif_context_get_primary_image_handle(context.get(), &primary)))
+            handle.reset(primary);
+    }
+
+    // Width and height with the file's rotation already applied.
+    QSize size() const
+    {
+        if (!handle)
+            return {};
+        return {heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get())};
+    }
+
+    // The picture as stored, without its colour space tag.
+    QImage decode() const
+    {
+        const QSize s = size();
+        if (s.isEmpty() || qint64(s.width()) * s.height() * 4 > (qint64(kDecodeLimitMB) << 20))
+            return {};
+        const std::unique_ptr<heif_decoding_options, HeifOptionsFree> options(heif_decoding_options_alloc());
+        options->convert_hdr_to_8bit = 1;
+        heif_image* raw = nullptr;
+        // Decoding applies the file's rotation, mirroring and crop. Phones write the same
+        // rotation into EXIF too; it is not applied a second time.
+        if (!ok(heif_decode_image(handle.get(), &raw, heif_colorspace_RGB, heif_chroma_interleaved_RGBA,
+                                  options.get()))
+            || !raw)
+            return {};
+        int stride = 0;
+        uchar* pixels = heif_image_get_plane(raw, heif_channel_interleaved, &stride);
+        const int w = heif_image_get_primary_width(raw), h = heif_image_get_primary_height(raw);
+        if (!pixels || w < 1 || h < 1) {
+            heif_image_release(raw);
+            return {};
+        }
+        // Opaque pixels are the same premultiplied or not.
+        const bool straight = heif_image_handle_has_alpha_channel(handle.get())
+            && !heif_image_handle_is_premultiplied_alpha(handle.get());
+        return QImage(pixels, w, h, stride,
+                      straight ? QImage::Format_RGBA8888 : QImage::Format_RGBA8888_Premultiplied,
+                      [](void* image) { heif_image_release(static_cast<heif_image*>(image)); }, raw);
+    }
+};
+
+PhotoReader::PhotoReader(const QByteArray& data)
+{
+    open(data);
+}
+
+PhotoReader::PhotoReader(const QString& path)
+{
+    auto file = std::make_unique<QFile>(path);
+    if (file->open(QIODevice::ReadOnly)) {
+        const QByteArray head = file->peek(kSniffBytes);
+        if (isHeif(head) || isWebp(head)) {
+            open(file->readAll());
+            return;
+        }
+    }
+    m_qt = std::make_unique<QtSource>(std::move(file));
+}
+
+void PhotoReader::open(const QByteArray& data)
+{
+    if (isHeif(data)) {
+        m_heif = std::make_unique<HeifSource>(data);
+        return;
+    }
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(data);
+    buffer->open(QIODevice::ReadOnly);
+    m_qt = std::make_unique<QtSource>(std::move(buffer));
+    if (isWebp(data) && m_qt->reader.transformation() == QImageIOHandler::TransformationNone)
+        m_qt->ownTurn = webpOrientation(data);
+}
+
+PhotoReader::~PhotoReader() = default;
+
+bool PhotoReader::isHeif(const QByteArray& head)
+{
+    return head.size() >= 12
+        && heif_check_filetype(reinterpret_cast<const uint8_t*>(head.constData()), int(head.size()))
+        == heif_filetype_yes_supported;
+}
+
+bool PhotoReader::canRead() const
+{
+    return m_heif ? m_heif->handle != nullptr : m_qt->reader.canRead();
+}
+
+QSize PhotoReader::size() const
+{
+    if (m_heif)
+        return m_heif->size();
+    const QSize stored = m_qt->reader.size();
+    return stored.isValid() && m_qt->turns() ? stored.transposed() : stored;
+}
+
+void PhotoReader::setScaledSize(const QSize& size)
+{
+    m_scaledSize = size;
+}
+
+QImage PhotoReader::read()
+{
+    if (m_qt) {
+        if (m_scaledSize.isValid()) // Qt scales before turning upright
+            m_qt->reader.setScaledSize(m_qt->turns() ? m_scaledSize.transposed() : m_scaledSize);
+        return applyOrientation(m_qt->reader.read(), m_qt->ownTurn);
+    }
+    QImage image = m_heif->decode();
+    if (image.isNull())
+        return image;
+    // HEVC cannot decode at a reduced size: the whole picture is reduced, in its own colours
+    // (the tag comes after, or the engine's image would convert them first).
+    if (m_scaledSize.isValid() && m_scaledSize != image.size())
+        image = resize(Image(image), m_scaledSize).bitmap();
+    image.setColorSpace(colourSpaceOf(m_heif->handle.get()));
+    return image;
+}
+
+} // namespace imagekit
