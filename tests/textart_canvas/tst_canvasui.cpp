@@ -248,12 +248,11 @@ private slots:
         QQuickItem *box = item(QStringLiteral("textArtGroupBox"));
         QVERIFY(box->isVisible());
         QCOMPARE(item(QStringLiteral("groupCountText"))->property("text").toString(), QString::number(members));
-        QTest::qWait(30);
         // The outline is drawn in the lock green on the box's left edge.
-        const QImage image = view->grabWindow();
         const QPointF edge = box->mapToScene(QPointF(1, box->height() / 2));
-        const QColor probe = image.pixelColor(edge.toPoint());
-        QVERIFY2(probe.green() > probe.red() + 40, qPrintable(probe.name()));
+        QColor probe;
+        QTRY_VERIFY2((probe = view->grabWindow().pixelColor(edge.toPoint())).green() > probe.red() + 40,
+                     qPrintable(probe.name()));
         save(QStringLiteral("canvas-group-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
     }
 
