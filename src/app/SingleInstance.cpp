@@ -14,6 +14,11 @@ SingleInstance::SingleInstance(QString serverName, QObject *parent)
 }
 
 namespace {
+// Ends a message; links never hold a NUL.
+constexpr char kEndOfMessage = '\0';
+constexpr char kApplied = '1';
+constexpr char kRefused = '0';
+
 // A folder only this user can enter: a real directory (not a link), owned by us, closed to others.
 bool isPrivateFolder(const QString &path)
 {
@@ -42,62 +47,68 @@ QString SingleInstance::defaultServerName()
     return folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("rudiru.sock"));
 }
 
-bool SingleInstance::claimOrForward(const QStringList &messages)
+SingleInstance::Start SingleInstance::claimOrForward(const QStringList &messages)
 {
-    if (forward(messages))
-        return false;
+    if (const std::optional<Start> forwarded = forward(messages))
+        return *forwarded;
     // Nobody answered, so a socket left behind by a crashed instance is stale.
     QLocalServer::removeServer(m_name);
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     if (m_server.listen(m_name))
         acceptConnections();
-    return true;
+    return Start::primary;
 }
 
-bool SingleInstance::forward(const QStringList &messages)
+// Nothing when no instance is running.
+std::optional<SingleInstance::Start> SingleInstance::forward(const QStringList &messages)
 {
     QLocalSocket socket;
     socket.connectToServer(m_name);
     if (!socket.waitForConnected(kTimeoutMs))
-        return false;
-    socket.write(messages.join(u'\n').toUtf8());
+        return std::nullopt;
+    socket.write(messages.join(u'\n').toUtf8() + kEndOfMessage);
     socket.flush();
     while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(kTimeoutMs)) {
     }
+    // The answer may come with the running instance closing the connection.
+    QByteArray answer = socket.readAll();
+    while (answer.isEmpty() && socket.state() == QLocalSocket::ConnectedState
+           && socket.waitForReadyRead(kAnswerTimeoutMs))
+        answer += socket.readAll();
+    answer += socket.readAll();
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState)
         socket.waitForDisconnected(kTimeoutMs);
-    return true;
+    return answer.startsWith(kApplied) ? Start::forwarded : Start::refused;
 }
 
 void SingleInstance::acceptConnections()
 {
     connect(&m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *socket = m_server.nextPendingConnection()) {
-            struct Incoming
-            {
-                QByteArray bytes;
-                bool dropped = false;
+            auto bytes = std::make_shared<QByteArray>();
+            auto answered = std::make_shared<bool>(false);
+            const auto answer = [socket, answered](bool applied) {
+                *answered = true;
+                socket->write(QByteArray(1, applied ? kApplied : kRefused));
+                socket->flush();
+                socket->disconnectFromServer();
             };
-            auto incoming = std::make_shared<Incoming>();
-            auto read = [socket, incoming] {
-                if (incoming->dropped)
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket, bytes, answered, answer] {
+                if (*answered)
                     return;
-                incoming->bytes.append(socket->readAll());
-                if (incoming->bytes.size() > kMaxMessageBytes) {
-                    incoming->bytes.clear();
-                    incoming->dropped = true;
-                    socket->abort();
-                }
-            };
-            connect(socket, &QLocalSocket::readyRead, this, read);
-            connect(socket, &QLocalSocket::disconnected, this, [this, socket, incoming, read] {
-                read();
-                socket->deleteLater();
-                if (!incoming->dropped)
-                    emit messagesReceived(
-                        QString::fromUtf8(incoming->bytes).split(u'\n', Qt::SkipEmptyParts));
+                bytes->append(socket->readAll());
+                const qsizetype end = bytes->indexOf(kEndOfMessage);
+                if (end < 0 && bytes->size() <= kMaxMessageBytes)
+                    return;
+                std::optional<QStringList> links;
+                if (end >= 0 && end <= kMaxMessageBytes)
+                    links = QString::fromUtf8(bytes->left(end)).split(u'\n', Qt::SkipEmptyParts);
+                bytes->clear();
+                const bool applied = !m_handler || m_handler(links);
+                answer(links.has_value() && applied);
             });
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         }
     });
 }

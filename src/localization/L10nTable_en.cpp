@@ -5,6 +5,7 @@ std::span<const L10nEntry> L10nTables::en()
 {
     static constexpr L10nEntry entries[] = {
         {"app.name", "Rudiru"},
+        {"app.stateReset", "Settings could not be read and were reset. The old file is kept in %@"},
 
         {"mode.product", "Product"},
         {"mode.foodCafe", "Food & Café"},

@@ -4,6 +4,7 @@ std::span<const L10nEntry> L10nTables::vi()
 {
     static constexpr L10nEntry entries[] = {
         {"app.name", "Rudiru"},
+        {"app.stateReset", "Không đọc được cài đặt nên đã đặt lại. Tệp cũ được giữ trong %@"},
 
         {"mode.product", "Sản phẩm"},
         {"mode.foodCafe", "Đồ ăn & Café"},

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -304,9 +305,15 @@ void AppStateStore::restore()
                 m_unkeptRejectedDocument = bytes;
                 keepRejectedDocumentAside();
             });
+            m_setAsideStateLocation = m_defaults->locationOf(kRejectedStateKey);
         }
     }
     m_isRestoring = false;
+}
+
+std::optional<QString> AppStateStore::takeSetAsideStateLocation()
+{
+    return std::exchange(m_setAsideStateLocation, std::nullopt);
 }
 
 void AppStateStore::applyRestored(const PersistedPayload &payload)

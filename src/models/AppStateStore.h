@@ -141,6 +141,9 @@ public:
     void flushPersistSynchronously();
     // Waits until every background write started so far has finished (tests, shutdown).
     void waitForPendingWrites();
+    // Where a saved document that could not be read at start is set aside, once: later calls
+    // give nothing. Nothing when the document was read (or there was none).
+    std::optional<QString> takeSetAsideStateLocation();
     // Waits until every background task started so far has finished and handed its result back
     // on this thread, including tasks those hand-backs start (tests).
     void waitForBackgroundWork();
@@ -248,6 +251,7 @@ private:
 
     KeyValueStore *m_defaults;
     bool m_isRestoring = false;
+    std::optional<QString> m_setAsideStateLocation;
     ScheduledTask m_persistTask;
     ScheduledTask m_quickPromptTask;
     std::shared_ptr<std::atomic_bool> m_photoLoadCancel;

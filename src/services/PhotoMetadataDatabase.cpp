@@ -194,6 +194,22 @@ std::optional<PhotoAnnotationRecord> readRow(sqlite3_stmt *statement)
     return record;
 }
 
+// SQLite refuses LIKE patterns over 50,000 bytes and the search then finds nothing. A token's
+// pattern takes at most 3 bytes per UTF-16 unit (escaped characters take 2) plus the two "%",
+// so tokens are cut to this many units; a longer token still matches every text holding it.
+constexpr qsizetype kMaxTokenUnits = 16000;
+
+QString boundedToken(QString token)
+{
+    if (token.size() <= kMaxTokenUnits)
+        return token;
+    qsizetype cut = kMaxTokenUnits;
+    if (token.at(cut - 1).isHighSurrogate())
+        --cut;
+    token.truncate(cut);
+    return token;
+}
+
 QStringList searchTokens(const QString &query)
 {
     QStringList tokens;
@@ -201,13 +217,13 @@ QStringList searchTokens(const QString &query)
     for (const QChar c : PhotoMetadataDatabase::normalizedSearchText(query)) {
         if (c.isSpace()) {
             if (!current.isEmpty())
-                tokens.append(std::exchange(current, QString()));
+                tokens.append(boundedToken(std::exchange(current, QString())));
         } else {
             current.append(c);
         }
     }
     if (!current.isEmpty())
-        tokens.append(current);
+        tokens.append(boundedToken(current));
     return tokens;
 }
 
@@ -688,6 +704,9 @@ QString PhotoMetadataDatabase::normalizedSearchText(const QString &text)
     // "đ" has no decomposition, so folding leaves it.
     folded.replace(QChar(0x0111), QLatin1Char('d'));
     folded.replace(QChar(0x0110), QLatin1Char('d'));
+    // SQLite reads a LIKE pattern or a text only up to a NUL: a query would shrink to "%" and
+    // match everything, a search text would hide what follows it.
+    folded.remove(QChar(0));
     return folded.toLower().trimmed();
 }
 

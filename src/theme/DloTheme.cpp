@@ -17,7 +17,7 @@ namespace DloTheme {
 
 QColor fromHex(const QString &text)
 {
-    return DloHexColor::readSixDigits(text).value_or(DloPalette::color(DloPalette::coral));
+    return DloHexColor::readSixDigits(text, DloHexColor::Scan::digitsOnly).value_or(DloPalette::color(DloPalette::coral));
 }
 
 // Each colour is built once; function-local statics are initialised thread-safely.

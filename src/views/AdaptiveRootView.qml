@@ -25,6 +25,13 @@ Item {
     Item {
         id: screens
         anchors.fill: parent
+        // Presses a cover or a sheet holds never reach the screens: a press another item accepts
+        // still goes on to the pointer handlers underneath unless this item refuses it.
+        clip: true
+        containmentMask: DloPressMask {
+            holdsAll: cover.visible || (sheet.visible && !sheet.backgroundLive)
+            hole: sheet.visible ? sheet.panelRect : Qt.rect(0, 0, 0, 0)
+        }
 
         // Stands in for LiveCameraView until the camera screen exists.
         TemporaryScreenPage {
@@ -61,12 +68,21 @@ Item {
         }
     }
 
+    // The only shortcut: Escape closes the sheet or cover that is up.
+    Shortcut {
+        sequence: "Escape"
+        onActivated: router.dismissActive()
+    }
+
     DloBottomSheet {
         id: sheet
         objectName: "bottomSheet"
         anchors.fill: parent
         router: router
+        store: root.store
         language: root.store.language
+        // A cover rising over a leaving sheet takes the presses alone.
+        enabled: !cover.visible
     }
 
     // Above the sheets, so a toast raised under a tall sheet is still seen; covers bring their own.
@@ -77,6 +93,7 @@ Item {
     }
 
     DloFullScreenCover {
+        id: cover
         objectName: "fullScreenCover"
         anchors.fill: parent
         router: router

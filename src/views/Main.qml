@@ -11,11 +11,9 @@ Window {
     property QtObject picker: null
     property QtObject share: null
 
-    width: 430
-    height: 880
+    // Sized, placed and shown by the application.
     minimumWidth: 320
     minimumHeight: 480
-    visible: true
     title: "Rudiru"
     color: application.windowDark ? DloTheme.cameraBg : DloTheme.studioBg
 

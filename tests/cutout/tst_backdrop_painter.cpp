@@ -35,6 +35,7 @@ private slots:
         QTest::newRow("lower, spaced") << "  #ff6b35 " << coral;
         QTest::newRow("short form") << "#FFF" << grey;
         QTest::newRow("empty") << "" << grey;
+        QTest::newRow("no 0x prefix") << "0x12AB" << QColor::fromRgb(0, 0, 0);
         QTest::newRow("scan stops at non-hex") << "12345G" << QColor::fromRgb(0x01, 0x23, 0x45);
     }
     void hexColours()

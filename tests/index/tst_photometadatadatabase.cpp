@@ -149,10 +149,17 @@ private slots:
         QTest::newRow("underscore is literal") << "sku_0012" << QStringList{"underscore"};
         QTest::newRow("lone underscore") << "_" << QStringList{"underscore"};
         QTest::newRow("escape character") << "\\" << QStringList{"backslash"};
+        QTest::newRow("NUL in query dropped") << QStringLiteral("lu") + QChar(0) + QStringLiteral("a")
+                                              << QStringList{"silk"};
+        QTest::newRow("leading NUL does not list all") << QChar(0) + QStringLiteral("sku")
+                                                       << QStringList{"underscore", "code123", "code12"};
+        QTest::newRow("NUL in search text dropped") << "hidden" << QStringList{"nul"};
+        QTest::newRow("token past the pattern limit") << QString(60000, QLatin1Char('w'))
+                                                      << QStringList{"long"};
         QTest::newRow("empty lists all") << "" << QStringList{"backslash", "underscore", "percent", "red",
-                                                                "code123", "code12", "silk"};
+                                                                "code123", "code12", "silk", "nul", "long"};
         QTest::newRow("blank lists all") << " \t\n" << QStringList{"backslash", "underscore", "percent", "red",
-                                                                     "code123", "code12", "silk"};
+                                                                     "code123", "code12", "silk", "nul", "long"};
     }
 
     void search()
@@ -166,6 +173,8 @@ private slots:
         save(QStringLiteral("percent"), {QStringLiteral("Sale 50% off")}, {}, 5);
         save(QStringLiteral("underscore"), {QStringLiteral("tag sku_0012")}, {}, 6);
         save(QStringLiteral("backslash"), {QStringLiteral("A\\B")}, {}, 7);
+        save(QStringLiteral("long"), {QString(20000, QLatin1Char('w'))}, {}, -2);
+        save(QStringLiteral("nul"), {QStringLiteral("tag") + QChar(0) + QStringLiteral("hidden")}, {}, -1);
 
         QCOMPARE(idsOf(m_db->search(query, 200)), expected);
     }

@@ -11,6 +11,7 @@ struct KeyCoverage
 
 inline constexpr KeyCoverage kKeyCoverage[] = {
     {"app.name", 'A'},
+    {"app.stateReset", 'G'},
     {"mode.product", 'A'},
     {"mode.foodCafe", 'A'},
     {"mode.video", 'A'},

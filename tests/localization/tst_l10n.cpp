@@ -25,8 +25,8 @@ struct LanguageCase
 };
 
 constexpr std::array<LanguageCase, 14> kLanguages{{
-    {DloLanguage::en, "en", "ABCDEFGH", 299},
-    {DloLanguage::vi, "vi", "ABCDEFGH", 299},
+    {DloLanguage::en, "en", "ABCDEFGH", 300},
+    {DloLanguage::vi, "vi", "ABCDEFGH", 300},
     {DloLanguage::ko, "ko", "ACDE", 180},
     {DloLanguage::ja, "ja", "ACDE", 180},
     {DloLanguage::zhHant, "zh-Hant", "ACDE", 180},

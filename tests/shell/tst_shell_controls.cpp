@@ -39,6 +39,8 @@ private slots:
         QTest::newRow("six non-hex letters") << "ZZZZZZ" << QColor::fromRgb(0, 0, 0);
         QTest::newRow("scan stops before G") << "12345G" << QColor::fromRgb(1, 35, 69);
         QTest::newRow("space inside") << "#FF 6B35" << coral;
+        QTest::newRow("no 0x prefix") << "#0x12AB" << QColor::fromRgb(0, 0, 0);
+        QTest::newRow("combining mark trimmed") << QStringLiteral("\u0301101215") << QColor::fromRgb(16, 18, 21);
         QTest::newRow("surrounding punctuation") << "(101215)." << QColor::fromRgb(16, 18, 21);
     }
 
