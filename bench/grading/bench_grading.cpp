@@ -1,5 +1,6 @@
 // Grading at every quality with every step on: a film preset with halation and
 // grain, Auto Crisp on, strength below 100 so the dissolve runs too.
+#include "../BenchOutputHash.h"
 #include "platform/imagekit/GeometryFilters.h"
 #include "platform/imagekit/RowBands.h"
 #include "services/AutoCrispGradingEngine.h"
@@ -105,6 +106,7 @@ void gradeBench(benchmark::State &state, DloRenderQuality quality, int w, int h,
     const double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["cpu_ms"] = spent.cpuMs / n;
     state.counters["faults"] = double(spent.faults) / n;
+    labelOutputHash(state, [&] { return engine.gradeImage(src, recipe, quality, {}, std::nullopt, 0).bitmap(); });
     state.counters["peak_extra_MB"] = double(peakExtraKb) / 1024.0;
     state.counters["MPix"] = double(w) * h / 1e6;
 }
