@@ -2,6 +2,7 @@
 #include "platform/CameraDevice.h"
 #include "platform/Clock.h"
 #include "platform/PhotoLibrary.h"
+#include "platform/SubjectSegmenter.h"
 #include "services/CameraService.h"
 #include "services/ImageHelpers.h"
 #include "services/PhotoMetadataDatabase.h"
@@ -117,6 +118,8 @@ class StillCaptureTest : public QObject
         QCoreApplication::processEvents();
     }
 
+    const OpenCvSubjectSegmenter openCvFinder;
+
     int libraryPhotos() const { return int(library->fetchNewestAssets(100).size()); }
 
 private slots:
@@ -126,8 +129,15 @@ private slots:
         // The photo index is made once per process, inside this folder.
         paths = std::make_unique<FakeAppPaths>(dataDir.path());
         AppPaths::setCurrent(paths.get());
+        // The protection mask's finder is beside the point here; the learned one would add
+        // seconds of model loading to the first still.
+        SubjectSegmenter::setCurrent(&openCvFinder);
     }
-    void cleanupTestCase() { AppPaths::setCurrent(nullptr); }
+    void cleanupTestCase()
+    {
+        SubjectSegmenter::setCurrent(nullptr);
+        AppPaths::setCurrent(nullptr);
+    }
     void init()
     {
         device = std::make_unique<FakeCameraDevice>();
