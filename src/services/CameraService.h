@@ -9,6 +9,7 @@
 #include <QPointF>
 #include <QSet>
 #include <QThread>
+#include <QUrl>
 #include <QUuid>
 #include <QVariant>
 #include <QVideoFrame>
@@ -20,6 +21,7 @@
 
 class CameraDevice;
 class CaptureDevice;
+class GradedVideoRecorder;
 class CaptureSession;
 enum class CameraFacing;
 
@@ -61,9 +63,13 @@ public:
     // The one consumer of raw frames. Runs on the video thread; must only keep the frame and
     // schedule its work.
     using LiveFrameHandler = std::function<void(const QVideoFrame &frame)>;
+    // The end of a recording, on the main thread: the first graded frame (null when none was made)
+    // and the movie in the photo library (none when nothing was written or writing failed).
+    using VideoRecordingFinished = std::function<void(const QImage &firstFrame, const std::optional<QUrl> &movie)>;
 
     static constexpr int kFocusIndicatorMs = 2600;
     static constexpr float kTorchLevel = 0.72f;
+    static constexpr int kRecordingTickMs = 250;
 
     explicit CameraService(QObject *parent = nullptr);
     ~CameraService() override;
@@ -110,6 +116,10 @@ public:
     // Back to front or front to back; nothing while recording.
     Q_INVOKABLE void toggleCameraPosition();
 
+    // Starts a graded recording, or stops the running one (then the start's `onFinished` reports).
+    // Without a camera the recording is simulated and stopping reports the sample photo.
+    void toggleVideoRecording(VideoRecordingFinished onFinished = {});
+
     // The video output's callback, on the video thread: hands the frame to the handler unless
     // suspended. No pixel is touched.
     void handleVideoFrame(const QVideoFrame &frame);
@@ -152,6 +162,12 @@ private:
     // Runs `change` with the camera's configuration lock held; skipped when it cannot be taken.
     void withLockedDevice(const std::function<void(CaptureDevice &)> &change);
 
+    void startFilteredVideoRecording(VideoRecordingFinished onFinished);
+    void stopFilteredVideoRecording();
+    void startRecordingTimer();
+    void scheduleRecordingTick(int tick);
+    void setIsRecording(bool recording);
+
     void postToSession(std::function<void()> task);
     void postToMain(std::function<void()> task);
 
@@ -171,6 +187,8 @@ private:
     // Main thread.
     bool m_isConfigured = false;
     ScheduledTask m_focusClearTask;
+    ScheduledTask m_recordingTimer;
+    qint64 m_recordingTimerStartUs = 0;
 
     QThread m_sessionThread;
     QObject *m_sessionContext = nullptr; // lives on the session thread
@@ -191,6 +209,7 @@ private:
 
     mutable QMutex m_writerLock;
     bool m_isWriterActive = false; // guarded by m_writerLock
+    std::unique_ptr<GradedVideoRecorder> m_recorder; // video thread, after construction
 
     mutable QMutex m_captureLock;
     QSet<qint64> m_pendingCaptureIDs; // guarded by m_captureLock
