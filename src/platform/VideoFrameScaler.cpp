@@ -50,6 +50,16 @@ struct SwsDeleter
 {
     void operator()(SwsContext *s) const { sws_freeContext(s); }
 };
+struct FrameDeleter
+{
+    void operator()(AVFrame *f) const { av_frame_free(&f); }
+};
+
+// A counted buffer over memory someone else owns and frees.
+AVBufferRef *borrowed(uint8_t *data)
+{
+    return av_buffer_create(data, 1, [](void *, uint8_t *) {}, nullptr, 0);
+}
 
 } // namespace
 
@@ -163,12 +173,33 @@ imagekit::Image VideoFrameScaler::aspectFill(const QVideoFrame &frame, QSize out
         planes[p] = mapped.bits(p) + (crop.y() >> shiftY) * strides[p] + (crop.x() >> shiftX) * step;
     }
 
+    // Frames over the caller's planes and picture, as counted buffers that own nothing, so the
+    // converter's slice threads take them without a copy.
     QImage out(output, QImage::Format_RGBA8888_Premultiplied);
-    uint8_t *dst[4] = {out.bits(), nullptr, nullptr, nullptr};
-    const int dstStride[4] = {int(out.bytesPerLine()), 0, 0, 0};
-    const int rows = sws_scale(m_converter->sws.get(), planes, strides, 0, crop.height(), dst, dstStride);
+    std::unique_ptr<AVFrame, FrameDeleter> src(av_frame_alloc());
+    std::unique_ptr<AVFrame, FrameDeleter> dst(av_frame_alloc());
+    bool converted = false;
+    if (src && dst) {
+        src->format = format;
+        src->width = crop.width();
+        src->height = crop.height();
+        for (int p = 0; p < 4 && planes[p]; ++p) {
+            src->data[p] = const_cast<uint8_t *>(planes[p]);
+            src->linesize[p] = strides[p];
+            src->buf[p] = borrowed(src->data[p]);
+        }
+        dst->format = AV_PIX_FMT_RGBA;
+        dst->width = output.width();
+        dst->height = output.height();
+        dst->data[0] = out.bits();
+        dst->linesize[0] = int(out.bytesPerLine());
+        dst->buf[0] = borrowed(dst->data[0]);
+        converted = sws_scale_frame(m_converter->sws.get(), dst.get(), src.get()) >= 0;
+    }
+    src.reset();
+    dst.reset();
     mapped.unmap();
-    if (rows <= 0)
+    if (!converted)
         return {};
     return imagekit::Image(out);
 }

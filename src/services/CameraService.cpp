@@ -633,7 +633,7 @@ void CameraService::waitForSessionQueue()
 
 void CameraService::waitForVideoQueue()
 {
-    QMetaObject::invokeMethod(m_videoContext, [] {}, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(m_videoContext, [this] { m_recorder->waitForGrading(); }, Qt::BlockingQueuedConnection);
 }
 
 void CameraService::postToSession(std::function<void()> task)

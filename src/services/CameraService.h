@@ -129,7 +129,8 @@ public:
     // The same with the image assets looked up by `asset` (null for a missing one).
     static QImage loadSimulatorSamplePhoto(const std::function<QImage(const QString &name)> &asset);
 
-    // Block until everything posted to the session (or video) thread so far has run.
+    // Block until everything posted to the session (or video) thread so far has run (and the
+    // recorder has graded the frames handed to it).
     void waitForSessionQueue();
     void waitForVideoQueue();
 

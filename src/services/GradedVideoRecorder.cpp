@@ -12,10 +12,19 @@
 
 #include <cmath>
 
-GradedVideoRecorder::GradedVideoRecorder() = default;
+GradedVideoRecorder::GradedVideoRecorder()
+{
+    m_lanes.setMaxThreadCount(kGradingLanes);
+    m_lanes.setExpiryTimeout(-1);
+}
 
 GradedVideoRecorder::~GradedVideoRecorder()
 {
+    {
+        QMutexLocker lock(&m_lock);
+        m_isWriterActive = false;
+    }
+    m_lanes.waitForDone();
     std::shared_ptr<VideoWriter> writer;
     QString file;
     bool withSound = false;
@@ -97,6 +106,10 @@ bool GradedVideoRecorder::begin(bool withSound, Report report)
     m_firstFrame = QImage();
     m_frameSeed = 0;
     m_report = std::move(report);
+    m_grading = 0;
+    m_graded.clear();
+    m_nextToWrite = 0;
+    m_nextSequence = 0;
     m_isWriterActive = true;
     return true;
 }
@@ -105,41 +118,74 @@ void GradedVideoRecorder::handleVideoFrame(const QVideoFrame &frame, const DloRe
 {
     const qint64 now = Clock::current().monotonicMicroseconds();
     std::shared_ptr<VideoWriter> writer;
-    bool started = false;
     qint64 startUs = 0;
-    bool haveFirstFrame = false;
     float seed = 0;
     {
         QMutexLocker lock(&m_lock);
         m_frameSeed = std::fmod(m_frameSeed + 1.0f, 1000.0f);
         seed = m_frameSeed;
-        if (!m_isWriterActive || !m_writer)
+        if (!m_isWriterActive || !m_writer || m_grading >= kGradingLanes)
             return;
         writer = m_writer;
-        started = m_sessionStarted;
-        startUs = m_sessionStartUs;
-        haveFirstFrame = !m_firstFrame.isNull();
     }
     // Not ready: the frame is dropped rather than queued.
     if (!writer->isReadyForMoreMediaData())
         return;
-    if (!started) {
+    {
         QMutexLocker lock(&m_lock);
-        m_sessionStarted = true;
-        m_sessionStartUs = startUs = now;
+        if (!m_sessionStarted) {
+            m_sessionStarted = true;
+            m_sessionStartUs = now;
+        }
+        startUs = m_sessionStartUs;
     }
 
-    const imagekit::Image filled = m_scaler.aspectFill(frame, QSize(kWidth, kHeight));
+    imagekit::Image filled = m_scaler.aspectFill(frame, QSize(kWidth, kHeight));
     if (filled.isNull())
         return;
-    // The live before/after split is never recorded.
-    const imagekit::Image graded = AutoCrispGradingEngine::shared().gradeImage(
-        filled, recipe, DloRenderQuality::video, {}, std::nullopt, seed, kP95Luminance);
-    writer->appendVideoFrame(graded, now - startUs);
-    if (!haveFirstFrame) {
+    const qint64 sequence = m_nextSequence++;
+    {
         QMutexLocker lock(&m_lock);
-        if (m_writer == writer)
-            m_firstFrame = graded.bitmap();
+        ++m_grading;
+    }
+    m_lanes.start([this, sequence, writer, recipe, seed, pts = now - startUs, filled = std::move(filled)] {
+        // The live before/after split is never recorded.
+        Graded graded{AutoCrispGradingEngine::shared().gradeImage(filled, recipe, DloRenderQuality::video, {},
+                                                                  std::nullopt, seed, kP95Luminance),
+                      pts};
+        deliverGraded(sequence, std::move(graded), writer);
+    });
+}
+
+void GradedVideoRecorder::deliverGraded(qint64 sequence, Graded graded, const std::shared_ptr<VideoWriter> &writer)
+{
+    {
+        QMutexLocker lock(&m_lock);
+        --m_grading;
+        m_graded.emplace(sequence, std::move(graded));
+        if (m_appending)
+            return; // the lane appending now takes this one too, in its turn
+        m_appending = true;
+    }
+    std::vector<Graded> turn;
+    for (;;) {
+        {
+            QMutexLocker lock(&m_lock);
+            for (auto next = m_graded.find(m_nextToWrite); next != m_graded.end(); next = m_graded.find(m_nextToWrite)) {
+                if (m_nextToWrite == 0)
+                    m_firstFrame = next->second.image.bitmap();
+                turn.push_back(std::move(next->second));
+                m_graded.erase(next);
+                ++m_nextToWrite;
+            }
+            if (turn.empty()) {
+                m_appending = false;
+                return;
+            }
+        }
+        for (const Graded &frame : turn)
+            writer->appendVideoFrame(frame.image, frame.ptsUs);
+        turn.clear();
     }
 }
 
@@ -179,7 +225,12 @@ bool GradedVideoRecorder::end()
         QMutexLocker lock(&m_lock);
         if (!m_isWriterActive || !m_writer)
             return false;
-        m_isWriterActive = false;
+        m_isWriterActive = false; // no more frames or sound
+    }
+    // Frames still being graded go into the movie.
+    m_lanes.waitForDone();
+    {
+        QMutexLocker lock(&m_lock);
         writer = std::move(m_writer);
         file = std::exchange(m_outputFile, {});
         started = std::exchange(m_sessionStarted, false);
@@ -232,4 +283,21 @@ bool GradedVideoRecorder::isWriterActive() const
 {
     QMutexLocker lock(&m_lock);
     return m_isWriterActive;
+}
+
+void GradedVideoRecorder::waitForGrading()
+{
+    m_lanes.waitForDone();
+}
+
+bool GradedVideoRecorder::isReadyForMoreFrames() const
+{
+    std::shared_ptr<VideoWriter> writer;
+    {
+        QMutexLocker lock(&m_lock);
+        if (!m_isWriterActive || !m_writer || m_grading >= kGradingLanes)
+            return false;
+        writer = m_writer;
+    }
+    return writer->isReadyForMoreMediaData();
 }

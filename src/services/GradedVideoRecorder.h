@@ -8,22 +8,27 @@
 #include <QImage>
 #include <QMutex>
 #include <QString>
+#include <QThreadPool>
 #include <QVideoFrame>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 // Writes camera frames, graded at video quality and aspect-filled to 1080x1920, with the
 // microphone's sound into a temporary movie, then moves the movie into the photo library.
 //
 // Threads and data flow:
-// 1. The capture service's video thread begins and ends a movie and hands in every frame; frames
-//    are scaled and graded there and queued to the writer, whose own thread encodes them. A frame
-//    the writer has no room for is dropped, never waited for.
-// 2. The microphone's thread hands in sound, which is kept only once the first frame has started
+// 1. The capture service's video thread begins and ends a movie and hands in every frame, which
+//    it stamps and scales. A frame finding both grading lanes busy or the writer's queue full is
+//    dropped, never waited for.
+// 2. Two grading lanes grade frames side by side (one grade alone leaves cores idle); whichever
+//    lane finishes hands the graded frames to the writer in the order they came. The writer's own
+//    thread encodes them.
+// 3. The microphone's thread hands in sound, which is kept only once the first frame has started
 //    the movie. Both are stamped on the one monotonic clock, relative to that first frame.
-// 3. Ending hands the movie to the writer to finish; a pool thread then adds it to the library,
-//    deletes the temporary file and calls the report.
+// 4. Ending waits for the lanes, then hands the movie to the writer to finish; a pool thread then
+//    adds it to the library, deletes the temporary file and calls the report.
 // The recorder's lock guards the movie state only, and is never held while grading, appending,
 // writing or calling out.
 class GradedVideoRecorder
@@ -35,6 +40,7 @@ public:
     static constexpr qint64 kH264BitRate = 20'000'000;
     static constexpr int kAudioBitRate = 128'000;
     static constexpr double kP95Luminance = 0.72;
+    static constexpr int kGradingLanes = 2;
 
     // The first graded frame (null when none was made) and the finished movie's file (empty
     // when there is none). Runs on a thread of its own.
@@ -64,9 +70,20 @@ public:
     bool end();
 
     bool isWriterActive() const;
+    // A movie is open and a frame handed in now would be taken (a lane free, room in the writer).
+    bool isReadyForMoreFrames() const;
+    // Blocks until the frames handed in so far are graded and appended.
+    void waitForGrading();
 
 private:
+    struct Graded
+    {
+        imagekit::Image image;
+        qint64 ptsUs = 0;
+    };
     void handleAudio(const float *samples, int count, qint64 heardAtUs);
+    // A lane's finished frame: appended in order, by whichever lane finds the next one ready.
+    void deliverGraded(qint64 sequence, Graded graded, const std::shared_ptr<VideoWriter> &writer);
     static void deliver(bool ok, const QString &file, const QImage &firstFrame, const Report &report);
 
     mutable QMutex m_lock;
@@ -79,6 +96,13 @@ private:
     QImage m_firstFrame;                   // guarded by m_lock
     float m_frameSeed = 0;                 // guarded by m_lock
     Report m_report;                       // guarded by m_lock
+    int m_grading = 0;                     // guarded by m_lock: frames in the lanes
+    std::map<qint64, Graded> m_graded;     // guarded by m_lock: finished, waiting for their turn
+    qint64 m_nextToWrite = 0;              // guarded by m_lock
+    bool m_appending = false;              // guarded by m_lock: a lane is appending in order
 
-    VideoFrameScaler m_scaler; // video thread only
+    // Video thread only.
+    VideoFrameScaler m_scaler;
+    qint64 m_nextSequence = 0;
+    QThreadPool m_lanes;
 };

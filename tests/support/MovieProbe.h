@@ -27,10 +27,10 @@ struct MovieProbe
     QString audioCodec;
     int audioSampleRate = 0;
     int audioChannels = 0;
-    double audioSeconds = 0; // decoded samples / rate
+    double audioSeconds = 0; // where the decoded sound ends
     double audioPeak = 0;
-    // With `decodeMarks`: the times of frames whose mean luma crosses 128 upwards, and of audio
-    // blocks (10 ms) whose level crosses 0.1 upwards.
+    // With `decodeMarks`: the times of frames whose mean luma crosses 128 upwards, and of the
+    // samples where the sound rises over 0.1 after 50 ms of quiet.
     std::vector<double> flashTimes;
     std::vector<double> beepTimes;
 
@@ -69,8 +69,7 @@ struct MovieProbe
         AVPacket *packet = av_packet_alloc();
         AVFrame *frame = av_frame_alloc();
         qint64 samples = 0;
-        bool lit = false, loud = false;
-        std::vector<float> block;
+        bool lit = false;
         auto takeVideo = [&] {
             while (avcodec_receive_frame(video, frame) >= 0) {
                 double sum = 0;
@@ -85,27 +84,27 @@ struct MovieProbe
                 av_frame_unref(frame);
             }
         };
+        qint64 lastLoud = -1'000'000;
+        double audioEnd = 0;
         auto takeAudio = [&] {
+            const double timeBase = av_q2d(format->streams[audioIndex]->time_base);
             while (avcodec_receive_frame(audio, frame) >= 0) {
                 const auto *data = reinterpret_cast<const float *>(frame->data[0]);
+                const double start = frame->best_effort_timestamp != AV_NOPTS_VALUE
+                                         ? double(frame->best_effort_timestamp) * timeBase
+                                         : double(samples) / probe.audioSampleRate;
                 for (int i = 0; i < frame->nb_samples; ++i) {
-                    probe.audioPeak = std::max(probe.audioPeak, double(std::abs(data[i])));
-                    if (decodeMarks) {
-                        block.push_back(data[i]);
-                        const int blockSize = probe.audioSampleRate / 100;
-                        if (int(block.size()) == blockSize) {
-                            double level = 0;
-                            for (float v : block)
-                                level = std::max(level, double(std::abs(v)));
-                            const double t = double(samples + i + 1 - blockSize) / probe.audioSampleRate;
-                            if (level > 0.1 && !loud)
-                                probe.beepTimes.push_back(t);
-                            loud = level > 0.1;
-                            block.clear();
-                        }
+                    const double level = std::abs(double(data[i]));
+                    probe.audioPeak = std::max(probe.audioPeak, level);
+                    // A beep starts where the level rises after 50 ms of quiet.
+                    if (decodeMarks && level > 0.1) {
+                        if (samples + i - lastLoud > probe.audioSampleRate / 20)
+                            probe.beepTimes.push_back(start + double(i) / probe.audioSampleRate);
+                        lastLoud = samples + i;
                     }
                 }
                 samples += frame->nb_samples;
+                audioEnd = start + double(frame->nb_samples) / probe.audioSampleRate;
                 av_frame_unref(frame);
             }
         };
@@ -124,11 +123,7 @@ struct MovieProbe
             takeVideo();
         if (audio && avcodec_send_packet(audio, nullptr) >= 0)
             takeAudio();
-        if (probe.audioSampleRate > 0) {
-            // The encoder's priming samples are not part of the sound.
-            const qint64 priming = format->streams[audioIndex]->codecpar->initial_padding;
-            probe.audioSeconds = double(samples - priming) / probe.audioSampleRate;
-        }
+        probe.audioSeconds = audioEnd; // where the sound track ends
         av_frame_free(&frame);
         av_packet_free(&packet);
         avcodec_free_context(&video);

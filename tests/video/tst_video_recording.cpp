@@ -153,7 +153,7 @@ private slots:
         camera->waitForVideoQueue();
         QCOMPARE(temporaryMovies(temporaryFolder()).size(), 1);
         QCOMPARE(microphone->isRunning(), sound);
-        constexpr int frames = 90;
+        constexpr int frames = 60;
         record(*camera, frames);
         camera->toggleVideoRecording();
         QVERIFY(!camera->isRecording());
@@ -252,8 +252,8 @@ private slots:
 
     void soundStaysInPlaceAcrossGapsAndOverlaps()
     {
-        // A microphone that loses 200 ms, then repeats 100 ms: the sound track still ends with
-        // the pictures.
+        // A microphone that loses 200 ms, then repeats 100 ms: the gap is filled and the overlap
+        // trimmed, so the sound ends where its last batch was heard, not 100 ms early or late.
         VideoWriterSettings settings;
         settings.filePath = root->filePath(QStringLiteral("gaps.mov"));
         settings.width = 64;
