@@ -124,7 +124,7 @@ void GradedVideoRecorder::handleVideoFrame(const QVideoFrame &frame, const DloRe
         QMutexLocker lock(&m_lock);
         m_frameSeed = std::fmod(m_frameSeed + 1.0f, 1000.0f);
         seed = m_frameSeed;
-        if (!m_isWriterActive || !m_writer || m_grading >= kGradingLanes)
+        if (!m_isWriterActive || !m_writer || m_grading >= kFramesInGrading)
             return;
         writer = m_writer;
     }
@@ -295,7 +295,7 @@ bool GradedVideoRecorder::isReadyForMoreFrames() const
     std::shared_ptr<VideoWriter> writer;
     {
         QMutexLocker lock(&m_lock);
-        if (!m_isWriterActive || !m_writer || m_grading >= kGradingLanes)
+        if (!m_isWriterActive || !m_writer || m_grading >= kFramesInGrading)
             return false;
         writer = m_writer;
     }

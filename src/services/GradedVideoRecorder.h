@@ -20,8 +20,8 @@
 //
 // Threads and data flow:
 // 1. The capture service's video thread begins and ends a movie and hands in every frame, which
-//    it stamps and scales. A frame finding both grading lanes busy or the writer's queue full is
-//    dropped, never waited for.
+//    it stamps and scales. A frame finding the grading lanes full (both busy and one waiting) or
+//    the writer's queue full is dropped, never waited for.
 // 2. Two grading lanes grade frames side by side (one grade alone leaves cores idle); whichever
 //    lane finishes hands the graded frames to the writer in the order they came. The writer's own
 //    thread encodes them.
@@ -41,6 +41,8 @@ public:
     static constexpr int kAudioBitRate = 128'000;
     static constexpr double kP95Luminance = 0.72;
     static constexpr int kGradingLanes = 2;
+    // Frames in the lanes at once: one may wait for a lane, which absorbs a late frame's jitter.
+    static constexpr int kFramesInGrading = 3;
 
     // The first graded frame (null when none was made) and the finished movie's file (empty
     // when there is none). Runs on a thread of its own.
