@@ -163,7 +163,7 @@ bool FFmpegVideoWriter::Impl::openVideo()
         av_dict_set(&options, "preset", "veryfast", 0);
     } else {
         av_dict_set(&options, "preset", "ultrafast", 0);
-        av_dict_set(&options, "x265-params", "log-level=error", 0);
+        av_dict_set(&options, "x265-params", "log-level=none", 0);
         c->codec_tag = MKTAG('h', 'v', 'c', '1'); // what players expect of HEVC in a movie
     }
     const int opened = avcodec_open2(c, codec, &options);
@@ -401,7 +401,7 @@ FFmpegVideoWriter::~FFmpegVideoWriter()
 
 bool FFmpegVideoWriter::start(const VideoWriterSettings &settings)
 {
-    av_log_set_level(AV_LOG_ERROR);
+    av_log_set_level(AV_LOG_QUIET); // the system prints no log; failures come back as results
     if (m_impl->thread.joinable() || !m_impl->open(settings))
         return false;
     m_impl->thread = std::thread([impl = m_impl.get()] { impl->run(); });
