@@ -1,9 +1,22 @@
-# rudiru_add_test(<name> SOURCES a.cpp b.cpp [LABELS area])
-# One Qt Test executable linked against the application library, run headless.
+# rudiru_add_test(<name> SOURCES a.cpp b.cpp [LABELS area] [OWN_MAIN])
+# One Qt Test executable linked against the application library, run headless. Its test classes
+# register with RUDIRU_TEST(Class) (tests/support/RudiruTest.h) and the shared main runs them;
+# OWN_MAIN (or a file with QTEST_MAIN) keeps the area's own main.
+if(RUDIRU_BUILD_TESTS)
+add_library(rudiru_test_main STATIC ${CMAKE_SOURCE_DIR}/tests/support/RudiruTestMain.cpp
+  ${CMAKE_SOURCE_DIR}/tests/support/RudiruTest.h)
+target_include_directories(rudiru_test_main PUBLIC ${CMAKE_SOURCE_DIR}/tests/support)
+target_link_libraries(rudiru_test_main PUBLIC rudiru rudiruplugin Qt6::Test)
+rudiru_warnings(rudiru_test_main)
+endif()
+
 function(rudiru_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_MAIN" "" "SOURCES;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE rudiru rudiruplugin Qt6::Test)
+  if(NOT ARG_OWN_MAIN)
+    target_link_libraries(${name} PRIVATE rudiru_test_main)
+  endif()
   target_compile_definitions(${name} PRIVATE RUDIRU_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   # Fixture makers shared across areas: "support/…".
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)

@@ -1,10 +1,11 @@
 #include "app/SingleInstance.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLocalSocket>
-#include <QStandardPaths>
 
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 SingleInstance::SingleInstance(QString serverName, QObject *parent)
@@ -12,71 +13,102 @@ SingleInstance::SingleInstance(QString serverName, QObject *parent)
 {
 }
 
-QString SingleInstance::defaultServerName()
+namespace {
+// Ends a message; links never hold a NUL.
+constexpr char kEndOfMessage = '\0';
+constexpr char kApplied = '1';
+constexpr char kRefused = '0';
+
+// A folder only this user can enter: a real directory (not a link), owned by us, closed to others.
+bool isPrivateFolder(const QString &path)
 {
-    // Qt makes sure the runtime folder belongs to the user and is closed to others.
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (!runtime.isEmpty() && QDir(runtime).exists())
-        return QDir(runtime).filePath(QStringLiteral("rudiru.sock"));
-    return QStringLiteral("rudiru-%1").arg(::getuid());
+    struct stat info = {};
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
+}
+} // namespace
+
+QString SingleInstance::privateRuntimeFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (isPrivateFolder(runtime))
+        return runtime;
+    // Our own folder in the shared temporary folder; one that someone else made first, or that
+    // is open to others, is refused rather than trusted.
+    const QString own = QDir::tempPath() + QStringLiteral("/rudiru-%1").arg(::getuid());
+    ::mkdir(QFile::encodeName(own).constData(), 0700);
+    return isPrivateFolder(own) ? own : QString();
 }
 
-bool SingleInstance::claimOrForward(const QStringList &messages)
+QString SingleInstance::defaultServerName()
 {
-    if (forward(messages))
-        return false;
+    const QString folder = privateRuntimeFolder();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("rudiru.sock"));
+}
+
+SingleInstance::Start SingleInstance::claimOrForward(const QStringList &messages)
+{
+    if (const std::optional<Start> forwarded = forward(messages))
+        return *forwarded;
     // Nobody answered, so a socket left behind by a crashed instance is stale.
     QLocalServer::removeServer(m_name);
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     if (m_server.listen(m_name))
         acceptConnections();
-    return true;
+    return Start::primary;
 }
 
-bool SingleInstance::forward(const QStringList &messages)
+// Nothing when no instance is running.
+std::optional<SingleInstance::Start> SingleInstance::forward(const QStringList &messages)
 {
     QLocalSocket socket;
     socket.connectToServer(m_name);
     if (!socket.waitForConnected(kTimeoutMs))
-        return false;
-    socket.write(messages.join(u'\n').toUtf8());
+        return std::nullopt;
+    socket.write(messages.join(u'\n').toUtf8() + kEndOfMessage);
     socket.flush();
     while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(kTimeoutMs)) {
     }
+    // The answer may come with the running instance closing the connection.
+    QByteArray answer = socket.readAll();
+    while (answer.isEmpty() && socket.state() == QLocalSocket::ConnectedState
+           && socket.waitForReadyRead(kAnswerTimeoutMs))
+        answer += socket.readAll();
+    answer += socket.readAll();
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState)
         socket.waitForDisconnected(kTimeoutMs);
-    return true;
+    return answer.startsWith(kApplied) ? Start::forwarded : Start::refused;
 }
 
 void SingleInstance::acceptConnections()
 {
     connect(&m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *socket = m_server.nextPendingConnection()) {
-            struct Incoming
-            {
-                QByteArray bytes;
-                bool dropped = false;
+            auto bytes = std::make_shared<QByteArray>();
+            auto answered = std::make_shared<bool>(false);
+            const auto answer = [socket, answered](bool applied) {
+                *answered = true;
+                socket->write(QByteArray(1, applied ? kApplied : kRefused));
+                socket->flush();
+                socket->disconnectFromServer();
             };
-            auto incoming = std::make_shared<Incoming>();
-            auto read = [socket, incoming] {
-                if (incoming->dropped)
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket, bytes, answered, answer] {
+                if (*answered)
                     return;
-                incoming->bytes.append(socket->readAll());
-                if (incoming->bytes.size() > kMaxMessageBytes) {
-                    incoming->bytes.clear();
-                    incoming->dropped = true;
-                    socket->abort();
-                }
-            };
-            connect(socket, &QLocalSocket::readyRead, this, read);
-            connect(socket, &QLocalSocket::disconnected, this, [this, socket, incoming, read] {
-                read();
-                socket->deleteLater();
-                if (!incoming->dropped)
-                    emit messagesReceived(
-                        QString::fromUtf8(incoming->bytes).split(u'\n', Qt::SkipEmptyParts));
+                bytes->append(socket->readAll());
+                const qsizetype end = bytes->indexOf(kEndOfMessage);
+                if (end < 0 && bytes->size() <= kMaxMessageBytes)
+                    return;
+                std::optional<QStringList> links;
+                if (end >= 0 && end <= kMaxMessageBytes)
+                    links = QString::fromUtf8(bytes->left(end)).split(u'\n', Qt::SkipEmptyParts);
+                bytes->clear();
+                const bool applied = !m_handler || m_handler(links);
+                answer(links.has_value() && applied);
             });
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         }
     });
 }

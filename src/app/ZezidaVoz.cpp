@@ -3,54 +3,146 @@
 #include "app/SingleInstance.h"
 #include "localization/L10n.h"
 #include "models/AppStateStore.h"
+#include "platform/QuitSignalWatcher.h"
 #include "services/CameraService.h"
 #include "services/MotionLevelService.h"
 #include "services/QRRecipeCodec.h"
+#include "services/ResolvedTextArtFont.h"
+#include "services/TextTemplateStore.h"
+#include "platform/PhotoPicker.h"
+#include "platform/ShareService.h"
 #include "theme/DloHaptics.h"
+#include "views/PickerThumbnailProvider.h"
+#include "views/TextArtBadgeImageProvider.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QUrl>
+
+#include <algorithm>
+#include <cstdio>
 
 ZezidaVoz::ZezidaVoz(QObject *parent)
     : QObject(parent),
       m_state(std::make_unique<AppStateStore>()),
       m_camera(std::make_unique<CameraService>()),
-      m_motion(std::make_unique<MotionLevelService>())
+      m_motion(std::make_unique<MotionLevelService>()),
+      m_picker(std::make_unique<SheetPhotoPicker>()),
+      m_share(std::make_unique<SheetShareService>())
 {
+    if (!PhotoPicker::isInstalled()) {
+        PhotoPicker::setCurrent(m_picker.get());
+        m_installedPicker = true;
+    }
+    if (!ShareService::isInstalled()) {
+        ShareService::setCurrent(m_share.get());
+        m_installedShare = true;
+    }
     m_windowDark = windowDarkFor(m_state->activeSheet(), m_state->tabletopFlexMode());
     m_lastMusicPreference = m_state->keepBackgroundMusicPlaying();
     connect(m_state.get(), &AppStateStore::activeSheetChanged, this, &ZezidaVoz::updateWindowDark);
     connect(m_state.get(), &AppStateStore::tabletopFlexModeChanged, this, &ZezidaVoz::updateWindowDark);
     connect(m_state.get(), &AppStateStore::keepBackgroundMusicPlayingChanged, this,
             &ZezidaVoz::onMusicPreferenceAssigned);
+    // Han characters take the chosen language's forms, so the font follows the language.
+    connect(m_state.get(), &AppStateStore::languageChanged, this,
+            [this] { QGuiApplication::setFont(applicationFont(m_state->language())); });
 }
 
-ZezidaVoz::~ZezidaVoz() = default;
+ZezidaVoz::~ZezidaVoz()
+{
+    m_engine.reset();
+    if (m_installedPicker)
+        PhotoPicker::setCurrent(nullptr);
+    if (m_installedShare)
+        ShareService::setCurrent(nullptr);
+}
 
-int ZezidaVoz::exec(QGuiApplication &app)
+void ZezidaVoz::configureApplication()
 {
     QGuiApplication::setApplicationName(QStringLiteral("Rudiru"));
     QGuiApplication::setOrganizationName(QStringLiteral("Rudiru"));
     QGuiApplication::setDesktopFileName(QStringLiteral("rudiru"));
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/icon/rudiru.svg")));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+}
+
+QFont ZezidaVoz::applicationFont(DloLanguage language)
+{
+    // Named outright: the system's default face depends on the locale (DejaVu under Arabic).
+    QFont font(QStringLiteral("Noto Sans"));
+    font.setFamilies(QStringList{QStringLiteral("Noto Sans")} + TextArtFonts::fallbackFamilies(language));
+    return font;
+}
+
+QRect ZezidaVoz::initialWindowGeometry(const QRect &available)
+{
+    const int width = std::max(std::min(kPhoneSize.width(), available.width() - 2 * kScreenMargin),
+                               std::min(kMinimumSize.width(), available.width()));
+    const int height = std::max(std::min(kPhoneSize.height(), available.height() - 2 * kScreenMargin),
+                                std::min(kMinimumSize.height(), available.height()));
+    return QRect(available.x() + (available.width() - width) / 2,
+                 available.y() + (available.height() - height) / 2, width, height);
+}
+
+int ZezidaVoz::exec(QGuiApplication &app)
+{
+    configureApplication();
 
     // Every argument is a link the desktop opened us with; there are no options.
     const QStringList links = app.arguments().mid(1);
-    SingleInstance instance;
-    if (!instance.claimOrForward(links))
+    // Without a private folder anyone could answer for the running instance: run on our own.
+    const QString channel = SingleInstance::defaultServerName();
+    SingleInstance instance(channel);
+    switch (channel.isEmpty() ? SingleInstance::Start::primary : instance.claimOrForward(links)) {
+    case SingleInstance::Start::primary:
+        break;
+    case SingleInstance::Start::forwarded:
         return 0;
+    case SingleInstance::Start::refused:
+        std::fputs("rudiru: no Rudiru recipe could be read from the link\n", stderr);
+        return 1;
+    }
 
+    // Logout, `kill` and Ctrl+C quit like closing the window, so the pending save is written.
+    QuitSignalWatcher quitSignals;
     ZezidaVoz application;
     if (!application.showWindow())
         return 1;
-    connect(&instance, &SingleInstance::messagesReceived, &application,
-            [&application](const QStringList &received) {
-                application.raiseWindow();
-                for (const QString &link : received)
-                    application.handleIncomingURL(link);
-            });
+    if (channel.isEmpty())
+        application.state().showToast(
+            L10n::t(QStringLiteral("app.singleInstanceUnavailable"), application.state().language()));
+    // Template writes report on the writer thread; the store shows the save-failed toast.
+    AppStateStore *state = &application.state();
+    TextTemplateStore::shared().setWriteResultHandler([state](bool saved, const QString &) {
+        QMetaObject::invokeMethod(state, [state, saved] {
+            state->noteSaveOutcome(AppStateStore::SaveTarget::Templates, saved);
+        });
+    });
+    struct ForgetHandler
+    {
+        ~ForgetHandler()
+        {
+            TextTemplateStore::shared().setWriteResultHandler({});
+            TextTemplateStore::shared().waitForPendingWrites(); // no report may outlive the store
+        }
+    } forget;
+    instance.setHandler([&application](const std::optional<QStringList> &received) {
+        application.raiseWindow();
+        if (!received) {
+            application.showInvalidLinkToast();
+            return false;
+        }
+        bool applied = true;
+        for (const QString &link : *received)
+            applied = application.handleIncomingURL(link) && applied;
+        return applied;
+    });
     for (const QString &link : links)
         application.handleIncomingURL(link);
     return app.exec();
@@ -63,16 +155,28 @@ bool ZezidaVoz::showWindow()
     m_engine = std::make_unique<QQmlApplicationEngine>();
     // The module's QML files live under qrc:/Rudiru/; files in one folder use those of another.
     m_engine->addImportPath(QStringLiteral("qrc:/"));
+    m_engine->addImageProvider(QString::fromLatin1(PickerThumbnailProvider::kName), new PickerThumbnailProvider);
+    TextArtBadgeImageProvider::installOn(m_engine.get());
     m_engine->setInitialProperties({
         {QStringLiteral("application"), QVariant::fromValue(this)},
         {QStringLiteral("store"), QVariant::fromValue(m_state.get())},
         {QStringLiteral("camera"), QVariant::fromValue(m_camera.get())},
         {QStringLiteral("motion"), QVariant::fromValue(m_motion.get())},
+        {QStringLiteral("picker"), QVariant::fromValue(static_cast<QObject *>(m_picker.get()))},
+        {QStringLiteral("share"), QVariant::fromValue(static_cast<QObject *>(m_share.get()))},
     });
+    QGuiApplication::setFont(applicationFont(m_state->language()));
     m_engine->load(QUrl(QStringLiteral("qrc:/Rudiru/views/Main.qml")));
     const QList<QObject *> roots = m_engine->rootObjects();
     m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
-    return m_window != nullptr;
+    if (!m_window)
+        return false;
+    if (const QScreen *screen = m_window->screen())
+        m_window->setGeometry(initialWindowGeometry(screen->availableGeometry()));
+    else
+        m_window->resize(kPhoneSize);
+    m_window->show();
+    return true;
 }
 
 void ZezidaVoz::raiseWindow()
@@ -105,6 +209,14 @@ void ZezidaVoz::windowContentShown()
     m_started = true;
     m_camera->configureAndStart(m_state->keepBackgroundMusicPlaying());
     m_motion->start();
+    if (const std::optional<QString> location = m_state->takeSetAsideStateLocation()) {
+        // The toast has two lines: it names the folder (the file keeps the document's name),
+        // with the home folder written as "~".
+        const QString folder = QFileInfo(*location).path();
+        const QString home = QDir::homePath() + QLatin1Char('/');
+        const QString shown = folder.startsWith(home) ? QStringLiteral("~/") + folder.mid(home.size()) : folder;
+        m_state->showToast(L10n::tf(QStringLiteral("app.stateReset"), m_state->language(), shown));
+    }
 }
 
 void ZezidaVoz::onMusicPreferenceAssigned()
@@ -140,18 +252,25 @@ std::optional<QString> ZezidaVoz::recipePayload(const QString &link)
     return whole;
 }
 
-void ZezidaVoz::handleIncomingURL(const QString &link)
+void ZezidaVoz::showInvalidLinkToast()
+{
+    m_state->showToast(L10n::t(QStringLiteral("qr.invalidQR"), m_state->language()));
+}
+
+bool ZezidaVoz::handleIncomingURL(const QString &link)
 {
     const std::optional<QString> payload = recipePayload(link);
-    if (!payload)
-        return;
-    const std::optional<DloRecipe> recipe = QRRecipeCodec::decodePayload(*payload);
-    if (!recipe)
-        return;
+    const std::optional<DloRecipe> recipe =
+        payload ? QRRecipeCodec::decodePayload(*payload) : std::nullopt;
+    if (!recipe) {
+        showInvalidLinkToast();
+        return false;
+    }
     m_state->setActiveRecipe(*recipe);
     QList<DloRecipe> saved = m_state->savedRecipes();
     saved.prepend(*recipe); // links may grow the list past the hand-saved limit
     m_state->setSavedRecipes(saved);
     DloHaptics::notifyGen().fire();
     m_state->showToast(L10n::t(QStringLiteral("qr.appliedToast"), m_state->language()));
+    return true;
 }

@@ -2,10 +2,13 @@
 
 #include "models/DloEnums.h"
 
+#include <QFont>
 #include <QObject>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -16,12 +19,15 @@ class AppStateStore;
 class CameraService;
 class MotionLevelService;
 class QGuiApplication;
+class SheetPhotoPicker;
+class SheetShareService;
 
 
 // The application: owns the state store, the capture service and the level service for the life
 // of the process (made in that order, before the window), shows the one window with the root
 // view, starts the camera and the motion sensors once the window is up, re-applies the
-// background-music preference to the camera, and applies recipe links opened from outside.
+// background-music preference to the camera, and applies recipe links opened from outside. Also
+// owns the window's photo picker and share sheets.
 class ZezidaVoz : public QObject
 {
     Q_OBJECT
@@ -35,26 +41,40 @@ public:
     explicit ZezidaVoz(QObject *parent = nullptr);
     ~ZezidaVoz() override;
 
+    static constexpr QSize kPhoneSize{430, 880};
+    static constexpr QSize kMinimumSize{320, 480};
+    static constexpr int kScreenMargin = 24;
+
     // The program: one instance per user, the window, the links on the command line.
     static int exec(QGuiApplication &app);
+    // Names, style and icon of the application, before any window.
+    static void configureApplication();
+    // Noto Sans, then the Noto faces of the language's script and of the other scripts.
+    static QFont applicationFont(DloLanguage language);
+    // The first window: the phone's portrait size where the screen allows (less a margin, down to
+    // the window's minimum), centred in the screen's available area.
+    static QRect initialWindowGeometry(const QRect &available);
 
     AppStateStore &state() const { return *m_state; }
     CameraService &camera() const { return *m_camera; }
     MotionLevelService &motion() const { return *m_motion; }
 
-    // Builds the window around the root view; false when it could not be built.
+    // Builds and shows the window around the root view; false when it could not be built.
     bool showWindow();
     QQuickWindow *window() const { return m_window; }
 
     bool windowDark() const { return m_windowDark; }
     static bool windowDarkFor(const std::optional<DloActiveSheet> &activeSheet, bool tabletopFlexMode);
 
-    // The window's content came up: start the camera and the motion sensors, once.
+    // The window's content came up: start the camera and the motion sensors, once, and tell the
+    // user when the saved settings could not be read.
     Q_INVOKABLE void windowContentShown();
 
     // A link the system (or a second start) opened in the application. Only the "rudiru"
-    // scheme, in any letter case, is read; a payload that holds no recipe changes nothing.
-    void handleIncomingURL(const QString &url);
+    // scheme, in any letter case, is read. A link that holds no recipe changes nothing but shows
+    // the invalid-code toast; false then.
+    bool handleIncomingURL(const QString &url);
+    void showInvalidLinkToast();
     // The text handed to the recipe decoder: the first query item named exactly "r" when it has
     // a value, else the whole link. Nothing for a link without a scheme or of another scheme.
     static std::optional<QString> recipePayload(const QString &url);
@@ -70,6 +90,12 @@ private:
     std::unique_ptr<AppStateStore> m_state;
     std::unique_ptr<CameraService> m_camera;
     std::unique_ptr<MotionLevelService> m_motion;
+    // The window's picker and share sheets; installed as the current ones unless a test has
+    // installed its own.
+    std::unique_ptr<SheetPhotoPicker> m_picker;
+    std::unique_ptr<SheetShareService> m_share;
+    bool m_installedPicker = false;
+    bool m_installedShare = false;
     // Declared last so the window goes before the objects it shows.
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QPointer<QQuickWindow> m_window;

@@ -2,8 +2,8 @@
 
 #include "localization/DloLocaleFormatter.h"
 #include "localization/L10n.h"
+#include "platform/Clock.h"
 #include "platform/DeviceLocale.h"
-#include "services/TextTemplateStore.h"
 
 using namespace Qt::StringLiterals;
 
@@ -122,7 +122,7 @@ QList<TextTemplatePreset> make(DloLanguage language, DloCurrencyPreference curre
     const QString promoStamp = F::samplePromoStamp(language);
     const QString saleBadge = F::sampleSaleBadge(language);
     const QString freeShipping = F::sampleFreeShipping(language);
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = Clock::current().now();
     const auto white = ProductCodeBadgeStyle::cleanWhite;
 
     QList<TextTemplatePreset> list;
@@ -221,10 +221,3 @@ QList<TextTemplatePreset> make(DloLanguage language, DloCurrencyPreference curre
 }
 
 } // namespace BuiltInTextTemplates
-
-QList<TextTemplatePreset> TextTemplateStore::builtInTemplates(DloLanguage language,
-                                                              DloCurrencyPreference currencyPref,
-                                                              ProductCodeBadgeStyle skuStyle)
-{
-    return BuiltInTextTemplates::make(language, currencyPref, skuStyle, DeviceLocale::current());
-}

@@ -18,7 +18,7 @@ namespace StudioBackdropPainter {
 
 QColor colorFromHex(const QString &text)
 {
-    return DloHexColor::readSixDigits(text).value_or(QColor::fromRgbF(0.95f, 0.95f, 0.95f, 1.0f));
+    return DloHexColor::readSixDigits(text, DloHexColor::Scan::digitsOnly).value_or(QColor::fromRgbF(0.95f, 0.95f, 0.95f, 1.0f));
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include "localization/DloLocaleFormatter.h"
 
+#include "models/ProductCodeConfig.h"
+#include "models/TextArtStylePreset.h"
 #include "platform/DeviceLocale.h"
 
 #include <array>
@@ -10,7 +12,6 @@ namespace {
 struct LanguageTexts
 {
     DloLanguage language;
-    const char *skuTemplate;
     const char *promoStamp;
     const char *saleBadge;
     const char *newSticker;
@@ -25,20 +26,20 @@ struct LanguageTexts
 
 // English first: the answer for a language missing from the table.
 constexpr std::array<LanguageTexts, 14> kLanguageTexts{{
-    {DloLanguage::en, "SKU: <xxxx>", "30% OFF", "SALE -30%", "NEW!", "FREE SHIP", "Soft Knit Cardigan", "Color: Cream / Black • Size: S M L", "Vitamin C Glow Serum", "30ml • Authentic • Ready Stock", "Iced Matcha & Croissant", "Size M / L • Fresh Daily"},
-    {DloLanguage::vi, "Mã SP: <xxxx>", "GIẢM 30%", "SALE -30%", "MỚI VỀ!", "FREESHIP", "Áo Cardigan Len Mềm", "Màu: Kem / Đen • Size: S M L", "Tinh Chất Vitamin C Sáng Da", "30ml • Chính hãng • Sẵn hàng", "Matcha Đá & Bánh Sừng Bò", "Size M / L • Nướng mới mỗi ngày"},
-    {DloLanguage::zhHans, "货号: <xxxx>", "立减 30%", "特惠 7折", "新品!", "全场包邮", "柔感针织开衫", "颜色: 米白 / 黑 • 尺码: S M L", "维C焕亮精华液", "30ml • 正品保障 • 现货速发", "冰抹茶拿铁 & 牛角包", "中杯 / 大杯 • 每日现烤"},
-    {DloLanguage::zhHant, "編號: <xxxx>", "限時 7 折", "特惠 -30%", "新品!", "免運優惠", "柔感針織開衫", "顏色: 米白 / 黑 • 尺寸: S M L", "維C煥亮精華液", "30ml • 正品保證 • 現貨供應", "冰抹茶拿鐵 & 可頌", "中杯 / 大杯 • 每日現烤"},
-    {DloLanguage::ja, "品番: <xxxx>", "30% OFF", "セール -30%", "新作!", "送料無料", "ソフトニットカーディガン", "カラー: クリーム / 黒 • サイズ: S M L", "ビタミンC ブライト美容液", "30ml • 正規品 • 即日発送", "アイス抹茶 & クロワッサン", "サイズ M / L • 毎日焼きたて"},
-    {DloLanguage::ko, "상품코드: <xxxx>", "30% 할인", "세일 -30%", "신상!", "무료배송", "소프트 니트 가디건", "색상: 크림 / 블랙 • 사이즈: S M L", "비타민C 글로우 세럼", "30ml • 정품 보장 • 당일 출고", "아이스 말차 & 크루아상", "사이즈 M / L • 매일 갓 구움"},
-    {DloLanguage::th, "รหัส: <xxxx>", "ลด 30%", "เซล -30%", "มาใหม่!", "ส่งฟรี", "คาร์ดิแกนไหมพรมนุ่ม", "สี: ครีม / ดำ • ไซส์: S M L", "เซรั่มวิตามินซีผิวใส", "30ml • ของแท้ 100% • พร้อมส่ง", "มัทฉะเย็น & ครัวซองต์", "ไซส์ M / L • อบสดใหม่ทุกวัน"},
-    {DloLanguage::id, "Kode: <xxxx>", "DISKON 30%", "PROMO -30%", "BARU!", "GRATIS ONGKIR", "Kardigan Rajut Lembut", "Warna: Krem / Hitam • Ukuran: S M L", "Serum Vitamin C Cerah", "30ml • 100% Ori • Siap Kirim", "Matcha Es & Croissant", "Ukuran M / L • Segar Setiap Hari"},
-    {DloLanguage::es, "Cód: <xxxx>", "-30% DTO", "OFERTA -30%", "¡NUEVO!", "ENVÍO GRATIS", "Cárdigan de Punto Suave", "Color: Crema / Negro • Talla: S M L", "Sérum Vitamina C Luminoso", "30ml • Original • Envío rápido", "Matcha Helado y Croissant", "Tamaño M / L • Recién hecho"},
-    {DloLanguage::pt, "Cód: <xxxx>", "30% OFF", "OFERTA -30%", "NOVO!", "FRETE GRÁTIS", "Cardigã Tricô Macio", "Cor: Creme / Preto • Tam: P M G", "Sérum Vitamina C Radiante", "30ml • Original • Pronta entrega", "Matcha Gelado e Croissant", "Tam M / G • Fresquinho hoje"},
-    {DloLanguage::fr, "Réf: <xxxx>", "-30%", "SOLDES -30%", "NOUVEAU!", "LIVRAISON OFFERTE", "Cardigan Maille Douce", "Couleur: Crème / Noir • Taille: S M L", "Sérum Éclat Vitamine C", "30ml • Authentique • En stock", "Matcha Glacé & Croissant", "Taille M / L • Frais du jour"},
-    {DloLanguage::de, "Art.: <xxxx>", "-30% RABATT", "SALE -30%", "NEU!", "GRATIS VERSAND", "Weicher Strick-Cardigan", "Farbe: Creme / Schwarz • Größe: S M L", "Vitamin C Glow-Serum", "30ml • Original • Auf Lager", "Iced Matcha & Croissant", "Größe M / L • Täglich frisch"},
-    {DloLanguage::ru, "Арт.: <xxxx>", "СКИДКА 30%", "АКЦИЯ -30%", "НОВИНКА!", "БЕСПЛАТНО", "Мягкий кардиган", "Цвет: Крем / Чёрный • Размер: S M L", "Сыворотка с витамином C", "30 мл • Оригинал • В наличии", "Айс-матча и круассан", "Размер M / L • Свежая выпечка"},
-    {DloLanguage::ar, "رمز: <xxxx>", "خصم 30%", "تخفيض 30%", "جديد!", "شحن مجاني", "كارديغان صوف ناعم", "اللون: كريمي / أسود • المقاس: S M L", "سيروم فيتامين سي للإشراقة", "30 مل • أصلي 100% • متوفر", "ماتشا مثلج وكرواسون", "حجم وسط / كبير • طازج يومياً"},
+    {DloLanguage::en, "30% OFF", "SALE -30%", "NEW!", "FREE SHIP", "Soft Knit Cardigan", "Color: Cream / Black • Size: S M L", "Vitamin C Glow Serum", "30ml • Authentic • Ready Stock", "Iced Matcha & Croissant", "Size M / L • Fresh Daily"},
+    {DloLanguage::vi, "GIẢM 30%", "SALE -30%", "MỚI VỀ!", "FREESHIP", "Áo Cardigan Len Mềm", "Màu: Kem / Đen • Size: S M L", "Tinh Chất Vitamin C Sáng Da", "30ml • Chính hãng • Sẵn hàng", "Matcha Đá & Bánh Sừng Bò", "Size M / L • Nướng mới mỗi ngày"},
+    {DloLanguage::zhHans, "立减 30%", "特惠 7折", "新品!", "全场包邮", "柔感针织开衫", "颜色: 米白 / 黑 • 尺码: S M L", "维C焕亮精华液", "30ml • 正品保障 • 现货速发", "冰抹茶拿铁 & 牛角包", "中杯 / 大杯 • 每日现烤"},
+    {DloLanguage::zhHant, "限時 7 折", "特惠 -30%", "新品!", "免運優惠", "柔感針織開衫", "顏色: 米白 / 黑 • 尺寸: S M L", "維C煥亮精華液", "30ml • 正品保證 • 現貨供應", "冰抹茶拿鐵 & 可頌", "中杯 / 大杯 • 每日現烤"},
+    {DloLanguage::ja, "30% OFF", "セール -30%", "新作!", "送料無料", "ソフトニットカーディガン", "カラー: クリーム / 黒 • サイズ: S M L", "ビタミンC ブライト美容液", "30ml • 正規品 • 即日発送", "アイス抹茶 & クロワッサン", "サイズ M / L • 毎日焼きたて"},
+    {DloLanguage::ko, "30% 할인", "세일 -30%", "신상!", "무료배송", "소프트 니트 가디건", "색상: 크림 / 블랙 • 사이즈: S M L", "비타민C 글로우 세럼", "30ml • 정품 보장 • 당일 출고", "아이스 말차 & 크루아상", "사이즈 M / L • 매일 갓 구움"},
+    {DloLanguage::th, "ลด 30%", "เซล -30%", "มาใหม่!", "ส่งฟรี", "คาร์ดิแกนไหมพรมนุ่ม", "สี: ครีม / ดำ • ไซส์: S M L", "เซรั่มวิตามินซีผิวใส", "30ml • ของแท้ 100% • พร้อมส่ง", "มัทฉะเย็น & ครัวซองต์", "ไซส์ M / L • อบสดใหม่ทุกวัน"},
+    {DloLanguage::id, "DISKON 30%", "PROMO -30%", "BARU!", "GRATIS ONGKIR", "Kardigan Rajut Lembut", "Warna: Krem / Hitam • Ukuran: S M L", "Serum Vitamin C Cerah", "30ml • 100% Ori • Siap Kirim", "Matcha Es & Croissant", "Ukuran M / L • Segar Setiap Hari"},
+    {DloLanguage::es, "-30% DTO", "OFERTA -30%", "¡NUEVO!", "ENVÍO GRATIS", "Cárdigan de Punto Suave", "Color: Crema / Negro • Talla: S M L", "Sérum Vitamina C Luminoso", "30ml • Original • Envío rápido", "Matcha Helado y Croissant", "Tamaño M / L • Recién hecho"},
+    {DloLanguage::pt, "30% OFF", "OFERTA -30%", "NOVO!", "FRETE GRÁTIS", "Cardigã Tricô Macio", "Cor: Creme / Preto • Tam: P M G", "Sérum Vitamina C Radiante", "30ml • Original • Pronta entrega", "Matcha Gelado e Croissant", "Tam M / G • Fresquinho hoje"},
+    {DloLanguage::fr, "-30%", "SOLDES -30%", "NOUVEAU!", "LIVRAISON OFFERTE", "Cardigan Maille Douce", "Couleur: Crème / Noir • Taille: S M L", "Sérum Éclat Vitamine C", "30ml • Authentique • En stock", "Matcha Glacé & Croissant", "Taille M / L • Frais du jour"},
+    {DloLanguage::de, "-30% RABATT", "SALE -30%", "NEU!", "GRATIS VERSAND", "Weicher Strick-Cardigan", "Farbe: Creme / Schwarz • Größe: S M L", "Vitamin C Glow-Serum", "30ml • Original • Auf Lager", "Iced Matcha & Croissant", "Größe M / L • Täglich frisch"},
+    {DloLanguage::ru, "СКИДКА 30%", "АКЦИЯ -30%", "НОВИНКА!", "БЕСПЛАТНО", "Мягкий кардиган", "Цвет: Крем / Чёрный • Размер: S M L", "Сыворотка с витамином C", "30 мл • Оригинал • В наличии", "Айс-матча и круассан", "Размер M / L • Свежая выпечка"},
+    {DloLanguage::ar, "خصم 30%", "تخفيض 30%", "جديد!", "شحن مجاني", "كارديغان صوف ناعم", "اللون: كريمي / أسود • المقاس: S M L", "سيروم فيتامين سي للإشراقة", "30 مل • أصلي 100% • متوفر", "ماتشا مثلج وكرواسون", "حجم وسط / كبير • طازج يومياً"},
 }};
 
 struct CurrencyPrices
@@ -79,18 +80,12 @@ const LanguageTexts &textsFor(DloLanguage language)
 
 QString DloLocaleFormatter::defaultSKUTemplate(DloLanguage language)
 {
-    return QString::fromUtf8(textsFor(language).skuTemplate);
+    return ProductCodeConfig::defaultTemplate(language);
 }
 
 const QSet<QString> &DloLocaleFormatter::allDefaultSKUTemplates()
 {
-    static const QSet<QString> all = [] {
-        QSet<QString> set;
-        for (const LanguageTexts &texts : kLanguageTexts)
-            set.insert(QString::fromUtf8(texts.skuTemplate));
-        return set;
-    }();
-    return all;
+    return ProductCodeConfig::allDefaultTemplates();
 }
 
 DloCurrencyCode DloLocaleFormatter::effectiveCurrency(DloCurrencyPreference preference,
@@ -115,6 +110,32 @@ QString DloLocaleFormatter::formatPrice(double usdReference, DloCurrencyCode cur
             return QString::fromUtf8(prices.tiers[std::size_t(tier)]);
     }
     return QString::fromUtf8(kPrices[0].tiers[std::size_t(tier)]);
+}
+
+QString DloLocaleFormatter::presetSampleText(const TextArtStylePreset &preset, DloLanguage language,
+                                             DloCurrencyPreference currencyPref,
+                                             const DeviceLocale &deviceLocale)
+{
+    namespace F = DloLocaleFormatter;
+    const QString &id = preset.id;
+    const auto price = [&](double usdReference) {
+        return F::formatPrice(usdReference, F::effectiveCurrency(currencyPref, language, deviceLocale));
+    };
+    if (id == u"old_price_muted")
+        return price(45);
+    if (id == u"old_price_light")
+        return price(59);
+    if (id == u"price_highlight")
+        return price(29);
+    if (id == u"tilted_sale_stamp")
+        return F::samplePromoStamp(language);
+    if (id == u"sale_coral")
+        return F::sampleSaleBadge(language);
+    if (id == u"sticker_outline")
+        return F::sampleNewSticker(language);
+    if (id == u"clean_box")
+        return F::sampleFreeShipping(language);
+    return preset.sampleLabel;
 }
 
 QString DloLocaleFormatter::samplePromoStamp(DloLanguage language) { return QString::fromUtf8(textsFor(language).promoStamp); }

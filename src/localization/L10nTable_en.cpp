@@ -5,6 +5,7 @@ std::span<const L10nEntry> L10nTables::en()
 {
     static constexpr L10nEntry entries[] = {
         {"app.name", "Rudiru"},
+        {"app.stateReset", "Settings could not be read and were reset. The old file is kept in %@"},
 
         {"mode.product", "Product"},
         {"mode.foodCafe", "Food & Café"},
@@ -300,6 +301,35 @@ std::span<const L10nEntry> L10nTables::en()
         {"group.groupedToast", "Grouped %d items together"},
         {"group.ungroupedToast", "Ungrouped items"},
         {"group.editHint", "Double-tap any text inside group to edit"},
+
+        {"persist.saveFailedToast", "Changes could not be saved: the disk is full or not writable"},
+        {"persist.indexDamagedToast", "The photo archive was damaged: it was set aside and a new one started"},
+        {"persist.indexForeignToast", "The photo archive file belongs to another program and is left untouched"},
+        {"app.singleInstanceUnavailable", "No private folder for the app's link channel: links open a second window"},
+        {"picker.title", "Photos Library"},
+        {"picker.add", "Add"},
+        {"picker.counter", "%d of %d selected"},
+        {"picker.chooseFromFolder", "Choose from folder…"},
+        {"picker.emptyLibrary", "No photos in the Photos library yet. Choose from a folder instead."},
+        {"picker.filterImages", "Photos"},
+        {"picker.filterMedia", "Photos and videos"},
+        {"picker.refusedNotPhoto", "“%@” is not a photo."},
+        {"picker.refusedNotMedia", "“%@” is not a photo or a video."},
+        {"picker.refusedUnreadable", "“%@” could not be read."},
+        {"picker.refusedTooLarge", "“%@” is larger than 200 MB."},
+        {"picker.refusedTooManyPixels", "“%@” has more than 100 megapixels."},
+        {"picker.refusedLimit", "You can choose up to %d items."},
+        {"share.title", "Share"},
+        {"share.picture", "Picture"},
+        {"share.saveCopy", "Save a copy…"},
+        {"share.copy", "Copy"},
+        {"share.openWith", "Open with…"},
+        {"share.copied", "Copied to the clipboard"},
+        {"share.saved", "Copy saved"},
+        {"share.saveFailed", "The copy could not be saved."},
+        {"share.openFailed", "No application could open it."},
+        {"settings.privacyLink", "Privacy"},
+        {"settings.termsLink", "Terms"},
     };
     return entries;
 }

@@ -4,6 +4,7 @@ std::span<const L10nEntry> L10nTables::vi()
 {
     static constexpr L10nEntry entries[] = {
         {"app.name", "Rudiru"},
+        {"app.stateReset", "Không đọc được cài đặt nên đã đặt lại. Tệp cũ được giữ trong %@"},
 
         {"mode.product", "Sản phẩm"},
         {"mode.foodCafe", "Đồ ăn & Café"},
@@ -299,6 +300,35 @@ std::span<const L10nEntry> L10nTables::vi()
         {"group.groupedToast", "Đã nhóm %d mục lại với nhau"},
         {"group.ungroupedToast", "Đã bỏ nhóm"},
         {"group.editHint", "Chạm hai lần vào chữ bất kỳ trong nhóm để sửa"},
+
+        {"persist.saveFailedToast", "Không lưu được thay đổi: ổ đĩa đầy hoặc không ghi được"},
+        {"persist.indexDamagedToast", "Kho ảnh bị hỏng: đã cất riêng và tạo kho mới"},
+        {"persist.indexForeignToast", "Tệp kho ảnh thuộc về chương trình khác nên được giữ nguyên"},
+        {"app.singleInstanceUnavailable", "Không có thư mục riêng cho kênh liên kết: liên kết sẽ mở cửa sổ thứ hai"},
+        {"picker.title", "Thư viện Ảnh"},
+        {"picker.add", "Thêm"},
+        {"picker.counter", "Đã chọn %d / %d"},
+        {"picker.chooseFromFolder", "Chọn từ thư mục…"},
+        {"picker.emptyLibrary", "Thư viện Ảnh chưa có ảnh nào. Hãy chọn từ một thư mục."},
+        {"picker.filterImages", "Ảnh"},
+        {"picker.filterMedia", "Ảnh và video"},
+        {"picker.refusedNotPhoto", "“%@” không phải là ảnh."},
+        {"picker.refusedNotMedia", "“%@” không phải là ảnh hay video."},
+        {"picker.refusedUnreadable", "Không đọc được “%@”."},
+        {"picker.refusedTooLarge", "“%@” lớn hơn 200 MB."},
+        {"picker.refusedTooManyPixels", "“%@” có hơn 100 megapixel."},
+        {"picker.refusedLimit", "Bạn có thể chọn tối đa %d mục."},
+        {"share.title", "Chia sẻ"},
+        {"share.picture", "Ảnh"},
+        {"share.saveCopy", "Lưu một bản sao…"},
+        {"share.copy", "Sao chép"},
+        {"share.openWith", "Mở bằng…"},
+        {"share.copied", "Đã sao chép vào bộ nhớ tạm"},
+        {"share.saved", "Đã lưu bản sao"},
+        {"share.saveFailed", "Không lưu được bản sao."},
+        {"share.openFailed", "Không có ứng dụng nào mở được."},
+        {"settings.privacyLink", "Bảo mật"},
+        {"settings.termsLink", "Điều khoản"},
     };
     return entries;
 }

@@ -5,6 +5,7 @@
 #include "localization/L10n.h"
 #include "platform/AppLifecycle.h"
 #include "platform/AppPaths.h"
+#include "platform/AtomicFileWriter.h"
 #include "platform/DeviceLocale.h"
 #include "platform/Haptics.h"
 #include "platform/KeyValueStore.h"
@@ -14,8 +15,9 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
+#include <QCoreApplication>
 #include <QFutureWatcher>
-#include <QSaveFile>
 #include <QSet>
 #include <QUuid>
 #include <QtConcurrent>
@@ -23,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -99,6 +102,7 @@ AppStateStore::AppStateStore(QObject *parent)
 {
     m_ioQueue.setMaxThreadCount(1);
 
+    AtomicFileWriter::removeLeftovers(customLogoFilePath());
     restore();
     fixUpSystemLanguageAtStartup();
     m_cameraCodeStampEnabled = m_productCodeConfig.defaultAutoEnabled;
@@ -127,314 +131,6 @@ AppStateStore::~AppStateStore()
     // The preload stops before its next asset; neither queue may outlive what it reads.
     m_workPool.waitForDone();
     m_ioQueue.waitForDone();
-}
-
-void AppStateStore::setShootingMode(DloShootingMode value)
-{
-    m_shootingMode = value;
-    emit shootingModeChanged();
-    applyModeTrueColorLock();
-}
-
-void AppStateStore::setAspectRatio(DloAspectRatio value)
-{
-    m_aspectRatio = value;
-    emit aspectRatioChanged();
-    schedulePersist();
-}
-
-void AppStateStore::setTimerOption(DloTimerOption value)
-{
-    m_timerOption = value;
-    emit timerOptionChanged();
-}
-
-void AppStateStore::setSilentShutter(bool value)
-{
-    m_silentShutter = value;
-    emit silentShutterChanged();
-    schedulePersist();
-}
-
-void AppStateStore::setTorchEnabled(bool value)
-{
-    m_torchEnabled = value;
-    emit torchEnabledChanged();
-}
-
-void AppStateStore::setSplitBeforeAfterEnabled(bool value)
-{
-    m_splitBeforeAfterEnabled = value;
-    emit splitBeforeAfterEnabledChanged();
-}
-
-void AppStateStore::setLiveSplitRatio(double value)
-{
-    m_liveSplitRatio = value;
-    emit liveSplitRatioChanged();
-}
-
-void AppStateStore::setSelectedZoom(double value)
-{
-    m_selectedZoom = value;
-    emit selectedZoomChanged();
-}
-
-void AppStateStore::setSelectedGuide(FramingGuideType value)
-{
-    m_selectedGuide = value;
-    emit selectedGuideChanged();
-    schedulePersist();
-}
-
-void AppStateStore::setCaptureResolution(DloCaptureResolution value)
-{
-    m_captureResolution = value;
-    emit captureResolutionChanged();
-    schedulePersist();
-}
-
-void AppStateStore::setSaveCleanOriginalCopy(bool value)
-{
-    m_saveCleanOriginalCopy = value;
-    emit saveCleanOriginalCopyChanged();
-    schedulePersist();
-}
-
-void AppStateStore::setTrueColorLockInProductMode(bool value)
-{
-    m_trueColorLockInProductMode = value;
-    emit trueColorLockInProductModeChanged();
-    applySwitchTrueColorLock();
-}
-
-void AppStateStore::setAntiFlipTopView90Lock(bool value)
-{
-    m_antiFlipTopView90Lock = value;
-    emit antiFlipTopView90LockChanged();
-    schedulePersist();
-}
-
-void AppStateStore::setKeepBackgroundMusicPlaying(bool value)
-{
-    m_keepBackgroundMusicPlaying = value;
-    emit keepBackgroundMusicPlayingChanged();
-    schedulePersist();
-}
-
-void AppStateStore::setTabletopFlexMode(bool value)
-{
-    m_tabletopFlexMode = value;
-    emit tabletopFlexModeChanged();
-}
-
-void AppStateStore::setProductCodeConfig(const ProductCodeConfig &value)
-{
-    const auto previous = std::exchange(m_productCodeConfig, value);
-    emit productCodeConfigChanged();
-    onProductCodeConfigAssigned(previous);
-}
-
-void AppStateStore::setCameraCodeStampEnabled(bool value)
-{
-    m_cameraCodeStampEnabled = value;
-    emit cameraCodeStampEnabledChanged();
-}
-
-void AppStateStore::setDefaultAutoTemplateEnabled(bool value)
-{
-    const auto previous = std::exchange(m_defaultAutoTemplateEnabled, value);
-    emit defaultAutoTemplateEnabledChanged();
-    onDefaultAutoTemplateAssigned(previous);
-}
-
-void AppStateStore::setSelectedTemplateID(const QString &value)
-{
-    m_selectedTemplateID = value;
-    emit selectedTemplateIDChanged();
-    schedulePersist();
-}
-
-void AppStateStore::setCameraTemplateEnabled(bool value)
-{
-    m_cameraTemplateEnabled = value;
-    emit cameraTemplateEnabledChanged();
-}
-
-void AppStateStore::setTemplateCatalogRevision(qint64 value)
-{
-    m_templateCatalogRevision = value;
-    emit templateCatalogRevisionChanged();
-}
-
-void AppStateStore::setActiveRecipe(const DloRecipe &value)
-{
-    m_activeRecipe = value;
-    emit activeRecipeChanged();
-    rememberPresetStrength();
-}
-
-void AppStateStore::setPerPresetStrengths(const PresetStrengths &value)
-{
-    m_perPresetStrengths = value;
-    emit perPresetStrengthsChanged();
-    schedulePersist();
-}
-
-void AppStateStore::setSavedRecipes(const QList<DloRecipe> &value)
-{
-    m_savedRecipes = value;
-    emit savedRecipesChanged();
-    schedulePersist();
-}
-
-void AppStateStore::setSelectedFilterCategory(DloFilterCategory value)
-{
-    m_selectedFilterCategory = value;
-    emit selectedFilterCategoryChanged();
-}
-
-void AppStateStore::setFilterDeckTab(FilterDeckSubTab value)
-{
-    m_filterDeckTab = value;
-    emit filterDeckTabChanged();
-}
-
-void AppStateStore::setActiveSheet(const std::optional<DloActiveSheet> &value)
-{
-    m_activeSheet = value;
-    emit activeSheetChanged();
-}
-
-void AppStateStore::setActiveCameraDropdown(std::optional<CameraTopDropdown> value)
-{
-    m_activeCameraDropdown = value;
-    emit activeCameraDropdownChanged();
-}
-
-void AppStateStore::setEditorTab(EditorBottomTab value)
-{
-    m_editorTab = value;
-    emit editorTabChanged();
-}
-
-void AppStateStore::setBackdropConfig(const BackdropCompositeConfig &value)
-{
-    m_backdropConfig = value;
-    emit backdropConfigChanged();
-    schedulePersist();
-}
-
-void AppStateStore::setCustomBackdropImage(const QImage &value)
-{
-    m_customBackdropImage = value;
-    emit customBackdropImageChanged();
-}
-
-void AppStateStore::setCurrentEditingImage(const QImage &value)
-{
-    m_currentEditingImage = value;
-    emit currentEditingImageChanged();
-}
-
-void AppStateStore::setCurrentEditingAssetName(const QString &value)
-{
-    m_currentEditingAssetName = value;
-    emit currentEditingAssetNameChanged();
-}
-
-void AppStateStore::setCurrentEditingImageID(const QString &value)
-{
-    m_currentEditingImageID = value;
-    emit currentEditingImageIDChanged();
-}
-
-void AppStateStore::setCurrentEditingAssignedCode(const std::optional<AssignedProductCode> &value)
-{
-    m_currentEditingAssignedCode = value;
-    emit currentEditingAssignedCodeChanged();
-}
-
-void AppStateStore::setCurrentEditingAnnotationID(const std::optional<QString> &value)
-{
-    m_currentEditingAnnotationID = value;
-    emit currentEditingAnnotationIDChanged();
-}
-
-void AppStateStore::setCurrentEditingTextLayers(const QList<TextArtLayer> &value)
-{
-    m_currentEditingTextLayers = value;
-    emit currentEditingTextLayersChanged();
-}
-
-void AppStateStore::setShopWatermark(const ShopWatermarkConfig &value)
-{
-    const auto previous = std::exchange(m_shopWatermark, value);
-    emit shopWatermarkChanged();
-    onShopWatermarkAssigned(previous);
-}
-
-void AppStateStore::setLastCapturedThumbnail(const QImage &value)
-{
-    m_lastCapturedThumbnail = value;
-    emit lastCapturedThumbnailChanged();
-}
-
-void AppStateStore::setShowQuickTextArtPrompt(bool value)
-{
-    m_showQuickTextArtPrompt = value;
-    emit showQuickTextArtPromptChanged();
-}
-
-void AppStateStore::setCatalogItems(const QList<CatalogMediaItem> &value)
-{
-    m_catalogItems = value;
-    emit catalogItemsChanged();
-}
-
-void AppStateStore::setBatchApplyStudioBackdrop(bool value)
-{
-    m_batchApplyStudioBackdrop = value;
-    emit batchApplyStudioBackdropChanged();
-}
-
-void AppStateStore::setBatchAutoProductCode(bool value)
-{
-    m_batchAutoProductCode = value;
-    emit batchAutoProductCodeChanged();
-}
-
-void AppStateStore::setIndexedAnnotationCount(qint64 value)
-{
-    m_indexedAnnotationCount = value;
-    emit indexedAnnotationCountChanged();
-}
-
-void AppStateStore::setUseSystemLanguage(bool value)
-{
-    m_useSystemLanguage = value;
-    emit useSystemLanguageChanged();
-    onUseSystemLanguageAssigned();
-}
-
-void AppStateStore::setLanguage(DloLanguage value)
-{
-    m_language = value;
-    emit languageChanged();
-    onLanguageAssigned();
-}
-
-void AppStateStore::setCurrencyPreference(DloCurrencyPreference value)
-{
-    m_currencyPreference = value;
-    emit currencyPreferenceChanged();
-    schedulePersist();
-}
-
-void AppStateStore::setToastMessage(const std::optional<QString> &value)
-{
-    m_toastMessage = value;
-    emit toastMessageChanged();
 }
 
 // --- Optional members as QML sees them: undefined or null is absent. -------------------------
@@ -605,13 +301,19 @@ void AppStateStore::restore()
             applyRestored(*payload);
         } else {
             // Keep what could not be read before any save replaces it with the defaults.
-            KeyValueStore *defaults = m_defaults;
-            m_ioQueue.start([defaults, bytes = *stored] {
-                defaults->setValue(kRejectedStateKey, bytes);
+            m_ioQueue.start([this, bytes = *stored] {
+                m_unkeptRejectedDocument = bytes;
+                keepRejectedDocumentAside();
             });
+            m_setAsideStateLocation = m_defaults->locationOf(kRejectedStateKey);
         }
     }
     m_isRestoring = false;
+}
+
+std::optional<QString> AppStateStore::takeSetAsideStateLocation()
+{
+    return std::exchange(m_setAsideStateLocation, std::nullopt);
 }
 
 void AppStateStore::applyRestored(const PersistedPayload &payload)
@@ -709,11 +411,11 @@ void AppStateStore::flushPersistImmediately()
     if (m_isRestoring)
         return;
     m_persistTask.cancel();
-    KeyValueStore *defaults = m_defaults;
-    m_ioQueue.start([defaults, payload = snapshot()] {
-        const QByteArray bytes = payload.encode();
-        if (!bytes.isEmpty())
-            defaults->setValue(kStateKey, bytes);
+    m_ioQueue.start([this, payload = snapshot()] {
+        const bool saved = writeDocument(payload.encode());
+        // Back on the store's thread; dropped when the store is gone.
+        QMetaObject::invokeMethod(this, [this, saved] { noteSaveOutcome(SaveTarget::State, saved); },
+                                  Qt::QueuedConnection);
     });
 }
 
@@ -725,13 +427,58 @@ void AppStateStore::flushPersistSynchronously()
     const PersistedPayload payload = snapshot();
     // Earlier writes go first so this newest snapshot is the one left in the store.
     m_ioQueue.waitForDone();
-    const QByteArray bytes = payload.encode();
-    if (!bytes.isEmpty())
-        m_defaults->setValue(kStateKey, bytes);
+    writeDocument(payload.encode());
+}
+
+bool AppStateStore::writeDocument(const QByteArray &bytes)
+{
+    // An encoding failure skips the save and keeps the previous document.
+    if (bytes.isEmpty())
+        return true;
+    // The unreadable document is the user's only copy of their settings: it must be kept before
+    // anything replaces it.
+    if (!m_unkeptRejectedDocument.isEmpty() && !keepRejectedDocumentAside())
+        return false;
+    return m_defaults->setValue(kStateKey, bytes);
+}
+
+bool AppStateStore::keepRejectedDocumentAside()
+{
+    const QString base = kRejectedStateKey + QLatin1Char('-')
+        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    QString key = base;
+    for (int n = 2; m_defaults->value(key); ++n)
+        key = base + QStringLiteral("-%1").arg(n);
+    if (!m_defaults->setValue(key, m_unkeptRejectedDocument)
+        || m_defaults->value(key) != std::optional(m_unkeptRejectedDocument))
+        return false;
+    m_unkeptRejectedDocument.clear();
+    return true;
+}
+
+void AppStateStore::noteSaveOutcome(SaveTarget target, bool saved)
+{
+    bool &failing = m_failingSaves[int(target)];
+    // One message when saving starts to fail; it comes again only after a save got through.
+    if (!saved && !failing)
+        showToast(L10n::t(QStringLiteral("persist.saveFailedToast"), m_language));
+    failing = !saved;
 }
 
 void AppStateStore::waitForPendingWrites()
 {
+    m_ioQueue.waitForDone();
+}
+
+void AppStateStore::waitForBackgroundWork()
+{
+    // A task's watcher is a child of the store until its result has been handed back.
+    while (!findChildren<QFutureWatcherBase *>(Qt::FindDirectChildrenOnly).isEmpty()) {
+        m_workPool.waitForDone();
+        m_ioQueue.waitForDone();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     m_ioQueue.waitForDone();
 }
 
@@ -744,16 +491,11 @@ QString AppStateStore::customLogoFilePath()
 void AppStateStore::saveCustomLogoToDisk(const std::optional<QByteArray> &bytes)
 {
     const QString path = customLogoFilePath();
-    m_ioQueue.start([path, bytes] {
-        if (!bytes) {
-            QFile::remove(path);
-            return;
-        }
-        QSaveFile file(path);
-        if (file.open(QIODevice::WriteOnly) && file.write(*bytes) == bytes->size())
-            file.commit();
-        else
-            file.cancelWriting();
+    m_ioQueue.start([this, path, bytes] {
+        const bool saved = bytes ? AtomicFileWriter::write(path, *bytes).ok
+                                 : (!QFileInfo::exists(path) || QFile::remove(path));
+        QMetaObject::invokeMethod(this, [this, saved] { noteSaveOutcome(SaveTarget::Logo, saved); },
+                                  Qt::QueuedConnection);
     });
 }
 
@@ -783,9 +525,23 @@ AssignedProductCode AppStateStore::consumeNextProductCode()
 
 void AppStateStore::refreshAnnotationCount()
 {
+    using Notice = PhotoMetadataDatabase::Notice;
     runInBackground(
-        &m_workPool, this, [] { return qint64(PhotoMetadataDatabase::shared().totalCount()); },
-        [this](qint64 count) { setIndexedAnnotationCount(count); });
+        &m_workPool, this,
+        [] {
+            PhotoMetadataDatabase &index = PhotoMetadataDatabase::shared();
+            const qint64 count = index.totalCount();
+            return std::pair(count, index.takeNotice());
+        },
+        [this](const std::pair<qint64, Notice> &counted) {
+            setIndexedAnnotationCount(counted.first);
+            // Opening the index (on first use) or a save may have set its file aside or found
+            // another program's file; the notice is handed out only once.
+            if (counted.second == Notice::DamagedSetAside)
+                showToast(L10n::t(QStringLiteral("persist.indexDamagedToast"), m_language));
+            else if (counted.second == Notice::ForeignFile)
+                showToast(L10n::t(QStringLiteral("persist.indexForeignToast"), m_language));
+        });
 }
 
 void AppStateStore::selectPreset(const QString &presetId)

@@ -7,9 +7,10 @@
 
 namespace {
 
+// Combining marks are neither, so a stray accent at either end is trimmed like a "#".
 bool isAlphanumeric(char32_t c)
 {
-    return QChar::isLetterOrNumber(c) || QChar::isMark(c);
+    return QChar::isLetterOrNumber(c);
 }
 
 // Whole code points, so a letter outside the BMP is not split at its surrogates.
@@ -43,11 +44,12 @@ int graphemeCount(const QString &text)
     return count;
 }
 
-// Reads like a hex scanner: optional "0x", then hex digits up to the first other character.
-quint64 scanHex(const QString &text)
+// Hex digits up to the first other character; 0 when there are none.
+quint64 scanHex(const QString &text, DloHexColor::Scan scan)
 {
     qsizetype i = 0;
-    if (text.size() > 2 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X'))
+    if (scan == DloHexColor::Scan::optionalZeroXPrefix && text.size() > 2 && text[0] == u'0'
+        && (text[1] == u'x' || text[1] == u'X'))
         i = 2;
     quint64 value = 0;
     for (; i < text.size(); ++i) {
@@ -70,7 +72,7 @@ quint64 scanHex(const QString &text)
 
 namespace DloHexColor {
 
-std::optional<QColor> readSixDigits(const QString &hex)
+std::optional<QColor> readSixDigits(const QString &hex, Scan scan)
 {
     qsizetype begin = 0;
     qsizetype end = hex.size();
@@ -90,13 +92,13 @@ std::optional<QColor> readSixDigits(const QString &hex)
 
     if (graphemeCount(trimmed) != 6)
         return std::nullopt;
-    const quint64 value = scanHex(trimmed);
+    const quint64 value = scanHex(trimmed, scan);
     return QColor::fromRgb(int((value >> 16) & 0xFF), int((value >> 8) & 0xFF), int(value & 0xFF));
 }
 
 QColor toColor(const QString &hex)
 {
-    return readSixDigits(hex).value_or(QColor::fromRgb(255, 255, 255));
+    return readSixDigits(hex, Scan::optionalZeroXPrefix).value_or(QColor::fromRgb(255, 255, 255));
 }
 
 QString fromColor(const QColor &color)
@@ -105,8 +107,10 @@ QString fromColor(const QColor &color)
         return QStringLiteral("#FFFFFF");
     float r = 0, g = 0, b = 0;
     color.getRgbF(&r, &g, &b);
+    // Clamped before rounding: far out-of-range components come back as infinities.
     const auto channel = [](float c) {
-        return std::clamp(int(std::lround(double(c) * 255.0)), 0, 255);
+        const double unit = std::isnan(c) ? 0.0 : std::clamp(double(c), 0.0, 1.0);
+        return int(std::lround(unit * 255.0));
     };
     return QStringLiteral("#%1%2%3")
         .arg(channel(r), 2, 16, QLatin1Char('0'))

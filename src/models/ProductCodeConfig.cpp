@@ -1,17 +1,60 @@
 #include "models/ProductCodeConfig.h"
 
-#include "localization/DloLocaleFormatter.h"
 #include "models/JsonCoding.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using JsonCoding::JsonReader;
 using JsonCoding::JsonWriter;
 
+namespace {
+
+// English first: the answer for a language missing from the table.
+constexpr std::array<std::pair<DloLanguage, const char *>, 14> kDefaultTemplates{{
+    {DloLanguage::en, "SKU: <xxxx>"},
+    {DloLanguage::vi, "Mã SP: <xxxx>"},
+    {DloLanguage::zhHans, "货号: <xxxx>"},
+    {DloLanguage::zhHant, "編號: <xxxx>"},
+    {DloLanguage::ja, "品番: <xxxx>"},
+    {DloLanguage::ko, "상품코드: <xxxx>"},
+    {DloLanguage::th, "รหัส: <xxxx>"},
+    {DloLanguage::id, "Kode: <xxxx>"},
+    {DloLanguage::es, "Cód: <xxxx>"},
+    {DloLanguage::pt, "Cód: <xxxx>"},
+    {DloLanguage::fr, "Réf: <xxxx>"},
+    {DloLanguage::de, "Art.: <xxxx>"},
+    {DloLanguage::ru, "Арт.: <xxxx>"},
+    {DloLanguage::ar, "رمز: <xxxx>"},
+}};
+
+}
+
+QString ProductCodeConfig::defaultTemplate(DloLanguage language)
+{
+    for (const auto &[templateLanguage, text] : kDefaultTemplates) {
+        if (templateLanguage == language)
+            return QString::fromUtf8(text);
+    }
+    return QString::fromUtf8(kDefaultTemplates[0].second);
+}
+
+const QSet<QString> &ProductCodeConfig::allDefaultTemplates()
+{
+    static const QSet<QString> all = [] {
+        QSet<QString> set;
+        for (const auto &entry : kDefaultTemplates)
+            set.insert(QString::fromUtf8(entry.second));
+        return set;
+    }();
+    return all;
+}
+
 QString ProductCodeConfig::defaultTemplate()
 {
-    return DloLocaleFormatter::defaultSKUTemplate(Dlo::systemDefaultLanguage());
+    return defaultTemplate(Dlo::systemDefaultLanguage());
 }
 
 QJsonObject ProductCodeConfig::toJson() const

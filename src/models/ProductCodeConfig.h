@@ -4,6 +4,7 @@
 
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -14,6 +15,11 @@ struct ProductCodeConfig
     // The default template of the device's preferred language (not the application's chosen
     // language), read from DeviceLocale::current() each time it is needed.
     static QString defaultTemplate();
+    // "<xxxx>" is the numeric placeholder the product-code formatter fills.
+    static QString defaultTemplate(DloLanguage language);
+    // The templates of all languages (Spanish and Portuguese share one), built once; a template
+    // found here was never edited by the user.
+    static const QSet<QString> &allDefaultTemplates();
 
     bool defaultAutoEnabled = false;
     // JSON key "template"; holds a numeric placeholder such as "<xxxx>".

@@ -1,7 +1,5 @@
 #include "models/TextArtStylePreset.h"
 
-#include "localization/DloLocaleFormatter.h"
-
 namespace {
 
 using Font = TextArtFontChoice;
@@ -112,29 +110,4 @@ const TextArtStylePreset &TextArtStylePreset::preset(const QString &id)
             return look;
     }
     return looks.first();
-}
-
-QString TextArtStylePreset::localizedSampleText(DloLanguage language,
-                                                DloCurrencyPreference currencyPref,
-                                                const DeviceLocale &deviceLocale) const
-{
-    namespace F = DloLocaleFormatter;
-    const auto price = [&](double usdReference) {
-        return F::formatPrice(usdReference, F::effectiveCurrency(currencyPref, language, deviceLocale));
-    };
-    if (id == u"old_price_muted")
-        return price(45);
-    if (id == u"old_price_light")
-        return price(59);
-    if (id == u"price_highlight")
-        return price(29);
-    if (id == u"tilted_sale_stamp")
-        return F::samplePromoStamp(language);
-    if (id == u"sale_coral")
-        return F::sampleSaleBadge(language);
-    if (id == u"sticker_outline")
-        return F::sampleNewSticker(language);
-    if (id == u"clean_box")
-        return F::sampleFreeShipping(language);
-    return sampleLabel;
 }

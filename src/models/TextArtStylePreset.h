@@ -7,8 +7,6 @@
 
 #include <optional>
 
-class DeviceLocale;
-
 // A ready-made text look offered as a chip in the editor. Style fields have the meaning and
 // units of the text-art layer's fields of the same name.
 struct TextArtStylePreset
@@ -42,8 +40,4 @@ struct TextArtStylePreset
     static const QList<TextArtStylePreset> &catalog();
     // The look with exactly this id, else the first look ("boutique_minimal").
     static const TextArtStylePreset &preset(const QString &id);
-
-    // Prices in the effective currency, promotion texts in the language, else sampleLabel.
-    QString localizedSampleText(DloLanguage language, DloCurrencyPreference currencyPref,
-                                const DeviceLocale &deviceLocale) const;
 };

@@ -1,8 +1,9 @@
 #include "platform/KeyValueStore.h"
 
+#include "platform/AtomicFileWriter.h"
+
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -36,7 +37,11 @@ void KeyValueStore::setCurrent(KeyValueStore *store)
 
 FileKeyValueStore::FileKeyValueStore() : FileKeyValueStore(defaultDirectory()) {}
 
-FileKeyValueStore::FileKeyValueStore(QString directory) : m_directory(std::move(directory)) {}
+FileKeyValueStore::FileKeyValueStore(QString directory) : m_directory(std::move(directory))
+{
+    // Temporary files of writes a crash cut short.
+    AtomicFileWriter::removeLeftoversIn(m_directory);
+}
 
 QString FileKeyValueStore::pathFor(const QString &key) const
 {
@@ -62,14 +67,7 @@ bool FileKeyValueStore::setValue(const QString &key, const QByteArray &bytes)
     QMutexLocker lock(&m_mutex);
     if (!QDir().mkpath(m_directory))
         return false;
-    QSaveFile file(pathFor(key));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return AtomicFileWriter::write(pathFor(key), bytes).ok;
 }
 
 bool FileKeyValueStore::remove(const QString &key)
@@ -109,6 +107,12 @@ int FakeKeyValueStore::writeCount() const
 {
     QMutexLocker lock(&m_mutex);
     return int(m_writers.size());
+}
+
+QStringList FakeKeyValueStore::keys() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_values.keys();
 }
 
 QList<QThread *> FakeKeyValueStore::writerThreads() const

@@ -19,6 +19,8 @@ public:
     // False when the value could not be stored; the previous value then stays.
     virtual bool setValue(const QString &key, const QByteArray &bytes) = 0;
     virtual bool remove(const QString &key) = 0;
+    // Where the value of `key` is kept, as the user would look for it.
+    virtual QString locationOf(const QString &key) const = 0;
 
     static KeyValueStore &current();
     // Installs an instance (not owned); nullptr restores the Linux one.
@@ -36,6 +38,7 @@ public:
     std::optional<QByteArray> value(const QString &key) const override;
     bool setValue(const QString &key, const QByteArray &bytes) override;
     bool remove(const QString &key) override;
+    QString locationOf(const QString &key) const override { return pathFor(key); }
 
     QString directory() const { return m_directory; }
 
@@ -52,8 +55,10 @@ public:
     std::optional<QByteArray> value(const QString &key) const override;
     bool setValue(const QString &key, const QByteArray &bytes) override;
     bool remove(const QString &key) override;
+    QString locationOf(const QString &key) const override { return QStringLiteral("/fake-defaults/") + key; }
 
     int writeCount() const;
+    QStringList keys() const;
     // Threads of every write, in order.
     QList<QThread *> writerThreads() const;
     void setFailWrites(bool fail);

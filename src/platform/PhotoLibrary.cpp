@@ -1,5 +1,6 @@
 #include "platform/PhotoLibrary.h"
 
+#include "platform/AtomicFileWriter.h"
 #include "platform/imagekit/PhotoReader.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -178,6 +180,26 @@ QImage moviePosterFrame(const QString &path)
 }
 
 const QString kDeniedDetail = QStringLiteral("Adding to the photo library is not allowed");
+
+// Why no file can be made in the library's staging folder, in the system's words: the nearest
+// existing part of the path is not a folder, or is closed (permission, read-only, no space).
+QString folderProblem(const QString &library, const QString &staging)
+{
+    QFileInfo existing(staging);
+    while (!existing.exists() && existing.absoluteFilePath() != existing.absolutePath())
+        existing = QFileInfo(existing.absolutePath());
+    if (!existing.isDir())
+        return QStringLiteral("The photo library %1 cannot be used: %2 is not a folder")
+            .arg(library, existing.absoluteFilePath());
+    QByteArray probe = QFile::encodeName(existing.absoluteFilePath() + QStringLiteral("/.rudiru-probe-XXXXXX"));
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0)
+        return QStringLiteral("The photo library %1 cannot be written: %2")
+            .arg(library, AtomicFileWriter::describeError(errno));
+    ::close(fd);
+    ::unlink(probe.constData());
+    return QStringLiteral("The photo library folder %1 cannot be created").arg(staging);
+}
 } // namespace
 
 PhotoLibrary &PhotoLibrary::current()
@@ -205,7 +227,13 @@ QString FolderPhotoLibrary::defaultDirectory()
 
 FolderPhotoLibrary::FolderPhotoLibrary() : FolderPhotoLibrary(defaultDirectory()) {}
 
-FolderPhotoLibrary::FolderPhotoLibrary(QString directory) : m_directory(std::move(directory)) {}
+FolderPhotoLibrary::FolderPhotoLibrary(QString directory) : m_directory(std::move(directory))
+{
+    // Additions a crash cut short.
+    const QDir staging(m_directory + QStringLiteral("/.staging"));
+    for (const QString &name : staging.entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden))
+        QFile::remove(staging.filePath(name));
+}
 
 QString FolderPhotoLibrary::pathFor(const QString &localIdentifier) const
 {
@@ -285,6 +313,15 @@ QString FolderPhotoLibrary::videoFilePath(const QString &localIdentifier) const
     return path;
 }
 
+QString FolderPhotoLibrary::assetFilePath(const QString &localIdentifier) const
+{
+    const QString path = pathFor(localIdentifier);
+    if (path.isEmpty() || mediaTypeOf(path) == PhotoMediaType::Unknown || !grants(m_readWrite.load())
+        || !QFile::exists(path))
+        return {};
+    return path;
+}
+
 template<typename Writer>
 PhotoLibraryAddition FolderPhotoLibrary::addFile(const QString &prefix, const QString &suffix,
                                                  Writer &&write)
@@ -293,12 +330,17 @@ PhotoLibraryAddition FolderPhotoLibrary::addFile(const QString &prefix, const QS
         return {{}, kDeniedDetail};
     const QString staging = m_directory + QStringLiteral("/.staging");
     if (!QDir().mkpath(staging))
-        return {{}, QStringLiteral("The photo library folder %1 cannot be created").arg(m_directory)};
+        return {{}, folderProblem(m_directory, staging)};
     QTemporaryFile file(staging + QStringLiteral("/XXXXXX.part"));
     if (!file.open())
-        return {{}, QStringLiteral("The photo library folder %1 is not writable").arg(m_directory)};
-    if (!write(file) || !file.flush() || ::fsync(file.handle()) != 0)
-        return {{}, QStringLiteral("Writing into the photo library failed: %1").arg(file.errorString())};
+        return {{}, folderProblem(m_directory, staging)};
+    errno = 0;
+    // fsync is where a full disk shows for what the kernel only buffered.
+    if (!write(file) || !file.flush() || ::fsync(file.handle()) != 0) {
+        const int error = errno;
+        return {{}, QStringLiteral("Writing into the photo library %1 failed: %2")
+                        .arg(m_directory, error ? AtomicFileWriter::describeError(error) : file.errorString())};
+    }
     // Temporary files are private to the owner; a library file is as readable as any photo.
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                         | QFileDevice::ReadOther);
@@ -306,7 +348,8 @@ PhotoLibraryAddition FolderPhotoLibrary::addFile(const QString &prefix, const QS
     const QString target = m_directory + QLatin1Char('/') + name;
     // One rename within the folder: the asset appears whole or not at all.
     if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
-        return {{}, QStringLiteral("The photo could not be moved into the photo library")};
+        return {{}, QStringLiteral("The photo could not be moved into the photo library %1: %2")
+                        .arg(m_directory, AtomicFileWriter::describeError(errno))};
     file.setAutoRemove(false);
     return {name, {}};
 }
@@ -420,10 +463,20 @@ void FakePhotoLibrary::setAuthorization(PhotoAccessLevel level, PhotoAuthorizati
     (level == PhotoAccessLevel::AddOnly ? m_addOnly : m_readWrite) = status;
 }
 
-void FakePhotoLibrary::insertAsset(const PhotoAsset &asset, const QImage &image)
+void FakePhotoLibrary::insertAsset(const PhotoAsset &asset, const QImage &image, const QString &filePath)
 {
     QMutexLocker lock(&m_mutex);
-    m_assets.append({asset, image, QByteArray(), QString()});
+    m_assets.append({asset, image, QByteArray(), QString(), filePath});
+}
+
+QString FakePhotoLibrary::assetFilePath(const QString &localIdentifier) const
+{
+    QMutexLocker lock(&m_mutex);
+    for (const Stored &stored : m_assets) {
+        if (stored.asset.localIdentifier == localIdentifier)
+            return stored.filePath.isEmpty() ? stored.videoPath : stored.filePath;
+    }
+    return {};
 }
 
 int FakePhotoLibrary::imageRequestCount() const

@@ -61,6 +61,8 @@ public:
     virtual QImage requestImage(const QString &localIdentifier, const QSize &targetSize) const = 0;
     // A readable file of a video asset; empty when there is none.
     virtual QString videoFilePath(const QString &localIdentifier) const = 0;
+    // A readable file with the asset's original bytes (photo or video); empty when there is none.
+    virtual QString assetFilePath(const QString &localIdentifier) const = 0;
     // Adds encoded JPEG or PNG bytes unchanged (the type is read from the bytes) or a copy of a
     // movie file. Refused without add access.
     virtual PhotoLibraryAddition addPhoto(const QByteArray &encoded) = 0;
@@ -91,6 +93,7 @@ public:
     QList<PhotoAsset> fetchNewestAssets(int limit) const override;
     QImage requestImage(const QString &localIdentifier, const QSize &targetSize) const override;
     QString videoFilePath(const QString &localIdentifier) const override;
+    QString assetFilePath(const QString &localIdentifier) const override;
     PhotoLibraryAddition addPhoto(const QByteArray &encoded) override;
     PhotoLibraryAddition addVideo(const QString &filePath) override;
 
@@ -119,12 +122,15 @@ public:
     QList<PhotoAsset> fetchNewestAssets(int limit) const override;
     QImage requestImage(const QString &localIdentifier, const QSize &targetSize) const override;
     QString videoFilePath(const QString &localIdentifier) const override;
+    QString assetFilePath(const QString &localIdentifier) const override;
     PhotoLibraryAddition addPhoto(const QByteArray &encoded) override;
     PhotoLibraryAddition addVideo(const QString &filePath) override;
 
     void setAuthorization(PhotoAccessLevel level, PhotoAuthorization status);
-    // Puts an asset in the library as if it had been there; `image` may be null.
-    void insertAsset(const PhotoAsset &asset, const QImage &image = QImage());
+    // Puts an asset in the library as if it had been there; `image` may be null, `filePath` the
+    // file that holds its bytes.
+    void insertAsset(const PhotoAsset &asset, const QImage &image = QImage(),
+                     const QString &filePath = QString());
     int imageRequestCount() const;
     // The bytes an addPhoto stored, unchanged.
     QByteArray photoData(const QString &localIdentifier) const;
@@ -136,6 +142,7 @@ private:
         QImage image;
         QByteArray data;
         QString videoPath;
+        QString filePath;
     };
     mutable QMutex m_mutex;
     QList<Stored> m_assets;

@@ -5,6 +5,7 @@
 #include "services/ImageHelpers.h"
 
 #include <QBuffer>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -116,9 +117,22 @@ PhotoSaveOutcome PhotoExporter::saveImage(PhotoLibrary& library, const Image& im
     return {added.localIdentifier, false, std::nullopt};
 }
 
+bool PhotoExporter::isDecodablePhoto(const QByteArray& data)
+{
+    // The header must read as a picture of some size; a signature alone lists files no one can open.
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QByteArray format = reader.format();
+    return (format == "jpeg" || format == "png") && reader.size().isValid() && !reader.size().isEmpty();
+}
+
 std::optional<QString> PhotoExporter::saveRawData(PhotoLibrary& library, const QByteArray& data)
 {
     if (!PhotoLibrary::allowsReading(library.requestAuthorization(PhotoAccessLevel::AddOnly)))
+        return std::nullopt;
+    if (!isDecodablePhoto(data))
         return std::nullopt;
     const PhotoLibraryAddition added = library.addPhoto(data);
     if (!added.succeeded())

@@ -54,4 +54,6 @@ public:
     static PhotoSaveOutcome saveImage(PhotoLibrary& library, const imagekit::Image& image, bool asTransparentPNG,
                                       const PhotoMetadata& originalEXIF);
     static std::optional<QString> saveRawData(PhotoLibrary& library, const QByteArray& data);
+    // JPEG or PNG bytes whose header reads as a picture with a size.
+    static bool isDecodablePhoto(const QByteArray& data);
 };

@@ -1,13 +1,17 @@
 #include "services/PhotoMetadataDatabase.h"
 
 #include "platform/AppPaths.h"
+#include "platform/AtomicFileWriter.h"
 #include "services/ImageHelpers.h"
 
 #include <QDir>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QSet>
 #include <QPainter>
-#include <QSaveFile>
+#include <QBuffer>
+#include <QUrl>
 #include <QTimeZone>
 
 #include <sqlite3.h>
@@ -190,6 +194,22 @@ std::optional<PhotoAnnotationRecord> readRow(sqlite3_stmt *statement)
     return record;
 }
 
+// SQLite refuses LIKE patterns over 50,000 bytes and the search then finds nothing. A token's
+// pattern takes at most 3 bytes per UTF-16 unit (escaped characters take 2) plus the two "%",
+// so tokens are cut to this many units; a longer token still matches every text holding it.
+constexpr qsizetype kMaxTokenUnits = 16000;
+
+QString boundedToken(QString token)
+{
+    if (token.size() <= kMaxTokenUnits)
+        return token;
+    qsizetype cut = kMaxTokenUnits;
+    if (token.at(cut - 1).isHighSurrogate())
+        --cut;
+    token.truncate(cut);
+    return token;
+}
+
 QStringList searchTokens(const QString &query)
 {
     QStringList tokens;
@@ -197,13 +217,13 @@ QStringList searchTokens(const QString &query)
     for (const QChar c : PhotoMetadataDatabase::normalizedSearchText(query)) {
         if (c.isSpace()) {
             if (!current.isEmpty())
-                tokens.append(std::exchange(current, QString()));
+                tokens.append(boundedToken(std::exchange(current, QString())));
         } else {
             current.append(c);
         }
     }
     if (!current.isEmpty())
-        tokens.append(current);
+        tokens.append(boundedToken(current));
     return tokens;
 }
 
@@ -222,18 +242,37 @@ QString likePattern(const QString &token)
     return escaped;
 }
 
-// Writes through a temporary file that replaces the target only once complete.
-bool writeJpegAtomically(const QImage &image, const QString &path, int quality)
+// Encodes first, so a full disk cannot leave a short file behind the name.
+bool writeJpegAtomically(const QImage &image, const QString &path, int quality, QString &error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (!image.save(&file, "JPEG", quality)) {
-        file.cancelWriting();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "JPEG", quality)) {
+        error = QStringLiteral("The image could not be encoded (%1)").arg(path);
         return false;
     }
-    return file.commit();
+    const AtomicWriteResult written = AtomicFileWriter::write(path, bytes);
+    if (!written.ok)
+        error = written.error;
+    return written.ok;
 }
+
+QString sqliteError(sqlite3 *db, int code)
+{
+    return QStringLiteral("%1 (photo index)").arg(QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(code)));
+}
+
+bool isDamage(int code)
+{
+    return (code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB;
+}
+
+// Our table, as far as reading and writing it go.
+const char *const kOurColumns[] = {"id", "ph_asset_id", "product_code_raw", "product_code_display",
+                                   "inserted_texts_json", "layers_json", "combined_text",
+                                   "search_normalized", "thumb_filename", "aspect_ratio", "preset_id",
+                                   "created_at"};
 
 } // namespace
 
@@ -272,6 +311,9 @@ PhotoMetadataDatabase::PhotoMetadataDatabase(const QString &customDatabasePath,
     }
     QDir().mkpath(m_thumbnailsDirectory);
     QDir().mkpath(m_cleanSourcesDirectory);
+    // Temporary files of image writes a crash cut short.
+    AtomicFileWriter::removeLeftoversIn(m_thumbnailsDirectory);
+    AtomicFileWriter::removeLeftoversIn(m_cleanSourcesDirectory);
 
     std::lock_guard lock(m_mutex);
     openAndMigrateLocked();
@@ -280,14 +322,81 @@ PhotoMetadataDatabase::PhotoMetadataDatabase(const QString &customDatabasePath,
 PhotoMetadataDatabase::~PhotoMetadataDatabase()
 {
     std::lock_guard lock(m_mutex);
+    closeLocked();
+}
+
+void PhotoMetadataDatabase::closeLocked()
+{
     m_searchStatements.clear();
     for (Statement &statement : m_statements)
         statement.reset();
     m_db.reset();
 }
 
+PhotoMetadataDatabase::FileKind PhotoMetadataDatabase::inspectFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || (info.isFile() && info.size() == 0))
+        return FileKind::Fresh;
+    if (!info.isFile())
+        return FileKind::Unreadable;
+    // Immutable and read-only: looking must not create a log or change a byte of someone else's file.
+    const QByteArray uri = QUrl::fromLocalFile(info.absoluteFilePath()).toEncoded() + "?mode=ro&immutable=1";
+    sqlite3 *raw = nullptr;
+    const int opened = sqlite3_open_v2(uri.constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    Connection probe(raw);
+    if (opened != SQLITE_OK)
+        return isDamage(opened) ? FileKind::Damaged : FileKind::Unreadable;
+
+    sqlite3_stmt *rawStatement = nullptr;
+    int code = sqlite3_prepare_v2(probe.get(), "SELECT name FROM sqlite_master WHERE type = 'table';", -1,
+                                  &rawStatement, nullptr);
+    Statement tables(rawStatement);
+    if (code != SQLITE_OK)
+        return isDamage(code) ? FileKind::Damaged : FileKind::Unreadable;
+    int tableCount = 0;
+    bool hasOurTable = false;
+    while ((code = sqlite3_step(tables.get())) == SQLITE_ROW) {
+        ++tableCount;
+        hasOurTable |= columnText(tables.get(), 0) == QLatin1String("photo_annotations");
+    }
+    if (code != SQLITE_DONE)
+        return isDamage(code) ? FileKind::Damaged : FileKind::Unreadable;
+    if (tableCount == 0)
+        return FileKind::Fresh;
+    if (!hasOurTable)
+        return FileKind::Foreign;
+
+    rawStatement = nullptr;
+    code = sqlite3_prepare_v2(probe.get(), "PRAGMA table_info(photo_annotations);", -1, &rawStatement, nullptr);
+    Statement columns(rawStatement);
+    if (code != SQLITE_OK)
+        return isDamage(code) ? FileKind::Damaged : FileKind::Unreadable;
+    QSet<QString> names;
+    while ((code = sqlite3_step(columns.get())) == SQLITE_ROW)
+        names.insert(columnText(columns.get(), 1));
+    if (code != SQLITE_DONE)
+        return isDamage(code) ? FileKind::Damaged : FileKind::Unreadable;
+    for (const char *column : kOurColumns) {
+        if (!names.contains(QLatin1String(column)))
+            return FileKind::Foreign;
+    }
+    return FileKind::Ours;
+}
+
 void PhotoMetadataDatabase::openAndMigrateLocked()
 {
+    switch (inspectFile(m_databasePath)) {
+    case FileKind::Foreign:
+        m_notice = Notice::ForeignFile;
+        return; // untouched: the archive shows empty
+    case FileKind::Damaged:    // a look without locks may catch another writer mid-way: the
+    case FileKind::Unreadable: // locked open below decides (and sets a damaged file aside)
+    case FileKind::Fresh:
+    case FileKind::Ours:
+        break;
+    }
+
     sqlite3 *raw = nullptr;
     const int result = sqlite3_open_v2(QFile::encodeName(m_databasePath).constData(), &raw,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
@@ -295,10 +404,48 @@ void PhotoMetadataDatabase::openAndMigrateLocked()
     Connection connection(raw);
     if (result != SQLITE_OK)
         return; // the handle, if any, closes here; the index stays unavailable
+    // Another connection on the file (a second process) makes statements wait instead of failing.
+    sqlite3_busy_timeout(connection.get(), kBusyTimeoutMs);
     m_db = std::move(connection);
-    // A damaged file lets these fail; every later statement then fails too and reads as empty.
-    for (const char *sql : kOpenStatements)
-        sqlite3_exec(m_db.get(), sql, nullptr, nullptr, nullptr);
+    for (const char *sql : kOpenStatements) {
+        const int code = sqlite3_exec(m_db.get(), sql, nullptr, nullptr, nullptr);
+        if (isDamage(code)) {
+            setDamagedFileAsideLocked();
+            return;
+        }
+        // Other failures (a read-only file, a full disk) leave what can be read; writes report.
+    }
+}
+
+void PhotoMetadataDatabase::setDamagedFileAsideLocked()
+{
+    closeLocked();
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = m_databasePath + QStringLiteral(".damaged-") + stamp;
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = m_databasePath + QStringLiteral(".damaged-") + stamp + QStringLiteral("-%1").arg(n);
+    if (!QFile::rename(m_databasePath, aside))
+        return; // never start over on top of the only copy; the index stays unavailable
+    // The log belongs to the damaged file; the shared-memory index is rebuilt from it.
+    QFile::rename(m_databasePath + QStringLiteral("-wal"), aside + QStringLiteral("-wal"));
+    QFile::remove(m_databasePath + QStringLiteral("-shm"));
+    m_notice = Notice::DamagedSetAside;
+    openAndMigrateLocked();
+}
+
+bool PhotoMetadataDatabase::stepWriteLocked(sqlite3_stmt *statement, QString &error)
+{
+    m_lastWriteCode = sqlite3_step(statement);
+    if (m_lastWriteCode == SQLITE_DONE)
+        return true;
+    error = sqliteError(m_db.get(), m_lastWriteCode);
+    return false;
+}
+
+PhotoMetadataDatabase::Notice PhotoMetadataDatabase::takeNotice()
+{
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_notice, Notice::None);
 }
 
 sqlite3_stmt *PhotoMetadataDatabase::preparedLocked(StatementSlot slot)
@@ -365,8 +512,9 @@ PhotoAnnotationRecord PhotoMetadataDatabase::saveRecord(
     const QString &id, const std::optional<QString> &phAssetLocalIdentifier, const QString &productCodeRaw,
     const QString &productCodeDisplay, const QList<TextArtLayer> &layers, const imagekit::Image &thumbnailImage,
     const imagekit::Image &cleanSourceImage, const QString &aspectRatio, const QString &presetId,
-    const QDateTime &createdAt)
+    const QDateTime &createdAt, WriteResult *result)
 {
+    WriteResult outcome;
     PhotoAnnotationRecord record;
     record.id = id;
     record.phAssetLocalIdentifier = phAssetLocalIdentifier;
@@ -375,10 +523,12 @@ PhotoAnnotationRecord PhotoMetadataDatabase::saveRecord(
     record.insertedTexts = PhotoAnnotationRecord::insertedTextsOf(layers);
     record.layers = layers;
     record.combinedText = PhotoAnnotationRecord::combinedTextOf(record.insertedTexts);
-    if (!thumbnailImage.isNull())
-        record.thumbFilename = saveThumbnailToDisk(thumbnailImage, id);
-    if (!cleanSourceImage.isNull())
-        saveCleanSourceToDisk(cleanSourceImage, id);
+    if (!thumbnailImage.isNull()) {
+        record.thumbFilename = saveThumbnailToDisk(thumbnailImage, id, outcome.error);
+        outcome.filesWritten = record.thumbFilename.has_value();
+    }
+    if (!cleanSourceImage.isNull() && !saveCleanSourceToDisk(cleanSourceImage, id, outcome.error))
+        outcome.filesWritten = false;
     record.aspectRatio = aspectRatio;
     record.presetId = presetId;
     record.createdAt = createdAt;
@@ -386,19 +536,44 @@ PhotoAnnotationRecord PhotoMetadataDatabase::saveRecord(
     const QByteArray textsJson = compactJson(QJsonArray::fromStringList(record.insertedTexts));
     const QByteArray layersJson = compactJson(PhotoAnnotationRecord::layersToJson(layers));
 
-    std::lock_guard lock(m_mutex);
-    if (!m_db)
-        return record;
+    {
+        std::lock_guard lock(m_mutex);
+        QString rowError;
+        outcome.rowWritten = upsertLocked(record, textsJson, layersJson, rowError);
+        // Damage found by a save: the file is kept aside and the row goes into a new index.
+        if (!outcome.rowWritten && isDamage(m_lastWriteCode)) {
+            setDamagedFileAsideLocked();
+            rowError.clear();
+            outcome.rowWritten = upsertLocked(record, textsJson, layersJson, rowError);
+        }
+        if (!rowError.isEmpty())
+            outcome.error = rowError;
+    }
+    if (result)
+        *result = outcome;
+    return record;
+}
 
+bool PhotoMetadataDatabase::upsertLocked(const PhotoAnnotationRecord &record, const QByteArray &textsJson,
+                                         const QByteArray &layersJson, QString &error)
+{
+    m_lastWriteCode = SQLITE_OK;
+    if (!m_db) {
+        error = QStringLiteral("The photo index is not available");
+        return false;
+    }
     // The upsert keeps a stored library identifier, so the search text must cover it as well.
     PhotoAnnotationRecord searchable = record;
     if (!searchable.phAssetLocalIdentifier)
-        searchable.phAssetLocalIdentifier = storedAssetIDLocked(id);
+        searchable.phAssetLocalIdentifier = storedAssetIDLocked(record.id);
     const QString searchText = searchTextOf(searchable);
 
     sqlite3_stmt *statement = preparedLocked(Upsert);
-    if (!statement)
-        return record;
+    if (!statement) {
+        m_lastWriteCode = sqlite3_errcode(m_db.get());
+        error = sqliteError(m_db.get(), m_lastWriteCode);
+        return false;
+    }
     ResetOnExit reset{statement};
     bindText(statement, 1, record.id);
     bindOptionalText(statement, 2, record.phAssetLocalIdentifier);
@@ -412,24 +587,28 @@ PhotoAnnotationRecord PhotoMetadataDatabase::saveRecord(
     bindText(statement, 10, record.aspectRatio);
     bindText(statement, 11, record.presetId);
     sqlite3_bind_double(statement, 12, double(record.createdAt.toMSecsSinceEpoch()) / 1000.0);
-    sqlite3_step(statement);
-    return record;
+    return stepWriteLocked(statement, error);
 }
 
-void PhotoMetadataDatabase::updatePHAssetID(const QString &recordID, const QString &phAssetLocalIdentifier)
+bool PhotoMetadataDatabase::updatePHAssetID(const QString &recordID, const QString &phAssetLocalIdentifier)
 {
     std::lock_guard lock(m_mutex);
+    if (!m_db)
+        return false;
 
     // The library identifier is part of the search text, so the stored text is rebuilt with it.
     PhotoAnnotationRecord searchable;
     {
         sqlite3_stmt *fields = preparedLocked(StoredSearchFields);
         if (!fields)
-            return;
+            return false;
         ResetOnExit reset{fields};
         bindText(fields, 1, recordID);
-        if (sqlite3_step(fields) != SQLITE_ROW)
-            return;
+        const int code = sqlite3_step(fields);
+        if (code == SQLITE_DONE)
+            return true; // no such row: nothing to change
+        if (code != SQLITE_ROW)
+            return false;
         searchable.productCodeDisplay = columnText(fields, 0);
         searchable.productCodeRaw = columnText(fields, 1);
         searchable.combinedText = columnText(fields, 2);
@@ -438,12 +617,13 @@ void PhotoMetadataDatabase::updatePHAssetID(const QString &recordID, const QStri
 
     sqlite3_stmt *statement = preparedLocked(UpdateAssetID);
     if (!statement)
-        return;
+        return false;
     ResetOnExit reset{statement};
     bindText(statement, 1, phAssetLocalIdentifier);
     bindText(statement, 2, searchTextOf(searchable));
     bindText(statement, 3, recordID);
-    sqlite3_step(statement);
+    QString error;
+    return stepWriteLocked(statement, error);
 }
 
 QList<PhotoAnnotationRecord> PhotoMetadataDatabase::search(const QString &query, int limit)
@@ -462,10 +642,14 @@ QList<PhotoAnnotationRecord> PhotoMetadataDatabase::search(const QString &query,
     sqlite3_bind_int(statement, index, std::max(limit, 1));
 
     QList<PhotoAnnotationRecord> records;
-    while (sqlite3_step(statement) == SQLITE_ROW) {
+    int code = SQLITE_ROW;
+    while ((code = sqlite3_step(statement)) == SQLITE_ROW) {
         if (auto record = readRow(statement))
             records.append(std::move(*record));
     }
+    // A search cut short by an error would pass for a complete one.
+    if (code != SQLITE_DONE)
+        return {};
     return records;
 }
 
@@ -520,6 +704,9 @@ QString PhotoMetadataDatabase::normalizedSearchText(const QString &text)
     // "đ" has no decomposition, so folding leaves it.
     folded.replace(QChar(0x0111), QLatin1Char('d'));
     folded.replace(QChar(0x0110), QLatin1Char('d'));
+    // SQLite reads a LIKE pattern or a text only up to a NUL: a query would shrink to "%" and
+    // match everything, a search text would hide what follows it.
+    folded.remove(QChar(0));
     return folded.toLower().trimmed();
 }
 
@@ -541,14 +728,18 @@ bool PhotoMetadataDatabase::isFileSafeRecordID(const QString &id)
 }
 
 std::optional<QString> PhotoMetadataDatabase::saveThumbnailToDisk(const imagekit::Image &image,
-                                                                  const QString &recordID) const
+                                                                  const QString &recordID, QString &error) const
 {
-    if (!isFileSafeRecordID(recordID))
+    if (!isFileSafeRecordID(recordID)) {
+        error = QStringLiteral("The record id %1 cannot name a file").arg(recordID);
         return std::nullopt;
+    }
     const int width = image.pixelSize().width();
     const int height = image.pixelSize().height();
-    if (width <= 1 || height <= 1)
+    if (width <= 1 || height <= 1) {
+        error = QStringLiteral("The thumbnail image is empty");
         return std::nullopt;
+    }
     const double factor = std::min(double(kThumbnailLongSide) / std::max(width, height), 1.0);
     const int targetWidth = std::max(int(std::floor(width * factor)), kThumbnailMinSide);
     const int targetHeight = std::max(int(std::floor(height * factor)), kThumbnailMinSide);
@@ -563,17 +754,20 @@ std::optional<QString> PhotoMetadataDatabase::saveThumbnailToDisk(const imagekit
     }
 
     const QString fileName = recordID + QStringLiteral(".jpg");
-    if (!writeJpegAtomically(thumbnail, QDir(m_thumbnailsDirectory).filePath(fileName), kThumbnailQuality))
+    if (!writeJpegAtomically(thumbnail, QDir(m_thumbnailsDirectory).filePath(fileName), kThumbnailQuality, error))
         return std::nullopt;
     return fileName;
 }
 
-void PhotoMetadataDatabase::saveCleanSourceToDisk(const imagekit::Image &image, const QString &recordID) const
+bool PhotoMetadataDatabase::saveCleanSourceToDisk(const imagekit::Image &image, const QString &recordID,
+                                                  QString &error) const
 {
-    if (!isFileSafeRecordID(recordID))
-        return;
+    if (!isFileSafeRecordID(recordID)) {
+        error = QStringLiteral("The record id %1 cannot name a file").arg(recordID);
+        return false;
+    }
     const QString fileName = QStringLiteral("clean_") + recordID + QStringLiteral(".jpg");
-    writeJpegAtomically(ImageHelpers::normalizeOrientation(ImageHelpers::downscaleImageOffMain(image, kCleanSourceLongSide))
-                            .bitmap(),
-                        QDir(m_cleanSourcesDirectory).filePath(fileName), kCleanSourceQuality);
+    return writeJpegAtomically(
+        ImageHelpers::normalizeOrientation(ImageHelpers::downscaleImageOffMain(image, kCleanSourceLongSide)).bitmap(),
+        QDir(m_cleanSourcesDirectory).filePath(fileName), kCleanSourceQuality, error);
 }

@@ -20,11 +20,32 @@ struct sqlite3_stmt;
 // Threads: every operation may be called from any thread. All SQL runs under one mutex on one
 // connection, so statements never overlap and each caller waits for its own result. Image files
 // are written on the caller's thread, outside the lock; their names are unique per record id and
-// each write replaces the file atomically. No operation reports an error: a missing connection or a
-// failed statement gives an empty list, no record or 0.
+// each write replaces the file atomically. Writes report what they reached; reads give an empty
+// list, no record or 0 when the index is unavailable or a statement fails.
+//
+// Opening: a file whose tables are not ours is left untouched (read only to look at it) and the
+// archive shows empty; a file SQLite calls damaged is renamed "<name>.damaged-<UTC time>" and a new
+// index is started, also when a save later finds the damage. Either shows one notice.
 class PhotoMetadataDatabase
 {
 public:
+    // What a write reached; on failure `error` says what failed.
+    struct WriteResult
+    {
+        bool rowWritten = false;
+        bool filesWritten = true; // every image file supplied is on disk
+        QString error;
+        bool ok() const { return rowWritten && filesWritten; }
+    };
+
+    enum class Notice {
+        None,
+        DamagedSetAside, // the damaged file was kept aside and a new index started
+        ForeignFile,     // the file is another program's; the archive shows empty
+    };
+
+    static constexpr int kBusyTimeoutMs = 5000;
+
     // The process-wide index over the application data folder, made on first use.
     static PhotoMetadataDatabase &shared();
 
@@ -50,10 +71,12 @@ public:
                                      const QList<TextArtLayer> &layers,
                                      const imagekit::Image &thumbnailImage,
                                      const imagekit::Image &cleanSourceImage, const QString &aspectRatio,
-                                     const QString &presetId, const QDateTime &createdAt);
+                                     const QString &presetId, const QDateTime &createdAt,
+                                     WriteResult *result = nullptr);
 
-    // Sets the library identifier of one row once the photo is in the library.
-    void updatePHAssetID(const QString &recordID, const QString &phAssetLocalIdentifier);
+    // Sets the library identifier of one row once the photo is in the library. False when the
+    // index could not be written (an id that matches no row is not a failure).
+    bool updatePHAssetID(const QString &recordID, const QString &phAssetLocalIdentifier);
 
     // Records whose search text holds every token of the query, newest first; a blank query lists
     // the newest. The limit is raised to 1 when below it.
@@ -62,6 +85,9 @@ public:
     // The newest record of that library asset.
     std::optional<PhotoAnnotationRecord> recordForPHAssetID(const QString &phAssetLocalIdentifier);
     qint64 totalCount();
+
+    // The notice raised while opening or saving, once; None afterwards.
+    Notice takeNotice();
 
     // Case and diacritics folded (Vietnamese "đ" as "d"), lower-cased, trimmed.
     static QString normalizedSearchText(const QString &text);
@@ -79,21 +105,34 @@ private:
     enum StatementSlot { Upsert, StoredAssetID, StoredSearchFields, UpdateAssetID, ByID, ByAssetID,
                          Count, SlotCount };
 
+    enum class FileKind { Fresh, Ours, Foreign, Damaged, Unreadable };
+
     static const char *sqlFor(StatementSlot slot);
+    static FileKind inspectFile(const QString &path);
     void openAndMigrateLocked();
+    // Closes the connection, renames the damaged file (and its log) aside, opens a new index.
+    void setDamagedFileAsideLocked();
+    void closeLocked();
+    // Steps a write statement; SQLITE_DONE is success, anything else is described in `error`.
+    bool stepWriteLocked(sqlite3_stmt *statement, QString &error);
     sqlite3_stmt *preparedLocked(StatementSlot slot);
     // Searches of a few tokens keep their statement; longer ones prepare into scratch.
     sqlite3_stmt *preparedSearchLocked(int tokenCount, Statement &scratch);
     std::optional<QString> storedAssetIDLocked(const QString &id);
     std::optional<PhotoAnnotationRecord> singleRecordLocked(StatementSlot slot, const QString &key);
-    std::optional<QString> saveThumbnailToDisk(const imagekit::Image &image, const QString &recordID) const;
-    void saveCleanSourceToDisk(const imagekit::Image &image, const QString &recordID) const;
+    std::optional<QString> saveThumbnailToDisk(const imagekit::Image &image, const QString &recordID,
+                                               QString &error) const;
+    bool saveCleanSourceToDisk(const imagekit::Image &image, const QString &recordID, QString &error) const;
+    bool upsertLocked(const PhotoAnnotationRecord &record, const QByteArray &textsJson,
+                      const QByteArray &layersJson, QString &error);
 
     QString m_databasePath;
     QString m_thumbnailsDirectory;
     QString m_cleanSourcesDirectory;
 
     std::mutex m_mutex;
+    Notice m_notice = Notice::None;
+    int m_lastWriteCode = 0; // SQLite's code of the newest write step or prepare
     // Declared before the statements so they are finalised before the connection closes.
     Connection m_db;
     Statement m_statements[SlotCount];

@@ -361,7 +361,8 @@ Image ProductCutoutCompositor::composite(const Image &sourceImage, const Image &
         if (reflection > 0.01)
             drawMirrorReflection(p, matched, subjectRect, reflection);
         const double shadow = std::clamp(config.contactShadow / 100.0, 0.0, 1.0);
-        if (shadow > 0.01 && preset)
+        // A custom photo has no preset: its shadow takes the plain shear and no podium clip.
+        if (shadow > 0.01)
             drawSilhouetteProjectedShadow(p, matched, subjectRect, QSize(W, H), shadow, preset);
         drawScaled(p, matched, subjectRect);
     }

@@ -141,17 +141,18 @@ QString linkFor(const QByteArray &json)
 
 // --- reading -----------------------------------------------------------------------------------
 
-// A JSON number that is a whole number within 64-bit range; anything else fails the payload
-// (converting an out-of-range double to an integer would be undefined).
+// A JSON number that is a whole number within 64-bit range; anything else fails the payload.
+// Read exactly: through a double, values near the ends of the range would round out of it.
 std::optional<qint64> readInteger(const QJsonValue &value)
 {
     if (!value.isDouble())
         return std::nullopt;
-    const double d = value.toDouble();
-    if (!std::isfinite(d) || d != std::trunc(d) || d < -9223372036854775808.0
-        || d >= 9223372036854775808.0)
+    // toInteger gives its fallback for fractions and out-of-range numbers; two fallbacks tell
+    // that apart from a real value equal to one of them.
+    const qint64 number = value.toInteger(0);
+    if (number != value.toInteger(1))
         return std::nullopt;
-    return static_cast<qint64>(d);
+    return number;
 }
 
 // Present-and-valid, absent (or null), or invalid: an optional key of the wrong type fails.
@@ -175,18 +176,28 @@ double clamped(qint64 value, qint64 low, qint64 high)
 }
 
 // Names arrive from anyone's QR code: keep control and bidi-override characters off the screen.
+// Line and paragraph breaks and tabs separate words: a run of them between words becomes one
+// space, and at either end of the name they go.
 QString displaySafeName(const QString &name)
 {
     QString safe;
     safe.reserve(name.size());
+    bool pendingSpace = false;
     for (const QChar c : name) {
         const char16_t u = c.unicode();
-        const bool control = c.category() == QChar::Other_Control
-                             || c.category() == QChar::Separator_Line
-                             || c.category() == QChar::Separator_Paragraph;
+        const bool wordBreak = u == u'\t' || u == u'\n' || u == u'\v' || u == u'\f' || u == u'\r'
+                               || u == 0x85 || c.category() == QChar::Separator_Line
+                               || c.category() == QChar::Separator_Paragraph;
+        const bool control = c.category() == QChar::Other_Control;
         const bool bidiControl = (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
-        if (!control && !bidiControl)
+        if (wordBreak) {
+            pendingSpace = !safe.isEmpty();
+        } else if (!control && !bidiControl) {
+            if (pendingSpace)
+                safe += QLatin1Char(' ');
+            pendingSpace = false;
             safe += c;
+        }
     }
     return safe;
 }

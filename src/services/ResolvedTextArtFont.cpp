@@ -283,6 +283,11 @@ QFont makeSystemFont(qreal size, QFont::Weight weight, DloLanguage language)
 
 } // namespace
 
+const QStringList &fallbackFamilies(DloLanguage language)
+{
+    return cachedCascade(language, false);
+}
+
 QString displayName(TextArtFontChoice choice)
 {
     static const char *const names[] = {"Studio Bold", "Rounded Pop", "Luxury Serif", "Editorial", "Poster Pro",

@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 // A text-art family resolved to a concrete installed face for one size, weight switch, slant
 // switch and interface language. Sizes are in the caller's drawing units; fonts made here are
@@ -35,6 +36,10 @@ bool supportsVietnameseDiacritics(const QFont &font);
 // The interface font ("system font") at a weight with the language's fallback families,
 // used by logo and code badges.
 QFont systemFont(qreal size, QFont::Weight weight, DloLanguage language);
+
+// The installed Noto families that carry the language's own letter forms, then the other scripts
+// a shop might mix in (sans-serif faces).
+const QStringList &fallbackFamilies(DloLanguage language);
 
 // A device whose logical dpi is 72, so a font's point size equals its size in drawing units.
 QPaintDevice *layoutDevice();

@@ -1,6 +1,9 @@
 #include "services/TextTemplateStore.h"
 
+#include "data/BuiltInTextTemplates.h"
 #include "platform/AppPaths.h"
+#include "platform/AtomicFileWriter.h"
+#include "platform/DeviceLocale.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -9,7 +12,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutexLocker>
-#include <QSaveFile>
 
 TextTemplateStore::TextTemplateStore(QString filePath)
     : m_filePath(std::move(filePath))
@@ -45,6 +47,7 @@ QString TextTemplateStore::makeUserTemplateId()
 
 void TextTemplateStore::load()
 {
+    AtomicFileWriter::removeLeftovers(m_filePath);
     QFile file(m_filePath);
     if (!file.exists())
         return;
@@ -195,17 +198,33 @@ void TextTemplateStore::writeSnapshot(const QList<TextTemplatePreset> &snapshot,
         return;
     m_attemptedRevision = revision;
 
-    if (m_damagedFileOnDisk && !setDamagedFileAside())
-        return; // never overwrite what could not be read and could not be kept
+    QString error;
+    if (m_damagedFileOnDisk && !setDamagedFileAside()) {
+        // Never overwrite what could not be read and could not be kept.
+        error = QStringLiteral("The unreadable file %1 could not be set aside").arg(m_filePath);
+    } else if (!QDir().mkpath(QFileInfo(m_filePath).absolutePath())) {
+        error = QStringLiteral("The folder of %1 cannot be created").arg(m_filePath);
+    } else {
+        const QByteArray bytes =
+            QJsonDocument(TextTemplatePreset::listToJson(snapshot)).toJson(QJsonDocument::Compact);
+        error = AtomicFileWriter::write(m_filePath, bytes).error;
+    }
+    // On failure the list in memory keeps the change; the next change writes the whole list again.
+    const bool saved = error.isEmpty();
+    m_lastWriteFailed.store(!saved);
+    std::function<void(bool, const QString &)> handler;
+    {
+        QMutexLocker locker(&m_lock);
+        handler = m_writeResultHandler;
+    }
+    if (handler)
+        handler(saved, error);
+}
 
-    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    const QByteArray bytes =
-        QJsonDocument(TextTemplatePreset::listToJson(snapshot)).toJson(QJsonDocument::Compact);
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(bytes);
-    file.commit();
+void TextTemplateStore::setWriteResultHandler(std::function<void(bool saved, const QString &error)> handler)
+{
+    QMutexLocker locker(&m_lock);
+    m_writeResultHandler = std::move(handler);
 }
 
 bool TextTemplateStore::setDamagedFileAside()
@@ -223,4 +242,11 @@ bool TextTemplateStore::setDamagedFileAside()
         return false;
     m_damagedFileOnDisk = false;
     return true;
+}
+
+QList<TextTemplatePreset> TextTemplateStore::builtInTemplates(DloLanguage language,
+                                                              DloCurrencyPreference currencyPref,
+                                                              ProductCodeBadgeStyle skuStyle)
+{
+    return BuiltInTextTemplates::make(language, currencyPref, skuStyle, DeviceLocale::current());
 }

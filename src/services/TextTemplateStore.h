@@ -5,6 +5,9 @@
 #include <QMutex>
 #include <QThreadPool>
 
+#include <atomic>
+#include <functional>
+
 // The user's own text templates: in memory for every screen, and on disk in one JSON file
 // ("user_text_templates.json" in the application data folder) rewritten atomically on each change.
 //
@@ -47,6 +50,12 @@ public:
     // Blocks until every change so far has reached the file (tests, shutdown).
     void waitForPendingWrites();
 
+    // Called on the writer thread after each write: whether the list reached the file, and what
+    // failed when it did not (the old file then stays as it was).
+    void setWriteResultHandler(std::function<void(bool saved, const QString &error)> handler);
+    // Whether the newest write attempted failed.
+    bool lastWriteFailed() const { return m_lastWriteFailed.load(); }
+
     // The six shipped templates, built anew in the language, currency and badge look given.
     static QList<TextTemplatePreset> builtInTemplates(DloLanguage language,
                                                       DloCurrencyPreference currencyPref,
@@ -63,9 +72,11 @@ private:
 
     const QString m_filePath;
 
-    mutable QMutex m_lock; // guards m_templates and m_revision only
+    mutable QMutex m_lock; // guards m_templates, m_revision and m_writeResultHandler only
     QList<TextTemplatePreset> m_templates;
     quint64 m_revision = 0;
+    std::function<void(bool, const QString &)> m_writeResultHandler;
+    std::atomic_bool m_lastWriteFailed{false};
 
     // Touched only by the writer thread.
     quint64 m_attemptedRevision = 0;

@@ -8,6 +8,39 @@ const QList<Entry> &table()
     static const QList<Entry> entries = {
         {"checkmark.circle.fill", 0xE86C}, // check_circle
         {"xmark", 0xE5CD},                 // close
+        {"checkmark", 0xE5CA},             // check
+        {"chevron.up.chevron.down", 0xE5D7}, // unfold_more
+        {"folder", 0xE2C7},                // folder
+        {"square.and.arrow.down", 0xE171}, // save_alt
+        {"doc.on.doc", 0xE14D},            // content_copy
+        {"arrow.up.forward.app", 0xE89E},  // open_in_new
+        {"square.and.arrow.up", 0xE80D},   // share
+        {"camera.aperture", 0xE3AF},       // camera
+        {"tag.fill", 0xE54E},              // local_offer
+        {"number.square.fill", 0xE638},    // confirmation_number
+        {"rectangle.3.group.fill", 0xE871}, // dashboard
+        {"globe", 0xE894},                 // language
+        {"minus", 0xE15B},                 // remove
+        {"plus", 0xE145},                  // add
+        {"photo.badge.plus", 0xE43E},      // add_photo_alternate
+        {"slider.horizontal.3", 0xE429},   // tune
+        {"plus.square.on.square", 0xE02E}, // library_add
+        {"arrow.triangle.2.circlepath", 0xE863}, // autorenew
+        {"arrow.up.left.and.arrow.down.right", 0xF1CE}, // open_in_full
+        {"rectangle.3.group", 0xE8F1},     // view_quilt
+        {"circle", 0xE836},                // radio_button_unchecked
+        {"textformat", 0xE262},            // text_fields
+        {"square.and.arrow.down.fill", 0xE171}, // save_alt
+        {"tshirt.fill", 0xF19E},           // checkroom
+        {"sparkles", 0xE65F},              // auto_awesome
+        {"cup.and.saucer.fill", 0xE541},   // local_cafe
+        {"bolt.fill", 0xE3E7},             // flash_on
+        {"star.fill", 0xE838},             // star
+        {"plus.rectangle.on.rectangle", 0xE39D}, // add_to_photos
+        {"chevron.right", 0xE5CC},         // chevron_right
+        {"pencil", 0xE3C9},                // edit
+        {"trash", 0xE872},                 // delete
+        {"trash.circle.fill", 0xE92B},     // delete_forever
     };
     return entries;
 }

@@ -16,7 +16,7 @@ namespace DloTheme {
 
 QColor fromHex(const QString &text)
 {
-    return DloHexColor::readSixDigits(text).value_or(QColor::fromRgb(255, 107, 53));
+    return DloHexColor::readSixDigits(text, DloHexColor::Scan::digitsOnly).value_or(QColor::fromRgb(255, 107, 53));
 }
 
 // Each colour is built once; function-local statics are initialised thread-safely.

@@ -8,6 +8,9 @@ Item {
     required property AppStateStore store
     required property CameraService camera
     required property MotionLevelService motion
+    // The picker and share sheets of the platform layer; absent where the window shows none.
+    property QtObject picker: null
+    property QtObject share: null
 
     LayoutMirroring.enabled: router.rightToLeft
     LayoutMirroring.childrenInherit: true
@@ -22,6 +25,13 @@ Item {
     Item {
         id: screens
         anchors.fill: parent
+        // Presses a cover or a sheet holds never reach the screens: a press another item accepts
+        // still goes on to the pointer handlers underneath unless this item refuses it.
+        clip: true
+        containmentMask: DloPressMask {
+            holdsAll: cover.visible || (sheet.visible && !sheet.backgroundLive)
+            hole: sheet.visible ? sheet.panelRect : Qt.rect(0, 0, 0, 0)
+        }
 
         // Stands in for LiveCameraView until the camera screen exists.
         TemporaryScreenPage {
@@ -58,12 +68,21 @@ Item {
         }
     }
 
+    // The only shortcut: Escape closes the sheet or cover that is up.
+    Shortcut {
+        sequence: "Escape"
+        onActivated: router.dismissActive()
+    }
+
     DloBottomSheet {
         id: sheet
         objectName: "bottomSheet"
         anchors.fill: parent
         router: router
+        store: root.store
         language: root.store.language
+        // A cover rising over a leaving sheet takes the presses alone.
+        enabled: !cover.visible
     }
 
     // Above the sheets, so a toast raised under a tall sheet is still seen; covers bring their own.
@@ -74,9 +93,25 @@ Item {
     }
 
     DloFullScreenCover {
+        id: cover
         objectName: "fullScreenCover"
         anchors.fill: parent
         router: router
         store: root.store
+    }
+
+    // Above everything: any screen, sheets and covers included, may pick or share.
+    PhotoPickerSheet {
+        objectName: "photoPickerSheet"
+        anchors.fill: parent
+        picker: root.picker
+        language: root.store.language
+    }
+
+    ShareSheet {
+        objectName: "shareSheet"
+        anchors.fill: parent
+        share: root.share
+        language: root.store.language
     }
 }

@@ -2,62 +2,50 @@ import QtQuick
 import Rudiru
 
 // The sheet presentation: a panel rising from the bottom with a drag bar, corner radius 24 and
-// rest heights (detents). Dragging below the lowest detent dismisses it; the dismissal is reported
-// once the panel has slid away, as a platform sheet reports it.
+// rest heights (detents); on a wide window it keeps a readable width, centred. Its content
+// scrolls. Dragging the bar below the lowest detent dismisses it. The presenter decides what is
+// shown and keeps it while the panel slides away.
 Item {
     id: host
     required property RootViewModel router
+    required property AppStateStore store
     property int language
 
-    // Kept while the panel slides out, so it leaves with its content.
-    property int contentKind: -1
-    property string contentIdentity: ""
-    property int detentIndex: 0
-    property bool dismissing: false
+    readonly property bool dismissing: presenter.dismissing
     property real dragStartHeight: 0
+    // Set in the drag handler's own order: a binding to drag.active may update after it runs.
+    property bool dragging: false
+    // For the instant the sheet is put where the finger let go, so the slide starts there.
+    property bool placing: false
 
-    readonly property var detentHeights: router.sheetDetents.map(
+    DloModalPresenter {
+        id: presenter
+        router: host.router
+        offScreen: host.shownHeight <= 0.5
+    }
+
+    readonly property var detentHeights: presenter.detents.map(
         (fraction) => DloSheetGeometry.detentHeight(fraction, host.height))
-    readonly property bool presented: router.sheetKind >= 0 && !dismissing
-    readonly property real restHeight: presented && detentHeights.length > 0
-        ? detentHeights[Math.min(detentIndex, detentHeights.length - 1)] : 0
-    readonly property real shownHeight: drag.active
+    readonly property real restHeight: presenter.presented && detentHeights.length > 0
+        ? detentHeights[Math.min(presenter.detentIndex, detentHeights.length - 1)] : 0
+    readonly property real shownHeight: host.dragging
         ? Math.max(0, Math.min(host.height - DloSheetGeometry.largeTopGap,
                                dragStartHeight - drag.translation.y))
         : animatedHeight
     property real animatedHeight: restHeight
     Behavior on animatedHeight {
-        enabled: !drag.active
-        NumberAnimation { id: slide; duration: 300; easing.type: Easing.OutCubic }
+        enabled: !host.dragging && !host.placing
+        NumberAnimation { duration: 300; easing.type: Easing.OutCubic }
     }
-    // Below this height the screen underneath stays live and undimmed.
-    readonly property real liveUpTo: router.sheetLiveBackgroundUpTo > 0
-        ? DloSheetGeometry.detentHeight(router.sheetLiveBackgroundUpTo, host.height) + 0.5 : 0
+    // Up to this height the screen around the sheet stays live and undimmed.
+    readonly property real liveUpTo: presenter.liveBackgroundUpTo > 0
+        ? DloSheetGeometry.detentHeight(presenter.liveBackgroundUpTo, host.height) + 0.5 : 0
     readonly property bool backgroundLive: shownHeight <= liveUpTo
 
     visible: shownHeight > 0.5
 
-    Connections {
-        target: host.router
-        function onRouteChanged() {
-            if (host.router.sheetKind < 0)
-                return;
-            if (host.router.sheetIdentity !== host.contentIdentity)
-                host.detentIndex = 0;
-            host.contentIdentity = host.router.sheetIdentity;
-            host.contentKind = host.router.sheetKind;
-            host.dismissing = false;
-        }
-    }
-
-    Timer {
-        id: reportDismissal
-        interval: 300
-        onTriggered: {
-            host.dismissing = false;
-            host.router.dismissSheet();
-        }
-    }
+    // Where the sheet stands, for the screens underneath to refuse presses there.
+    readonly property rect panelRect: Qt.rect(panel.x, panel.y, panel.width, host.shownHeight)
 
     Rectangle {
         id: scrim
@@ -66,45 +54,72 @@ Item {
         opacity: host.backgroundLive ? 0 : 0.28 * Math.min(1, host.shownHeight / Math.max(1, host.height / 2))
         visible: host.visible && !host.backgroundLive
         // Holds touches off the screen underneath while the sheet stands tall.
-        MouseArea { anchors.fill: parent; enabled: scrim.visible }
-    }
-
-    // Soaks up touches that reach the panel's background; the panel's drag can still take over.
-    MouseArea {
-        x: 0
-        y: panel.y
-        width: host.width
-        height: host.shownHeight
-        enabled: host.visible
+        MouseArea { anchors.fill: parent }
     }
 
     Rectangle {
         id: panel
         objectName: "sheetPanel"
-        width: host.width
+        width: DloSheetGeometry.sheetWidth(host.width)
+        x: (host.width - width) / 2
         // Taller than shown so only the top corners are rounded.
         height: host.shownHeight + radius
         y: host.height - host.shownHeight
         radius: 24
-        color: host.router.sheetKind >= 0 ? host.router.sheetBackground : color
+        color: presenter.background
 
-        Rectangle {
-            anchors.top: parent.top
-            anchors.topMargin: 6
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: 36
-            height: 5
-            radius: 2.5
-            color: Qt.rgba(0.24, 0.24, 0.26, 0.3)
+        // Every press inside the sheet stops here when its content does not take it.
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+            onWheel: (wheel) => wheel.accepted = true
         }
 
-        Loader {
+        Flickable {
+            id: scroll
+            objectName: "sheetScroll"
             anchors.fill: parent
-            anchors.topMargin: 14
+            // Scrolled content passes under no part of the drag bar.
+            anchors.topMargin: grabber.height
             anchors.bottomMargin: panel.radius
-            active: host.contentKind >= 0
-            sourceComponent: TemporaryScreenPage {
-                property var routeCase: host.router.routeCases.find((c) => c.kind === host.contentKind)
+            clip: true
+            contentWidth: width
+            contentHeight: page.height
+            boundsBehavior: Flickable.StopAtBounds
+
+            Item {
+                id: page
+                width: scroll.width
+                height: Math.max(scroll.height, childrenRect.height)
+
+                // A new case gets a fresh screen.
+                Repeater {
+                    model: presenter.contentKind >= 0 ? [presenter.contentIdentity] : []
+                    delegate: Loader {
+                        readonly property int kind: presenter.contentKind
+                        width: page.width
+                        height: kind === Dlo.DloActiveSheetKind.templateManager
+                            ? scroll.height : Math.max(scroll.height, item ? item.implicitHeight : 0)
+                        sourceComponent: kind === Dlo.DloActiveSheetKind.templateManager
+                            ? templateLibrary : temporaryPage
+                    }
+                }
+            }
+        }
+
+        Component {
+            id: templateLibrary
+            TemplateLibrarySheet {
+                store: host.store
+                onDismissRequested: host.router.dismissSheet()
+            }
+        }
+
+        Component {
+            id: temporaryPage
+            TemporaryScreenPage {
+                readonly property var routeCase:
+                    host.router.routeCases.find((c) => c.kind === presenter.contentKind)
                 language: host.language
                 title: routeCase ? L10n.t(routeCase.titleKey, host.language) : ""
                 screenName: routeCase ? routeCase.screen : ""
@@ -116,26 +131,42 @@ Item {
             }
         }
 
-        DragHandler {
-            id: drag
-            target: null
-            yAxis.enabled: true
-            xAxis.enabled: false
-            onActiveChanged: {
-                if (active) {
-                    host.dragStartHeight = host.shownHeight;
-                    return;
+        Item {
+            id: grabber
+            objectName: "sheetGrabber"
+            width: parent.width
+            height: 20
+
+            Rectangle {
+                anchors.top: parent.top
+                anchors.topMargin: 6
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 36
+                height: 5
+                radius: 2.5
+                color: Qt.rgba(0.24, 0.24, 0.26, 0.3)
+            }
+
+            DragHandler {
+                id: drag
+                target: null
+                yAxis.enabled: true
+                xAxis.enabled: false
+                onActiveChanged: {
+                    if (active) {
+                        host.dragStartHeight = host.shownHeight;
+                        host.dragging = true;
+                        return;
+                    }
+                    const released = Math.max(0, host.dragStartHeight - translation.y);
+                    // The slide starts where the finger let go.
+                    host.placing = true;
+                    host.dragging = false;
+                    host.animatedHeight = released;
+                    host.placing = false;
+                    presenter.release(released, centroid.velocity.y, host.detentHeights);
+                    host.animatedHeight = Qt.binding(() => host.restHeight);
                 }
-                const released = Math.max(0, host.dragStartHeight - translation.y);
-                const index = DloSheetGeometry.settle(released, centroid.velocity.y, host.detentHeights);
-                host.animatedHeight = released;
-                if (index < 0) {
-                    host.dismissing = true;
-                    reportDismissal.restart();
-                } else {
-                    host.detentIndex = index;
-                }
-                host.animatedHeight = Qt.binding(() => host.restHeight);
             }
         }
     }

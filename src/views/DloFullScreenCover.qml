@@ -2,31 +2,20 @@ import QtQuick
 import Rudiru
 
 // The cover presentation: a full-window light screen rising from the bottom, with its own toast
-// overlay because it hides the root's.
+// overlay because it hides the root's. The presenter keeps the content while it slides away.
 Item {
     id: host
     required property RootViewModel router
     required property AppStateStore store
 
-    property int contentKind: -1
-    property string contentIdentity: ""
-    readonly property bool presented: router.coverKind >= 0
+    DloModalPresenter {
+        id: presenter
+        router: host.router
+        cover: true
+        offScreen: panel.y >= host.height - 0.5
+    }
 
     visible: panel.y < host.height
-
-    Connections {
-        target: host.router
-        function onRouteChanged() {
-            if (host.router.coverKind < 0)
-                return;
-            if (host.router.coverIdentity !== host.contentIdentity) {
-                // Another case replaces the one shown.
-                host.contentKind = -1;
-                host.contentIdentity = host.router.coverIdentity;
-            }
-            host.contentKind = host.router.coverKind;
-        }
-    }
 
     Rectangle {
         id: panel
@@ -34,26 +23,23 @@ Item {
         width: host.width
         height: host.height
         color: DloTheme.studioBg
-        y: host.presented ? 0 : host.height
+        y: presenter.presented ? 0 : host.height
         // Only presenting and dismissing slide; the window's first layout does not.
         Behavior on y {
-            enabled: host.presented || host.contentKind >= 0
+            enabled: presenter.contentKind >= 0
             NumberAnimation { duration: 320; easing.type: Easing.OutCubic }
-        }
-        onYChanged: {
-            if (!host.presented && y >= host.height) {
-                host.contentKind = -1;
-                host.contentIdentity = "";
-            }
         }
 
         MouseArea { anchors.fill: parent; enabled: host.visible }
 
-        Loader {
-            anchors.fill: parent
-            active: host.contentKind >= 0
-            sourceComponent: TemporaryScreenPage {
-                property var routeCase: host.router.routeCases.find((c) => c.kind === host.contentKind)
+        // A new case (the editor with another tab included) gets a fresh screen.
+        Repeater {
+            model: presenter.contentKind >= 0 ? [presenter.contentIdentity] : []
+            delegate: TemporaryScreenPage {
+                readonly property var routeCase:
+                    host.router.routeCases.find((c) => c.kind === presenter.contentKind)
+                width: panel.width
+                height: panel.height
                 language: host.store.language
                 title: routeCase ? L10n.t(routeCase.titleKey, host.store.language) : ""
                 screenName: routeCase ? routeCase.screen : ""

@@ -17,12 +17,15 @@ public:
     static constexpr qreal kLargeTopGap = 12;
     // How far ahead a fling carries the sheet, in seconds of its release speed.
     static constexpr qreal kFlingProjection = 0.15;
+    // A sheet on a wide window keeps about a phone's reading width, centred.
+    static constexpr qreal kReadableWidth = 640;
 
     using QObject::QObject;
     static qreal largeTopGap() { return kLargeTopGap; }
 
     // Height of a detent given as a fraction of the window (1 = large).
     Q_INVOKABLE static qreal detentHeight(qreal fraction, qreal windowHeight);
+    Q_INVOKABLE static qreal sheetWidth(qreal windowWidth) { return windowWidth < kReadableWidth ? windowWidth : kReadableWidth; }
     // Index of the detent nearest to where the release would carry the sheet, or -1 when that
     // lies below half the lowest detent (the sheet is dismissed). `downwardVelocity` is in
     // points per second, positive when the finger moves down.

@@ -8,12 +8,12 @@ Window {
     required property AppStateStore store
     required property CameraService camera
     required property MotionLevelService motion
+    property QtObject picker: null
+    property QtObject share: null
 
-    width: 430
-    height: 880
+    // Sized, placed and shown by the application.
     minimumWidth: 320
     minimumHeight: 480
-    visible: true
     title: "Rudiru"
     color: application.windowDark ? DloTheme.cameraBg : DloTheme.studioBg
 
@@ -23,6 +23,8 @@ Window {
         store: window.store
         camera: window.camera
         motion: window.motion
+        picker: window.picker
+        share: window.share
         Component.onCompleted: window.application.windowContentShown()
     }
 }

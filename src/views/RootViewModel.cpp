@@ -103,24 +103,6 @@ RootViewModel::SheetPresentation RootViewModel::presentation(DloActiveSheetKind 
     return {};
 }
 
-QList<qreal> RootViewModel::sheetDetents() const
-{
-    const auto sheet = sheetCase(active());
-    return sheet ? presentation(sheet->kind).detents : QList<qreal>();
-}
-
-qreal RootViewModel::sheetLiveBackgroundUpTo() const
-{
-    const auto sheet = sheetCase(active());
-    return sheet ? presentation(sheet->kind).liveBackgroundUpTo : 0;
-}
-
-QColor RootViewModel::sheetBackground() const
-{
-    const auto sheet = sheetCase(active());
-    return sheet ? presentation(sheet->kind).background : DloTheme::platformSheetBackground();
-}
-
 QVariantList RootViewModel::routeCases() const
 {
     struct Case
@@ -170,6 +152,12 @@ void RootViewModel::dismissSheet()
 void RootViewModel::dismissCover()
 {
     if (m_store && coverCase(m_store->activeSheet()))
+        m_store->setActiveSheet(std::nullopt);
+}
+
+void RootViewModel::dismissActive()
+{
+    if (m_store && m_store->activeSheet())
         m_store->setActiveSheet(std::nullopt);
 }
 

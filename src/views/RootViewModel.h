@@ -12,8 +12,8 @@
 
 #include <optional>
 
-class AppStateStore;
-class CameraService;
+#include "models/AppStateStore.h"
+#include "services/CameraService.h"
 
 // What the root view shows, from the store: the layout direction, and the one modal split into a
 // sheet presentation and a cover presentation, at most one of them non-empty. Dismissals clear
@@ -34,17 +34,15 @@ class RootViewModel : public QObject
     Q_PROPERTY(QString sheetIdentity READ sheetIdentity NOTIFY routeChanged)
     Q_PROPERTY(QString coverIdentity READ coverIdentity NOTIFY routeChanged)
     Q_PROPERTY(Dlo::EditorBottomTab coverEditorTab READ coverEditorTab NOTIFY routeChanged)
-    // Heights of the sheet's rest positions as fractions of the window; 1 is the large detent.
-    Q_PROPERTY(QList<qreal> sheetDetents READ sheetDetents NOTIFY routeChanged)
-    // The screen under the sheet stays live while the sheet rests at or below this fraction.
-    Q_PROPERTY(qreal sheetLiveBackgroundUpTo READ sheetLiveBackgroundUpTo NOTIFY routeChanged)
-    Q_PROPERTY(QColor sheetBackground READ sheetBackground NOTIFY routeChanged)
     Q_PROPERTY(QVariantList routeCases READ routeCases CONSTANT)
 
 public:
     static constexpr qreal kWideLayoutMinWidth = 600;
     static constexpr qreal kLargeDetent = 1.0;
 
+    // How a sheet case is presented (the presenter shows it): rest heights as fractions of the
+    // window (1 is the large detent), the fraction up to which the screen underneath stays live,
+    // and the background.
     struct SheetPresentation
     {
         QList<qreal> detents;
@@ -65,9 +63,6 @@ public:
     QString sheetIdentity() const;
     QString coverIdentity() const;
     EditorBottomTab coverEditorTab() const;
-    QList<qreal> sheetDetents() const;
-    qreal sheetLiveBackgroundUpTo() const;
-    QColor sheetBackground() const;
     QVariantList routeCases() const;
 
     // The two presentations read from the one member.
@@ -86,6 +81,8 @@ public:
     // The presentation reports that the user dismissed it.
     Q_INVOKABLE void dismissSheet();
     Q_INVOKABLE void dismissCover();
+    // Escape: closes whichever modal is up, as its close button does.
+    Q_INVOKABLE void dismissActive();
     // The cover's content came on screen / went away.
     Q_INVOKABLE void coverContentShown();
     Q_INVOKABLE void coverContentRemoved();

@@ -21,8 +21,10 @@ Rectangle {
     readonly property color inkSoft: dark ? Qt.rgba(1, 1, 1, 0.6) : DloTheme.inkSecondary
 
     color: dark ? DloTheme.cameraBg : "transparent"
+    implicitHeight: column.y + column.height + 20
 
     Column {
+        id: column
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
@@ -31,7 +33,11 @@ Rectangle {
         spacing: 8
 
         Text {
-            width: parent.width - (page.closable ? 44 : 0)
+            objectName: "pageTitle"
+            // Room for the close button on its side only (anchors follow the mirroring).
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.rightMargin: page.closable ? 44 : 0
             text: page.title
             color: page.ink
             font.pixelSize: 24
@@ -85,6 +91,7 @@ Rectangle {
         }
 
         Rectangle {
+            objectName: "toggleButton"
             visible: page.toggleText.length > 0
             width: parent.width
             height: 44

@@ -1,3 +1,4 @@
+#include "RudiruTest.h"
 #include "data/StudioBackdropPainter.h"
 #include "models/StudioBackdropPreset.h"
 
@@ -34,6 +35,7 @@ private slots:
         QTest::newRow("lower, spaced") << "  #ff6b35 " << coral;
         QTest::newRow("short form") << "#FFF" << grey;
         QTest::newRow("empty") << "" << grey;
+        QTest::newRow("no 0x prefix") << "0x12AB" << QColor::fromRgb(0, 0, 0);
         QTest::newRow("scan stops at non-hex") << "12345G" << QColor::fromRgb(0x01, 0x23, 0x45);
     }
     void hexColours()
@@ -111,10 +113,6 @@ private slots:
     }
 };
 
-int runBackdropPainterTests(int argc, char **argv)
-{
-    BackdropPainterTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+RUDIRU_TEST(BackdropPainterTest);
 
 #include "tst_backdrop_painter.moc"

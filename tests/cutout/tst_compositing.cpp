@@ -1,3 +1,4 @@
+#include "RudiruTest.h"
 #include "CutoutFixtures.h"
 
 #include "data/FilterPresetCatalog.h"
@@ -270,12 +271,29 @@ private slots:
                                                                           config, photo, QSize(300, 300));
         QCOMPARE(colourAt(onPhoto, 10, 10), QColor(250, 200, 0));
     }
+
+    // A custom photo has no backdrop preset, yet the subject still casts its shadow on it.
+    void customPhotoGetsTheShadow()
+    {
+        BackdropCompositeConfig config = plainConfig(BackdropSourceType::customPhoto);
+        const Image photo = solid(400, 400, QColor(240, 240, 240));
+        const QSize canvas(400, 400);
+        const Image bare = ProductCutoutCompositor::shared().composite({}, solid(200, 100, kSubject), nullptr,
+                                                                       config, photo, canvas);
+        config.contactShadow = 100;
+        const Image shaded = ProductCutoutCompositor::shared().composite({}, solid(200, 100, kSubject), nullptr,
+                                                                         config, photo, canvas);
+        const QRect subject = boxOf(shaded, kSubject);
+        QVERIFY(!subject.isEmpty());
+        // The ground just below the foot darkens; the top of the photo stays as it was.
+        const QRect ground(subject.left(), subject.bottom() + 2, subject.width(), 6);
+        QVERIFY(maxDifference(shaded, bare, ground) > 8);
+        QVERIFY(maxDifference(shaded, bare, QRect(0, 0, 400, 40)) <= 1);
+        QVERIFY(colourAt(shaded, subject.center().x(), subject.bottom() + 3).red()
+                < colourAt(bare, subject.center().x(), subject.bottom() + 3).red());
+    }
 };
 
-int runCompositingTests(int argc, char **argv)
-{
-    CompositingTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+RUDIRU_TEST(CompositingTest);
 
 #include "tst_compositing.moc"

@@ -1,3 +1,4 @@
+#include "RudiruTest.h"
 #include "CutoutFixtures.h"
 
 #include "platform/SubjectSegmenter.h"
@@ -176,10 +177,6 @@ private slots:
     }
 };
 
-int runExtractionTests(int argc, char **argv)
-{
-    ExtractionTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+RUDIRU_TEST(ExtractionTest);
 
 #include "tst_extraction.moc"

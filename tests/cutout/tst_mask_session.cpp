@@ -1,3 +1,4 @@
+#include "RudiruTest.h"
 #include "CutoutFixtures.h"
 
 #include "platform/SubjectSegmenter.h"
@@ -257,10 +258,6 @@ private slots:
     }
 };
 
-int runMaskSessionTests(int argc, char **argv)
-{
-    MaskSessionTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+RUDIRU_TEST(MaskSessionTest);
 
 #include "tst_mask_session.moc"

@@ -1,3 +1,4 @@
+#include "RudiruTest.h"
 #include "services/StudioThumbnailCache.h"
 
 #include <QtConcurrent/QtConcurrentMap>
@@ -45,10 +46,6 @@ private slots:
     }
 };
 
-int runThumbnailCacheTests(int argc, char **argv)
-{
-    ThumbnailCacheTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+RUDIRU_TEST(ThumbnailCacheTest);
 
 #include "tst_thumbnail_cache.moc"

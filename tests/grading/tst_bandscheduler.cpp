@@ -1,3 +1,4 @@
+#include "RudiruTest.h"
 #include "services/BandScheduler.h"
 
 #include <QTest>
@@ -68,10 +69,6 @@ private slots:
     }
 };
 
-int runBandSchedulerTests(int argc, char **argv)
-{
-    TestBandScheduler t;
-    return QTest::qExec(&t, argc, argv);
-}
+RUDIRU_TEST(TestBandScheduler);
 
 #include "tst_bandscheduler.moc"

@@ -1,3 +1,4 @@
+#include "RudiruTest.h"
 #include "data/FilterPresetCatalog.h"
 #include "services/AutoCrispGradingEngine.h"
 #include "services/ImageHelpers.h"
@@ -150,10 +151,6 @@ private slots:
     }
 };
 
-int runGradingEngineTests(int argc, char **argv)
-{
-    TestGradingEngine t;
-    return QTest::qExec(&t, argc, argv);
-}
+RUDIRU_TEST(TestGradingEngine);
 
 #include "tst_gradingengine.moc"

@@ -1,3 +1,4 @@
+#include "RudiruTest.h"
 #include "services/GradingPlan.h"
 
 #include <QTest>
@@ -366,10 +367,6 @@ private slots:
     }
 };
 
-int runGradingPlanTests(int argc, char **argv)
-{
-    TestGradingPlan t;
-    return QTest::qExec(&t, argc, argv);
-}
+RUDIRU_TEST(TestGradingPlan);
 
 #include "tst_gradingplan.moc"

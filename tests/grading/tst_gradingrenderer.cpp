@@ -1,3 +1,4 @@
+#include "RudiruTest.h"
 #include "platform/imagekit/ImageKit.h"
 #include "services/BandScheduler.h"
 #include "services/GradingKernels.h"
@@ -366,10 +367,6 @@ private slots:
     }
 };
 
-int runGradingRendererTests(int argc, char **argv)
-{
-    TestGradingRenderer t;
-    return QTest::qExec(&t, argc, argv);
-}
+RUDIRU_TEST(TestGradingRenderer);
 
 #include "tst_gradingrenderer.moc"

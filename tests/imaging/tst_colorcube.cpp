@@ -1,3 +1,4 @@
+#include "RudiruTest.h"
 #include "data/FilterPresetCatalog.h"
 #include "platform/imagekit/Srgb.h"
 #include "services/ColorCubeBuilder.h"
@@ -275,6 +276,6 @@ private slots:
     }
 };
 
-QObject* makeColorCubeTest() { return new ColorCubeTest; }
+RUDIRU_TEST(ColorCubeTest);
 
 #include "tst_colorcube.moc"

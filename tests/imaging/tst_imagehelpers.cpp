@@ -1,5 +1,6 @@
 #include "support/HeicFixture.h"
 
+#include "RudiruTest.h"
 #include "services/ImageHelpers.h"
 
 #include <QBuffer>
@@ -330,6 +331,6 @@ private slots:
     }
 };
 
-QObject* makeImageHelpersTest() { return new ImageHelpersTest; }
+RUDIRU_TEST(ImageHelpersTest);
 
 #include "tst_imagehelpers.moc"

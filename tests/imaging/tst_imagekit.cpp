@@ -1,3 +1,4 @@
+#include "RudiruTest.h"
 #include "platform/imagekit/ImageKit.h"
 
 #include <QRandomGenerator>
@@ -464,6 +465,6 @@ private slots:
     }
 };
 
-QObject* makeImageKitTest() { return new ImageKitTest; }
+RUDIRU_TEST(ImageKitTest);
 
 #include "tst_imagekit.moc"

@@ -1,3 +1,4 @@
+#include "RudiruTest.h"
 #include "data/FilterPresetCatalog.h"
 
 #include <QSet>
@@ -114,6 +115,6 @@ private slots:
     }
 };
 
-QObject* makePresetCatalogTest() { return new PresetCatalogTest; }
+RUDIRU_TEST(PresetCatalogTest);
 
 #include "tst_presetcatalog.moc"

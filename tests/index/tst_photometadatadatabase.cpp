@@ -1,3 +1,4 @@
+#include "RudiruTest.h"
 #include "models/PhotoAnnotationRecord.h"
 #include "platform/AppPaths.h"
 #include "services/PhotoMetadataDatabase.h"
@@ -148,10 +149,17 @@ private slots:
         QTest::newRow("underscore is literal") << "sku_0012" << QStringList{"underscore"};
         QTest::newRow("lone underscore") << "_" << QStringList{"underscore"};
         QTest::newRow("escape character") << "\\" << QStringList{"backslash"};
+        QTest::newRow("NUL in query dropped") << QStringLiteral("lu") + QChar(0) + QStringLiteral("a")
+                                              << QStringList{"silk"};
+        QTest::newRow("leading NUL does not list all") << QChar(0) + QStringLiteral("sku")
+                                                       << QStringList{"underscore", "code123", "code12"};
+        QTest::newRow("NUL in search text dropped") << "hidden" << QStringList{"nul"};
+        QTest::newRow("token past the pattern limit") << QString(60000, QLatin1Char('w'))
+                                                      << QStringList{"long"};
         QTest::newRow("empty lists all") << "" << QStringList{"backslash", "underscore", "percent", "red",
-                                                                "code123", "code12", "silk"};
+                                                                "code123", "code12", "silk", "nul", "long"};
         QTest::newRow("blank lists all") << " \t\n" << QStringList{"backslash", "underscore", "percent", "red",
-                                                                     "code123", "code12", "silk"};
+                                                                     "code123", "code12", "silk", "nul", "long"};
     }
 
     void search()
@@ -165,6 +173,8 @@ private slots:
         save(QStringLiteral("percent"), {QStringLiteral("Sale 50% off")}, {}, 5);
         save(QStringLiteral("underscore"), {QStringLiteral("tag sku_0012")}, {}, 6);
         save(QStringLiteral("backslash"), {QStringLiteral("A\\B")}, {}, 7);
+        save(QStringLiteral("long"), {QString(20000, QLatin1Char('w'))}, {}, -2);
+        save(QStringLiteral("nul"), {QStringLiteral("tag") + QChar(0) + QStringLiteral("hidden")}, {}, -1);
 
         QCOMPARE(idsOf(m_db->search(query, 200)), expected);
     }
@@ -293,6 +303,7 @@ private slots:
         QTest::newRow("corrupt file") << true;
     }
 
+    // Reads before the first save are empty either way.
     void unavailableDatabaseGivesEmptyResults()
     {
         QFETCH(bool, corruptFile);
@@ -320,11 +331,14 @@ private slots:
         QCOMPARE(record.combinedText, QStringLiteral("Bánh mì"));
         QCOMPARE(record.thumbFilename, QStringLiteral("R1.jpg"));
         QVERIFY(QFile::exists(m_db->thumbnailsDirectory() + QStringLiteral("/R1.jpg")));
-        QCOMPARE(m_db->totalCount(), 0);
+        // A damaged file is kept aside as found and the save goes into a new index.
+        QCOMPARE(m_db->totalCount(), corruptFile ? 1 : 0);
         if (corruptFile) {
-            QFile file(path);
+            const QStringList aside = QDir(m_root->path()).entryList({QStringLiteral("broken.sqlite3.damaged-*")});
+            QCOMPARE(aside.size(), 1);
+            QFile file(m_root->filePath(aside.first()));
             QVERIFY(file.open(QIODevice::ReadOnly));
-            QCOMPARE(file.readAll(), garbage); // left as found
+            QCOMPARE(file.readAll(), garbage);
         }
     }
 
@@ -434,5 +448,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(PhotoMetadataDatabaseTest)
+RUDIRU_TEST(PhotoMetadataDatabaseTest);
 #include "tst_photometadatadatabase.moc"

@@ -2,7 +2,7 @@
 
 // Which languages hold each key, by coverage class:
 //   A all 14; B all but ko, ja, zh-Hant; C en vi ko ja zh-Hant zh-Hans th;
-//   D en vi ko ja zh-Hant zh-Hans; E en vi ko ja zh-Hant; F en vi zh-Hans; G en vi.
+//   D en vi ko ja zh-Hant zh-Hans; E en vi ko ja zh-Hant; F en vi zh-Hans; G en vi; H en vi ar.
 struct KeyCoverage
 {
     const char *key;
@@ -11,6 +11,7 @@ struct KeyCoverage
 
 inline constexpr KeyCoverage kKeyCoverage[] = {
     {"app.name", 'A'},
+    {"app.stateReset", 'G'},
     {"mode.product", 'A'},
     {"mode.foodCafe", 'A'},
     {"mode.video", 'A'},
@@ -281,4 +282,32 @@ inline constexpr KeyCoverage kKeyCoverage[] = {
     {"group.groupedToast", 'A'},
     {"group.ungroupedToast", 'A'},
     {"group.editHint", 'A'},
+    {"persist.saveFailedToast", 'G'},
+    {"persist.indexDamagedToast", 'G'},
+    {"persist.indexForeignToast", 'G'},
+    {"app.singleInstanceUnavailable", 'G'},
+    {"picker.title", 'H'},
+    {"picker.add", 'H'},
+    {"picker.counter", 'H'},
+    {"picker.chooseFromFolder", 'H'},
+    {"picker.emptyLibrary", 'H'},
+    {"picker.filterImages", 'H'},
+    {"picker.filterMedia", 'H'},
+    {"picker.refusedNotPhoto", 'H'},
+    {"picker.refusedNotMedia", 'H'},
+    {"picker.refusedUnreadable", 'H'},
+    {"picker.refusedTooLarge", 'H'},
+    {"picker.refusedTooManyPixels", 'H'},
+    {"picker.refusedLimit", 'H'},
+    {"share.title", 'H'},
+    {"share.picture", 'H'},
+    {"share.saveCopy", 'H'},
+    {"share.copy", 'H'},
+    {"share.openWith", 'H'},
+    {"share.copied", 'H'},
+    {"share.saved", 'H'},
+    {"share.saveFailed", 'H'},
+    {"share.openFailed", 'H'},
+    {"settings.privacyLink", 'G'},
+    {"settings.termsLink", 'G'},
 };

@@ -1,3 +1,4 @@
+#include "RudiruTest.h"
 #include "tst_l10n.h"
 
 #include "KeyCoverage.h"
@@ -24,8 +25,8 @@ struct LanguageCase
 };
 
 constexpr std::array<LanguageCase, 14> kLanguages{{
-    {DloLanguage::en, "en", "ABCDEFG", 271},
-    {DloLanguage::vi, "vi", "ABCDEFG", 271},
+    {DloLanguage::en, "en", "ABCDEFGH", 300},
+    {DloLanguage::vi, "vi", "ABCDEFGH", 300},
     {DloLanguage::ko, "ko", "ACDE", 180},
     {DloLanguage::ja, "ja", "ACDE", 180},
     {DloLanguage::zhHant, "zh-Hant", "ACDE", 180},
@@ -37,7 +38,7 @@ constexpr std::array<LanguageCase, 14> kLanguages{{
     {DloLanguage::fr, "fr", "AB", 100},
     {DloLanguage::de, "de", "AB", 100},
     {DloLanguage::ru, "ru", "AB", 100},
-    {DloLanguage::ar, "ar", "AB", 100},
+    {DloLanguage::ar, "ar", "ABH", 122},
 }};
 
 QStringList placeholders(const QString &text)
@@ -197,3 +198,5 @@ void L10nTest::neverFormattedTextsStayAsWritten()
     QCOMPARE(L10n::format(vi, {}), vi);
     QCOMPARE(L10n::tf(QStringLiteral("group.groupBtn"), DloLanguage::fr, 3), QStringLiteral("Grouper (3)"));
 }
+
+RUDIRU_TEST_FIRST(L10nTest);

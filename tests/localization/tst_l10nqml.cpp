@@ -1,3 +1,4 @@
+#include "RudiruTest.h"
 #include "tst_l10nqml.h"
 
 #include <QQmlComponent>
@@ -32,3 +33,5 @@ void L10nQmlTest::screensLookUpWithTheirLanguage()
     object->setProperty("language", int(DloLanguage::ja));
     QCOMPARE(object->property("plain").toString(), QStringLiteral("商品撮影"));
 }
+
+RUDIRU_TEST(L10nQmlTest);

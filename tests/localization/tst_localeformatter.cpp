@@ -1,3 +1,4 @@
+#include "RudiruTest.h"
 #include "tst_localeformatter.h"
 
 #include "localization/DloLocaleFormatter.h"
@@ -167,3 +168,5 @@ void LocaleFormatterTest::sampleTexts()
                              sampleFoodTitle(language),   sampleFoodSpec(language)};
     QCOMPARE(actual, expected);
 }
+
+RUDIRU_TEST(LocaleFormatterTest);

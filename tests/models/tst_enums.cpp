@@ -1,3 +1,4 @@
+#include "RudiruTest.h"
 #include "tst_enums.h"
 
 #include "models/DloEnums.h"
@@ -269,3 +270,5 @@ void EnumsTest::enumsReachQml()
     QCOMPARE(object->property("tab").toInt(), int(EditorBottomTab::textArt));
     QCOMPARE(object->property("timer").toInt(), 10);
 }
+
+RUDIRU_TEST(EnumsTest);

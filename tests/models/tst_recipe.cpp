@@ -1,3 +1,4 @@
+#include "RudiruTest.h"
 #include "tst_recipe.h"
 
 #include "models/DloFilterPreset.h"
@@ -233,3 +234,5 @@ void RecipeTest::referenceDates()
     QVERIFY(recipe);
     QCOMPARE(recipe->createdAt, reference.addSecs(3600));
 }
+
+RUDIRU_TEST(RecipeTest);

@@ -1,3 +1,4 @@
+#include "RudiruTest.h"
 #include "tst_records.h"
 
 #include "localization/DloLocaleFormatter.h"
@@ -281,3 +282,5 @@ void RecordsTest::catalogItemEqualityAndHashing()
     QSet<AssignedProductCode> codes{{u"SKU 1"_s, u"1"_s}, {u"SKU 1"_s, u"1"_s}};
     QCOMPARE(codes.size(), 1);
 }
+
+RUDIRU_TEST(RecordsTest);

@@ -1,5 +1,5 @@
-#include "OutputTests.h"
 
+#include "RudiruTest.h"
 #include "services/OverlayStamper.h"
 
 #include <QBuffer>
@@ -340,9 +340,6 @@ private slots:
     }
 };
 
-QObject *createOverlayStamperTest()
-{
-    return new OverlayStamperTest;
-}
+RUDIRU_TEST(OverlayStamperTest);
 
 #include "tst_overlaystamper.moc"

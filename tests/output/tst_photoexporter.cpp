@@ -1,5 +1,5 @@
-#include "OutputTests.h"
 
+#include "RudiruTest.h"
 #include "platform/PhotoLibrary.h"
 #include "services/ImageHelpers.h"
 #include "services/PhotoExporter.h"
@@ -292,9 +292,6 @@ private slots:
 
 #pragma GCC diagnostic pop
 
-QObject *createPhotoExporterTest()
-{
-    return new PhotoExporterTest;
-}
+RUDIRU_TEST(PhotoExporterTest);
 
 #include "tst_photoexporter.moc"

@@ -1,5 +1,5 @@
-#include "OutputTests.h"
 
+#include "RudiruTest.h"
 #include "platform/PhotoLibrary.h"
 #include "support/HeicFixture.h"
 
@@ -251,9 +251,6 @@ private slots:
     }
 };
 
-QObject *createPhotoLibraryTest()
-{
-    return new PhotoLibraryTest;
-}
+RUDIRU_TEST(PhotoLibraryTest);
 
 #include "tst_photolibrary.moc"

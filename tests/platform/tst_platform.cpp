@@ -1,3 +1,4 @@
+#include "RudiruTest.h"
 #include "platform/Clock.h"
 #include "platform/KeyValueStore.h"
 #include "platform/PhotoLibrary.h"
@@ -56,7 +57,10 @@ private slots:
         auto gone = std::make_unique<QObject>();
         clock.schedule(1, gone.get(), [&] { fired += 1000; });
         gone.reset();
-        QTest::qWait(20);
+        // Tasks run in time order: once the later one ran, the dropped one had its turn.
+        bool later = false;
+        clock.schedule(2, &context, [&] { later = true; });
+        QTRY_VERIFY(later);
         QCOMPARE(fired, 1);
     }
 
@@ -91,7 +95,6 @@ private slots:
         QVERIFY(image.save(&buffer, "JPEG"));
         const QString first = library.addPhoto(jpeg).localIdentifier;
         QVERIFY(!first.isEmpty());
-        QTest::qWait(15); // distinct creation times
         const QString second = library.addPhoto(jpeg).localIdentifier;
         const QList<PhotoAsset> assets = library.fetchNewestAssets(10);
         QCOMPARE(assets.size(), 2);
@@ -108,5 +111,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(PlatformTest)
+RUDIRU_TEST(PlatformTest);
 #include "tst_platform.moc"

@@ -1,5 +1,6 @@
 #define ZX_USE_UTF8 1
 
+#include "RudiruTest.h"
 #include "tst_recipe.h"
 
 #include "services/QRRecipeCodec.h"
@@ -299,3 +300,5 @@ void RecipeImagesTest::cardWithEmptyNameAndNoPhoto()
     QCOMPARE(countPixels(card, QRect(82, 902, 500, 56), [](QColor c) { return c != Qt::white; }), 0);
     QVERIFY(detectRecipe(rendered));
 }
+
+RUDIRU_TEST(RecipeImagesTest);

@@ -1,3 +1,4 @@
+#include "RudiruTest.h"
 #include "tst_recipe.h"
 
 #include "services/QRRecipeCodec.h"
@@ -282,6 +283,8 @@ void RecipeLinkTest::rejectsBadInput_data()
         R"({"p":"shop_pure_flagship","s":88.5,"b":1,"c":1,"m":1,"y":1,"e":1,"t":1,"n":""})");
     QTest::newRow("beyond 64 bits") << wire(
         R"({"p":"shop_pure_flagship","s":1e300,"b":1,"c":1,"m":1,"y":1,"e":1,"t":1,"n":""})");
+    QTest::newRow("just past 64 bits") << wire(
+        R"({"p":"shop_pure_flagship","s":9223372036854775808,"b":1,"c":1,"m":1,"y":1,"e":1,"t":1,"n":""})");
     QTest::newRow("boolean flag") << wire(
         R"({"p":"shop_pure_flagship","s":1,"b":1,"c":1,"m":1,"y":1,"e":1,"t":true,"n":""})");
     QTest::newRow("preset id number") << wire(
@@ -319,6 +322,10 @@ void RecipeLinkTest::readsAndClampsValues_data()
     QTest::newRow("warmth clamps") << QByteArray(R"(,"n":"x","w":-99)") << "warmth" << QVariant(-30.0);
     QTest::newRow("huge warmth clamps") << QByteArray(R"(,"n":"x","w":9000000000000000000)") << "warmth"
                                         << QVariant(30.0);
+    QTest::newRow("largest 64-bit strength") << QByteArray(R"(,"n":"x","s":9223372036854775807)")
+                                             << "strength" << QVariant(100.0);
+    QTest::newRow("smallest 64-bit exposure") << QByteArray(R"(,"n":"x","x":-9223372036854775808)")
+                                              << "exposure" << QVariant(-1.5);
     QTest::newRow("auto crisp any nonzero") << QByteArray(R"(,"n":"x","a":5)") << "autoCrispEnabled"
                                             << QVariant(true);
     QTest::newRow("auto crisp zero") << QByteArray(R"(,"n":"x","a":0)") << "autoCrispEnabled" << QVariant(false);
@@ -328,7 +335,10 @@ void RecipeLinkTest::readsAndClampsValues_data()
                                                << QVariant(QStringLiteral("Dlo Fresh"));
     QTest::newRow("controls and overrides stripped")
         << QByteArray(R"(,"n":"\u202eLatte\u0007\n\u2066Shop\u2069")") << "name"
-        << QVariant(QStringLiteral("LatteShop"));
+        << QVariant(QStringLiteral("Latte Shop"));
+    QTest::newRow("breaks and tabs become one space")
+        << QByteArray(R"(,"n":"\nLine one\r\nLine\ttwo\u2028\u2029three\n")") << "name"
+        << QVariant(QStringLiteral("Line one Line two three"));
     QTest::newRow("only controls takes preset's") << QByteArray(R"(,"n":"\u202e\u0000")") << "name"
                                                   << QVariant(QStringLiteral("Dlo Fresh"));
     QTest::newRow("extra key ignored") << QByteArray(R"(,"n":"x","z":[1,{"q":2}])") << "name"
@@ -393,3 +403,5 @@ void RecipeLinkTest::eachDecodeIsANewRecipe()
     for (const auto &r : {*first, *second})
         QVERIFY(r.createdAt >= before && r.createdAt <= after);
 }
+
+RUDIRU_TEST(RecipeLinkTest);

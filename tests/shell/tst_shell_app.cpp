@@ -1,12 +1,17 @@
+#include "RudiruTest.h"
 #include "ShellFixture.h"
-#include "ShellTests.h"
 
 #include "localization/L10n.h"
 #include "services/CameraService.h"
 #include "services/QRRecipeCodec.h"
+#include "views/DloModalPresenter.h"
 #include "views/ModalHandOver.h"
 #include "views/RootViewModel.h"
 
+#include <QDir>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(std::optional<QString>)
@@ -42,7 +47,7 @@ class ShellAppTest : public QObject
     std::unique_ptr<ShellFixture> f;
 
 private slots:
-    void init() { f = std::make_unique<ShellFixture>(shellTestRoot()); }
+    void init() { f = std::make_unique<ShellFixture>(RudiruTest::runRoot()); }
     void cleanup() { f.reset(); }
 
     void recipePayload_data()
@@ -113,6 +118,7 @@ private slots:
             << QString(QRRecipeCodec::encodePayload(sampleRecipe())).replace(u"rudiru:"_qs, u"https:"_qs);
     }
 
+    // A link that holds no recipe changes nothing, but the user hears that it could not be read.
     void badLinkChangesNothing()
     {
         QFETCH(QString, url);
@@ -120,11 +126,92 @@ private slots:
         AppStateStore &s = app.state();
         const DloRecipe active = s.activeRecipe();
         const int saved = int(s.savedRecipes().size());
-        app.handleIncomingURL(url);
+        QVERIFY(!app.handleIncomingURL(url));
         QCOMPARE(s.activeRecipe().id, active.id);
         QCOMPARE(s.savedRecipes().size(), saved);
-        QCOMPARE(s.toastMessage(), std::nullopt);
+        QCOMPARE(s.toastMessage(), std::optional(L10n::t(QStringLiteral("qr.invalidQR"), s.language())));
         QVERIFY(f->haptics.played().isEmpty());
+    }
+
+    // A document that could not be read is replaced by defaults; the user is told once, with
+    // where the old one is kept, when the window comes up.
+    void damagedStateIsReportedOnce()
+    {
+        f->defaults.setValue(AppStateStore::kStateKey, QByteArrayLiteral("{\"shootingMode\":\"prod"));
+        ZezidaVoz &app = f->start();
+        QCOMPARE(app.state().toastMessage(), std::nullopt);
+        app.windowContentShown();
+        QCOMPARE(f->defaults.locationOf(AppStateStore::kRejectedStateKey),
+                 QStringLiteral("/fake-defaults/") + AppStateStore::kRejectedStateKey);
+        const QString expected = L10n::tf(QStringLiteral("app.stateReset"), app.state().language(),
+                                          QStringLiteral("/fake-defaults"));
+        QCOMPARE(app.state().toastMessage(), std::optional(expected));
+        QCOMPARE(app.state().takeSetAsideStateLocation(), std::nullopt);
+    }
+
+    void readableStateIsNotReported()
+    {
+        ZezidaVoz &first = f->start();
+        first.state().setSilentShutter(false);
+        first.state().flushPersistSynchronously();
+        ZezidaVoz &app = f->start();
+        app.windowContentShown();
+        QCOMPARE(app.state().toastMessage(), std::nullopt);
+    }
+
+    // The first window fits the screen's free area, centred, at the phone size where it can.
+    void initialWindowGeometry_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("expected");
+        QTest::newRow("tall screen") << QRect(0, 0, 1920, 1200) << QRect(745, 160, 430, 880);
+        QTest::newRow("laptop with a panel") << QRect(0, 27, 1280, 773) << QRect(425, 51, 430, 725);
+        QTest::newRow("second screen") << QRect(1920, 0, 1366, 768) << QRect(2388, 24, 430, 720);
+        QTest::newRow("tiny screen") << QRect(0, 0, 300, 400) << QRect(0, 0, 300, 400);
+        QTest::newRow("small screen keeps the minimum") << QRect(0, 0, 340, 500) << QRect(10, 10, 320, 480);
+    }
+    void initialWindowGeometry()
+    {
+        QFETCH(QRect, available);
+        QFETCH(QRect, expected);
+        QCOMPARE(ZezidaVoz::initialWindowGeometry(available), expected);
+    }
+
+    // The interface font is Noto whatever the system's locale, with the script's own Noto face
+    // ahead of the others; the window has the application's icon.
+    void fontAndIcon_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("ownFace");
+        QTest::newRow("ar") << int(DloLanguage::ar) << "Noto Sans Arabic";
+        QTest::newRow("th") << int(DloLanguage::th) << "Noto Sans Thai";
+        QTest::newRow("ja") << int(DloLanguage::ja) << "Noto Sans CJK JP";
+        QTest::newRow("zh-Hant") << int(DloLanguage::zhHant) << "Noto Sans CJK TC";
+    }
+    void fontAndIcon()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, ownFace);
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
+        ZezidaVoz::configureApplication();
+        ZezidaVoz &app = f->start();
+        app.state().setLanguage(DloLanguage(language));
+        QVERIFY(app.showWindow());
+        QLocale::setDefault(before);
+        const QFont font = QGuiApplication::font();
+        QCOMPARE(font.families().value(0), QStringLiteral("Noto Sans"));
+        QCOMPARE(font.families().value(1), ownFace);
+        QCOMPARE(QFontInfo(font).family(), QStringLiteral("Noto Sans"));
+        QVERIFY(font.families().contains(QStringLiteral("Noto Sans Arabic")));
+
+        const QImage icon = QGuiApplication::windowIcon().pixmap(QSize(64, 64)).toImage();
+        QVERIFY(!icon.isNull());
+        QCOMPARE(icon.pixelColor(32, 32).alpha(), 255); // drawn, not an empty placeholder
+        QCOMPARE(icon.pixelColor(0, 0).alpha(), 0);     // rounded corners
+        const QDir shots(QCoreApplication::applicationDirPath() + QStringLiteral("/shots"));
+        QVERIFY(shots.mkpath(QStringLiteral(".")));
+        QVERIFY(QGuiApplication::windowIcon().pixmap(QSize(256, 256)).save(shots.filePath(QStringLiteral("icon.png"))));
     }
 
     void windowColour_data()
@@ -194,7 +281,7 @@ private slots:
         QCOMPARE(root.sheetKind(), cover ? -1 : kind);
         QCOMPARE(root.coverKind(), cover ? kind : -1);
         if (!cover)
-            QVERIFY(!root.sheetDetents().isEmpty());
+            QVERIFY(!RootViewModel::presentation(DloActiveSheetKind(kind)).detents.isEmpty());
         root.open(DloActiveSheetKind(kind)); // the same case again is no change
         QCOMPARE(routeSpy.count(), 1);
     }
@@ -220,6 +307,76 @@ private slots:
         s.setActiveSheet(DloActiveSheet::photoEditor(EditorBottomTab::textArt));
         root.dismissCover();
         QCOMPARE(s.activeSheet(), std::nullopt);
+    }
+
+    // The presenter keeps what it shows while that slides away, and hears the slide's end from
+    // the view; a swipe is reported to the route only then.
+    void presenterKeepsContentThroughDismissal()
+    {
+        ZezidaVoz &app = f->start();
+        AppStateStore &s = app.state();
+        RootViewModel root;
+        root.setStore(&s);
+        DloModalPresenter sheet;
+        sheet.setRouter(&root);
+        QCOMPARE(sheet.phase(), DloModalPresenter::Phase::hidden);
+
+        s.setActiveSheet(DloActiveSheet::filtersDeck());
+        QCOMPARE(sheet.phase(), DloModalPresenter::Phase::shown);
+        QCOMPARE(sheet.contentKind(), int(DloActiveSheetKind::filtersDeck));
+        QCOMPARE(sheet.detents(), (QList<qreal>{0.56, 1.0}));
+        sheet.setOffScreen(false);
+        sheet.release(900, 0, {500, 900});
+        QCOMPARE(sheet.detentIndex(), 1);
+
+        // A swipe: the content stays while it leaves, the store until it is gone.
+        sheet.release(40, 2000, {500, 900});
+        QCOMPARE(sheet.phase(), DloModalPresenter::Phase::leaving);
+        QCOMPARE(sheet.contentIdentity(), DloActiveSheet::filtersDeck().identity());
+        QCOMPARE(s.activeSheet(), std::optional(DloActiveSheet::filtersDeck()));
+        sheet.setOffScreen(true);
+        QCOMPARE(sheet.phase(), DloModalPresenter::Phase::hidden);
+        QCOMPARE(sheet.contentKind(), -1);
+        QCOMPARE(sheet.detentIndex(), 0);
+        QCOMPARE(s.activeSheet(), std::nullopt);
+
+        // Closed by the store: it leaves with its content and reports nothing.
+        s.setActiveSheet(DloActiveSheet::settings());
+        sheet.setOffScreen(false);
+        s.setActiveSheet(std::nullopt);
+        QCOMPARE(sheet.contentKind(), int(DloActiveSheetKind::settings));
+        QVERIFY(sheet.dismissing());
+        s.setActiveSheet(DloActiveSheet::batchStudio());
+        sheet.setOffScreen(true);
+        QCOMPARE(sheet.contentKind(), -1);
+        QCOMPARE(s.activeSheet(), std::optional(DloActiveSheet::batchStudio()));
+    }
+
+    void presenterReplacesAndIgnoresTheOtherKind()
+    {
+        ZezidaVoz &app = f->start();
+        AppStateStore &s = app.state();
+        RootViewModel root;
+        root.setStore(&s);
+        DloModalPresenter cover;
+        cover.setRouter(&root);
+        cover.setCover(true);
+
+        s.setActiveSheet(DloActiveSheet::settings());
+        QCOMPARE(cover.phase(), DloModalPresenter::Phase::hidden);
+        s.setActiveSheet(DloActiveSheet::photoEditor(EditorBottomTab::clean));
+        cover.setOffScreen(false);
+        QSignalSpy replaced(&cover, &DloModalPresenter::contentChanged);
+        s.setActiveSheet(DloActiveSheet::photoEditor(EditorBottomTab::textArt));
+        QCOMPARE(replaced.count(), 1); // another tab is another case
+        QCOMPARE(cover.contentIdentity(), DloActiveSheet::photoEditor(EditorBottomTab::textArt).identity());
+
+        // A swipe reported while a sheet case already waits leaves that case alone.
+        cover.dismiss();
+        s.setActiveSheet(DloActiveSheet::framingGuides());
+        QVERIFY(cover.dismissing());
+        cover.setOffScreen(true);
+        QCOMPARE(s.activeSheet(), std::optional(DloActiveSheet::framingGuides()));
     }
 
     void handOverWaits180ms()
@@ -302,9 +459,6 @@ private slots:
     }
 };
 
-QObject *makeShellAppTest()
-{
-    return new ShellAppTest;
-}
+RUDIRU_TEST(ShellAppTest);
 
 #include "tst_shell_app.moc"

@@ -1,5 +1,5 @@
+#include "RudiruTest.h"
 #include "ShellFixture.h"
-#include "ShellTests.h"
 
 #include "theme/DloClippedFillImage.h"
 #include "theme/DloSafeArea.h"
@@ -39,6 +39,8 @@ private slots:
         QTest::newRow("six non-hex letters") << "ZZZZZZ" << QColor::fromRgb(0, 0, 0);
         QTest::newRow("scan stops before G") << "12345G" << QColor::fromRgb(1, 35, 69);
         QTest::newRow("space inside") << "#FF 6B35" << coral;
+        QTest::newRow("no 0x prefix") << "#0x12AB" << QColor::fromRgb(0, 0, 0);
+        QTest::newRow("combining mark trimmed") << QStringLiteral("\u0301101215") << QColor::fromRgb(16, 18, 21);
         QTest::newRow("surrounding punctuation") << "(101215)." << QColor::fromRgb(16, 18, 21);
     }
 
@@ -159,7 +161,7 @@ private slots:
     // 2.4 s with the text kept for the exit.
     void toastTimeline()
     {
-        ShellFixture f(shellTestRoot());
+        ShellFixture f(RudiruTest::runRoot());
         AppStateStore &s = f.start().state();
         DloToastModel toast;
         connect(&s, &AppStateStore::toastMessageChanged, &toast,
@@ -250,9 +252,6 @@ private slots:
     }
 };
 
-QObject *makeShellControlsTest()
-{
-    return new ShellControlsTest;
-}
+RUDIRU_TEST(ShellControlsTest);
 
 #include "tst_shell_controls.moc"

@@ -1,15 +1,40 @@
+#include "RudiruTest.h"
 #include "ShellFixture.h"
-#include "ShellTests.h"
 
 #include "app/SingleInstance.h"
 #include "services/CameraService.h"
 #include "services/MotionLevelService.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtConcurrent>
 #include <QtTest>
 
 #include <cmath>
+
+namespace {
+
+// The first instance, recording what later starts send it.
+struct RunningInstance
+{
+    QTemporaryDir dir;
+    QString name = dir.filePath(QStringLiteral("rudiru-test.sock"));
+    SingleInstance instance{name};
+    SingleInstance::Start start = instance.claimOrForward({});
+    QList<std::optional<QStringList>> received;
+    bool applied = true;
+
+    RunningInstance()
+    {
+        instance.setHandler([this](const std::optional<QStringList> &message) {
+            received.append(message);
+            return applied;
+        });
+    }
+};
+
+} // namespace
 
 // What the shell asks of the capture and level services, and the single-instance channel.
 class ShellServicesTest : public QObject
@@ -18,7 +43,7 @@ class ShellServicesTest : public QObject
     std::unique_ptr<ShellFixture> f;
 
 private slots:
-    void init() { f = std::make_unique<ShellFixture>(shellTestRoot()); }
+    void init() { f = std::make_unique<ShellFixture>(RudiruTest::runRoot()); }
     void cleanup() { f.reset(); }
 
     void cameraAuthorisation_data()
@@ -111,19 +136,37 @@ private slots:
         QVERIFY(!motion.isLevelAligned());
     }
 
+    // The running instance answers each later start with whether it applied every link.
+    void secondInstanceForwardsLinks_data()
+    {
+        QTest::addColumn<QStringList>("links");
+        QTest::addColumn<bool>("applied");
+        QTest::addColumn<int>("start");
+        const QStringList two{QStringLiteral("rudiru://recipe?r=abc"), QStringLiteral("RUDIRU:x")};
+        QTest::newRow("applied") << two << true << int(SingleInstance::Start::forwarded);
+        QTest::newRow("refused") << two << false << int(SingleInstance::Start::refused);
+        QTest::newRow("no links") << QStringList() << true << int(SingleInstance::Start::forwarded);
+    }
     void secondInstanceForwardsLinks()
     {
-        QTemporaryDir dir;
-        const QString name = dir.filePath(QStringLiteral("rudiru-test.sock"));
-        SingleInstance first(name);
-        QVERIFY(first.claimOrForward({}));
-        QSignalSpy spy(&first, &SingleInstance::messagesReceived);
+        QFETCH(QStringList, links);
+        QFETCH(bool, applied);
+        QFETCH(int, start);
+        RunningInstance first;
+        QCOMPARE(first.start, SingleInstance::Start::primary);
+        first.applied = applied;
+        QCOMPARE(startAgain(first.name, links), SingleInstance::Start(start));
+        QCOMPARE(first.received, (QList<std::optional<QStringList>>{links}));
+    }
 
-        SingleInstance second(name);
-        QVERIFY(!second.claimOrForward({QStringLiteral("rudiru://recipe?r=abc"), QStringLiteral("RUDIRU:x")}));
-        QTRY_COMPARE(spy.count(), 1);
-        QCOMPARE(spy.first().first().toStringList(),
-                 (QStringList{QStringLiteral("rudiru://recipe?r=abc"), QStringLiteral("RUDIRU:x")}));
+    // A message past the size limit is not read, and the later start hears it was refused.
+    void overLongMessageIsRefused()
+    {
+        RunningInstance first;
+        const QString huge = QStringLiteral("rudiru://recipe?r=")
+                             + QString(int(SingleInstance::kMaxMessageBytes), QLatin1Char('A'));
+        QCOMPARE(startAgain(first.name, {huge}), SingleInstance::Start::refused);
+        QCOMPARE(first.received, (QList<std::optional<QStringList>>{std::nullopt}));
     }
 
     // A socket file left by a crashed instance must not keep the next start from running.
@@ -135,17 +178,28 @@ private slots:
         QVERIFY(leftover.open(QIODevice::WriteOnly));
         leftover.close();
         SingleInstance instance(name);
-        QVERIFY(instance.claimOrForward({}));
-        QSignalSpy spy(&instance, &SingleInstance::messagesReceived);
-        SingleInstance next(name);
-        QVERIFY(!next.claimOrForward({QStringLiteral("rudiru://a")}));
-        QTRY_COMPARE(spy.count(), 1);
+        QCOMPARE(instance.claimOrForward({}), SingleInstance::Start::primary);
+        int messages = 0;
+        instance.setHandler([&](const std::optional<QStringList> &) { return ++messages > 0; });
+        QCOMPARE(startAgain(name, {QStringLiteral("rudiru://a")}), SingleInstance::Start::forwarded);
+        QCOMPARE(messages, 1);
+    }
+
+private:
+    // A later start, on its own thread: it blocks until this thread's loop has answered it.
+    static SingleInstance::Start startAgain(const QString &name, const QStringList &links)
+    {
+        QFuture<SingleInstance::Start> later = QtConcurrent::run([name, links] {
+            SingleInstance next(name);
+            return next.claimOrForward(links);
+        });
+        QDeadlineTimer deadline(20000);
+        while (!later.isFinished() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return later.result();
     }
 };
 
-QObject *makeShellServicesTest()
-{
-    return new ShellServicesTest;
-}
+RUDIRU_TEST(ShellServicesTest);
 
 #include "tst_shell_services.moc"

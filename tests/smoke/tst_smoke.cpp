@@ -1,3 +1,4 @@
+#include "RudiruTest.h"
 #include "app/ZezidaVoz.h"
 #include "platform/AppPaths.h"
 #include "platform/CameraDevice.h"
@@ -9,10 +10,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
-
-Q_IMPORT_QML_PLUGIN(RudiruPlugin)
 
 // The application window must come up headless on the software scene graph, with its root view.
 class SmokeTest : public QObject
@@ -44,5 +42,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(SmokeTest)
+RUDIRU_TEST(SmokeTest);
 #include "tst_smoke.moc"

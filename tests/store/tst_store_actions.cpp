@@ -1,5 +1,5 @@
+#include "RudiruTest.h"
 #include "StoreFixture.h"
-#include "StoreTests.h"
 
 #include "data/FilterPresetCatalog.h"
 #include "localization/L10n.h"
@@ -13,7 +13,7 @@ class StoreActionsTest : public QObject
     std::unique_ptr<StoreFixture> f;
 
 private slots:
-    void init() { f = std::make_unique<StoreFixture>(storeTestRoot()); }
+    void init() { f = std::make_unique<StoreFixture>(RudiruTest::runRoot()); }
     void cleanup() { f.reset(); }
 
     void toastTimeline()
@@ -118,6 +118,6 @@ private slots:
     }
 };
 
-QObject *makeStoreActionsTest() { return new StoreActionsTest; }
+RUDIRU_TEST(StoreActionsTest);
 
 #include "tst_store_actions.moc"

@@ -1,5 +1,5 @@
+#include "RudiruTest.h"
 #include "StoreFixture.h"
-#include "StoreTests.h"
 
 #include "services/PhotoMetadataDatabase.h"
 
@@ -51,7 +51,7 @@ class StoreCatalogueTest : public QObject
     }
 
 private slots:
-    void init() { f = std::make_unique<StoreFixture>(storeTestRoot()); }
+    void init() { f = std::make_unique<StoreFixture>(RudiruTest::runRoot()); }
     void cleanup() { f.reset(); }
 
     void stillCapture()
@@ -243,7 +243,7 @@ private slots:
         AppStateStore &s = f->start();
         s.setCatalogItems({sampleItem(QStringLiteral("sample_1"))});
         s.loadRecentAssetsFromPhotosAsync();
-        QTest::qWait(50);
+        s.waitForBackgroundWork();
         QCOMPARE(s.catalogItems().size(), 1);
     }
 
@@ -252,12 +252,12 @@ private slots:
         addAsset(QStringLiteral("n1"), 0);
         f->library.setAuthorization(PhotoAccessLevel::ReadWrite, PhotoAuthorization::Denied);
         AppStateStore &s = f->start();
-        QTest::qWait(50);
+        s.waitForBackgroundWork();
         QVERIFY(s.catalogItems().isEmpty());
         QCOMPARE(f->library.imageRequestCount(), 0);
     }
 };
 
-QObject *makeStoreCatalogueTest() { return new StoreCatalogueTest; }
+RUDIRU_TEST(StoreCatalogueTest);
 
 #include "tst_store_catalogue.moc"

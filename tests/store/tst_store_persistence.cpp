@@ -1,6 +1,7 @@
+#include "RudiruTest.h"
 #include "StoreFixture.h"
-#include "StoreTests.h"
 #include "localization/DloLocaleFormatter.h"
+#include "localization/L10n.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,6 +30,12 @@ class StorePersistenceTest : public QObject
         f->store->waitForPendingWrites();
         return storedObject(*f);
     }
+    QStringList rejectedKeys() const
+    {
+        QStringList keys = f->defaults.keys();
+        keys.removeIf([](const QString &key) { return !key.startsWith(AppStateStore::kRejectedStateKey); });
+        return keys;
+    }
     void storeDocument(const QJsonObject &object)
     {
         f->defaults.setValue(AppStateStore::kStateKey,
@@ -38,7 +45,7 @@ class StorePersistenceTest : public QObject
 private slots:
     void init()
     {
-        f = std::make_unique<StoreFixture>(storeTestRoot());
+        f = std::make_unique<StoreFixture>(RudiruTest::runRoot());
         QFile::remove(AppStateStore::customLogoFilePath());
     }
     void cleanup() { f.reset(); }
@@ -255,8 +262,78 @@ private slots:
         AppStateStore &s = f->start();
         s.setSilentShutter(false);
         f->settle();
-        QCOMPARE(f->defaults.value(AppStateStore::kRejectedStateKey).value_or(QByteArray()), damaged);
+        const QStringList rejected = rejectedKeys();
+        QCOMPARE(rejected.size(), 1);
+        QCOMPARE(f->defaults.value(rejected.first()).value_or(QByteArray()), damaged);
         QVERIFY(PersistedPayload::decode(f->storedDocument().value_or(QByteArray())).has_value());
+    }
+
+    // Each rejection keeps its own copy; none replaces an earlier one.
+    void everyRejectedDocumentKeepsItsOwnCopy()
+    {
+        const QList<QByteArray> damaged = {QByteArrayLiteral("{\"shootingMode\":1"), QByteArrayLiteral("not json"),
+                                           QByteArrayLiteral("{}")};
+        for (const QByteArray &bytes : damaged) {
+            f->defaults.setValue(AppStateStore::kStateKey, bytes);
+            f->start().setSilentShutter(false);
+            f->settle();
+        }
+        QSet<QByteArray> kept;
+        for (const QString &key : rejectedKeys()) {
+            QVERIFY2(key.startsWith(AppStateStore::kRejectedStateKey + QLatin1Char('-')), qPrintable(key));
+            kept.insert(f->defaults.value(key).value_or(QByteArray()));
+        }
+        QCOMPARE(kept, QSet<QByteArray>(damaged.begin(), damaged.end()));
+    }
+
+    // A rejected document that cannot be kept is not replaced, and the failure shows once.
+    void unkeptRejectedDocumentBlocksTheSave()
+    {
+        const QByteArray damaged = QByteArrayLiteral("garbage");
+        f->defaults.setValue(AppStateStore::kStateKey, damaged);
+        f->defaults.setFailWrites(true);
+        AppStateStore &s = f->start();
+        s.setSilentShutter(false);
+        f->settle();
+        QCoreApplication::processEvents();
+        QCOMPARE(s.toastMessage(), std::optional(L10n::t(QStringLiteral("persist.saveFailedToast"), s.language())));
+        QCOMPARE(f->storedDocument(), std::optional(damaged));
+        f->defaults.setFailWrites(false);
+        s.setSilentShutter(true);
+        f->settle();
+        QCOMPARE(rejectedKeys().size(), 1);
+        QVERIFY(PersistedPayload::decode(f->storedDocument().value_or(QByteArray())).has_value());
+    }
+
+    // A failed save shows one toast, is tried again at the next change, and shows again only
+    // after a save got through.
+    void failedSavesAreReportedOnceAndRetried()
+    {
+        AppStateStore &s = f->start();
+        const QString failed = L10n::t(QStringLiteral("persist.saveFailedToast"), s.language());
+        f->defaults.setFailWrites(true);
+        s.setSilentShutter(false);
+        f->settle();
+        QCoreApplication::processEvents();
+        QCOMPARE(s.toastMessage(), std::optional(failed));
+        s.setToastMessage(std::nullopt);
+        s.setAspectRatio(DloAspectRatio::nineToSixteen);
+        f->settle();
+        QCoreApplication::processEvents();
+        QCOMPARE(s.toastMessage(), std::nullopt); // still failing: no second toast
+        const int attempts = f->defaults.writeCount();
+        f->defaults.setFailWrites(false);
+        s.setSelectedGuide(FramingGuideType::flatlay90Lock);
+        f->settle();
+        QCoreApplication::processEvents();
+        QCOMPARE(f->defaults.writeCount(), attempts + 1);
+        QCOMPARE(PersistedPayload::decode(f->storedDocument().value_or(QByteArray()))->aspectRatio,
+                 DloAspectRatio::nineToSixteen);
+        f->defaults.setFailWrites(true);
+        s.setSilentShutter(true);
+        f->settle();
+        QCoreApplication::processEvents();
+        QCOMPARE(s.toastMessage(), std::optional(failed));
     }
 
     void inlineLogoMovesToItsFile()
@@ -302,6 +379,6 @@ private slots:
     }
 };
 
-QObject *makeStorePersistenceTest() { return new StorePersistenceTest; }
+RUDIRU_TEST(StorePersistenceTest);
 
 #include "tst_store_persistence.moc"

@@ -1,5 +1,5 @@
+#include "RudiruTest.h"
 #include "StoreFixture.h"
-#include "StoreTests.h"
 
 #include "localization/DloLocaleFormatter.h"
 
@@ -17,7 +17,7 @@ class StoreRulesTest : public QObject
 private slots:
     void init()
     {
-        f = std::make_unique<StoreFixture>(storeTestRoot());
+        f = std::make_unique<StoreFixture>(RudiruTest::runRoot());
         QFile::remove(AppStateStore::customLogoFilePath());
     }
     void cleanup() { f.reset(); }
@@ -242,6 +242,6 @@ private slots:
     }
 };
 
-QObject *makeStoreRulesTest() { return new StoreRulesTest; }
+RUDIRU_TEST(StoreRulesTest);
 
 #include "tst_store_rules.moc"

@@ -1,11 +1,13 @@
-#include "TestRegistry.h"
 
+#include "RudiruTest.h"
 #include "data/BuiltInTextTemplates.h"
 #include "localization/DloLocaleFormatter.h"
 #include "localization/L10n.h"
+#include "platform/Clock.h"
 #include "platform/DeviceLocale.h"
 #include "services/TextTemplateStore.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
@@ -161,9 +163,12 @@ private slots:
 
     void callsDifferOnlyInIdentity()
     {
+        FakeClock clock;
+        Clock::setCurrent(&clock);
+        const auto restore = qScopeGuard([] { Clock::setCurrent(nullptr); });
         const QList<TextTemplatePreset> a = TextTemplateStore::builtInTemplates(
             DloLanguage::fr, DloCurrencyPreference::eur, ProductCodeBadgeStyle::darkGlass);
-        QTest::qWait(5);
+        clock.advance(5);
         const QList<TextTemplatePreset> b = TextTemplateStore::builtInTemplates(
             DloLanguage::fr, DloCurrencyPreference::eur, ProductCodeBadgeStyle::darkGlass);
         for (int i = 0; i < a.size(); ++i) {
@@ -198,5 +203,5 @@ private slots:
     }
 };
 
-REGISTER_TEST(BuiltInTemplatesTest);
+RUDIRU_TEST(BuiltInTemplatesTest);
 #include "tst_builtintemplates.moc"

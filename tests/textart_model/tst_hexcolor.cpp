@@ -1,5 +1,5 @@
-#include "TestRegistry.h"
 
+#include "RudiruTest.h"
 #include "models/DloHexColor.h"
 
 #include <QtTest>
@@ -23,6 +23,8 @@ private slots:
         QTest::newRow("six G read nothing") << "#GGGGGG" << QColor(Qt::black);
         QTest::newRow("leading hex digits only") << "#12GG34" << QColor(0, 0, 0x12);
         QTest::newRow("0x prefix") << "0x1234" << QColor(0, 0x12, 0x34);
+        QTest::newRow("0x after hash") << "#0x12AB" << QColor(0, 0x12, 0xAB);
+        QTest::newRow("combining marks trimmed") << QStringLiteral("\u0301FF6B35\u0301") << QColor(255, 107, 53);
         QTest::newRow("inner hash kept") << "#FF#B35" << QColor(0, 0, 0xFF);
         QTest::newRow("letter beyond the BMP kept")
             << QString::fromUtf8("#FFFFF\U0001D400") << QColor(0x0F, 0xFF, 0xFF);
@@ -44,6 +46,8 @@ private slots:
         QTest::newRow("read back") << DloHexColor::toColor("#10B981") << "#10B981";
         QTest::newRow("half rounds up") << QColor::fromRgbF(1.0f, 0.5f, 0.0f) << "#FF8000";
         QTest::newRow("out of range clamps") << QColor::fromRgbF(1.4f, -0.2f, 0.25f) << "#FF0040";
+        QTest::newRow("far out of range clamps")
+            << QColor::fromRgbF(float(1ll << 40), -float(1ll << 40), 0.0f) << "#FF0000";
         QTest::newRow("alpha dropped") << QColor(1, 2, 3, 4) << "#010203";
         QTest::newRow("hsv converted") << QColor::fromHsv(0, 255, 255) << "#FF0000";
         QTest::newRow("invalid is white") << QColor() << "#FFFFFF";
@@ -56,5 +60,5 @@ private slots:
     }
 };
 
-REGISTER_TEST(HexColorTest);
+RUDIRU_TEST(HexColorTest);
 #include "tst_hexcolor.moc"

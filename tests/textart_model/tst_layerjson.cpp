@@ -1,5 +1,5 @@
-#include "TestRegistry.h"
 
+#include "RudiruTest.h"
 #include "models/TextTemplatePreset.h"
 
 #include <QtTest>
@@ -237,5 +237,5 @@ private slots:
     }
 };
 
-REGISTER_TEST(LayerJsonTest);
+RUDIRU_TEST(LayerJsonTest);
 #include "tst_layerjson.moc"

@@ -1,5 +1,5 @@
-#include "TestRegistry.h"
 
+#include "RudiruTest.h"
 #include "services/ProductCodeFormatter.h"
 
 #include <QtTest>
@@ -80,5 +80,5 @@ private slots:
     }
 };
 
-REGISTER_TEST(ProductCodeFormatterTest);
+RUDIRU_TEST(ProductCodeFormatterTest);
 #include "tst_productcode.moc"

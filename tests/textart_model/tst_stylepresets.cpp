@@ -1,5 +1,5 @@
-#include "TestRegistry.h"
 
+#include "RudiruTest.h"
 #include "localization/DloLocaleFormatter.h"
 #include "models/ShopWatermarkConfig.h"
 #include "models/TextArtLayer.h"
@@ -69,7 +69,8 @@ private slots:
         for (DloLanguage language : Dlo::allCases<DloLanguage>()) {
             const QByteArray tag = Dlo::rawValue(language).toUtf8();
             for (const TextArtStylePreset &look : TextArtStylePreset::catalog()) {
-                const QString text = look.localizedSampleText(language, DloCurrencyPreference::jpy, device);
+                const QString text =
+                    DloLocaleFormatter::presetSampleText(look, language, DloCurrencyPreference::jpy, device);
                 QString expected = look.sampleLabel;
                 if (look.id == u"old_price_muted")
                     expected = F::formatPrice(45, DloCurrencyCode::jpy);
@@ -87,13 +88,15 @@ private slots:
                     expected = F::sampleFreeShipping(language);
                 QVERIFY2(text == expected, tag + ' ' + look.id.toUtf8());
             }
-            QCOMPARE(TextArtStylePreset::preset("luxury_gold").localizedSampleText(
+            QCOMPARE(DloLocaleFormatter::presetSampleText(TextArtStylePreset::preset("luxury_gold"),
                          language, DloCurrencyPreference::autoDevice, device),
                      QStringLiteral("Luxury"));
         }
         const TextArtStylePreset &oldPrice = TextArtStylePreset::preset("old_price_muted");
-        const QString usd = oldPrice.localizedSampleText(DloLanguage::en, DloCurrencyPreference::autoDevice, device);
-        const QString vnd = oldPrice.localizedSampleText(DloLanguage::en, DloCurrencyPreference::vnd, device);
+        const QString usd =
+            DloLocaleFormatter::presetSampleText(oldPrice, DloLanguage::en, DloCurrencyPreference::autoDevice, device);
+        const QString vnd =
+            DloLocaleFormatter::presetSampleText(oldPrice, DloLanguage::en, DloCurrencyPreference::vnd, device);
         QCOMPARE(usd, QStringLiteral("$45.00"));
         QVERIFY(usd != vnd);
     }
@@ -142,5 +145,5 @@ private slots:
     }
 };
 
-REGISTER_TEST(StylePresetTest);
+RUDIRU_TEST(StylePresetTest);
 #include "tst_stylepresets.moc"

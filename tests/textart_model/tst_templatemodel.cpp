@@ -1,5 +1,5 @@
-#include "TestRegistry.h"
 
+#include "RudiruTest.h"
 #include "models/TextTemplatePreset.h"
 
 #include <QtTest>
@@ -213,5 +213,5 @@ private slots:
     }
 };
 
-REGISTER_TEST(TemplateModelTest);
+RUDIRU_TEST(TemplateModelTest);
 #include "tst_templatemodel.moc"

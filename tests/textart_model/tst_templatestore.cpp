@@ -1,5 +1,5 @@
-#include "TestRegistry.h"
 
+#include "RudiruTest.h"
 #include "platform/AppPaths.h"
 #include "services/TextTemplateStore.h"
 
@@ -256,5 +256,5 @@ private slots:
     }
 };
 
-REGISTER_TEST(TemplateStoreTest);
+RUDIRU_TEST(TemplateStoreTest);
 #include "tst_templatestore.moc"

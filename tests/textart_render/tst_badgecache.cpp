@@ -1,5 +1,5 @@
-#include "TestRegistry.h"
 
+#include "RudiruTest.h"
 #include "services/StudioBadgeCache.h"
 
 #include <QtTest>
@@ -201,5 +201,5 @@ private slots:
     }
 };
 
-REGISTER_TEST(TestBadgeCache);
+RUDIRU_TEST(TestBadgeCache);
 #include "tst_badgecache.moc"

@@ -1,5 +1,5 @@
-#include "TestRegistry.h"
 
+#include "RudiruTest.h"
 #include "services/TextArtRenderer.h"
 
 #include <QPainter>
@@ -313,5 +313,5 @@ private slots:
     }
 };
 
-REGISTER_TEST(TestDrawing);
+RUDIRU_TEST(TestDrawing);
 #include "tst_drawing.moc"

@@ -1,5 +1,5 @@
-#include "TestRegistry.h"
 
+#include "RudiruTest.h"
 #include "services/FontCascadeCache.h"
 #include "services/ResolvedTextArtFont.h"
 #include "services/TextArtScriptHelper.h"
@@ -165,5 +165,5 @@ private slots:
     }
 };
 
-REGISTER_TEST(TestFonts);
+RUDIRU_TEST(TestFonts);
 #include "tst_fonts.moc"

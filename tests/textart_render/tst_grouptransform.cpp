@@ -1,5 +1,5 @@
-#include "TestRegistry.h"
 
+#include "RudiruTest.h"
 #include "services/GroupTransformEngine.h"
 #include "services/TextArtRenderer.h"
 
@@ -162,5 +162,5 @@ private slots:
     }
 };
 
-REGISTER_TEST(TestGroupTransform);
+RUDIRU_TEST(TestGroupTransform);
 #include "tst_grouptransform.moc"

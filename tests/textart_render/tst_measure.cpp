@@ -1,5 +1,5 @@
-#include "TestRegistry.h"
 
+#include "RudiruTest.h"
 #include "services/TextArtRenderer.h"
 
 #include <QBuffer>
@@ -277,5 +277,5 @@ private slots:
     }
 };
 
-REGISTER_TEST(TestMeasure);
+RUDIRU_TEST(TestMeasure);
 #include "tst_measure.moc"

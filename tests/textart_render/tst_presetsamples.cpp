@@ -1,5 +1,5 @@
-#include "TestRegistry.h"
 
+#include "RudiruTest.h"
 #include "localization/DloLocaleFormatter.h"
 #include "models/TextArtStylePreset.h"
 #include "platform/DeviceLocale.h"
@@ -76,7 +76,7 @@ private slots:
         for (int i = 0; i < rows; ++i) {
             const TextArtStylePreset &preset = catalog[i];
             TextArtLayer left = layerFromPreset(
-                preset, preset.localizedSampleText(language, DloCurrencyPreference::autoDevice, locale));
+                preset, DloLocaleFormatter::presetSampleText(preset, language, DloCurrencyPreference::autoDevice, locale));
             left.normalizedX = 0.25;
             left.normalizedY = (i + 0.5) / rows;
             left.fontSizeRatio = 0.05;
@@ -140,5 +140,5 @@ private slots:
     }
 };
 
-REGISTER_TEST(TestPresetSamples);
+RUDIRU_TEST(TestPresetSamples);
 #include "tst_presetsamples.moc"

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+// Several Qt Test classes share one executable per area: each file registers its class with
+// RUDIRU_TEST(Class), and the shared main runs them in registration (source) order.
+namespace RudiruTest {
+
+using Factory = std::unique_ptr<QObject> (*)();
+
+// `first` classes run before the others (a lookup that must be the process's first).
+void add(Factory make, bool first = false);
+
+// One temporary folder for the whole run, removed at exit: what a process opens once (the photo
+// index) lives here.
+QString runRoot();
+
+// While one exists, every animation (and every QML Timer, which runs on the same clock) reaches
+// its end on the next tick, so a test waits for end states instead of for durations.
+class InstantAnimations
+{
+public:
+    InstantAnimations();
+    ~InstantAnimations();
+    InstantAnimations(const InstantAnimations &) = delete;
+    InstantAnimations &operator=(const InstantAnimations &) = delete;
+
+    // Delivers what is queued, then returns once no animation is running (a Qt Test failure
+    // after five seconds).
+    void settle();
+
+private:
+    class Driver;
+    std::unique_ptr<Driver> m_driver;
+};
+
+template <typename T>
+struct Registration
+{
+    explicit Registration(bool first = false)
+    {
+        add([]() -> std::unique_ptr<QObject> { return std::make_unique<T>(); }, first);
+    }
+};
+
+} // namespace RudiruTest
+
+#define RUDIRU_TEST(Class) static const RudiruTest::Registration<Class> rudiruTest##Class
+#define RUDIRU_TEST_FIRST(Class) static const RudiruTest::Registration<Class> rudiruTest##Class(true)
