@@ -5,6 +5,7 @@
 #include "platform/PhotoLibrary.h"
 #include "platform/VideoFrameScaler.h"
 #include "platform/VideoWriter.h"
+#include "services/AutoCrispGradingEngine.h"
 #include "services/CameraService.h"
 #include "services/GradedVideoRecorder.h"
 
@@ -185,11 +186,12 @@ private slots:
         QCOMPARE(ffprobeErrors(movie), QString());
     }
 
-    void recordedFramesAreGradedAndFilled()
+    void recordedFramesAreGradedWithoutTheSplit()
     {
-        // The first frame reported is the recorded picture: the scene filled to portrait (its
-        // centre column kept) and graded with the live recipe.
+        // The first frame reported is the recorded picture: the scene filled to portrait, graded
+        // with the live recipe and the first frame's grain seed, without the live split.
         auto camera = started();
+        camera->updateLiveRenderState(DloRecipe::defaultFoodRecipe(), 0.5);
         camera->toggleVideoRecording(recordReports());
         camera->waitForVideoQueue();
         record(*camera, 3);
@@ -198,10 +200,10 @@ private slots:
 
         VideoFrameScaler scaler;
         const imagekit::Image filled = scaler.aspectFill(FakeCameraDevice::sceneFrame(0), QSize(1080, 1920));
-        QCOMPARE(filled.width(), 1080);
-        QCOMPARE(filled.height(), 1920);
-        const QImage graded = reports.first().firstFrame;
-        QVERIFY(graded != filled.bitmap()); // the default recipe changes the picture
+        const imagekit::Image expected = AutoCrispGradingEngine::shared().gradeImage(
+            filled, DloRecipe::defaultFoodRecipe(), DloRenderQuality::video, {}, std::nullopt, 1.0f, 0.72);
+        QVERIFY(expected.bitmap() != filled.bitmap());
+        QCOMPARE(reports.first().firstFrame, expected.bitmap());
     }
 
     void codecsReadBack_data()
