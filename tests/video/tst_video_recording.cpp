@@ -12,11 +12,14 @@
 #include "support/MovieProbe.h"
 
 #include <QDir>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
+#include <thread>
 
 Q_DECLARE_METATYPE(CameraAuthorization)
 Q_DECLARE_METATYPE(CameraPixelFormat)
@@ -463,6 +466,20 @@ private slots:
         QVERIFY(!reports.first().movie);
         QCOMPARE(temporaryMovies(temporaryFolder()), QStringList());
         QVERIFY(library->fetchNewestAssets(0).isEmpty());
+    }
+
+    void realMicrophoneWithoutAnInputRecordsSilently()
+    {
+        // These machines have no audio input: the Qt source refuses to start, from the video
+        // thread as the recorder calls it, and nothing breaks.
+        if (!QMediaDevices::defaultAudioInput().isNull())
+            QSKIP("this machine has a microphone");
+        QtMicrophoneSource source;
+        bool started = true;
+        std::thread video([&] { started = source.start([](const float *, int, qint64) {}); });
+        video.join();
+        QVERIFY(!started);
+        source.stop();
     }
 
     // ---- scaling --------------------------------------------------------------------------------
