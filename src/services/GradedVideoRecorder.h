@@ -53,8 +53,9 @@ public:
     GradedVideoRecorder(const GradedVideoRecorder &) = delete;
     GradedVideoRecorder &operator=(const GradedVideoRecorder &) = delete;
 
-    // H.264 where its encoder is present, else HEVC: on a processor x264 encodes 1080x1920 several
-    // times faster than x265 at a comparable look, which leaves the cores to grading.
+    // H.264 where its encoder is present, else HEVC: on a processor x264 (veryfast) encodes
+    // 1080x1920 about 1.5 to 2.7 times as fast as x265 even at its fastest preset, and the grading
+    // needs those cores.
     static VideoCodec defaultCodec();
     static qint64 bitRate(VideoCodec codec);
     // A new empty file "rudiru_filtered_<seconds since 1970>.mov" in `folder`, or, when that name
