@@ -98,10 +98,15 @@ Item {
                     delegate: Loader {
                         readonly property int kind: presenter.contentKind
                         width: page.width
-                        height: kind === Dlo.DloActiveSheetKind.templateManager
-                            ? scroll.height : Math.max(scroll.height, item ? item.implicitHeight : 0)
-                        sourceComponent: kind === Dlo.DloActiveSheetKind.templateManager
-                            ? templateLibrary : temporaryPage
+                        // These sheets scroll inside themselves.
+                        readonly property bool ownScroll: kind === Dlo.DloActiveSheetKind.templateManager
+                            || kind === Dlo.DloActiveSheetKind.filtersDeck
+                            || kind === Dlo.DloActiveSheetKind.qrScannerShare
+                        height: ownScroll ? scroll.height : Math.max(scroll.height, item ? item.implicitHeight : 0)
+                        sourceComponent: kind === Dlo.DloActiveSheetKind.templateManager ? templateLibrary
+                            : kind === Dlo.DloActiveSheetKind.filtersDeck ? filtersDeck
+                            : kind === Dlo.DloActiveSheetKind.qrScannerShare ? qrRecipe
+                            : temporaryPage
                     }
                 }
             }
@@ -111,6 +116,23 @@ Item {
             id: templateLibrary
             TemplateLibrarySheet {
                 store: host.store
+                onDismissRequested: host.router.dismissSheet()
+            }
+        }
+
+        Component {
+            id: filtersDeck
+            FiltersCrispQRDeckSheet {
+                store: host.store
+                onQrSheetRequested: host.router.handOver(Dlo.DloActiveSheetKind.qrScannerShare)
+            }
+        }
+
+        Component {
+            id: qrRecipe
+            QRRecipeModalView {
+                store: host.store
+                camera: host.router.camera
                 onDismissRequested: host.router.dismissSheet()
             }
         }

@@ -5,6 +5,7 @@
 #include "views/QRRecipeModalModel.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
 LiveQRCameraScannerView::LiveQRCameraScannerView(QQuickItem *parent) : QQuickPaintedItem(parent)
 {
@@ -60,6 +61,11 @@ void LiveQRCameraScannerView::paint(QPainter *painter)
     painter->fillRect(frame, QColor(16, 18, 21));
     if (m_picture.isNull() || frame.isEmpty())
         return;
+    // The software scene graph clips only to rectangles: round the picture here.
+    QPainterPath clip;
+    clip.addRoundedRect(frame, 19, 19);
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setClipPath(clip);
     // Filling the frame: the picture's centre part with the frame's shape.
     const QSizeF source = m_picture.size();
     const double scale = std::max(frame.width() / source.width(), frame.height() / source.height());
