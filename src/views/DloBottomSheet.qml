@@ -132,7 +132,7 @@ Item {
             id: qrRecipe
             QRRecipeModalView {
                 store: host.store
-                camera: host.router.camera
+                camera: host.router ? host.router.camera : null
                 onDismissRequested: host.router.dismissSheet()
             }
         }

@@ -290,6 +290,16 @@ void FiltersCrispQRDeckModel::continuePass(const std::shared_ptr<Pass> &pass)
     }
 }
 
+QImage FiltersCrispQRDeckModel::noPicture()
+{
+    static const QImage clear = [] {
+        QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+        pixel.fill(Qt::transparent);
+        return pixel;
+    }();
+    return clear;
+}
+
 // ---- sliders ----------------------------------------------------------------------------------
 
 QVariantList FiltersCrispQRDeckModel::quickSliders() const

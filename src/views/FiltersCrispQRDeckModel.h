@@ -42,6 +42,7 @@ class FiltersCrispQRDeckModel : public QObject
     // {field, icon, from, to, value, valueText}
     Q_PROPERTY(QVariantList bandSliders READ bandSliders NOTIFY bandsChanged)
     Q_PROPERTY(QColor selectedBandColor READ selectedBandColor NOTIFY bandsChanged)
+    Q_PROPERTY(QImage noPicture READ noPicture CONSTANT)
     Q_PROPERTY(QImage qrPreviewImage READ qrPreviewImage NOTIFY qrPreviewImageChanged)
     Q_PROPERTY(bool hasQrPreview READ hasQrPreview NOTIFY qrPreviewImageChanged)
     Q_PROPERTY(QString activeRecipeName READ activeRecipeName NOTIFY recipeChanged)
@@ -70,6 +71,8 @@ public:
     QVariantList bandSwatches() const;
     QVariantList bandSliders() const;
     QColor selectedBandColor() const;
+    // A clear pixel for a card whose picture has gone (QML holds no null image).
+    static QImage noPicture();
     const QImage &qrPreviewImage() const { return m_qrPreviewImage; }
     bool hasQrPreview() const { return !m_qrPreviewImage.isNull(); }
     QString activeRecipeName() const;

@@ -57,12 +57,12 @@ Rectangle {
                         anchors.rightMargin: 10
                         text: tab.entry.title || ""
                         color: tab.entry.selected ? "white" : DloTheme.inkSecondary
-                        font.pixelSize: 12.5
+                        font.pixelSize: 12
                         font.weight: tab.entry.selected ? Font.DemiBold : Font.Medium
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
                         fontSizeMode: Text.HorizontalFit
-                        minimumPixelSize: Math.floor(12.5 * 0.82)
+                        minimumPixelSize: 10
                         maximumLineCount: 1
                         elide: Text.ElideRight
                     }
@@ -93,6 +93,8 @@ Rectangle {
             width: content.width - 32
             sourceComponent: deckModel.tabIndex === 0 ? filtersTab
                            : deckModel.tabIndex === 1 ? crispTab : recipesTab
+            // Each tab opens at its top.
+            onSourceComponentChanged: content.contentY = 0
         }
     }
 
@@ -126,7 +128,7 @@ Rectangle {
                         anchors.centerIn: parent
                         text: chip.entry.title || ""
                         color: chip.entry.selected ? DloTheme.coralAccent : DloTheme.inkSecondary
-                        font.pixelSize: 12.5
+                        font.pixelSize: 12
                         font.weight: chip.entry.selected ? Font.DemiBold : Font.Medium
                     }
                     MouseArea { anchors.fill: parent; onClicked: deckModel.selectCategory(chip.index) }
@@ -169,12 +171,14 @@ Rectangle {
                             color: DloTheme.studioBorder
                             visible: !card.entry.hasPicture
                         }
-                        DloClippedFillImage {
-                            objectName: "presetPicture"
+                        Loader {
                             anchors.fill: parent
-                            cornerRadius: 12
-                            image: card.entry.picture
-                            visible: card.entry.hasPicture === true
+                            active: card.entry.hasPicture === true
+                            sourceComponent: DloClippedFillImage {
+                                objectName: "presetPicture"
+                                cornerRadius: 12
+                                image: card.entry.hasPicture ? card.entry.picture : deckModel.noPicture
+                            }
                         }
                         Rectangle {
                             anchors.fill: parent
@@ -200,7 +204,6 @@ Rectangle {
                                 color: "white"
                                 font.pixelSize: 9
                                 font.bold: true
-                                font.features: { "tnum": 1 }
                             }
                         }
                     }
@@ -357,7 +360,7 @@ Rectangle {
                                     color: DloTheme.studioBorder
                                     Rectangle {
                                         x: bandSlider.mirrored ? parent.width - width : 0
-                                        width: bandSlider.visualPosition * parent.width
+                                        width: (bandSlider.mirrored ? 1 - bandSlider.visualPosition : bandSlider.visualPosition) * parent.width
                                         height: parent.height
                                         radius: 2
                                         color: deckModel.selectedBandColor
@@ -381,7 +384,6 @@ Rectangle {
                                 color: DloTheme.inkPrimary
                                 font.pixelSize: 12
                                 font.weight: Font.DemiBold
-                                font.features: { "tnum": 1 }
                                 horizontalAlignment: Text.AlignRight
                             }
                         }
@@ -446,7 +448,7 @@ Rectangle {
                             width: parent.width
                             text: deckModel.activeRecipeName
                             color: DloTheme.coralAccent
-                            font.pixelSize: 12.5
+                            font.pixelSize: 12
                             font.weight: Font.DemiBold
                             elide: Text.ElideRight
                             horizontalAlignment: Text.AlignLeft
@@ -519,7 +521,7 @@ Rectangle {
                                     width: parent.width
                                     text: row.entry.name || ""
                                     color: DloTheme.inkPrimary
-                                    font.pixelSize: 13.5
+                                    font.pixelSize: 13
                                     font.weight: Font.DemiBold
                                     elide: Text.ElideRight
                                     horizontalAlignment: Text.AlignLeft
@@ -530,7 +532,6 @@ Rectangle {
                                     color: DloTheme.inkSecondary
                                     font.pixelSize: 11
                                     font.weight: Font.Medium
-                                    font.features: { "tnum": 1 }
                                     horizontalAlignment: Text.AlignLeft
                                 }
                             }
@@ -573,7 +574,7 @@ Rectangle {
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: L10n.t("deck.scanShareQR", deck.store.language)
-                font.pixelSize: 14.5
+                font.pixelSize: 14
                 font.bold: true
                 color: "white"
             }

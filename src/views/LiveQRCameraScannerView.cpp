@@ -9,7 +9,6 @@
 
 LiveQRCameraScannerView::LiveQRCameraScannerView(QQuickItem *parent) : QQuickPaintedItem(parent)
 {
-    setOpaquePainting(true);
 }
 
 LiveQRCameraScannerView::~LiveQRCameraScannerView() = default;
@@ -58,14 +57,16 @@ void LiveQRCameraScannerView::startIfReady()
 void LiveQRCameraScannerView::paint(QPainter *painter)
 {
     const QRectF frame = boundingRect();
-    painter->fillRect(frame, QColor(16, 18, 21));
-    if (m_picture.isNull() || frame.isEmpty())
+    if (frame.isEmpty())
         return;
-    // The software scene graph clips only to rectangles: round the picture here.
+    // The software scene graph clips only to rectangles: round the frame here.
     QPainterPath clip;
     clip.addRoundedRect(frame, 19, 19);
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setClipPath(clip);
+    painter->fillRect(frame, QColor(16, 18, 21));
+    if (m_picture.isNull())
+        return;
     // Filling the frame: the picture's centre part with the frame's shape.
     const QSizeF source = m_picture.size();
     const double scale = std::max(frame.width() / source.width(), frame.height() / source.height());

@@ -122,7 +122,7 @@ TextArtSheetFrame {
                                     Layout.fillWidth: true
                                     Layout.maximumWidth: implicitWidth
                                     text: L10n.t(segment.modelData.key, sheet.store.language)
-                                    font.pixelSize: 13.5
+                                    font.pixelSize: 13
                                     font.weight: segment.selected ? Font.Bold : Font.Medium
                                     color: segment.selected ? "white" : DloTheme.inkPrimary
                                     maximumLineCount: 1
@@ -213,7 +213,7 @@ TextArtSheetFrame {
                         objectName: "qrCopyLink"
                         width: (parent.width - 10) / 2
                         height: 46
-                        labelSize: 13.5
+                        labelSize: 13
                         symbol: "doc.on.doc"
                         label: L10n.t("qr.copyCode", sheet.store.language)
                         onTapped: qrModel.copyLink()
@@ -222,7 +222,7 @@ TextArtSheetFrame {
                         objectName: "qrSaveCard"
                         width: (parent.width - 10) / 2
                         height: 46
-                        labelSize: 13.5
+                        labelSize: 13
                         symbol: "square.and.arrow.down"
                         busy: qrModel.savingCard
                         label: L10n.t("qr.saveCard", sheet.store.language)
@@ -270,7 +270,7 @@ TextArtSheetFrame {
                 rightPadding: 12
                 text: L10n.t("qr.cameraScanningHint", sheet.store.language)
                 color: DloTheme.inkSecondary
-                font.pixelSize: 13.5
+                font.pixelSize: 13
                 font.weight: Font.Medium
                 wrapMode: Text.WordWrap
                 horizontalAlignment: Text.AlignHCenter
@@ -281,7 +281,7 @@ TextArtSheetFrame {
                 width: parent.width
                 symbol: "photo.on.rectangle.angled"
                 label: L10n.t("qr.scanFromAlbum", sheet.store.language)
-                labelSize: 14.5
+                labelSize: 14
                 onTapped: qrModel.scanFromAlbum()
             }
         }
