@@ -10,6 +10,7 @@
 #include "views/FiltersCrispQRDeckModel.h"
 #include "data/FilterPresetCatalog.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -19,7 +20,7 @@ namespace {
 
 QString shotPath(const QString &name)
 {
-    const QString dir = QDir(QStringLiteral(RUDIRU_TEST_SOURCE_DIR "/../../build/shots/deck")).absolutePath();
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/grabs");
     QDir().mkpath(dir);
     return QDir(dir).filePath(name + QStringLiteral(".png"));
 }
