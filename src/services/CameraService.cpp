@@ -330,7 +330,7 @@ void CameraService::setPreviewSuspended(bool suspended)
             qsizetype pending = 0;
             {
                 QMutexLocker lock(&m_captureLock);
-                pending = m_pendingCaptureIDs.size();
+                pending = m_pendingCapturesByID.size();
             }
             if (!recording && pending == 0 && m_session->isRunning())
                 m_session->stopRunning();

@@ -1,13 +1,22 @@
 #pragma once
 
+#include "models/AssignedProductCode.h"
+#include "models/DloEnums.h"
+#include "models/ProductCodeConfig.h"
+#include "models/ShopWatermarkConfig.h"
+#include "models/TextArtLayer.h"
 #include "platform/Clock.h"
+#include "platform/imagekit/Image.h"
+#include "services/CapturedPhotoResult.h"
 #include "services/LiveRenderSnapshot.h"
 
+#include <QHash>
 #include <QImage>
+#include <QList>
 #include <QMutex>
 #include <QObject>
 #include <QPointF>
-#include <QSet>
+#include <QSize>
 #include <QThread>
 #include <QUuid>
 #include <QVariant>
@@ -62,7 +71,34 @@ public:
     // schedule its work.
     using LiveFrameHandler = std::function<void(const QVideoFrame &frame)>;
 
+    // Receives the library identifier of a saved still, on a worker thread.
+    using PhotoAssetSavedHandler = std::function<void(const QString &localIdentifier)>;
+    // Receives a still's result on the main thread; nothing when the still failed.
+    using CaptureCompletion = std::function<void(std::optional<CapturedPhotoResult> result)>;
+
+    // One requested still, from the request until its photo arrives.
+    struct PendingCapture
+    {
+        DloRecipe recipe;
+        DloAspectRatio aspect = DloAspectRatio::oneToOne;
+        bool saveOriginal = false;
+        std::optional<ShopWatermarkConfig> watermark;
+        std::optional<AssignedProductCode> productCode;
+        ProductCodeConfig productCodeConfig;
+        QList<TextArtLayer> textLayers;
+        DloLanguage language = DloLanguage::en;
+        bool antiFlipLock = false;
+        imagekit::Orientation lockedPortraitOrientation = imagekit::Orientation::Up;
+        PhotoAssetSavedHandler onPhotoAssetSaved;
+        CaptureCompletion completion;
+    };
     static constexpr int kFocusIndicatorMs = 2600;
+    // Long side of the clean ungraded copy, of the editor base made from the graded photo and of
+    // the thumbnail.
+    static constexpr int kCleanCopyMaxSide = 3200;
+    static constexpr int kEditorBaseMaxSide = 2400;
+    static constexpr int kThumbnailMaxSide = 320;
+    static constexpr int kThumbnailJPEGQuality = 78;
     static constexpr float kTorchLevel = 0.72f;
 
     explicit CameraService(QObject *parent = nullptr);
@@ -98,6 +134,22 @@ public:
     // Installs `handler` for `id`, replacing any other; a null handler removes it only when `id`
     // installed the current one, so a late detach never removes a newer consumer.
     void setLivePreviewFrameHandler(const QUuid &id, LiveFrameHandler handler);
+
+    // Takes one still (or, without a usable camera, works from the sample photo) and turns it into
+    // the finished product photo off the main thread: cropped, graded, stamped, indexed when it
+    // carries a code or text, and saved to the photo library. `completion` runs once on the main
+    // thread, right after `lastCapturedImage` took the new thumbnail; it gets nothing when the
+    // still failed. `onPhotoAssetSaved` runs at most once, on a worker, when the finished photo
+    // reached the library (never from the sample photo). Nothing else reports a failure.
+    void capturePhoto(const DloRecipe &recipe, DloAspectRatio aspect, bool silent, DloCaptureResolution resolution,
+                      bool saveOriginal, const std::optional<ShopWatermarkConfig> &watermark,
+                      const std::optional<AssignedProductCode> &productCode, const ProductCodeConfig &productCodeConfig,
+                      const QList<TextArtLayer> &textLayers, DloLanguage language, bool antiFlipLock,
+                      imagekit::Orientation lockedPortraitOrientation, PhotoAssetSavedHandler onPhotoAssetSaved,
+                      CaptureCompletion completion);
+    // The still size asked of a camera offering `offered` for a budget of `megapixels`: the
+    // largest within megapixels + 2.5 million pixels, else the largest offered.
+    static std::optional<QSize> photoDimensionsWithinBudget(const QList<QSize> &offered, int megapixels);
 
     // Focus and exposure at a viewfinder point (clamped to 0.05...0.95); the indicator shows there
     // for 2.6 s after the last tap.
@@ -152,6 +204,28 @@ private:
     // Runs `change` with the camera's configuration lock held; skipped when it cannot be taken.
     void withLockedDevice(const std::function<void(CaptureDevice &)> &change);
 
+    // What one processing run decided, for the tests.
+    struct StillProcessingTrace
+    {
+        QSize decoded;
+        QSize cropped;
+        QSize cleanCopy;
+        bool protectionMask = false;
+        double p95Luminance = 0;
+        QSize finished;
+    };
+    // Session thread.
+    void requestStill(int megapixels, bool silent, std::shared_ptr<PendingCapture> pending);
+    // Main thread.
+    void photoDelivered(qint64 id, std::optional<QByteArray> jpeg, bool portraitMountedSensor);
+    void deliverStill(const std::shared_ptr<PendingCapture> &pending, std::optional<CapturedPhotoResult> result);
+    void setLastCapturedImage(const QImage &image);
+    // Worker threads.
+    static std::optional<CapturedPhotoResult> processCapturedPhotoDataOffMain(
+        const QByteArray &rawData, const PendingCapture &request, bool saveFinalToPhotos,
+        bool portraitMountedSensor, StillProcessingTrace *trace = nullptr);
+    static CapturedPhotoResult processSamplePhotoOffMain(const QImage &sample, const PendingCapture &request);
+
     void postToSession(std::function<void()> task);
     void postToMain(std::function<void()> task);
 
@@ -192,6 +266,8 @@ private:
     mutable QMutex m_writerLock;
     bool m_isWriterActive = false; // guarded by m_writerLock
 
+    qint64 m_nextCaptureID = 1; // session thread only
+
     mutable QMutex m_captureLock;
-    QSet<qint64> m_pendingCaptureIDs; // guarded by m_captureLock
+    QHash<qint64, std::shared_ptr<PendingCapture>> m_pendingCapturesByID; // guarded by m_captureLock
 };
