@@ -287,23 +287,11 @@ TextArtSheetFrame {
         }
     }
 
-    // A simple turning ring while the first card renders.
-    component BusyRing: Item {
-        width: 36
-        height: 36
-        Text {
-            anchors.centerIn: parent
-            text: DloSymbols.glyph("arrow.triangle.2.circlepath")
-            font.family: DloSymbols.fontFamily
-            font.pixelSize: 32
-            color: DloTheme.inkSecondary
-            RotationAnimation on rotation {
-                from: 0
-                to: 360
-                duration: 1200
-                loops: Animation.Infinite
-                running: parent.visible
-            }
-        }
+    // Shown while the first card renders. Still: a running animation would keep the window busy.
+    component BusyRing: Text {
+        text: DloSymbols.glyph("arrow.triangle.2.circlepath")
+        font.family: DloSymbols.fontFamily
+        font.pixelSize: 32
+        color: DloTheme.inkSecondary
     }
 }
