@@ -1,3 +1,5 @@
+#include "store/StoreFixture.h"
+
 #include "data/FilterPresetCatalog.h"
 #include "services/LiveQRCameraScanner.h"
 #include "services/QRRecipeCodec.h"
@@ -8,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -110,11 +113,19 @@ void reopenAfterAllCategories(benchmark::State &state)
         if (!StudioThumbnailCache::shared().filterCache.object(preset.id))
             StudioThumbnailCache::shared().filterCache.setObject(
                 preset.id, *FiltersCrispQRDeckModel::renderPresetThumbnail(preset));
+    QTemporaryDir root;
+    StoreFixture fixture(root.path());
+    AppStateStore &store = fixture.start();
     int renders = 0;
     for (auto _ : state) {
         FiltersCrispQRDeckModel deck;
         QObject::connect(&deck, &FiltersCrispQRDeckModel::thumbnailRenderStarted, [&] { ++renders; });
-        deck.renderThumbnailsForCurrentCategory();
+        deck.setStore(&store);
+        for (int category = 1; category < 4; ++category)
+            deck.selectCategory(category);
+        deck.selectCategory(0);
+        if (deck.presetThumbnails().size() != 64)
+            state.SkipWithError("a thumbnail was missing");
     }
     state.counters["renders"] = renders;
 }
