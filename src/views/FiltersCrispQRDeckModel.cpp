@@ -68,12 +68,7 @@ std::optional<QImage> stretchedSample(const QString &assetName, bool loadIfMissi
     }
     if (!loadIfMissing)
         return std::nullopt;
-    QImage source;
-    for (const char *suffix : {".jpg", ".png"}) {
-        source = QImage(QStringLiteral(":/assets/samples/") + assetName + QLatin1String(suffix));
-        if (!source.isNull())
-            break;
-    }
+    const QImage source = ImageHelpers::applicationSample(assetName);
     QImage drawn;
     if (!source.isNull()) {
         drawn = QImage(FiltersCrispQRDeckModel::kThumbnailWidth, FiltersCrispQRDeckModel::kThumbnailHeight,

@@ -8,25 +8,12 @@
 #include "platform/ShareService.h"
 #include "platform/imagekit/PhotoReader.h"
 #include "services/AutoCrispGradingEngine.h"
+#include "services/ImageHelpers.h"
 #include "services/PhotoExporter.h"
 #include "services/QRRecipeCodec.h"
 
 #include <QFutureWatcher>
 #include <QtConcurrent>
-
-namespace {
-
-QImage sample(const QString &name)
-{
-    for (const char *suffix : {".jpg", ".png"}) {
-        const QImage image(QStringLiteral(":/assets/samples/") + name + QLatin1String(suffix));
-        if (!image.isNull())
-            return image;
-    }
-    return {};
-}
-
-} // namespace
 
 QRRecipeModalModel::QRRecipeModalModel(QObject *parent) : QObject(parent) {}
 
@@ -64,7 +51,7 @@ QImage QRRecipeModalModel::cardPhoto(const QImage &editingImage)
     if (!editingImage.isNull())
         return editingImage;
     for (const char *name : {"SampleSerum", "SampleHandbag"}) {
-        const QImage image = sample(QString::fromLatin1(name));
+        const QImage image = ImageHelpers::applicationSample(QString::fromLatin1(name));
         if (!image.isNull())
             return image;
     }
