@@ -202,16 +202,11 @@ QVariantList FiltersCrispQRDeckModel::presetCards() const
     const DloRecipe &recipe = m_store->activeRecipe();
     for (const DloFilterPreset &preset : FilterPresetCatalog::presets(m_store->selectedFilterCategory())) {
         const bool selected = recipe.presetId == preset.id;
-        QImage picture = m_presetThumbnails.value(preset.id);
-        if (picture.isNull())
-            picture = StudioThumbnailCache::shared().filterCache.object(preset.id).value_or(QImage());
-        if (picture.isNull())
-            picture = stretchedSample(preset.sampleAssetName, false).value_or(QImage());
+        const QImage picture = cardPicture(preset);
         list.append(QVariantMap{{"presetId", preset.id},
                                 {"name", preset.name},
                                 {"selected", selected},
                                 {"badge", selected ? QStringLiteral("%1%").arg(std::round(recipe.strength)) : QString()},
-                                {"picture", picture},
                                 {"hasPicture", !picture.isNull()}});
     }
     return list;
@@ -285,14 +280,25 @@ void FiltersCrispQRDeckModel::continuePass(const std::shared_ptr<Pass> &pass)
     }
 }
 
-QImage FiltersCrispQRDeckModel::noPicture()
+QImage FiltersCrispQRDeckModel::pictureFor(const QString &presetId) const
 {
     static const QImage clear = [] {
         QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
         pixel.fill(Qt::transparent);
         return pixel;
     }();
-    return clear;
+    const QImage picture = cardPicture(FilterPresetCatalog::preset(presetId));
+    return picture.isNull() ? clear : picture;
+}
+
+QImage FiltersCrispQRDeckModel::cardPicture(const DloFilterPreset &preset) const
+{
+    QImage picture = m_presetThumbnails.value(preset.id);
+    if (picture.isNull())
+        picture = StudioThumbnailCache::shared().filterCache.object(preset.id).value_or(QImage());
+    if (picture.isNull())
+        picture = stretchedSample(preset.sampleAssetName, false).value_or(QImage());
+    return picture;
 }
 
 // ---- sliders ----------------------------------------------------------------------------------

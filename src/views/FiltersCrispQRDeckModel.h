@@ -32,7 +32,7 @@ class FiltersCrispQRDeckModel : public QObject
     Q_PROPERTY(int tabIndex READ tabIndex NOTIFY tabsChanged)
     // {title, selected}
     Q_PROPERTY(QVariantList categories READ categories NOTIFY categoriesChanged)
-    // {presetId, name, selected, badge, picture (image, may be null)}
+    // {presetId, name, selected, badge, hasPicture}
     Q_PROPERTY(QVariantList presetCards READ presetCards NOTIFY presetCardsChanged)
     // {field, title, value}; the strip of the filters tab and the five of the crisp tune tab
     Q_PROPERTY(QVariantList quickSliders READ quickSliders NOTIFY recipeChanged)
@@ -42,7 +42,6 @@ class FiltersCrispQRDeckModel : public QObject
     // {field, icon, from, to, value, valueText}
     Q_PROPERTY(QVariantList bandSliders READ bandSliders NOTIFY bandsChanged)
     Q_PROPERTY(QColor selectedBandColor READ selectedBandColor NOTIFY bandsChanged)
-    Q_PROPERTY(QImage noPicture READ noPicture CONSTANT)
     Q_PROPERTY(QImage qrPreviewImage READ qrPreviewImage NOTIFY qrPreviewImageChanged)
     Q_PROPERTY(bool hasQrPreview READ hasQrPreview NOTIFY qrPreviewImageChanged)
     Q_PROPERTY(QString activeRecipeName READ activeRecipeName NOTIFY recipeChanged)
@@ -71,8 +70,9 @@ public:
     QVariantList bandSwatches() const;
     QVariantList bandSliders() const;
     QColor selectedBandColor() const;
-    // A clear pixel for a card whose picture has gone (QML holds no null image).
-    static QImage noPicture();
+    // A card's picture: the deck's thumbnail, the shared cache's, or the ungraded sample once
+    // loaded; a clear pixel when there is none yet.
+    Q_INVOKABLE QImage pictureFor(const QString &presetId) const;
     const QImage &qrPreviewImage() const { return m_qrPreviewImage; }
     bool hasQrPreview() const { return !m_qrPreviewImage.isNull(); }
     QString activeRecipeName() const;
@@ -130,6 +130,7 @@ private:
     void onTabChanged();
     void restartQrPreviewIfKeyChanged();
     void writeRecipe(const DloRecipe &recipe);
+    QImage cardPicture(const DloFilterPreset &preset) const;
 
     QPointer<AppStateStore> m_store;
     HSLChannel m_selectedHSLChannel = HSLChannel::orange;

@@ -177,7 +177,8 @@ Rectangle {
                             sourceComponent: DloClippedFillImage {
                                 objectName: "presetPicture"
                                 cornerRadius: 12
-                                image: card.entry.hasPicture ? card.entry.picture : deckModel.noPicture
+                                // Read through the model: re-read whenever the cards change.
+                                image: deckModel.presetCards.length, deckModel.pictureFor(card.entry.presetId || "")
                             }
                         }
                         Rectangle {

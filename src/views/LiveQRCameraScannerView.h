@@ -19,7 +19,7 @@ class LiveQRCameraScannerView : public QQuickPaintedItem
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(CameraService *camera READ camera WRITE setCamera NOTIFY cameraChanged)
-    Q_PROPERTY(QRRecipeModalModel *sheet READ sheet WRITE setSheet NOTIFY sheetChanged)
+    Q_PROPERTY(QRRecipeModalModel *recipeSheet READ sheet WRITE setSheet NOTIFY sheetChanged)
 
 public:
     explicit LiveQRCameraScannerView(QQuickItem *parent = nullptr);

@@ -251,7 +251,7 @@ TextArtSheetFrame {
                     anchors.fill: parent
                     anchors.margins: 1
                     camera: sheet.camera
-                    sheet: qrModel
+                    recipeSheet: qrModel
                 }
                 Rectangle {
                     anchors.centerIn: parent

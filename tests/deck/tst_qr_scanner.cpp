@@ -1,11 +1,15 @@
 #include "DeckFixture.h"
 #include "RudiruTest.h"
 
+#include "platform/CameraDevice.h"
+#include "platform/Clock.h"
+#include "services/CameraService.h"
 #include "services/LiveQRCameraScanner.h"
 #include "services/QRRecipeCodec.h"
 #include "views/QRRecipeModalModel.h"
 
 #include <QBuffer>
+#include <QSignalSpy>
 #include <QPainter>
 #include <QTransform>
 #include <QVideoFrame>
@@ -123,6 +127,51 @@ private slots:
         QTRY_COMPARE(dismissed.size(), 1);
         QCOMPARE(store.activeRecipe().name, QStringLiteral("Live"));
         QCOMPARE(store.toastMessage(), std::optional(L10n::t(QStringLiteral("qr.appliedToast"), store.language())));
+    }
+
+    // The scanner borrows the capture service's frames and gives them back to the preview.
+    void framesComeFromTheCaptureService()
+    {
+        FakeCameraDevice device;
+        FakeClock clock;
+        CameraDevice::setCurrent(&device);
+        Clock::setCurrent(&clock);
+        {
+            CameraService camera;
+            camera.configureAndStart(false);
+            QCoreApplication::processEvents();
+            camera.waitForSessionQueue();
+            QCoreApplication::processEvents();
+            std::atomic<int> previewFrames{0};
+            camera.setLivePreviewFrameHandler(QUuid::createUuid(), [&](const QVideoFrame &) { ++previewFrames; });
+
+            QList<DloRecipe> reports;
+            LiveQRCameraScanner scanner([&](const DloRecipe &recipe) { reports.append(recipe); });
+            QSignalSpy pictures(&scanner, &LiveQRCameraScanner::previewFrame);
+            scanner.start(&camera);
+            device.deliverFrames(2);
+            camera.waitForVideoQueue();
+            QTRY_VERIFY(pictures.size() >= 1);
+            QCOMPARE(previewFrames.load(), 0);
+
+            const QString link = QRRecipeCodec::encodePayload(recipeWith("shop_clean_white", 52, "From Camera"));
+            // The code stays in view; reads come at most every 100 ms.
+            const QVideoFrame coded = frameOf(screenshotWith({qrOf(link, 300)}));
+            for (int i = 0; i < 10 && reports.isEmpty(); ++i) {
+                device.deliverFrame(coded);
+                camera.waitForVideoQueue();
+                QTest::qWait(LiveQRCameraScanner::kMinDecodeIntervalMs + 20);
+            }
+            QCOMPARE(reports.size(), 1);
+            QCOMPARE(reports[0].name, QStringLiteral("From Camera"));
+
+            // Reported: the preview has its frames again.
+            device.deliverFrames(1);
+            camera.waitForVideoQueue();
+            QCOMPARE(previewFrames.load(), 1);
+        }
+        Clock::setCurrent(nullptr);
+        CameraDevice::setCurrent(nullptr);
     }
 
     void greyCopyIsSmall()
