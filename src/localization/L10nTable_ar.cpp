@@ -5,6 +5,7 @@ std::span<const L10nEntry> L10nTables::ar()
 {
     static constexpr L10nEntry entries[] = {
         {"app.name", "Rudiru"},
+        {"deck.recipeSavedToast", "تم حفظ الوصفة"},
 
         {"mode.product", "منتجات"},
         {"mode.foodCafe", "طعام ومقهى"},

@@ -42,6 +42,7 @@ std::span<const L10nEntry> L10nTables::en()
         {"deck.recipesQR", "Recipes & QR"},
         {"deck.scanShareQR", "Scan / Share QR Recipe"},
         {"deck.saveRecipe", "Save as Shop Recipe"},
+        {"deck.recipeSavedToast", "Recipe saved"},
 
         {"cat.shopCrisp", "Shop Crisp"},
         {"cat.dloFood", "Dlo Food"},

@@ -41,6 +41,7 @@ std::span<const L10nEntry> L10nTables::vi()
         {"deck.recipesQR", "Công thức & QR"},
         {"deck.scanShareQR", "Quét / Chia sẻ QR công thức"},
         {"deck.saveRecipe", "Lưu công thức của shop"},
+        {"deck.recipeSavedToast", "Đã lưu công thức"},
 
         {"cat.shopCrisp", "Shop sắc nét"},
         {"cat.dloFood", "Đồ ăn"},

@@ -577,7 +577,7 @@ void AppStateStore::saveCurrentAsRecipe(const QString &name)
     if (m_savedRecipes.size() > kMaxSavedRecipes)
         setSavedRecipes(m_savedRecipes.mid(0, kMaxSavedRecipes));
     Haptics::current().play(HapticFeedback::Success);
-    showToast(L10n::t(QStringLiteral("qr.appliedToast"), m_language));
+    showToast(L10n::t(QStringLiteral("deck.recipeSavedToast"), m_language));
 }
 
 void AppStateStore::triggerQuickTextArtPrompt()

@@ -353,14 +353,18 @@ void CameraService::setLivePreviewFrameHandler(const QUuid &id, LiveFrameHandler
 {
     std::shared_ptr<const LiveFrameHandler> installed =
         handler ? std::make_shared<const LiveFrameHandler>(std::move(handler)) : nullptr;
+    std::shared_ptr<const LiveFrameHandler> dropped; // released outside the lock
     QMutexLocker lock(&m_renderLock);
-    if (installed) {
-        m_previewHandlerID = id;
-        std::swap(m_previewFrameHandler, installed);
-    } else if (m_previewHandlerID == id) {
-        m_previewHandlerID.reset();
-        std::swap(m_previewFrameHandler, installed);
+    for (auto it = m_previewHandlers.begin(); it != m_previewHandlers.end(); ++it) {
+        if (it->first == id) {
+            dropped = it->second;
+            m_previewHandlers.erase(it);
+            break;
+        }
     }
+    if (installed)
+        m_previewHandlers.append({id, std::move(installed)});
+    lock.unlock();
 }
 
 void CameraService::handleVideoFrame(const QVideoFrame &frame)
@@ -371,8 +375,8 @@ void CameraService::handleVideoFrame(const QVideoFrame &frame)
     DloRecipe recipe;
     {
         QMutexLocker lock(&m_renderLock);
-        if (!m_previewSuspendedFlag)
-            handler = m_previewFrameHandler;
+        if (!m_previewSuspendedFlag && !m_previewHandlers.isEmpty())
+            handler = m_previewHandlers.last().second;
         recipe = m_liveSnapshot.recipe;
     }
     if (handler)

@@ -137,8 +137,10 @@ public:
     // or waits for a still keeps running). Returns at once; a repeated request does nothing.
     Q_INVOKABLE void setPreviewSuspended(bool suspended);
     bool previewSuspended() const;
-    // Installs `handler` for `id`, replacing any other; a null handler removes it only when `id`
-    // installed the current one, so a late detach never removes a newer consumer.
+    // Installs `handler` for `id` in front of the others (replacing what `id` installed before);
+    // only the newest gets frames. A null handler removes `id`'s, and the one installed before it
+    // takes the frames again, so a late detach never removes a newer consumer and a passing
+    // consumer (the QR scanner) gives the frames back to the preview.
     void setLivePreviewFrameHandler(const QUuid &id, LiveFrameHandler handler);
 
     // Takes one still (or, without a usable camera, works from the sample photo) and turns it into
@@ -277,8 +279,8 @@ private:
 
     mutable QMutex m_renderLock;
     LiveRenderSnapshot m_liveSnapshot;                          // guarded by m_renderLock
-    std::shared_ptr<const LiveFrameHandler> m_previewFrameHandler; // guarded by m_renderLock
-    std::optional<QUuid> m_previewHandlerID;                    // guarded by m_renderLock
+    // Installed consumers, the newest last; only the newest gets frames. Guarded by m_renderLock.
+    QList<std::pair<QUuid, std::shared_ptr<const LiveFrameHandler>>> m_previewHandlers;
     bool m_previewSuspendedFlag = false;                        // guarded by m_renderLock
 
     mutable QMutex m_writerLock;

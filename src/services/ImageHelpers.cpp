@@ -212,3 +212,13 @@ Image ImageHelpers::applySpotCleanHealer(const Image& image, const QList<QPointF
     }
     return out;
 }
+
+QImage ImageHelpers::applicationSample(const QString& assetName)
+{
+    for (const char* suffix : {".jpg", ".png"}) {
+        const QImage image(QStringLiteral(":/assets/samples/") + assetName + QLatin1String(suffix));
+        if (!image.isNull())
+            return image;
+    }
+    return {};
+}

@@ -28,6 +28,10 @@ public:
     // The same pixels turned upright, at scale 1.
     static imagekit::Image normalizeOrientation(const imagekit::Image& image);
 
+    // The application's sample photo of that name (":/assets/samples/", JPEG or PNG); null when
+    // there is none. Decodes: keep it off the UI thread.
+    static QImage applicationSample(const QString& assetName);
+
     // The 95th-percentile Rec. 709 luminance (0...1) of the bitmap, measured on a
     // 96 x 96 copy (aspect not kept; transparent areas count as black). The
     // subject mask is accepted for the callers' sake and not used. A null image

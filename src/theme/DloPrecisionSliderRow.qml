@@ -69,7 +69,7 @@ Rectangle {
                 color: row.darkSurface ? Qt.rgba(1, 1, 1, 0.2) : DloTheme.studioBorder
                 Rectangle {
                     x: slider.mirrored ? parent.width - width : 0
-                    width: slider.visualPosition * parent.width
+                    width: (slider.mirrored ? 1 - slider.visualPosition : slider.visualPosition) * parent.width
                     height: parent.height
                     radius: 2
                     color: DloTheme.coralAccent

@@ -7,6 +7,14 @@ const QList<Entry> &table()
     // Codepoints of Debian's fonts-material-design-icons-iconfont.
     static const QList<Entry> entries = {
         {"checkmark.circle.fill", 0xE86C}, // check_circle
+        {"qrcode.viewfinder", 0xF206},     // qr_code_scanner
+        {"qrcode", 0xEF6B},                // qr_code
+        {"plus.circle.fill", 0xE147},      // add_circle
+        {"paintpalette", 0xE40A},          // palette
+        {"drop.halffull", 0xE91C},         // opacity
+        {"sun.max", 0xE430},               // wb_sunny
+        {"camera.viewfinder", 0xE3B4},     // center_focus_strong
+        {"photo.on.rectangle.angled", 0xE413}, // photo_library
         {"xmark", 0xE5CD},                 // close
         {"checkmark", 0xE5CA},             // check
         {"chevron.up.chevron.down", 0xE5D7}, // unfold_more

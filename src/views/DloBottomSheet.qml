@@ -18,6 +18,17 @@ Item {
     // For the instant the sheet is put where the finger let go, so the slide starts there.
     property bool placing: false
 
+    // The screen each sheet case shows; a case without one yet shows the temporary page.
+    function screenFor(kind) {
+        switch (kind) {
+        case Dlo.DloActiveSheetKind.templateManager: return templateLibrary
+        case Dlo.DloActiveSheetKind.settings: return settingsScreen
+        case Dlo.DloActiveSheetKind.filtersDeck: return filtersDeck
+        case Dlo.DloActiveSheetKind.qrScannerShare: return qrRecipe
+        default: return null
+        }
+    }
+
     DloModalPresenter {
         id: presenter
         router: host.router
@@ -98,12 +109,10 @@ Item {
                     delegate: Loader {
                         readonly property int kind: presenter.contentKind
                         width: page.width
-                        // These screens scroll inside themselves.
-                        readonly property bool ownScroll: kind === Dlo.DloActiveSheetKind.templateManager
-                            || kind === Dlo.DloActiveSheetKind.settings
-                        height: ownScroll ? scroll.height : Math.max(scroll.height, item ? item.implicitHeight : 0)
-                        sourceComponent: kind === Dlo.DloActiveSheetKind.templateManager ? templateLibrary
-                            : kind === Dlo.DloActiveSheetKind.settings ? settingsScreen : temporaryPage
+                        // The built screens scroll inside themselves.
+                        readonly property Component screen: host.screenFor(kind)
+                        height: screen ? scroll.height : Math.max(scroll.height, item ? item.implicitHeight : 0)
+                        sourceComponent: screen ? screen : temporaryPage
                     }
                 }
             }
@@ -121,6 +130,23 @@ Item {
             id: templateLibrary
             TemplateLibrarySheet {
                 store: host.store
+                onDismissRequested: host.router.dismissSheet()
+            }
+        }
+
+        Component {
+            id: filtersDeck
+            FiltersCrispQRDeckSheet {
+                store: host.store
+                onQrSheetRequested: host.router.handOver(Dlo.DloActiveSheetKind.qrScannerShare)
+            }
+        }
+
+        Component {
+            id: qrRecipe
+            QRRecipeModalView {
+                store: host.store
+                camera: host.router ? host.router.camera : null
                 onDismissRequested: host.router.dismissSheet()
             }
         }

@@ -42,6 +42,7 @@ inline constexpr KeyCoverage kKeyCoverage[] = {
     {"deck.recipesQR", 'D'},
     {"deck.scanShareQR", 'D'},
     {"deck.saveRecipe", 'D'},
+    {"deck.recipeSavedToast", 'H'},
     {"cat.shopCrisp", 'D'},
     {"cat.dloFood", 'D'},
     {"cat.cafeSkin", 'D'},

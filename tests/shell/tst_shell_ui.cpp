@@ -175,7 +175,7 @@ private slots:
     void draggedSheetKeepsLaterCover()
     {
         resize(QSize(430, 932)); // the drag leaves part of the sheet to slide away
-        router->open(DloActiveSheetKind::filtersDeck);
+        router->open(DloActiveSheetKind::framingGuides);
         animations->settle();
         QQuickItem *panel = item("sheetPanel");
         const QPoint start = panel->mapToScene(QPointF(panel->width() / 2, 8)).toPoint(); // the drag bar
@@ -184,7 +184,7 @@ private slots:
             QTest::mouseMove(window, start + QPoint(0, dy), 5);
         QTest::mouseRelease(window, Qt::LeftButton, {}, start + QPoint(0, 400), 5);
         QVERIFY(item("bottomSheet")->property("dismissing").toBool()); // reported after the slide
-        QCOMPARE(f->state().activeSheet(), std::optional(DloActiveSheet::filtersDeck()));
+        QCOMPARE(f->state().activeSheet(), std::optional(DloActiveSheet::framingGuides()));
         f->state().setActiveSheet(DloActiveSheet::batchStudio());
         animations->settle();
         QCOMPARE(f->state().activeSheet(), std::optional(DloActiveSheet::batchStudio()));
@@ -203,17 +203,17 @@ private slots:
         if (arabic)
             f->state().setLanguage(DloLanguage::ar);
         QQuickItem *panel = item("sheetPanel");
-        const auto openDeck = [&] {
-            router->open(DloActiveSheetKind::filtersDeck);
+        const auto openSheet = [&] {
+            router->open(DloActiveSheetKind::framingGuides);
             animations->settle();
-            QCOMPARE(f->state().activeSheet(), std::optional(DloActiveSheet::filtersDeck()));
+            QCOMPARE(f->state().activeSheet(), std::optional(DloActiveSheet::framingGuides()));
         };
         const auto nothingUnderneath = [&] {
             QVERIFY(!f->state().tabletopFlexMode());
             QVERIFY(!item("fullScreenCover")->isVisible());
         };
 
-        openDeck();
+        openSheet();
         const QRectF sheet = sceneRect(panel);
         // Blank places: the drag bar's sides, the line under the title, the page's side margin.
         const QList<QPointF> blanks{{12, 6}, {sheet.width() - 12, 6}, {sheet.width() - 24, 90},
@@ -221,7 +221,7 @@ private slots:
         for (const QPointF &blank : blanks) {
             click(panel, blank);
             animations->settle();
-            QVERIFY2(f->state().activeSheet() == std::optional(DloActiveSheet::filtersDeck()),
+            QVERIFY2(f->state().activeSheet() == std::optional(DloActiveSheet::framingGuides()),
                      qPrintable(QStringLiteral("blank at %1,%2: %3 up")
                                     .arg(blank.x())
                                     .arg(blank.y())
@@ -240,7 +240,7 @@ private slots:
     void screenAboveALowSheetStaysLive()
     {
         resize(QSize(430, 932));
-        router->open(DloActiveSheetKind::filtersDeck);
+        router->open(DloActiveSheetKind::framingGuides);
         animations->settle();
         QQuickItem *row = findItem(item("liveCameraView"), QStringLiteral("route_CameraSettingsView"));
         QVERIFY(sceneRect(row).bottom() < sceneRect(item("sheetPanel")).top());
@@ -253,7 +253,7 @@ private slots:
     void sheetContentScrolls()
     {
         resize(QSize(1280, 800));
-        router->open(DloActiveSheetKind::filtersDeck);
+        router->open(DloActiveSheetKind::framingGuides);
         animations->settle();
         QQuickItem *panel = item("sheetPanel");
         QQuickItem *last = findItem(panel, QStringLiteral("route_BatchCatalogStudioView"));
@@ -266,7 +266,7 @@ private slots:
             QTest::mouseMove(window, start - QPoint(0, dy), 10);
         QTest::mouseRelease(window, Qt::LeftButton, {}, start - QPoint(0, 300), 10);
         animations->settle();
-        QCOMPARE(f->state().activeSheet(), std::optional(DloActiveSheet::filtersDeck())); // still up
+        QCOMPARE(f->state().activeSheet(), std::optional(DloActiveSheet::framingGuides())); // still up
         const QRectF lastRow = sceneRect(last);
         QVERIFY2(lastRow.bottom() <= window->height() && lastRow.top() >= sceneRect(panel).top(),
                  qPrintable(QStringLiteral("last row at %1..%2").arg(lastRow.top()).arg(lastRow.bottom())));
@@ -342,7 +342,7 @@ private slots:
         }
     }
 
-    // The root screen with the half-height filter deck up, to look at.
+    // The root screen with a half-height sheet up, to look at.
     void halfSheetPictures_data() { addLayoutRows(); }
     void halfSheetPictures()
     {
@@ -350,7 +350,7 @@ private slots:
         QFETCH(bool, arabic);
         resize(size);
         f->state().setLanguage(arabic ? DloLanguage::ar : DloLanguage::en);
-        router->open(DloActiveSheetKind::filtersDeck);
+        router->open(DloActiveSheetKind::framingGuides);
         animations->settle();
         save(QStringLiteral("sheet_half_%1x%2_%3").arg(size.width()).arg(size.height()).arg(arabic ? "ar" : "en"));
         // The sheet's bottom rows scrolled into view.
@@ -384,7 +384,7 @@ private slots:
 
     void sheetCoverAndToastPictures()
     {
-        router->open(DloActiveSheetKind::filtersDeck);
+        router->open(DloActiveSheetKind::framingGuides);
         animations->settle();
         save(QStringLiteral("sheet_filters_medium"));
 

@@ -100,8 +100,8 @@ private slots:
         QVERIFY(s.savedRecipes().first().id != s.activeRecipe().id);
         QCOMPARE(s.savedRecipes().first().createdAt, f->clock.now());
         QCOMPARE(f->haptics.played(), QList<HapticFeedback>{HapticFeedback::Success});
-        QCOMPARE(s.toastMessage().value_or(QString()),
-                 L10n::t(QStringLiteral("qr.appliedToast"), s.language()));
+        // The save says it saved; the imported-and-applied text belongs to links and scans.
+        QCOMPARE(s.toastMessage().value_or(QString()), QStringLiteral("Recipe saved"));
 
         s.saveCurrentAsRecipe(QStringLiteral("  "));
         QCOMPARE(s.savedRecipes().first().name, QStringLiteral("  "));

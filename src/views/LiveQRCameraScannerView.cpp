@@ -1,0 +1,78 @@
+#include "views/LiveQRCameraScannerView.h"
+
+#include "services/CameraService.h"
+#include "services/LiveQRCameraScanner.h"
+#include "views/QRRecipeModalModel.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+LiveQRCameraScannerView::LiveQRCameraScannerView(QQuickItem *parent) : QQuickPaintedItem(parent)
+{
+}
+
+LiveQRCameraScannerView::~LiveQRCameraScannerView() = default;
+
+void LiveQRCameraScannerView::setCamera(CameraService *camera)
+{
+    if (m_camera == camera)
+        return;
+    m_camera = camera;
+    emit cameraChanged();
+    startIfReady();
+}
+
+void LiveQRCameraScannerView::setSheet(QRRecipeModalModel *sheet)
+{
+    if (m_sheet == sheet)
+        return;
+    m_sheet = sheet;
+    emit sheetChanged();
+    startIfReady();
+}
+
+void LiveQRCameraScannerView::componentComplete()
+{
+    QQuickPaintedItem::componentComplete();
+    m_complete = true;
+    startIfReady();
+}
+
+void LiveQRCameraScannerView::startIfReady()
+{
+    if (!m_complete || !m_sheet || m_scanner)
+        return;
+    QPointer<QRRecipeModalModel> sheet = m_sheet;
+    m_scanner = std::make_unique<LiveQRCameraScanner>([sheet](const DloRecipe &recipe) {
+        if (sheet)
+            sheet->applyDecodedRecipe(recipe);
+    });
+    connect(m_scanner.get(), &LiveQRCameraScanner::previewFrame, this, [this](const QImage &picture) {
+        m_picture = picture;
+        update();
+    });
+    m_scanner->start(m_camera);
+}
+
+void LiveQRCameraScannerView::paint(QPainter *painter)
+{
+    const QRectF frame = boundingRect();
+    if (frame.isEmpty())
+        return;
+    // The software scene graph clips only to rectangles: round the frame here.
+    QPainterPath clip;
+    clip.addRoundedRect(frame, 19, 19);
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setClipPath(clip);
+    painter->fillRect(frame, QColor(16, 18, 21));
+    if (m_picture.isNull())
+        return;
+    // Filling the frame: the picture's centre part with the frame's shape.
+    const QSizeF source = m_picture.size();
+    const double scale = std::max(frame.width() / source.width(), frame.height() / source.height());
+    const QSizeF shown(frame.width() / scale, frame.height() / scale);
+    const QRectF cut((source.width() - shown.width()) / 2, (source.height() - shown.height()) / 2, shown.width(),
+                     shown.height());
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawImage(frame, m_picture, cut);
+}
