@@ -9,6 +9,7 @@ Item {
     id: host
     required property RootViewModel router
     required property AppStateStore store
+    property CameraService camera: null
     property int language
 
     readonly property bool dismissing: presenter.dismissing
@@ -100,8 +101,9 @@ Item {
                         width: page.width
                         height: kind === Dlo.DloActiveSheetKind.templateManager
                             ? scroll.height : Math.max(scroll.height, item ? item.implicitHeight : 0)
-                        sourceComponent: kind === Dlo.DloActiveSheetKind.templateManager
-                            ? templateLibrary : temporaryPage
+                        sourceComponent: kind === Dlo.DloActiveSheetKind.templateManager ? templateLibrary
+                            : kind === Dlo.DloActiveSheetKind.framingGuides && host.camera ? framingGuides
+                            : temporaryPage
                     }
                 }
             }
@@ -111,6 +113,15 @@ Item {
             id: templateLibrary
             TemplateLibrarySheet {
                 store: host.store
+                onDismissRequested: host.router.dismissSheet()
+            }
+        }
+
+        Component {
+            id: framingGuides
+            FramingGuidesSheet {
+                store: host.store
+                camera: host.camera
                 onDismissRequested: host.router.dismissSheet()
             }
         }
