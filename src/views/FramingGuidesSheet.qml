@@ -83,7 +83,7 @@ Item {
                         color: antiFlip.tint
                     }
                 }
-                TapHandler { onTapped: vm.toggleAntiFlip() }
+                MouseArea { anchors.fill: parent; onClicked: vm.toggleAntiFlip() }
             }
 
             Rectangle {
@@ -104,7 +104,7 @@ Item {
                     font.pixelSize: 15
                     color: DloTheme.inkSecondary
                 }
-                TapHandler { onTapped: sheet.dismissRequested() }
+                MouseArea { anchors.fill: parent; onClicked: sheet.dismissRequested() }
             }
         }
 
@@ -178,7 +178,6 @@ Item {
                                     text: card.modelData.badge
                                     font.pixelSize: 10
                                     font.bold: true
-                                    font.features: { "tnum": 1 }
                                     color: card.selected ? "white" : DloTheme.inkSecondary
                                 }
                             }
@@ -210,7 +209,7 @@ Item {
                         }
                     }
 
-                    TapHandler { onTapped: vm.selectGuide(card.modelData.guide) }
+                    MouseArea { anchors.fill: parent; onClicked: vm.selectGuide(card.modelData.guide) }
                 }
             }
         }

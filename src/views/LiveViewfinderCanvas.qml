@@ -130,7 +130,6 @@ Item {
                     text: vm.exposureText
                     font.pixelSize: 10
                     font.bold: true
-                    font.features: { "tnum": 1 }
                     color: "white"
                 }
             }
@@ -250,7 +249,7 @@ Item {
             Capsule {
                 id: crispPill
                 objectName: "autoCrispPill"
-                width: Math.min(crispRow.implicitWidth + 22, topRow.width - trailingPill.width - 12)
+                width: Math.max(60, Math.min(crispText.implicitWidth + 35, topRow.width - trailingPill.width - 12))
                 border.color: vm.autoCrispOn
                     ? Qt.rgba(DloTheme.emeraldLock.r, DloTheme.emeraldLock.g, DloTheme.emeraldLock.b, 0.45)
                     : DloTheme.cameraBorder
@@ -266,12 +265,13 @@ Item {
                         color: vm.autoCrispOn ? DloTheme.emeraldLock : Qt.rgba(1, 1, 1, 0.35)
                     }
                     Label {
-                        width: Math.min(implicitWidth, crispRow.width - 13)
+                        id: crispText
+                        width: crispPill.width - 35
                         text: vm.autoCrispPillText
-                        font.pixelSize: 11.5
+                        font.pixelSize: 12
                     }
                 }
-                TapHandler { onTapped: vm.toggleAutoCrisp() }
+                MouseArea { anchors.fill: parent; onClicked: vm.toggleAutoCrisp() }
             }
             Item {
                 width: Math.max(4, topRow.width - crispPill.width - trailingPill.width - 16)
@@ -305,9 +305,8 @@ Item {
                     Label {
                         objectName: "levelPillText"
                         text: canvas.camera.isRecording ? vm.recordingText : vm.levelPillText
-                        font.pixelSize: 11.5
+                        font.pixelSize: 12
                         font.bold: true
-                        font.features: { "tnum": 1 }
                         color: canvas.camera.isRecording ? "white" : trailingPill.tint
                     }
                 }
@@ -412,13 +411,12 @@ Item {
                         Label {
                             objectName: "codeChipText"
                             text: vm.codeChipText
-                            font.pixelSize: chipRow.s
+                            font.pixelSize: Math.max(1, Math.round(chipRow.s))
                             font.bold: true
-                            font.features: { "tnum": 1 }
                         }
                         Glyph { symbol: "pencil"; font.pixelSize: 10; opacity: 0.72 }
                     }
-                    TapHandler { onTapped: vm.openProductCodePanel() }
+                    MouseArea { anchors.fill: parent; onClicked: vm.openProductCodePanel() }
                 }
             }
 
@@ -440,7 +438,7 @@ Item {
                         Glyph { symbol: "square.stack.3d.up.fill"; font.pixelSize: 12; color: DloTheme.coralAccent }
                         Label { text: L10n.t("camera.quickCutout", canvas.language); font.pixelSize: 12 }
                     }
-                    TapHandler { onTapped: vm.pickQuickCutout() }
+                    MouseArea { anchors.fill: parent; onClicked: vm.pickQuickCutout() }
                 }
                 Capsule {
                     id: macroBadge
@@ -474,7 +472,7 @@ Item {
                         Glyph { symbol: "viewfinder"; font.pixelSize: 12 }
                         Label { text: L10n.t("top.guides", canvas.language); font.pixelSize: 12 }
                     }
-                    TapHandler { onTapped: vm.openFramingGuides() }
+                    MouseArea { anchors.fill: parent; onClicked: vm.openFramingGuides() }
                 }
             }
         }
@@ -505,7 +503,6 @@ Item {
             text: parent.shown ? canvas.countdownSeconds + "s" : ""
             font.pixelSize: 36
             font.bold: true
-            font.features: { "tnum": 1 }
             color: "white"
         }
     }
