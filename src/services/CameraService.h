@@ -18,6 +18,7 @@
 #include <QPointF>
 #include <QSize>
 #include <QThread>
+#include <QUrl>
 #include <QUuid>
 #include <QVariant>
 #include <QVideoFrame>
@@ -29,6 +30,7 @@
 
 class CameraDevice;
 class CaptureDevice;
+class GradedVideoRecorder;
 class CaptureSession;
 enum class CameraFacing;
 
@@ -70,6 +72,9 @@ public:
     // The one consumer of raw frames. Runs on the video thread; must only keep the frame and
     // schedule its work.
     using LiveFrameHandler = std::function<void(const QVideoFrame &frame)>;
+    // The end of a recording, on the main thread: the first graded frame (null when none was made)
+    // and the movie in the photo library (none when nothing was written or writing failed).
+    using VideoRecordingFinished = std::function<void(const QImage &firstFrame, const std::optional<QUrl> &movie)>;
 
     // Receives the library identifier of a saved still, on a worker thread.
     using PhotoAssetSavedHandler = std::function<void(const QString &localIdentifier)>;
@@ -100,6 +105,7 @@ public:
     static constexpr int kThumbnailMaxSide = 320;
     static constexpr int kThumbnailJPEGQuality = 78;
     static constexpr float kTorchLevel = 0.72f;
+    static constexpr int kRecordingTickMs = 250;
 
     explicit CameraService(QObject *parent = nullptr);
     ~CameraService() override;
@@ -162,6 +168,10 @@ public:
     // Back to front or front to back; nothing while recording.
     Q_INVOKABLE void toggleCameraPosition();
 
+    // Starts a graded recording, or stops the running one (then the start's `onFinished` reports).
+    // Without a camera the recording is simulated and stopping reports the sample photo.
+    void toggleVideoRecording(VideoRecordingFinished onFinished = {});
+
     // The video output's callback, on the video thread: hands the frame to the handler unless
     // suspended. No pixel is touched.
     void handleVideoFrame(const QVideoFrame &frame);
@@ -171,7 +181,8 @@ public:
     // The same with the image assets looked up by `asset` (null for a missing one).
     static QImage loadSimulatorSamplePhoto(const std::function<QImage(const QString &name)> &asset);
 
-    // Block until everything posted to the session (or video) thread so far has run.
+    // Block until everything posted to the session (or video) thread so far has run (and the
+    // recorder has graded the frames handed to it).
     void waitForSessionQueue();
     void waitForVideoQueue();
 
@@ -204,6 +215,11 @@ private:
     // Runs `change` with the camera's configuration lock held; skipped when it cannot be taken.
     void withLockedDevice(const std::function<void(CaptureDevice &)> &change);
 
+    void startFilteredVideoRecording(VideoRecordingFinished onFinished);
+    void stopFilteredVideoRecording();
+    void startRecordingTimer();
+    void scheduleRecordingTick(int tick);
+    void setIsRecording(bool recording);
     // What one processing run decided, for the tests.
     struct StillProcessingTrace
     {
@@ -245,6 +261,8 @@ private:
     // Main thread.
     bool m_isConfigured = false;
     ScheduledTask m_focusClearTask;
+    ScheduledTask m_recordingTimer;
+    qint64 m_recordingTimerStartUs = 0;
 
     QThread m_sessionThread;
     QObject *m_sessionContext = nullptr; // lives on the session thread
@@ -265,6 +283,7 @@ private:
 
     mutable QMutex m_writerLock;
     bool m_isWriterActive = false; // guarded by m_writerLock
+    std::unique_ptr<GradedVideoRecorder> m_recorder; // video thread, after construction
 
     qint64 m_nextCaptureID = 1; // session thread only
 

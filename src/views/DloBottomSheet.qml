@@ -99,13 +99,24 @@ Item {
                     delegate: Loader {
                         readonly property int kind: presenter.contentKind
                         width: page.width
-                        height: kind === Dlo.DloActiveSheetKind.templateManager
-                            ? scroll.height : Math.max(scroll.height, item ? item.implicitHeight : 0)
+                        // These screens scroll inside themselves.
+                        readonly property bool ownScroll: kind === Dlo.DloActiveSheetKind.templateManager
+                            || kind === Dlo.DloActiveSheetKind.settings
+                        height: ownScroll ? scroll.height : Math.max(scroll.height, item ? item.implicitHeight : 0)
                         sourceComponent: kind === Dlo.DloActiveSheetKind.templateManager ? templateLibrary
+                            : kind === Dlo.DloActiveSheetKind.settings ? settingsScreen
                             : kind === Dlo.DloActiveSheetKind.framingGuides && host.camera ? framingGuides
                             : temporaryPage
                     }
                 }
+            }
+        }
+
+        Component {
+            id: settingsScreen
+            CameraSettingsView {
+                store: host.store
+                router: host.router
             }
         }
 

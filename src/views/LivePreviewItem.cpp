@@ -1,6 +1,6 @@
 #include "views/LivePreviewItem.h"
 
-#include "platform/imagekit/GeometryFilters.h"
+#include "platform/VideoFrameScaler.h"
 #include "services/AutoCrispGradingEngine.h"
 #include "services/CameraService.h"
 
@@ -28,62 +28,6 @@ QThreadPool &livePool()
 }
 
 const QColor kClearColor = QColor::fromRgbF(0.063f, 0.071f, 0.082f, 1.0f);
-
-inline uchar clampByte(int v)
-{
-    return uchar(std::clamp(v, 0, 255));
-}
-
-// Full-range BT.601, as the camera is set up to deliver, in 16.16 fixed point.
-inline void yuvToRgba(int y, int u, int v, uchar *out)
-{
-    const int d = u - 128, e = v - 128;
-    const int yy = y << 16;
-    out[0] = clampByte((yy + 91881 * e + 32768) >> 16);
-    out[1] = clampByte((yy - 22554 * d - 46802 * e + 32768) >> 16);
-    out[2] = clampByte((yy + 116130 * d + 32768) >> 16);
-    out[3] = 255;
-}
-
-// The frame's pixels inside `rect` as RGBA, or null when the frame cannot be read here.
-QImage framePart(const QVideoFrame &source, const QRect &rect)
-{
-    QVideoFrame frame = source; // shared; mapping does not copy pixels
-    if (!frame.map(QVideoFrame::ReadOnly))
-        return {};
-    QImage out(rect.size(), QImage::Format_RGBA8888_Premultiplied);
-    const QVideoFrameFormat::PixelFormat format = frame.pixelFormat();
-    if (format == QVideoFrameFormat::Format_NV12) {
-        for (int y = 0; y < rect.height(); ++y) {
-            const int sy = rect.y() + y;
-            const uchar *luma = frame.bits(0) + sy * frame.bytesPerLine(0);
-            const uchar *chroma = frame.bits(1) + (sy / 2) * frame.bytesPerLine(1);
-            uchar *dst = out.scanLine(y);
-            for (int x = 0; x < rect.width(); ++x) {
-                const int sx = rect.x() + x;
-                const int c = sx & ~1;
-                yuvToRgba(luma[sx], chroma[c], chroma[c + 1], dst + 4 * x);
-            }
-        }
-    } else if (format == QVideoFrameFormat::Format_BGRA8888 || format == QVideoFrameFormat::Format_BGRX8888) {
-        for (int y = 0; y < rect.height(); ++y) {
-            const uchar *src = frame.bits(0) + (rect.y() + y) * frame.bytesPerLine(0) + 4 * rect.x();
-            uchar *dst = out.scanLine(y);
-            for (int x = 0; x < rect.width(); ++x) {
-                dst[4 * x] = src[4 * x + 2];
-                dst[4 * x + 1] = src[4 * x + 1];
-                dst[4 * x + 2] = src[4 * x];
-                dst[4 * x + 3] = 255;
-            }
-        }
-    } else {
-        frame.unmap();
-        // Formats a webcam may choose: Qt's own conversion.
-        return source.toImage().copy(rect).convertToFormat(QImage::Format_RGBA8888_Premultiplied);
-    }
-    frame.unmap();
-    return out;
-}
 
 } // namespace
 
@@ -240,20 +184,9 @@ void LivePreviewItem::frameGraded(QImage image, qint64 arrivalUs)
 
 QImage LivePreviewItem::aspectFilledImage(const QVideoFrame &frame, QSize size)
 {
-    const QSize extent = frame.size();
-    if (extent.isEmpty() || size.isEmpty())
-        return {};
-    // Scale to cover, centre, and cut the overflow equally on both sides: the kept source part is
-    // the target size divided by the scale.
-    const double s = std::max(double(size.width()) / std::max(extent.width(), 1),
-                              double(size.height()) / std::max(extent.height(), 1));
-    const int keptW = std::clamp(int(std::lround(size.width() / s)), 1, extent.width());
-    const int keptH = std::clamp(int(std::lround(size.height() / s)), 1, extent.height());
-    const QRect kept((extent.width() - keptW) / 2, (extent.height() - keptH) / 2, keptW, keptH);
-    const QImage part = framePart(frame, kept);
-    if (part.isNull())
-        return {};
-    return imagekit::resize(imagekit::Image(part), size).bitmap();
+    // One scaler per grading thread: it keeps its converter between frames.
+    thread_local VideoFrameScaler scaler;
+    return scaler.aspectFill(frame, size).bitmap();
 }
 
 QImage LivePreviewItem::gradeFrame(const QVideoFrame &frame, QSize size, const LiveRenderSnapshot &look,

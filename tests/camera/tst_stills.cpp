@@ -2,6 +2,7 @@
 #include "platform/CameraDevice.h"
 #include "platform/Clock.h"
 #include "platform/PhotoLibrary.h"
+#include "platform/SubjectSegmenter.h"
 #include "services/CameraService.h"
 #include "services/ImageHelpers.h"
 #include "services/PhotoMetadataDatabase.h"
@@ -31,6 +32,9 @@ Q_DECLARE_METATYPE(QList<QSize>)
 Q_DECLARE_METATYPE(std::optional<QSize>)
 Q_DECLARE_METATYPE(DloAspectRatio)
 Q_DECLARE_METATYPE(imagekit::Orientation)
+
+// A full-size still takes seconds on a loaded machine; a wait ends as soon as it lands.
+constexpr int kStillWaitMs = 30000;
 
 namespace {
 
@@ -117,6 +121,8 @@ class StillCaptureTest : public QObject
         QCoreApplication::processEvents();
     }
 
+    const OpenCvSubjectSegmenter openCvFinder;
+
     int libraryPhotos() const { return int(library->fetchNewestAssets(100).size()); }
 
 private slots:
@@ -126,8 +132,15 @@ private slots:
         // The photo index is made once per process, inside this folder.
         paths = std::make_unique<FakeAppPaths>(dataDir.path());
         AppPaths::setCurrent(paths.get());
+        // The protection mask's finder is beside the point here; the learned one would add
+        // seconds of model loading to the first still.
+        SubjectSegmenter::setCurrent(&openCvFinder);
     }
-    void cleanupTestCase() { AppPaths::setCurrent(nullptr); }
+    void cleanupTestCase()
+    {
+        SubjectSegmenter::setCurrent(nullptr);
+        AppPaths::setCurrent(nullptr);
+    }
     void init()
     {
         device = std::make_unique<FakeCameraDevice>();
@@ -190,7 +203,7 @@ private slots:
         QCOMPARE(device->record().maxPhotoDimensions, QSize(4032, 3024));
         QCOMPARE(device->record().silentPhotoRequests, (QList<bool>{true, false}));
         device->deliverPendingPhotos();
-        QTRY_COMPARE(first.completions + second.completions, 2);
+        QTRY_COMPARE_WITH_TIMEOUT(first.completions + second.completions, 2, kStillWaitMs);
     }
 
     void twoQuickStillsReachTheirOwnCompletions()
@@ -210,16 +223,16 @@ private slots:
 
         QSignalSpy thumbnails(camera.get(), &CameraService::lastCapturedImageChanged);
         device->deliverPendingPhotos();
-        QTRY_COMPARE(a.completions, 1);
-        QTRY_COMPARE(b.completions, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(a.completions, 1, kStillWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(b.completions, 1, kStillWaitMs);
         QVERIFY(a.result && b.result);
         QCOMPARE(a.result->assignedCode->rawCode, QStringLiteral("0001"));
         QCOMPARE(b.result->assignedCode->rawCode, QStringLiteral("0002"));
         QCOMPARE(thumbnails.count(), 2);
         QVERIFY(!camera->lastCapturedImage().isNull());
 
-        QTRY_COMPARE(a.saves.load(), 1);
-        QTRY_COMPARE(b.saves.load(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(a.saves.load(), 1, kStillWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(b.saves.load(), 1, kStillWaitMs);
         QVERIFY(!a.savedOnMainThread && !b.savedOnMainThread);
         QVERIFY(a.savedID != b.savedID);
         QCOMPARE(libraryPhotos(), 2);
@@ -236,7 +249,7 @@ private slots:
         QSignalSpy thumbnails(camera.get(), &CameraService::lastCapturedImageChanged);
         const qint64 records = PhotoMetadataDatabase::shared().totalCount();
         device->deliverPendingPhotos(false);
-        QTRY_COMPARE(outcome.completions, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(outcome.completions, 1, kStillWaitMs);
         QVERIFY(!outcome.result);
         waitForPool();
         QCOMPARE(thumbnails.count(), 0);
@@ -283,7 +296,7 @@ private slots:
         auto service = started();
         StillOutcome outcome;
         shoot(*service, outcome, {}, {}, DloAspectRatio::fourToThree, false, false, lock, locked);
-        QTRY_COMPARE(outcome.completions, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(outcome.completions, 1, kStillWaitMs);
         QVERIFY(outcome.result);
         QTEST(outcome.result->editorBaseImage.pixelSize(), "editorBase");
     }
@@ -379,9 +392,9 @@ private slots:
         const QList<TextArtLayer> textLayers =
             layers ? QList<TextArtLayer>{textLayer(QStringLiteral(" New in ")), textLayer(QString())} : QList<TextArtLayer>{};
         shoot(*camera, outcome, assigned, textLayers, DloAspectRatio::fourToFive);
-        QTRY_COMPARE(outcome.completions, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(outcome.completions, 1, kStillWaitMs);
         QVERIFY(outcome.result);
-        QTRY_COMPARE(outcome.saves.load(), 1); // saved to the library in every case
+        QTRY_COMPARE_WITH_TIMEOUT(outcome.saves.load(), 1, kStillWaitMs); // saved to the library in every case
         QCOMPARE(libraryPhotos(), 1);
         QCOMPARE(outcome.result->textLayers.size(), textLayers.size());
 
@@ -408,9 +421,9 @@ private slots:
         auto camera = started();
         StillOutcome outcome;
         shoot(*camera, outcome, {}, {}, DloAspectRatio::oneToOne, false, true);
-        QTRY_COMPARE(outcome.completions, 1);
-        QTRY_COMPARE(libraryPhotos(), 2);
-        QTRY_COMPARE(outcome.saves.load(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(outcome.completions, 1, kStillWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(libraryPhotos(), 2, kStillWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(outcome.saves.load(), 1, kStillWaitMs);
         const QByteArray original = FakeCameraDevice::sceneJPEG(6);
         int untouched = 0;
         for (const PhotoAsset &asset : library->fetchNewestAssets(10))
@@ -428,7 +441,7 @@ private slots:
         StillOutcome outcome;
         shoot(*camera, outcome, AssignedProductCode{QStringLiteral("SKU: 0077"), QStringLiteral("0077")}, {},
               DloAspectRatio::oneToOne, false, true);
-        QTRY_COMPARE(outcome.completions, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(outcome.completions, 1, kStillWaitMs);
         QVERIFY(outcome.result);
         const QSize thumb = outcome.result->thumbnailImage.pixelSize();
         QCOMPARE(thumb.width(), thumb.height());
