@@ -7,14 +7,31 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QSignalSpy>
+#include <QEventLoop>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
+
+// Runs the event loop until the model publishes a sample or `ms` pass; true when one came.
+bool waitRendered(LiveViewfinderModel &model, int ms)
+{
+    QEventLoop loop;
+    bool rendered = false;
+    const auto link = QObject::connect(&model, &LiveViewfinderModel::sampleRendered, &loop, [&] {
+        rendered = true;
+        loop.quit();
+    });
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    QObject::disconnect(link);
+    return rendered;
+}
 
 struct Fallback
 {
@@ -38,9 +55,8 @@ struct Fallback
         model = std::make_unique<LiveViewfinderModel>();
         model->setStore(store);
         model->setCamera(camera.get());
-        QSignalSpy first(model.get(), &LiveViewfinderModel::sampleRendered);
         model->setActive(true);
-        first.wait(5000);
+        waitRendered(*model, 5000);
     }
     ~Fallback()
     {
@@ -64,9 +80,8 @@ void BM_FallbackSampleRender(benchmark::State &state)
     Fallback f;
     int step = 0;
     for (auto _ : state) {
-        QSignalSpy rendered(f.model.get(), &LiveViewfinderModel::sampleRendered);
         f.setStrength(20 + (step++ % 60));
-        if (!rendered.wait(5000))
+        if (!waitRendered(*f.model, 5000))
             state.SkipWithError("no render");
     }
 }
@@ -79,7 +94,6 @@ void BM_SliderDrag(benchmark::State &state)
     Fallback f;
     double lastMs = 0;
     for (auto _ : state) {
-        QSignalSpy rendered(f.model.get(), &LiveViewfinderModel::sampleRendered);
         QElapsedTimer frame;
         for (int i = 0; i < 60; ++i) {
             frame.start();
@@ -89,15 +103,21 @@ void BM_SliderDrag(benchmark::State &state)
         }
         QElapsedTimer release;
         release.start();
+        double publishedMs = -1;
+        const auto link = QObject::connect(f.model.get(), &LiveViewfinderModel::sampleRendered, f.model.get(),
+                                           [&] { publishedMs = double(release.nsecsElapsed()) / 1e6; });
         f.setStrength(95);
         const QString wanted = f.model->renderFingerprint();
-        rendered.clear();
-        while (rendered.isEmpty() && release.elapsed() < 5000)
-            rendered.wait(1000);
-        lastMs = double(release.nsecsElapsed()) / 1e6;
-        if (f.model->renderFingerprint() != wanted)
-            state.SkipWithError("look changed");
-        state.SetIterationTime(lastMs / 1000);
+        // Only the newest render may publish, so the last picture after the release is the final one.
+        while (release.elapsed() < 3000 && (publishedMs < 0 || f.model->rendersRunning() > 0))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        f.model->waitForRenders();
+        QCoreApplication::processEvents();
+        QObject::disconnect(link);
+        lastMs = publishedMs;
+        if (publishedMs < 0 || f.model->renderFingerprint() != wanted)
+            state.SkipWithError("no final picture");
+        state.SetIterationTime(std::max(lastMs, 0.0) / 1000);
     }
     state.counters["maxRendersAtOnce"] = f.model->maxRendersSeen();
     state.counters["releaseToFinalMs"] = lastMs;
