@@ -49,6 +49,19 @@ const QList<Entry> &table()
         {"pencil", 0xE3C9},                // edit
         {"trash", 0xE872},                 // delete
         {"trash.circle.fill", 0xE92B},     // delete_forever
+        {"sun.max.fill", 0xE430},          // wb_sunny
+        {"sun.min", 0xE1AD},               // brightness_low
+        {"arrow.left.and.right", 0xE8D4},  // swap_horiz
+        {"level", 0xE41C},                 // straighten
+        {"square.stack.3d.up.fill", 0xE53B}, // layers
+        {"camera.macro", 0xE545},          // local_florist
+        {"viewfinder", 0xE3B4},            // center_focus_strong
+        {"flask", 0xE544},                 // local_drink
+        {"handbag", 0xE54C},               // local_mall
+        {"square.grid.2x2", 0xE5C3},       // apps
+        {"cup.and.saucer", 0xE541},        // local_cafe
+        {"nosign", 0xE14B},                // block
+        {"lock.rotation", 0xE1C0},         // screen_lock_rotation
     };
     return entries;
 }

@@ -34,6 +34,7 @@ QColor coralAccent() { static const QColor c = DloPalette::color(DloPalette::cor
 QColor coralTint() { static const QColor c = withOpacity(DloPalette::color(DloPalette::coral), 0.12); return c; }
 QColor emeraldLock() { static const QColor c = DloPalette::color(DloPalette::emerald); return c; }
 QColor emeraldTint() { static const QColor c = withOpacity(DloPalette::color(DloPalette::emerald), 0.14); return c; }
+QColor amberBadge() { static const QColor c = QColor::fromRgb(0xF5, 0x9E, 0x0B); return c; }
 
 QColor platformSheetBackground() { return QColor(Qt::white); }
 QColor systemRed() { static const QColor c = QColor::fromRgb(255, 59, 48); return c; }

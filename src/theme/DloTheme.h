@@ -22,6 +22,7 @@ QColor coralAccent();   // slider tint, shutter ring, video shutter
 QColor coralTint();
 QColor emeraldLock();   // success green; the toast's check mark
 QColor emeraldTint();
+QColor amberBadge();    // the macro badge
 
 // The background a sheet gets when it names none, and the system red of the recording shutter.
 QColor platformSheetBackground();
@@ -51,6 +52,7 @@ class DloThemeQml : public QObject
     Q_PROPERTY(QColor coralTint READ coralTint CONSTANT)
     Q_PROPERTY(QColor emeraldLock READ emeraldLock CONSTANT)
     Q_PROPERTY(QColor emeraldTint READ emeraldTint CONSTANT)
+    Q_PROPERTY(QColor amberBadge READ amberBadge CONSTANT)
     Q_PROPERTY(QColor platformSheetBackground READ platformSheetBackground CONSTANT)
     Q_PROPERTY(QColor systemRed READ systemRed CONSTANT)
 
@@ -70,6 +72,7 @@ public:
     static QColor coralTint() { return DloTheme::coralTint(); }
     static QColor emeraldLock() { return DloTheme::emeraldLock(); }
     static QColor emeraldTint() { return DloTheme::emeraldTint(); }
+    static QColor amberBadge() { return DloTheme::amberBadge(); }
     static QColor platformSheetBackground() { return DloTheme::platformSheetBackground(); }
     static QColor systemRed() { return DloTheme::systemRed(); }
 

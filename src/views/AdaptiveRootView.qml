@@ -80,6 +80,7 @@ Item {
         anchors.fill: parent
         router: router
         store: root.store
+        camera: root.camera
         language: root.store.language
         // A cover rising over a leaving sheet takes the presses alone.
         enabled: !cover.visible

@@ -9,6 +9,7 @@ Item {
     id: host
     required property RootViewModel router
     required property AppStateStore store
+    property CameraService camera: null
     property int language
 
     readonly property bool dismissing: presenter.dismissing
@@ -25,6 +26,7 @@ Item {
         case Dlo.DloActiveSheetKind.settings: return settingsScreen
         case Dlo.DloActiveSheetKind.filtersDeck: return filtersDeck
         case Dlo.DloActiveSheetKind.qrScannerShare: return qrRecipe
+        case Dlo.DloActiveSheetKind.framingGuides: return host.camera ? framingGuides : null
         default: return null
         }
     }
@@ -109,9 +111,11 @@ Item {
                     delegate: Loader {
                         readonly property int kind: presenter.contentKind
                         width: page.width
-                        // The built screens scroll inside themselves.
                         readonly property Component screen: host.screenFor(kind)
-                        height: screen ? scroll.height : Math.max(scroll.height, item ? item.implicitHeight : 0)
+                        // Most built screens scroll inside themselves; the rest scroll with the sheet.
+                        readonly property bool ownScroll: screen !== null
+                            && kind !== Dlo.DloActiveSheetKind.framingGuides
+                        height: ownScroll ? scroll.height : Math.max(scroll.height, item ? item.implicitHeight : 0)
                         sourceComponent: screen ? screen : temporaryPage
                     }
                 }
@@ -147,6 +151,15 @@ Item {
             QRRecipeModalView {
                 store: host.store
                 camera: host.router ? host.router.camera : null
+                onDismissRequested: host.router.dismissSheet()
+            }
+        }
+
+        Component {
+            id: framingGuides
+            FramingGuidesSheet {
+                store: host.store
+                camera: host.camera
                 onDismissRequested: host.router.dismissSheet()
             }
         }

@@ -230,7 +230,7 @@ private slots:
             nothingUnderneath();
         }
 
-        click(findItem(panel, QStringLiteral("closeButton")));
+        click(findItem(panel, QStringLiteral("guidesClose")));
         animations->settle();
         QCOMPARE(f->state().activeSheet(), std::nullopt);
         nothingUnderneath();
@@ -256,7 +256,8 @@ private slots:
         router->open(DloActiveSheetKind::framingGuides);
         animations->settle();
         QQuickItem *panel = item("sheetPanel");
-        QQuickItem *last = findItem(panel, QStringLiteral("route_BatchCatalogStudioView"));
+        QQuickItem *last = findItem(
+            panel, QStringLiteral("guideCard%1").arg(int(FramingGuideType::guideOff)));
         QVERIFY(last);
         QVERIFY(sceneRect(last).bottom() > window->height());
 
@@ -269,11 +270,10 @@ private slots:
         QCOMPARE(f->state().activeSheet(), std::optional(DloActiveSheet::framingGuides())); // still up
         const QRectF lastRow = sceneRect(last);
         QVERIFY2(lastRow.bottom() <= window->height() && lastRow.top() >= sceneRect(panel).top(),
-                 qPrintable(QStringLiteral("last row at %1..%2").arg(lastRow.top()).arg(lastRow.bottom())));
+                 qPrintable(QStringLiteral("last card at %1..%2").arg(lastRow.top()).arg(lastRow.bottom())));
         click(last);
-        QCOMPARE(f->state().activeSheet(), std::nullopt); // handed over after the delay
-        f->clock.advance(ModalHandOver::kDelayMs);
-        QCOMPARE(f->state().activeSheet(), std::optional(DloActiveSheet::batchStudio()));
+        QTRY_COMPARE(f->state().selectedGuide(), FramingGuideType::guideOff);
+        QCOMPARE(f->state().activeSheet(), std::optional(DloActiveSheet::framingGuides())); // stays open
     }
 
     // Escape closes the sheet or cover that is up, as its close button does.
@@ -326,11 +326,14 @@ private slots:
         QFETCH(bool, arabic);
         resize(size);
         f->state().setLanguage(arabic ? DloLanguage::ar : DloLanguage::en);
-        router->open(DloActiveSheetKind::qrScannerShare);
+        router->open(DloActiveSheetKind::framingGuides);
         animations->settle();
         QQuickItem *panel = item("sheetPanel");
-        const QRectF title = sceneRect(findItem(panel, QStringLiteral("pageTitle")));
-        const QRectF close = sceneRect(findItem(panel, QStringLiteral("closeButton")));
+        QQuickItem *titleItem = findItem(panel, QStringLiteral("guidesTitle"));
+        QQuickItem *closeItem = findItem(panel, QStringLiteral("guidesClose"));
+        QVERIFY(titleItem && closeItem);
+        const QRectF title = sceneRect(titleItem);
+        const QRectF close = sceneRect(closeItem);
         const QRectF sheet = sceneRect(panel);
         QVERIFY(!title.intersects(close));
         if (arabic) {
