@@ -44,7 +44,7 @@ void DloClippedFillImage::paint(QPainter *painter)
     if (m_image.isNull() || frame.isEmpty())
         return;
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth());
     QPainterPath clip;
     const qreal radius = std::min({m_cornerRadius, frame.width() / 2, frame.height() / 2});
     clip.addRoundedRect(frame, radius, radius);

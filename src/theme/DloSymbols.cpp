@@ -7,6 +7,17 @@ const QList<Entry> &table()
     // Codepoints of Debian's fonts-material-design-icons-iconfont.
     static const QList<Entry> entries = {
         {"checkmark.circle.fill", 0xE86C}, // check_circle
+        {"photo.stack", 0xE413},           // photo_library
+        {"photo.stack.fill", 0xE413},      // photo_library
+        {"plus.circle.fill", 0xE147},      // add_circle
+        {"aspectratio", 0xE85B},           // aspect_ratio
+        {"checkmark.square.fill", 0xE834}, // check_box
+        {"square", 0xE835},                // check_box_outline_blank
+        {"number.square", 0xE638},         // confirmation_number
+        {"play.fill", 0xE037},             // play_arrow
+        {"qrcode", 0xE3C2},                // crop_free
+        {"checkmark.seal.fill", 0xE8E8},   // verified_user
+        {"square.and.arrow.down.on.square", 0xE2C4}, // file_download
         {"xmark", 0xE5CD},                 // close
         {"checkmark", 0xE5CA},             // check
         {"chevron.up.chevron.down", 0xE5D7}, // unfold_more

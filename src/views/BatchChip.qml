@@ -1,0 +1,39 @@
+import QtQuick
+import Rudiru
+
+// A deck chip: a symbol and a short text, coral while on.
+Rectangle {
+    id: chip
+    property bool on: false
+    property string symbol
+    property string label
+    property real padding: 9
+    signal tapped()
+    readonly property color ink: on ? DloTheme.coralAccent : DloTheme.inkSecondary
+    implicitWidth: content.implicitWidth + 2 * padding
+    implicitHeight: 36
+    radius: 10
+    color: on ? DloTheme.coralTint : DloTheme.studioBg
+    border.width: 1
+    border.color: on ? Qt.rgba(DloTheme.coralAccent.r, DloTheme.coralAccent.g, DloTheme.coralAccent.b, 0.45)
+                     : DloTheme.studioBorder
+    Row {
+        id: content
+        anchors.centerIn: parent
+        width: Math.min(implicitWidth, chip.width - 2 * chip.padding)
+        spacing: 4
+        BatchSymbol { id: icon; symbol: chip.symbol; size: 14; color: chip.ink; anchors.verticalCenter: parent.verticalCenter }
+        Text {
+            width: Math.min(implicitWidth, content.width - icon.width - 4)
+            text: chip.label
+            font.pixelSize: 11.5; font.weight: Font.DemiBold
+            color: chip.ink
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 9
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            anchors.verticalCenter: parent.verticalCenter
+        }
+    }
+    MouseArea { anchors.fill: parent; onClicked: chip.tapped() }
+}
