@@ -82,7 +82,7 @@ Grid {
                     Text {
                         visible: text.length > 0
                         text: tile.modelData.durationText
-                        font.pixelSize: 10; font.bold: true; font.features: { "tnum": 1 }
+                        font.pixelSize: 10; font.bold: true
                         color: "white"
                         anchors.verticalCenter: parent.verticalCenter
                     }
@@ -107,7 +107,7 @@ Grid {
                         anchors.centerIn: parent
                         width: parent.width - 12
                         text: tile.modelData.codeText
-                        font.pixelSize: 9; font.bold: true; font.features: { "tnum": 1 }
+                        font.pixelSize: 9; font.bold: true
                         color: "white"
                         elide: Text.ElideRight
                         maximumLineCount: 1
@@ -120,7 +120,7 @@ Grid {
                     height: markText.implicitHeight + 4
                     radius: height / 2
                     color: DloTheme.coralAccent
-                    Text { id: markText; anchors.centerIn: parent; text: "Aa"; font.pixelSize: 8.5; font.bold: true; color: "white" }
+                    Text { id: markText; anchors.centerIn: parent; text: "Aa"; font.pixelSize: 8; font.bold: true; color: "white" }
                 }
             }
 

@@ -14,9 +14,22 @@
 
 using imagekit::Image;
 
+namespace {
+
+// Qt's JPEG reader fills a cut-short file with grey and reports success. Markers cannot occur
+// inside entropy-coded data, so a whole file has its end marker after its last scan.
+bool cutShortJpeg(const QByteArray &bytes)
+{
+    if (!bytes.startsWith("\xFF\xD8"))
+        return false;
+    return bytes.lastIndexOf("\xFF\xD9") < bytes.lastIndexOf("\xFF\xDA");
+}
+
+} // namespace
+
 std::optional<Image> BatchCatalogLoader::decodeBounded(const QByteArray &bytes, int maxSide)
 {
-    if (bytes.isEmpty())
+    if (bytes.isEmpty() || cutShortJpeg(bytes))
         return std::nullopt;
     imagekit::PhotoReader reader(bytes);
     if (!reader.canRead())

@@ -17,7 +17,7 @@
 #include <atomic>
 #include <memory>
 
-class RootViewModel;
+#include "views/RootViewModel.h"
 
 // The batch studio screen: the catalogue grid, the focused item's graded preview, the recipe QR
 // card, the header counts and the export deck's settings, for one presentation of the screen.
@@ -42,8 +42,10 @@ class BatchCatalogStudioModel : public QObject
     Q_PROPERTY(bool catalogEmpty READ catalogEmpty NOTIFY tilesChanged)
     // The graded preview, else the focused item's own picture; null when there is neither.
     Q_PROPERTY(QImage previewImage READ previewImage NOTIFY previewChanged)
+    Q_PROPERTY(bool hasPreviewImage READ hasPreviewImage NOTIFY previewChanged)
     Q_PROPERTY(QString previewKey READ previewKey NOTIFY previewKeyChanged)
     Q_PROPERTY(QImage qrImage READ qrImage NOTIFY qrImageChanged)
+    Q_PROPERTY(bool hasQrImage READ hasQrImage NOTIFY qrImageChanged)
     Q_PROPERTY(QString recipeName READ recipeName NOTIFY settingsChanged)
     Q_PROPERTY(bool applyBackdrop READ applyBackdrop NOTIFY settingsChanged)
     Q_PROPERTY(bool autoProductCode READ autoProductCode NOTIFY settingsChanged)
@@ -85,6 +87,8 @@ public:
     QImage renderedPreview() const { return m_renderedPreview; }
     QString previewKey() const;
     QImage qrImage() const { return m_qrImage; }
+    bool hasQrImage() const { return !m_qrImage.isNull(); }
+    bool hasPreviewImage() const { return !previewImage().isNull(); }
     QString recipeName() const { return m_store ? m_store->activeRecipe().name : QString(); }
     bool applyBackdrop() const { return m_store && m_store->batchApplyStudioBackdrop(); }
     bool autoProductCode() const { return m_store && m_store->batchAutoProductCode(); }

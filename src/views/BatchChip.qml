@@ -10,7 +10,7 @@ Rectangle {
     property real padding: 9
     signal tapped()
     readonly property color ink: on ? DloTheme.coralAccent : DloTheme.inkSecondary
-    implicitWidth: content.implicitWidth + 2 * padding
+    implicitWidth: icon.implicitWidth + 4 + labelText.implicitWidth + 2 * padding
     implicitHeight: 36
     radius: 10
     color: on ? DloTheme.coralTint : DloTheme.studioBg
@@ -20,13 +20,13 @@ Rectangle {
     Row {
         id: content
         anchors.centerIn: parent
-        width: Math.min(implicitWidth, chip.width - 2 * chip.padding)
         spacing: 4
         BatchSymbol { id: icon; symbol: chip.symbol; size: 14; color: chip.ink; anchors.verticalCenter: parent.verticalCenter }
         Text {
-            width: Math.min(implicitWidth, content.width - icon.width - 4)
+            id: labelText
+            width: Math.max(0, Math.min(implicitWidth, chip.width - 2 * chip.padding - icon.width - 4))
             text: chip.label
-            font.pixelSize: 11.5; font.weight: Font.DemiBold
+            font.pixelSize: 11; font.weight: Font.DemiBold
             color: chip.ink
             fontSizeMode: Text.HorizontalFit
             minimumPixelSize: 9

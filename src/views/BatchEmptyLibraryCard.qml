@@ -57,7 +57,7 @@ Rectangle {
                 BatchSymbol { symbol: "plus.circle.fill"; size: 17; color: "white"; anchors.verticalCenter: parent.verticalCenter }
                 Text {
                     text: L10n.t("batch.pickFromLibrary", card.language)
-                    font.pixelSize: 14.5; font.bold: true; color: "white"
+                    font.pixelSize: 14; font.bold: true; color: "white"
                     anchors.verticalCenter: parent.verticalCenter
                 }
             }
@@ -76,7 +76,7 @@ Rectangle {
                 BatchSymbol { symbol: "sparkles"; size: 14; color: DloTheme.inkPrimary; anchors.verticalCenter: parent.verticalCenter }
                 Text {
                     text: L10n.t("batch.trySamples", card.language)
-                    font.pixelSize: 13.5; font.weight: Font.DemiBold; color: DloTheme.inkPrimary
+                    font.pixelSize: 13; font.weight: Font.DemiBold; color: DloTheme.inkPrimary
                     anchors.verticalCenter: parent.verticalCenter
                 }
             }

@@ -19,7 +19,7 @@ Rectangle {
         Text {
             objectName: "batchExportLabel"
             text: L10n.tf("batch.exportAll", button.language, [button.store.selectedCatalogCount])
-            font.pixelSize: 15; font.bold: true; font.features: { "tnum": 1 }
+            font.pixelSize: 15; font.bold: true
             color: "white"
             anchors.verticalCenter: parent.verticalCenter
         }

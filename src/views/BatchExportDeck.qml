@@ -45,7 +45,7 @@ Rectangle {
                     BatchSymbol { symbol: "aspectratio"; size: 14; color: DloTheme.inkPrimary; anchors.verticalCenter: parent.verticalCenter }
                     Text {
                         text: L10n.t(deck.model.aspectLabelKeys[deck.model.aspectIndex], deck.language)
-                        font.pixelSize: 12.5; font.weight: Font.DemiBold; color: DloTheme.inkPrimary
+                        font.pixelSize: 12; font.weight: Font.DemiBold; color: DloTheme.inkPrimary
                         anchors.verticalCenter: parent.verticalCenter
                     }
                     BatchSymbol { symbol: "chevron.up.chevron.down"; size: 12; color: DloTheme.inkPrimary; anchors.verticalCenter: parent.verticalCenter }
@@ -93,7 +93,7 @@ Rectangle {
                 Text {
                     Layout.maximumWidth: 90
                     text: L10n.t("batch.shopLogoOn", deck.language)
-                    font.pixelSize: 11.5; font.weight: Font.DemiBold; color: DloTheme.inkPrimary
+                    font.pixelSize: 11; font.weight: Font.DemiBold; color: DloTheme.inkPrimary
                     fontSizeMode: Text.HorizontalFit
                     minimumPixelSize: 9
                     elide: Text.ElideRight

@@ -32,7 +32,6 @@ RowLayout {
             Layout.fillWidth: true
             text: L10n.tf("batch.title", bar.language, [bar.store.selectedCatalogCount])
             font.pixelSize: 18; font.bold: true
-            font.features: { "tnum": 1 }
             color: DloTheme.inkPrimary
             elide: Text.ElideRight
             horizontalAlignment: Text.AlignLeft
@@ -43,7 +42,6 @@ RowLayout {
             text: L10n.tf("batch.subtitle", bar.language,
                           [bar.store.selectedPhotoCount, bar.store.selectedVideoCount])
             font.pixelSize: 12; font.weight: Font.Medium
-            font.features: { "tnum": 1 }
             color: DloTheme.inkSecondary
             elide: Text.ElideRight
             horizontalAlignment: Text.AlignLeft

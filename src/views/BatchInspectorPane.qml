@@ -26,7 +26,7 @@ Rectangle {
             objectName: "batchPreview"
             Layout.fillWidth: true
             Layout.preferredHeight: 196
-            readonly property bool hasImage: !pane.model.previewImage.isNull
+            readonly property bool hasImage: pane.model.hasPreviewImage
 
             DloClippedFillImage {
                 objectName: "batchPreviewImage"
@@ -61,7 +61,7 @@ Rectangle {
                     BatchSymbol { symbol: "checkmark.seal.fill"; size: 12; color: "white"; anchors.verticalCenter: parent.verticalCenter }
                     Text {
                         text: L10n.t("editor.trueColorBadge", pane.language)
-                        font.pixelSize: 10.5; font.bold: true; font.features: { "tnum": 1 }
+                        font.pixelSize: 10; font.bold: true
                         color: "white"
                         anchors.verticalCenter: parent.verticalCenter
                     }
@@ -98,7 +98,7 @@ Rectangle {
                         anchors.fill: parent
                         anchors.leftMargin: 6; anchors.rightMargin: 6
                         text: L10n.t(parent.modelData.key, pane.language)
-                        font.pixelSize: 11.5
+                        font.pixelSize: 11
                         font.weight: parent.active ? Font.Bold : Font.Medium
                         color: parent.active ? DloTheme.coralAccent : DloTheme.inkPrimary
                         horizontalAlignment: Text.AlignHCenter

@@ -29,13 +29,13 @@ Rectangle {
                 objectName: "batchQrImage"
                 anchors.centerIn: parent
                 width: 64; height: 64
-                visible: !card.model.qrImage.isNull
+                visible: card.model.hasQrImage
                 image: card.model.qrImage
                 smooth: false
             }
             BatchSymbol {
                 anchors.centerIn: parent
-                visible: card.model.qrImage.isNull
+                visible: !card.model.hasQrImage
                 symbol: "qrcode"; size: 28; color: DloTheme.inkSecondary
             }
         }
@@ -82,7 +82,7 @@ Rectangle {
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: L10n.t("batch.shareQR", card.language)
-                    font.pixelSize: 10.5; font.bold: true; color: DloTheme.coralAccent
+                    font.pixelSize: 10; font.bold: true; color: DloTheme.coralAccent
                 }
             }
             MouseArea { anchors.fill: parent; onClicked: card.model.shareQR() }
