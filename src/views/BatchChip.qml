@@ -28,10 +28,14 @@ Rectangle {
             text: chip.label
             font.pixelSize: 11; font.weight: Font.DemiBold
             color: chip.ink
-            fontSizeMode: Text.HorizontalFit
+            height: chip.height - 4
+            verticalAlignment: Text.AlignVCenter
+            // Shrinks first; on a narrow deck it takes a second line rather than being cut.
+            fontSizeMode: Text.Fit
             minimumPixelSize: 9
+            wrapMode: Text.WordWrap
             elide: Text.ElideRight
-            maximumLineCount: 1
+            maximumLineCount: 2
             anchors.verticalCenter: parent.verticalCenter
         }
     }

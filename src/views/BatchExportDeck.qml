@@ -91,7 +91,7 @@ Rectangle {
             RowLayout {
                 spacing: 6
                 Text {
-                    Layout.maximumWidth: 90
+                    Layout.maximumWidth: 76
                     text: L10n.t("batch.shopLogoOn", deck.language)
                     font.pixelSize: 11; font.weight: Font.DemiBold; color: DloTheme.inkPrimary
                     fontSizeMode: Text.HorizontalFit
