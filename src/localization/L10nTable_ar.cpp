@@ -131,6 +131,8 @@ std::span<const L10nEntry> L10nTables::ar()
         {"picker.refusedUnreadable", "تعذّرت قراءة “%@”."},
         {"picker.refusedTooLarge", "“%@” أكبر من 200 ميغابايت."},
         {"picker.refusedTooManyPixels", "“%@” يتجاوز 100 ميغابكسل."},
+        {"batch.importDamaged", "“%@” تالف أو ناقص."},
+        {"batch.importNoVideo", "“%@” لا يحتوي على صورة فيديو."},
         {"picker.refusedLimit", "يمكنك اختيار %d عناصر كحد أقصى."},
         {"share.title", "مشاركة"},
         {"share.picture", "صورة"},

@@ -319,6 +319,8 @@ std::span<const L10nEntry> L10nTables::en()
         {"picker.refusedUnreadable", "“%@” could not be read."},
         {"picker.refusedTooLarge", "“%@” is larger than 200 MB."},
         {"picker.refusedTooManyPixels", "“%@” has more than 100 megapixels."},
+        {"batch.importDamaged", "“%@” is damaged or cut short."},
+        {"batch.importNoVideo", "“%@” has no video picture."},
         {"picker.refusedLimit", "You can choose up to %d items."},
         {"share.title", "Share"},
         {"share.picture", "Picture"},

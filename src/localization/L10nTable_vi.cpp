@@ -318,6 +318,8 @@ std::span<const L10nEntry> L10nTables::vi()
         {"picker.refusedUnreadable", "Không đọc được “%@”."},
         {"picker.refusedTooLarge", "“%@” lớn hơn 200 MB."},
         {"picker.refusedTooManyPixels", "“%@” có hơn 100 megapixel."},
+        {"batch.importDamaged", "“%@” bị hỏng hoặc không đầy đủ."},
+        {"batch.importNoVideo", "“%@” không có hình video."},
         {"picker.refusedLimit", "Bạn có thể chọn tối đa %d mục."},
         {"share.title", "Chia sẻ"},
         {"share.picture", "Ảnh"},

@@ -14,6 +14,7 @@
 #include "services/ProductCodeFormatter.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QCoreApplication>
@@ -103,6 +104,13 @@ AppStateStore::AppStateStore(QObject *parent)
     m_ioQueue.setMaxThreadCount(1);
 
     AtomicFileWriter::removeLeftovers(customLogoFilePath());
+    // No catalogue survives a restart, so every imported movie copy found now is a leftover.
+    m_ioQueue.start([folder = AppPaths::current().temporaryDirectory()] {
+        const QDir dir(folder);
+        for (const QString &name : dir.entryList({QLatin1String(kImportedMoviePrefix) + QLatin1String("*.mov")},
+                                                 QDir::Files | QDir::Hidden))
+            QFile::remove(dir.filePath(name));
+    });
     restore();
     fixUpSystemLanguageAtStartup();
     m_cameraCodeStampEnabled = m_productCodeConfig.defaultAutoEnabled;
@@ -253,6 +261,52 @@ void AppStateStore::rememberPresetStrength()
         setPerPresetStrengths(strengths);
     }
     schedulePersist();
+}
+
+bool AppStateStore::isImportedMovieCopy(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.fileName().startsWith(QLatin1String(kImportedMoviePrefix))
+           && QDir(info.absolutePath()) == QDir(AppPaths::current().temporaryDirectory());
+}
+
+void AppStateStore::onCatalogItemsAssigned(const QList<CatalogMediaItem> &previous)
+{
+    QSet<QString> kept;
+    for (const CatalogMediaItem &item : m_catalogItems)
+        if (item.videoFileURLString)
+            kept.insert(*item.videoFileURLString);
+    QStringList gone;
+    for (const CatalogMediaItem &item : previous)
+        if (item.videoFileURLString && !kept.contains(*item.videoFileURLString)
+            && isImportedMovieCopy(*item.videoFileURLString) && !gone.contains(*item.videoFileURLString))
+            gone.append(*item.videoFileURLString);
+    if (!gone.isEmpty())
+        m_ioQueue.start([gone] {
+            for (const QString &path : gone)
+                QFile::remove(path);
+        });
+}
+
+void AppStateStore::loadStudioSampleCatalog()
+{
+    static const std::pair<const char *, const char *> kSamples[] = {
+        {"SampleSerum", "Vitamin C Serum"},   {"SamplePerfume", "Eau de Parfum"},
+        {"SampleHandbag", "Cream Leather Bag"}, {"SampleCardigan", "Knit Cardigan"},
+        {"SampleSneaker", "Minimal Sneaker"}, {"SampleCroissantLatte", "Butter Croissant"},
+    };
+    QList<CatalogMediaItem> samples;
+    int n = 0;
+    for (const auto &[asset, title] : kSamples) {
+        CatalogMediaItem item;
+        item.id = QStringLiteral("s%1").arg(++n);
+        item.assetName = QString::fromLatin1(asset);
+        item.title = QString::fromLatin1(title);
+        item.isSelected = true;
+        item.isStudioSample = true;
+        samples.append(item);
+    }
+    setCatalogItems(samples);
 }
 
 void AppStateStore::onShopWatermarkAssigned(const ShopWatermarkConfig &previous)

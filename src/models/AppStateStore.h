@@ -99,7 +99,7 @@ public:
     RUDIRU_PUBLISHED(ShopWatermarkConfig, shopWatermark, setShopWatermark, &AppStateStore::onShopWatermarkAssigned)
     RUDIRU_PUBLISHED(QImage, lastCapturedThumbnail, setLastCapturedThumbnail, Published::noRule)
     RUDIRU_PUBLISHED(bool, showQuickTextArtPrompt, setShowQuickTextArtPrompt, Published::noRule)
-    RUDIRU_PUBLISHED(QList<CatalogMediaItem>, catalogItems, setCatalogItems, Published::noRule)
+    RUDIRU_PUBLISHED(QList<CatalogMediaItem>, catalogItems, setCatalogItems, &AppStateStore::onCatalogItemsAssigned)
     RUDIRU_PUBLISHED(bool, batchApplyStudioBackdrop, setBatchApplyStudioBackdrop, Published::noRule)
     RUDIRU_PUBLISHED(bool, batchAutoProductCode, setBatchAutoProductCode, Published::noRule)
     RUDIRU_PUBLISHED(qint64, indexedAnnotationCount, setIndexedAnnotationCount, Published::noRule)
@@ -172,6 +172,12 @@ public:
                                 const std::optional<QString> &phAssetLocalIdentifier);
     void bindCapturedMediaPHAssetID(const QString &tempItemID, const QString &phAssetID);
     Q_INVOKABLE void loadRecentAssetsFromPhotosAsync();
+    // The six built-in sample photos, all selected, in place of the whole catalogue.
+    Q_INVOKABLE void loadStudioSampleCatalog();
+    // Picked movies are copied into the temporary folder under this prefix; a copy goes when no
+    // catalogue item refers to it any more, and copies left by an earlier run go at start-up.
+    static constexpr const char *kImportedMoviePrefix = "rudiru_import_";
+    static bool isImportedMovieCopy(const QString &path);
 
     // Full-size images of captures not yet in the photo library, by catalogue item id.
     const QHash<QString, QImage> &latestCapturedFullImageByItemID() const { return m_latestCapturedFullImageByItemID; }
@@ -196,6 +202,7 @@ private:
     void onDefaultAutoTemplateAssigned(bool previous);
     void rememberPresetStrength();
     void onShopWatermarkAssigned(const ShopWatermarkConfig &previous);
+    void onCatalogItemsAssigned(const QList<CatalogMediaItem> &previous);
     void onUseSystemLanguageAssigned();
     void onLanguageAssigned();
     void mergePreloadedItems(const QList<CatalogMediaItem> &preloaded);

@@ -1,6 +1,7 @@
 #include "platform/PhotoLibrary.h"
 
 #include "platform/AtomicFileWriter.h"
+#include "platform/MovieProbe.h"
 #include "platform/imagekit/PhotoReader.h"
 
 #include <QDir>
@@ -19,11 +20,6 @@
 #include <mutex>
 #include <unistd.h>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libswscale/swscale.h>
-}
 
 namespace {
 std::atomic<PhotoLibrary *> g_current{nullptr};
@@ -101,82 +97,6 @@ QDateTime creationDateOf(const QFileInfo &info)
 bool grants(PhotoAuthorization status)
 {
     return PhotoLibrary::allowsReading(status);
-}
-
-struct FormatCloser { void operator()(AVFormatContext *c) const { avformat_close_input(&c); } };
-struct CodecFreer { void operator()(AVCodecContext *c) const { avcodec_free_context(&c); } };
-struct FrameFreer { void operator()(AVFrame *f) const { av_frame_free(&f); } };
-struct PacketFreer { void operator()(AVPacket *p) const { av_packet_free(&p); } };
-struct ScalerFreer { void operator()(SwsContext *s) const { sws_freeContext(s); } };
-using MoviePtr = std::unique_ptr<AVFormatContext, FormatCloser>;
-
-MoviePtr openMovie(const QString &path)
-{
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
-    AVFormatContext *raw = nullptr;
-    if (avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
-        return {};
-    MoviePtr movie(raw);
-    if (avformat_find_stream_info(movie.get(), nullptr) < 0)
-        return {};
-    return movie;
-}
-
-double movieDuration(const QString &path)
-{
-    const MoviePtr movie = openMovie(path);
-    if (!movie || movie->duration <= 0)
-        return 0;
-    return double(movie->duration) / AV_TIME_BASE;
-}
-
-QImage toImage(const AVFrame *frame)
-{
-    std::unique_ptr<SwsContext, ScalerFreer> scaler(
-        sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width, frame->height,
-                       AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr));
-    if (!scaler)
-        return {};
-    QImage image(frame->width, frame->height, QImage::Format_RGBA8888);
-    if (image.isNull())
-        return {};
-    uint8_t *planes[1] = {image.bits()};
-    const int strides[1] = {int(image.bytesPerLine())};
-    sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
-    return image;
-}
-
-// The movie's first picture, as the library shows a video.
-QImage moviePosterFrame(const QString &path)
-{
-    const MoviePtr movie = openMovie(path);
-    if (!movie)
-        return {};
-    const AVCodec *codec = nullptr;
-    const int stream = av_find_best_stream(movie.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
-    if (stream < 0 || !codec)
-        return {};
-    std::unique_ptr<AVCodecContext, CodecFreer> decoder(avcodec_alloc_context3(codec));
-    if (!decoder || avcodec_parameters_to_context(decoder.get(), movie->streams[stream]->codecpar) < 0
-        || avcodec_open2(decoder.get(), codec, nullptr) < 0)
-        return {};
-    std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
-    std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
-    if (!packet || !frame)
-        return {};
-    while (av_read_frame(movie.get(), packet.get()) >= 0) {
-        const bool ours = packet->stream_index == stream;
-        const bool sent = ours && avcodec_send_packet(decoder.get(), packet.get()) >= 0;
-        av_packet_unref(packet.get());
-        if (sent && avcodec_receive_frame(decoder.get(), frame.get()) == 0)
-            return toImage(frame.get());
-    }
-    // Decoders that hold pictures back give them up when drained.
-    avcodec_send_packet(decoder.get(), nullptr);
-    if (avcodec_receive_frame(decoder.get(), frame.get()) == 0)
-        return toImage(frame.get());
-    return {};
 }
 
 const QString kDeniedDetail = QStringLiteral("Adding to the photo library is not allowed");
@@ -275,7 +195,7 @@ QList<PhotoAsset> FolderPhotoLibrary::fetchNewestAssets(int limit) const
         assets.resize(limit);
     for (PhotoAsset &asset : assets) {
         if (asset.mediaType == PhotoMediaType::Video)
-            asset.durationSeconds = movieDuration(pathFor(asset.localIdentifier));
+            asset.durationSeconds = MovieProbe::duration(pathFor(asset.localIdentifier)).value_or(0);
     }
     return assets;
 }
@@ -287,7 +207,7 @@ QImage FolderPhotoLibrary::requestImage(const QString &localIdentifier, const QS
     if (path.isEmpty() || type == PhotoMediaType::Unknown || !grants(m_readWrite.load()))
         return {};
     if (type == PhotoMediaType::Video) {
-        const QImage poster = moviePosterFrame(path);
+        const QImage poster = MovieProbe::posterFrame(path);
         if (poster.isNull() || targetSize.isEmpty())
             return poster;
         const QSize cover = coverSize(poster.size(), targetSize);

@@ -15,6 +15,15 @@ const QList<Entry> &table()
         {"sun.max", 0xE430},               // wb_sunny
         {"camera.viewfinder", 0xE3B4},     // center_focus_strong
         {"photo.on.rectangle.angled", 0xE413}, // photo_library
+        {"photo.stack", 0xE413},           // photo_library
+        {"photo.stack.fill", 0xE413},      // photo_library
+        {"aspectratio", 0xE85B},           // aspect_ratio
+        {"checkmark.square.fill", 0xE834}, // check_box
+        {"square", 0xE835},                // check_box_outline_blank
+        {"number.square", 0xE638},         // confirmation_number
+        {"play.fill", 0xE037},             // play_arrow
+        {"checkmark.seal.fill", 0xE8E8},   // verified_user
+        {"square.and.arrow.down.on.square", 0xE2C4}, // file_download
         {"xmark", 0xE5CD},                 // close
         {"checkmark", 0xE5CA},             // check
         {"chevron.up.chevron.down", 0xE5D7}, // unfold_more

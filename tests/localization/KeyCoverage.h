@@ -299,6 +299,8 @@ inline constexpr KeyCoverage kKeyCoverage[] = {
     {"picker.refusedUnreadable", 'H'},
     {"picker.refusedTooLarge", 'H'},
     {"picker.refusedTooManyPixels", 'H'},
+    {"batch.importDamaged", 'H'},
+    {"batch.importNoVideo", 'H'},
     {"picker.refusedLimit", 'H'},
     {"share.title", 'H'},
     {"share.picture", 'H'},

@@ -1,0 +1,4 @@
+#!/usr/bin/env bash
+# The batch studio's import, tile decode, focused preview and QR code; $BENCH_BUILD is the Release build folder.
+set -euo pipefail
+QT_QPA_PLATFORM=offscreen "$BENCH_BUILD/bench/batch/bench_batch" --benchmark_min_time=0.2

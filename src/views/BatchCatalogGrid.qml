@@ -1,0 +1,137 @@
+import QtQuick
+import Rudiru
+
+// The catalogue as tiles: a tap selects and focuses, the edit button hands a photo to the editor.
+Grid {
+    id: grid
+    required property BatchCatalogStudioModel model
+    property int columnCount: 3
+    property real tileHeight: 112
+    readonly property real tileWidth: Math.max(10, (width - (columnCount - 1) * spacing) / columnCount)
+    columns: columnCount
+    spacing: 10
+
+    Repeater {
+        model: grid.model.tiles
+        delegate: Item {
+            id: tile
+            required property var modelData
+            required property int index
+            objectName: "batchTile_" + index
+            width: grid.tileWidth
+            height: grid.tileHeight
+
+            Rectangle {
+                anchors.fill: parent
+                radius: 14
+                color: DloTheme.studioCard
+            }
+            DloClippedFillImage {
+                anchors.fill: parent
+                image: tile.modelData.image
+                cornerRadius: 14
+            }
+            MouseArea {
+                anchors.fill: parent
+                onClicked: grid.model.tapTile(tile.modelData.id)
+            }
+
+            Rectangle {
+                objectName: "tileEdit"
+                visible: tile.modelData.editable
+                anchors.left: parent.left
+                anchors.top: parent.top
+                anchors.margins: 7
+                width: 24; height: 24; radius: 12
+                color: Qt.rgba(DloTheme.cameraBg.r, DloTheme.cameraBg.g, DloTheme.cameraBg.b, 0.68)
+                BatchSymbol { anchors.centerIn: parent; symbol: "slider.horizontal.3"; size: 13; color: "white" }
+                MouseArea { anchors.fill: parent; onClicked: grid.model.editTile(tile.modelData.id) }
+            }
+
+            Rectangle {
+                objectName: "tileMark"
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.margins: 7
+                width: 24; height: 24; radius: 12
+                color: tile.modelData.selected ? DloTheme.coralAccent
+                    : Qt.rgba(DloTheme.cameraBg.r, DloTheme.cameraBg.g, DloTheme.cameraBg.b, 0.45)
+                border.width: 1.5; border.color: "white"
+                BatchSymbol {
+                    anchors.centerIn: parent
+                    visible: tile.modelData.selected
+                    symbol: "checkmark"; size: 14; color: "white"; font.bold: true
+                }
+            }
+
+            Rectangle {
+                objectName: "tileVideoBadge"
+                visible: tile.modelData.isVideo
+                anchors.left: parent.left
+                anchors.bottom: parent.bottom
+                anchors.margins: 7
+                width: videoRow.implicitWidth + 14
+                height: videoRow.implicitHeight + 6
+                radius: height / 2
+                color: Qt.rgba(DloTheme.cameraBg.r, DloTheme.cameraBg.g, DloTheme.cameraBg.b, 0.78)
+                Row {
+                    id: videoRow
+                    anchors.centerIn: parent
+                    spacing: 4
+                    BatchSymbol { symbol: "play.fill"; size: 11; color: "white"; anchors.verticalCenter: parent.verticalCenter }
+                    Text {
+                        visible: text.length > 0
+                        text: tile.modelData.durationText
+                        font.pixelSize: 10; font.bold: true
+                        color: "white"
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                }
+            }
+
+            Row {
+                visible: tile.modelData.codeText.length > 0
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                anchors.margins: 6
+                spacing: 4
+                Rectangle {
+                    objectName: "tileCodeBadge"
+                    width: Math.min(codeText.implicitWidth + 12, tile.width - 12 - (textMark.visible ? textMark.width + 4 : 0))
+                    height: codeText.implicitHeight + 5
+                    radius: 6
+                    color: Qt.rgba(DloTheme.cameraBg.r, DloTheme.cameraBg.g, DloTheme.cameraBg.b, 0.82)
+                    Text {
+                        id: codeText
+                        anchors.centerIn: parent
+                        width: parent.width - 12
+                        text: tile.modelData.codeText
+                        font.pixelSize: 9; font.bold: true
+                        color: "white"
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                    }
+                }
+                Rectangle {
+                    id: textMark
+                    visible: tile.modelData.textMark
+                    width: markText.implicitWidth + 10
+                    height: markText.implicitHeight + 4
+                    radius: height / 2
+                    color: DloTheme.coralAccent
+                    Text { id: markText; anchors.centerIn: parent; text: "Aa"; font.pixelSize: 8; font.bold: true; color: "white" }
+                }
+            }
+
+            Rectangle {
+                objectName: "tileRing"
+                anchors.fill: parent
+                radius: 14
+                color: "transparent"
+                border.width: tile.modelData.focused ? 2 : 1
+                border.color: tile.modelData.focused ? DloTheme.coralAccent : DloTheme.studioBorder
+            }
+        }
+    }
+}

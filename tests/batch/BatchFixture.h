@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QString>
+#include <QtEndian>
+
+// Media for the batch studio's tests: encoded photos, damaged ones, and movies made with the
+// ffmpeg tool.
+namespace BatchFixture {
+
+inline QByteArray jpeg(QSize size, QColor colour = QColor(200, 60, 40))
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (int y = size.height() / 4; y < size.height() * 3 / 4; ++y)
+        for (int x = size.width() / 4; x < size.width() * 3 / 4; ++x)
+            image.setPixelColor(x, y, colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 90);
+    return bytes;
+}
+
+inline quint32 crc32(const QByteArray &data)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (char c : data) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A PNG whose header promises width x height pixels of RGBA; the pixels themselves are missing.
+inline QByteArray promisingPng(quint32 width, quint32 height)
+{
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    auto chunk = [&](const QByteArray &type, const QByteArray &body) {
+        char length[4];
+        qToBigEndian(quint32(body.size()), length);
+        png.append(length, 4);
+        const QByteArray typed = type + body;
+        png.append(typed);
+        char crc[4];
+        qToBigEndian(crc32(typed), crc);
+        png.append(crc, 4);
+    };
+    QByteArray header(13, '\0');
+    qToBigEndian(width, header.data());
+    qToBigEndian(height, header.data() + 4);
+    header[8] = 8; // bit depth
+    header[9] = 6; // RGBA
+    chunk("IHDR", header);
+    chunk("IDAT", QByteArray::fromHex("789c63000000010001"));
+    chunk("IEND", {});
+    return png;
+}
+
+// Runs the ffmpeg tool; false when it is missing or fails.
+inline bool ffmpeg(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("ffmpeg"), QStringList{"-v", "quiet", "-y"} + arguments);
+    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+inline QString movie(const QString &folder, const QString &name, double seconds = 1.0)
+{
+    const QString path = QDir(folder).filePath(name);
+    if (!ffmpeg({"-f", "lavfi", "-i", "testsrc=size=640x360:rate=10", "-t", QString::number(seconds),
+                 "-pix_fmt", "yuv420p", path}))
+        return {};
+    return path;
+}
+
+inline QString soundOnly(const QString &folder, const QString &name)
+{
+    const QString path = QDir(folder).filePath(name);
+    if (!ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "aac", "-f", "mov", path}))
+        return {};
+    return path;
+}
+
+} // namespace BatchFixture
