@@ -41,6 +41,17 @@ const QList<Entry> &table()
         {"pencil", 0xE3C9},                // edit
         {"trash", 0xE872},                 // delete
         {"trash.circle.fill", 0xE92B},     // delete_forever
+        {"chevron.left", 0xE5CB},          // chevron_left
+        {"wand.and.rays", 0xE663},         // healing
+        {"square.stack.3d.up", 0xE53B},    // layers
+        {"camera.filters", 0xE3D3},        // filter_vintage
+        {"tag", 0xE892},                   // label
+        {"eye.fill", 0xE8F4},              // visibility
+        {"hand.tap.fill", 0xE913},         // touch_app
+        {"scope", 0xE55C},                 // my_location
+        {"arrow.counterclockwise", 0xE042}, // replay
+        {"arrow.left.and.right", 0xE8D4},  // swap_horiz
+        {"checkmark.seal.fill", 0xE8E8},   // verified
     };
     return entries;
 }

@@ -35,11 +35,30 @@ Item {
         // A new case (the editor with another tab included) gets a fresh screen.
         Repeater {
             model: presenter.contentKind >= 0 ? [presenter.contentIdentity] : []
-            delegate: TemporaryScreenPage {
-                readonly property var routeCase:
-                    host.router.routeCases.find((c) => c.kind === presenter.contentKind)
+            delegate: Loader {
+                readonly property int kind: presenter.contentKind
                 width: panel.width
                 height: panel.height
+                sourceComponent: kind === Dlo.DloActiveSheetKind.photoEditor ? photoEditor : temporaryPage
+                Component.onCompleted: host.router.coverContentShown()
+                Component.onDestruction: host.router.coverContentRemoved()
+            }
+        }
+
+        Component {
+            id: photoEditor
+            PhotoEditor {
+                store: host.store
+                initialTab: host.router.coverEditorTab
+                onCloseRequested: host.router.dismissCover()
+            }
+        }
+
+        Component {
+            id: temporaryPage
+            TemporaryScreenPage {
+                readonly property var routeCase:
+                    host.router.routeCases.find((c) => c.kind === presenter.contentKind)
                 language: host.store.language
                 title: routeCase ? L10n.t(routeCase.titleKey, host.store.language) : ""
                 screenName: routeCase ? routeCase.screen : ""
@@ -48,8 +67,6 @@ Item {
                 closable: true
                 onCaseRequested: (next) => host.router.handOver(next.kind)
                 onCloseRequested: host.router.dismissCover()
-                Component.onCompleted: host.router.coverContentShown()
-                Component.onDestruction: host.router.coverContentRemoved()
             }
         }
 

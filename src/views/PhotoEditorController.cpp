@@ -469,6 +469,37 @@ void PhotoEditorController::setTextLayers(const QList<TextArtLayer> &layers)
     emit viewChanged();
 }
 
+void PhotoEditorController::bindTextArt(TextArtCanvasController *canvas)
+{
+    if (m_textArt)
+        disconnect(m_textArt, nullptr, this, nullptr);
+    m_textArt = canvas;
+    if (!canvas)
+        return;
+    canvas->setLayers(m_textLayers);
+    if (!m_textLayers.isEmpty()) {
+        canvas->setSelectedLayerID(m_textLayers.last().id);
+        canvas->setSelectedLayerIDs({m_textLayers.last().id});
+    }
+    canvas->setInteractive(m_activeTab == EditorBottomTab::textArt);
+    if (m_store)
+        canvas->setLanguage(m_store->language());
+    connect(canvas, &TextArtCanvasController::layersEdited, this, [this] {
+        if (m_textArt) {
+            m_textLayers = m_textArt->layers();
+            emit textLayersChanged();
+            emit viewChanged();
+        }
+    });
+    connect(this, &PhotoEditorController::viewChanged, canvas, [this] {
+        if (m_textArt) {
+            m_textArt->setInteractive(m_activeTab == EditorBottomTab::textArt);
+            if (m_store)
+                m_textArt->setLanguage(m_store->language());
+        }
+    });
+}
+
 void PhotoEditorController::onImageIDChanged()
 {
     const QString id = m_store->currentEditingImageID();
@@ -638,6 +669,28 @@ void PhotoEditorController::tapCutout(qreal x, qreal y)
             self->changed();
         });
     });
+}
+
+BackdropSourceType PhotoEditorController::backdropSource() const
+{
+    return m_store ? m_store->backdropConfig().sourceType : BackdropSourceType::studioPodium;
+}
+
+bool PhotoEditorController::snapToCenter() const
+{
+    return !m_store || m_store->backdropConfig().snapToCenter;
+}
+
+void PhotoEditorController::chooseBackdropSource(BackdropSourceType type)
+{
+    if (!m_store)
+        return;
+    DloHaptics::selectionGen().fire();
+    BackdropCompositeConfig b = m_store->backdropConfig();
+    b.sourceType = type;
+    m_store->setBackdropConfig(b);
+    m_compositeEnabled = true;
+    changed();
 }
 
 void PhotoEditorController::toggleSnap()

@@ -3,6 +3,7 @@
 #include "models/AppStateStore.h"
 #include "views/EditorImagingEngine.h"
 #include "views/EditorRenderKeys.h"
+#include "views/TextArtCanvasController.h"
 
 #include <QImage>
 #include <QObject>
@@ -53,6 +54,8 @@ class PhotoEditorController : public QObject
     Q_PROPERTY(QSizeF canvasSize READ canvasSize WRITE setCanvasSize NOTIFY viewChanged)
     Q_PROPERTY(QImage cornerStamps READ cornerStamps NOTIFY viewChanged)
     Q_PROPERTY(double panelHeightLimit READ panelHeightLimit NOTIFY viewChanged)
+    Q_PROPERTY(Dlo::BackdropSourceType backdropSource READ backdropSource NOTIFY viewChanged)
+    Q_PROPERTY(bool snapToCenter READ snapToCenter NOTIFY viewChanged)
 
 public:
     static constexpr int kRenderSettleMs = 16;
@@ -109,6 +112,8 @@ public:
     void setCanvasSize(QSizeF size);
     QImage cornerStamps() const;
     double panelHeightLimit() const;
+    BackdropSourceType backdropSource() const;
+    bool snapToCenter() const;
 
     // The photo being edited: the store's image, else the named sample, else "SampleHandbag".
     imagekit::Image sourceImage() const;
@@ -145,6 +150,8 @@ public:
     Q_INVOKABLE void tapCutout(qreal x, qreal y);
     Q_INVOKABLE void toggleSnap();
     Q_INVOKABLE void resetCutoutPosition();
+    // A backdrop source card: the source, and the composite on.
+    Q_INVOKABLE void chooseBackdropSource(Dlo::BackdropSourceType type);
     Q_INVOKABLE void saveEditedPhoto();
     Q_INVOKABLE void pickSourcePhoto();
     Q_INVOKABLE void pickBackdropPhoto();
@@ -154,6 +161,9 @@ public:
     void loadSourcePhotoData(const QByteArray &data);
     void loadBackdropPhotoData(const QByteArray &data);
     void loadLogoData(const QByteArray &data);
+
+    // The text-art surface over the card: gets the editor's layers and reports its edits back.
+    Q_INVOKABLE void bindTextArt(TextArtCanvasController *canvas);
 
     // Starts a render now if the key changed since the last one.
     void refreshRenderKey();
@@ -235,6 +245,7 @@ private:
     bool m_stampCode = false;
     QString m_customCode;
     QSizeF m_canvasSize;
+    QPointer<TextArtCanvasController> m_textArt;
     QString m_lastRenderKey;
     QString m_lastImageID;
     // One mask-session job per photo: renders wait on it instead of segmenting again.
