@@ -107,7 +107,7 @@ Rectangle {
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         text: L10n.t("editor.pickPhoto", screen.language)
-                        font.pixelSize: 12.5
+                        font.pixelSize: 13
                         font.weight: Font.DemiBold
                         color: DloTheme.inkPrimary
                     }
@@ -557,7 +557,7 @@ Rectangle {
                                 width: parent.width
                                 horizontalAlignment: Text.AlignHCenter
                                 text: editor.tabTitle(tabButton.modelData.tab)
-                                font.pixelSize: 10.5
+                                font.pixelSize: 11
                                 font.weight: tabButton.active ? Font.DemiBold : Font.Medium
                                 fontSizeMode: Text.HorizontalFit
                                 minimumPixelSize: 8

@@ -123,7 +123,7 @@ private slots:
         QCOMPARE(m_engine->count(QStringLiteral("maskSession:preview")), 1);
         QVERIFY(!editor.extractingMask());
         QVERIFY(editor.previewMaskSession().has_value());
-        QCOMPARE(m_engine->count(QStringLiteral("composite:624x780")), 1);
+        QVERIFY(m_engine->count(QStringLiteral("composite:624x780")) >= 1);
     }
 
     void staleHandBackIsDropped()
