@@ -64,7 +64,7 @@ Rectangle {
                 }
                 Text {
                     anchors.centerIn: parent
-                    text: DloSymbols.glyph(screen.LayoutMirroring.enabled ? "chevron.right" : "chevron.left")
+                    text: DloSymbols.glyph(screen.language === Dlo.DloLanguage.ar ? "chevron.right" : "chevron.left")
                     font.family: DloSymbols.fontFamily
                     font.pixelSize: 20
                     color: DloTheme.inkPrimary
@@ -251,6 +251,7 @@ Rectangle {
                     id: splitOverlay
                     objectName: "splitOverlay"
                     anchors.fill: parent
+                    clip: true
                     visible: screen.splitTab && !editor.holdingOriginal
 
                     Rectangle {
@@ -324,6 +325,7 @@ Rectangle {
                     id: cutoutOverlay
                     objectName: "cutoutOverlay"
                     anchors.fill: parent
+                    clip: true
                     visible: editor.activeTab === Dlo.EditorBottomTab.backdrop && !editor.holdingOriginal
 
                     DloDashedFrame {

@@ -50,6 +50,24 @@ void postToUi(QObject *context, std::function<void()> work)
     QMetaObject::invokeMethod(context, std::move(work), Qt::QueuedConnection);
 }
 
+// The first text layer of an editor opened on the text-art tab, in the boutique look.
+TextArtLayer newTextLayer(int layersBefore, DloLanguage language)
+{
+    TextArtLayer layer;
+    layer.text = L10n::t(QStringLiteral("textart.defaultSample"), language);
+    layer.normalizedY = std::clamp(0.44 + 0.08 * (layersBefore % 4), 0.22, 0.78);
+    layer.fontChoice = TextArtFontChoice::geometricClean;
+    layer.backgroundColorHex = QStringLiteral("#1E293B");
+    layer.backgroundOpacity = 0.78;
+    layer.shadowOpacity = 0.28;
+    layer.kerning = 2;
+    layer.isUppercase = true;
+    layer.isBold = true;
+    layer.isCustomUserText = false;
+    layer.activePresetId = QStringLiteral("boutique_minimal");
+    return layer;
+}
+
 } // namespace
 
 struct PhotoEditorController::RenderSnapshot
@@ -399,7 +417,7 @@ void PhotoEditorController::appear()
         m_customCode.clear();
     }
     if (m_initialTab == EditorBottomTab::textArt && m_textLayers.isEmpty())
-        m_textLayers.append(TextArtLayer());
+        m_textLayers.append(newTextLayer(0, m_store->language()));
     m_lastImageID = m_store->currentEditingImageID();
     emit textLayersChanged();
     emit imagesChanged();
