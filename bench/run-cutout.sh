@@ -1,7 +1,14 @@
 #!/usr/bin/env bash
-# Cut-out speed (Google Benchmark) and quality on the rendered evaluation scenes;
-# $BENCH_BUILD is the Release build folder. Masks and composites land in $BENCH_BUILD/cutout-eval.
+# Cut-out speed (Google Benchmark), quality on the evaluation scenes finder by finder, the
+# real-photo contact sheet, and the peak memory of one 12 MP session per finder;
+# $BENCH_BUILD is the Release build folder. Masks and the contact sheet land in
+# $BENCH_BUILD/cutout-eval.
 set -euo pipefail
 export QT_QPA_PLATFORM=offscreen
 "$BENCH_BUILD/bench/cutout/bench_cutout" --benchmark_min_time=0.5
 "$BENCH_BUILD/bench/cutout/cutout_eval" "$BENCH_BUILD/cutout-eval"
+for finder in opencv combined; do
+  for mode in preview export; do
+    "$BENCH_BUILD/bench/cutout/cutout_eval" --memory "$finder" "$mode"
+  done
+done

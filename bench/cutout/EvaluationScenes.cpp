@@ -13,8 +13,16 @@ namespace EvaluationScenes {
 
 namespace {
 
-enum class Product { bottle, glassBottle, whiteBox, jar, sneaker, handbag, mug, tube, ball, perfume, speaker };
-enum class Surface { plain, textured, wood, gradient };
+enum class Product { bottle, glassBottle, clearGlass, whiteBox, jar, sneaker, handbag, mug, tube, ball, perfume, speaker };
+enum class Surface { plain, textured, wood, gradient, gingham, flowers };
+// What makes a scene harder than one product on a surface.
+enum class Extra {
+    none,
+    touching,   // a second product (a jar) stands against the first; both are the subject
+    propBehind, // a blurred plant in a pot behind, not part of the subject
+    cutBottom,  // the product runs out of the bottom edge
+    cutSide,    // the product runs out of the right edge
+};
 
 struct SceneSetup
 {
@@ -27,9 +35,10 @@ struct SceneSetup
     double heightFraction;
     double offsetX;
     std::uint64_t seed;
+    Extra extra = Extra::none;
 };
 
-const std::array<SceneSetup, 26> kScenes = {{
+const std::array<SceneSetup, 40> kScenes = {{
     {"amber-bottle-plain", Product::bottle, Surface::plain, 2400, 1800, QColor(176, 98, 36), QColor(226, 228, 232), 0.55, 0.0, 1},
     {"amber-bottle-wood", Product::bottle, Surface::wood, 3000, 2000, QColor(150, 70, 26), QColor(180, 134, 92), 0.6, 0.08, 2},
     {"glass-bottle-plain", Product::glassBottle, Surface::plain, 2000, 2600, QColor(170, 200, 190), QColor(222, 224, 226), 0.5, 0.0, 3},
@@ -56,13 +65,29 @@ const std::array<SceneSetup, 26> kScenes = {{
     {"black-bottle-gradient", Product::bottle, Surface::gradient, 2000, 2600, QColor(30, 30, 32), QColor(200, 205, 210), 0.55, 0.0, 24},
     {"red-jar-textured", Product::jar, Surface::textured, 2400, 1800, QColor(180, 40, 40), QColor(218, 212, 200), 0.4, 0.0, 25},
     {"grey-box-wood", Product::whiteBox, Surface::wood, 2400, 1800, QColor(150, 154, 160), QColor(186, 140, 96), 0.42, 0.0, 26},
+    // Harder ones, beyond the finder's own assumptions.
+    {"touching-bottle-jar", Product::bottle, Surface::plain, 2400, 1800, QColor(176, 98, 36), QColor(226, 228, 232), 0.55, -0.08, 27, Extra::touching},
+    {"touching-tube-jar-wood", Product::tube, Surface::wood, 2400, 1800, QColor(90, 160, 200), QColor(180, 134, 92), 0.5, -0.06, 28, Extra::touching},
+    {"gingham-jar", Product::jar, Surface::gingham, 2400, 1800, QColor(60, 130, 80), QColor(238, 236, 230), 0.42, 0.0, 29},
+    {"gingham-mug", Product::mug, Surface::gingham, 2400, 1800, QColor(236, 232, 224), QColor(240, 238, 232), 0.4, 0.04, 30},
+    {"flowers-perfume", Product::perfume, Surface::flowers, 2000, 2600, QColor(120, 60, 140), QColor(236, 226, 210), 0.45, 0.0, 31},
+    {"flowers-bottle", Product::bottle, Surface::flowers, 2400, 1800, QColor(40, 90, 150), QColor(230, 232, 220), 0.55, 0.05, 32},
+    {"props-behind-bottle", Product::bottle, Surface::plain, 2400, 1800, QColor(176, 98, 36), QColor(230, 226, 218), 0.5, 0.1, 33, Extra::propBehind},
+    {"props-behind-jar", Product::jar, Surface::wood, 2400, 1800, QColor(230, 220, 200), QColor(186, 140, 96), 0.4, 0.12, 34, Extra::propBehind},
+    {"cut-bottom-handbag", Product::handbag, Surface::plain, 2400, 1800, QColor(168, 112, 70), QColor(226, 221, 212), 0.85, 0.0, 35, Extra::cutBottom},
+    {"cut-side-box", Product::whiteBox, Surface::textured, 2400, 1800, QColor(200, 80, 60), QColor(226, 222, 214), 0.6, 0.3, 36, Extra::cutSide},
+    {"clear-glass-plain", Product::clearGlass, Surface::plain, 2000, 2600, QColor(200, 214, 210), QColor(226, 228, 230), 0.5, 0.0, 37},
+    {"white-on-white-box", Product::whiteBox, Surface::plain, 2400, 1800, QColor(250, 250, 249), QColor(242, 242, 240), 0.42, 0.0, 38},
+    {"dark-on-dark-speaker", Product::speaker, Surface::plain, 2400, 1800, QColor(30, 30, 33), QColor(58, 58, 62), 0.5, 0.0, 39},
+    {"small-offcentre-ball", Product::ball, Surface::textured, 3000, 2000, QColor(240, 140, 30), QColor(222, 218, 210), 0.2, 0.28, 40},
 }};
 
 double aspectOf(Product p)
 {
     switch (p) {
     case Product::bottle: return 0.38;
-    case Product::glassBottle: return 0.42;
+    case Product::glassBottle:
+    case Product::clearGlass: return 0.42;
     case Product::whiteBox: return 1.1;
     case Product::jar: return 0.85;
     case Product::sneaker: return 2.4;
@@ -83,6 +108,7 @@ QPainterPath unitPath(Product p)
     switch (p) {
     case Product::bottle:
     case Product::glassBottle:
+    case Product::clearGlass:
         path.addRoundedRect(QRectF(0.0, 0.3, 1.0, 0.7), 0.14, 0.1);
         path.addRect(QRectF(0.33, 0.1, 0.34, 0.22));
         path.addRoundedRect(QRectF(0.28, 0.0, 0.44, 0.12), 0.04, 0.03);
@@ -194,6 +220,50 @@ void paintSurface(QImage &canvas, const SceneSetup &s)
         }
         break;
     }
+    case Surface::gingham: {
+        // Red-and-white checked cloth: the stripes overlap into darker squares.
+        canvas.fill(b);
+        QPainter p(&canvas);
+        const double cell = w / 28.0;
+        const QColor ink(200, 40, 50, 110);
+        for (double x = 0; x < w; x += 2 * cell)
+            p.fillRect(QRectF(x, 0, cell, h), ink);
+        for (double y = 0; y < h; y += 2 * cell)
+            p.fillRect(QRectF(0, y, w, cell), ink);
+        QRadialGradient light(w * 0.3, h * 0.2, std::max(w, h) * 0.9);
+        light.setColorAt(0, QColor(255, 255, 255, 40));
+        light.setColorAt(1, QColor(0, 0, 0, 30));
+        p.fillRect(canvas.rect(), light);
+        break;
+    }
+    case Surface::flowers: {
+        // A busy floral print: five-petal flowers and leaves of several colours.
+        canvas.fill(b);
+        QPainter p(&canvas);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        Rng rng{s.seed};
+        const QColor petals[] = {QColor(220, 80, 110), QColor(250, 190, 60), QColor(120, 110, 210), QColor(240, 140, 160)};
+        const int flowers = w * h / 26000;
+        for (int i = 0; i < flowers; ++i) {
+            const QPointF c(rng.next() * w, rng.next() * h);
+            const double r = w / 70.0 * (0.6 + rng.next());
+            p.setBrush(QColor(70, 130, 70, 200));
+            p.save();
+            p.translate(c);
+            p.rotate(rng.next() * 360);
+            p.drawEllipse(QPointF(1.6 * r, 0), 1.1 * r, 0.45 * r);
+            p.setBrush(petals[i % 4]);
+            for (int k = 0; k < 5; ++k) {
+                p.rotate(72);
+                p.drawEllipse(QPointF(0.7 * r, 0), 0.62 * r, 0.4 * r);
+            }
+            p.setBrush(QColor(250, 230, 120));
+            p.drawEllipse(QPointF(0, 0), 0.3 * r, 0.3 * r);
+            p.restore();
+        }
+        break;
+    }
     case Surface::gradient: {
         QPainter p(&canvas);
         QLinearGradient g(0, 0, w, h);
@@ -214,17 +284,21 @@ void paintProduct(QPainter &p, const SceneSetup &s, const QPainterPath &shape, c
     const QColor c = s.body;
     p.save();
     p.setClipPath(shape);
-    if (s.product == Product::glassBottle) {
-        // Clear glass: a faint tint, a liquid line, bright highlights and darker rims.
+    if (s.product == Product::glassBottle || s.product == Product::clearGlass) {
+        // Glass: a faint tint, a liquid line, bright highlights and darker rims; clear glass
+        // is empty and barely tinted.
+        const bool clear = s.product == Product::clearGlass;
         QColor tint = c;
-        tint.setAlpha(60);
+        tint.setAlpha(clear ? 22 : 60);
         p.fillPath(shape, tint);
-        QColor liquid = shade(c, 0.8);
-        liquid.setAlpha(120);
-        p.fillRect(QRectF(box.left(), box.top() + 0.55 * box.height(), box.width(), box.height()), liquid);
+        if (!clear) {
+            QColor liquid = shade(c, 0.8);
+            liquid.setAlpha(120);
+            p.fillRect(QRectF(box.left(), box.top() + 0.55 * box.height(), box.width(), box.height()), liquid);
+        }
         bottleHighlights(p, box);
         p.setClipping(false);
-        p.setPen(QPen(QColor(60, 80, 70, 150), std::max(3.0, box.width() * 0.02)));
+        p.setPen(QPen(QColor(60, 80, 70, clear ? 90 : 150), std::max(3.0, box.width() * (clear ? 0.012 : 0.02))));
         p.setBrush(Qt::NoBrush);
         p.drawPath(shape);
         p.restore();
@@ -304,12 +378,50 @@ Scene render(int index)
         pw = 0.62 * w;
         ph = pw / aspectOf(s.product);
     }
-    const QRectF box(w * (0.5 + s.offsetX) - pw / 2, 0.8 * h - ph, pw, ph);
-    // Simplified at pixel scale, so curves are flattened finely.
-    const QPainterPath shape = QTransform::fromTranslate(box.left(), box.top())
-                                   .scale(box.width(), box.height())
-                                   .map(unitPath(s.product))
-                                   .simplified();
+    QRectF box(w * (0.5 + s.offsetX) - pw / 2, 0.8 * h - ph, pw, ph);
+    if (s.extra == Extra::cutBottom)
+        box.moveBottom(1.12 * h);
+    else if (s.extra == Extra::cutSide)
+        box.moveRight(w + 0.25 * pw);
+    const auto placed = [](Product product, const QRectF &r) {
+        // Simplified at pixel scale, so curves are flattened finely.
+        return QTransform::fromTranslate(r.left(), r.top()).scale(r.width(), r.height()).map(unitPath(product)).simplified();
+    };
+    QPainterPath shape = placed(s.product, box);
+    // The second product of a touching pair: a jar against the first one's right side.
+    SceneSetup second = s;
+    second.product = Product::jar;
+    second.body = QColor(236, 222, 196);
+    const double jarH = 0.6 * ph;
+    // It stands in front, against the first one's foot.
+    QPainterPath band;
+    band.addRect(QRectF(box.left(), box.bottom() - 0.1 * jarH, pw, 0.1 * jarH));
+    const double flank = shape.intersected(band).boundingRect().right();
+    const QRectF secondBox(flank - 0.04 * pw, box.bottom() - jarH, jarH * aspectOf(Product::jar), jarH);
+    const QPainterPath secondShape = placed(Product::jar, secondBox);
+
+    if (s.extra == Extra::propBehind) {
+        // A plant in a pot further back, out of focus.
+        QImage layer = blank(w, h);
+        layer.fill(Qt::transparent);
+        {
+            QPainter p(&layer);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            const QRectF pot(0.12 * w, 0.48 * h, 0.14 * w, 0.16 * h);
+            p.setBrush(QColor(176, 96, 64));
+            p.drawRect(pot);
+            Rng rng{s.seed + 7};
+            for (int i = 0; i < 26; ++i) {
+                const QPointF c(pot.center().x() + (rng.next() - 0.5) * 0.2 * w, pot.top() - rng.next() * 0.3 * h);
+                p.setBrush(QColor(50 + int(rng.next() * 40), 110 + int(rng.next() * 50), 50));
+                p.drawEllipse(c, 0.03 * w, 0.018 * w);
+            }
+        }
+        blurInPlace(layer, 0.006 * w);
+        QPainter p(&canvas);
+        p.drawImage(0, 0, layer);
+    }
 
     // A contact shadow under the base and a longer, softer one cast to the side.
     QPainterPath contact;
@@ -327,7 +439,11 @@ Scene render(int index)
         QPainter p(&canvas);
         p.setRenderHint(QPainter::Antialiasing);
         paintProduct(p, s, shape, box);
+        if (s.extra == Extra::touching)
+            paintProduct(p, second, secondShape, secondBox);
     }
+    if (s.extra == Extra::touching)
+        shape = shape.united(secondShape);
     finish(canvas, 1.0 + (s.seed % 3) * 0.02, 1.0, 1.0 - (s.seed % 2) * 0.04, s.seed);
 
     Scene scene;

@@ -5,8 +5,9 @@
 
 // Product photos with known subject masks for measuring the cut-out: products of several shapes
 // and colours (a white product on a light surface and a clear glass bottle among them) on plain,
-// textured and gradient surfaces with soft shadows, 2000 to 4000 pixels. Rendered on demand and
-// deterministic.
+// textured and gradient surfaces with soft shadows, 2000 to 4000 pixels; then harder ones:
+// products touching, busy cloth, a prop behind, products cut by the frame, clear glass, white on
+// white, dark on dark and a small product off centre. Rendered on demand and deterministic.
 namespace EvaluationScenes {
 
 struct Scene

@@ -1,4 +1,5 @@
 #include "EvaluationScenes.h"
+#include "../BenchOutputHash.h"
 
 #include "data/FilterPresetCatalog.h"
 #include "data/StudioBackdropPainter.h"
@@ -48,6 +49,9 @@ void BM_Extraction2400(benchmark::State &state)
     const CutoutMaskSession &session = exportSession();
     for (auto _ : state)
         benchmark::DoNotOptimize(compositor.extractForegroundCutout(session.workingImage, 1.0, 0.8, &session));
+    labelOutputHash(state, [&] {
+        return compositor.extractForegroundCutout(session.workingImage, 1.0, 0.8, &session).bitmap();
+    });
 }
 BENCHMARK(BM_Extraction2400)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -62,6 +66,10 @@ void BM_Composite2048(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(compositor.composite(session.workingImage, ready ? cutout : imagekit::Image(),
                                                       &session, config, {}, QSize(2048, 2048)));
+    labelOutputHash(state, [&] {
+        return compositor.composite(session.workingImage, ready ? cutout : imagekit::Image(), &session, config, {},
+                                    QSize(2048, 2048)).bitmap();
+    });
 }
 BENCHMARK(BM_Composite2048)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -72,6 +80,7 @@ void BM_Backdrop12MP(benchmark::State &state)
     state.SetLabel(preset.id.toStdString());
     for (auto _ : state)
         benchmark::DoNotOptimize(StudioBackdropPainter::renderBackdropImage(preset, QSize(4000, 3000)));
+    labelOutputHash(state, [&] { return StudioBackdropPainter::renderBackdropImage(preset, QSize(4000, 3000)); });
 }
 BENCHMARK(BM_Backdrop12MP)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -57,9 +57,12 @@ BENCHMARK(BM_CubeCacheHit)->Unit(benchmark::kMicrosecond);
 void BM_CubeApply8Bit12MP(benchmark::State& state)
 {
     imagekit::setThreadCount(int(state.range(0)));
+    imagekit::Image copy;
     for (auto _ : state) {
         state.PauseTiming();
-        imagekit::Image copy(frame().bitmap().copy());
+        // The previous copy is freed here, outside the timed part.
+        copy = imagekit::Image();
+        copy = imagekit::Image(frame().bitmap().copy());
         state.ResumeTiming();
         imagekit::applyColorCube(copy.view(), cube());
         benchmark::DoNotOptimize(copy.bitmap().constBits());

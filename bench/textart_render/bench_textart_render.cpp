@@ -1,3 +1,4 @@
+#include "../BenchOutputHash.h"
 #include "models/TextArtStylePreset.h"
 #include "services/StudioBadgeCache.h"
 #include "services/TextTemplateStore.h"
@@ -12,24 +13,9 @@ namespace {
 
 TextArtLayer fromPreset(const QString &id, const QString &text, double x, double y, double scale)
 {
-    const TextArtStylePreset &p = TextArtStylePreset::preset(id);
     TextArtLayer l;
     l.text = text;
-    l.fontChoice = p.fontChoice;
-    l.textColorHex = p.textColorHex;
-    l.strokeColorHex = p.strokeColorHex;
-    l.strokeWidth = p.strokeWidth;
-    l.backgroundStyle = p.backgroundStyle;
-    l.backgroundColorHex = p.backgroundColorHex;
-    l.backgroundOpacity = p.backgroundOpacity;
-    l.shadowRadius = p.shadowRadius;
-    l.shadowOpacity = p.shadowOpacity;
-    l.shadowColorHex = p.shadowColorHex;
-    l.kerning = p.kerning;
-    l.isUppercase = p.isUppercase;
-    l.isBold = p.isBold;
-    l.isItalic = p.isItalic;
-    l.rotationDegrees = p.presetRotation.value_or(0);
+    TextArtStylePreset::preset(id).applyTo(l);
     l.normalizedX = x;
     l.normalizedY = y;
     l.scale = scale;
@@ -74,6 +60,12 @@ void stamp12MPSixLayers(benchmark::State &state)
         TextArtRenderer::drawLayers(layers, image, DloLanguage::vi);
         benchmark::DoNotOptimize(image.constBits());
     }
+    labelOutputHash(state, [&] {
+        QImage fresh(image.size(), image.format());
+        fresh.fill(QColor(180, 170, 160));
+        TextArtRenderer::drawLayers(layers, fresh, DloLanguage::vi);
+        return fresh;
+    });
 }
 
 void badgeRasterScale3(benchmark::State &state)
@@ -83,6 +75,10 @@ void badgeRasterScale3(benchmark::State &state)
     TextArtRenderer::rasterizeLayerBadge(layer, canvas, 3, DloLanguage::vi);
     for (auto _ : state)
         benchmark::DoNotOptimize(TextArtRenderer::rasterizeLayerBadge(layer, canvas, 3, DloLanguage::vi));
+    labelOutputHash(state, [&] {
+        const auto badge = TextArtRenderer::rasterizeLayerBadge(layer, canvas, 3, DloLanguage::vi);
+        return badge ? badge->image : QImage();
+    });
 }
 
 void badgeCacheHit(benchmark::State &state)
@@ -119,6 +115,12 @@ void stampBuiltInTemplate(benchmark::State &state)
         TextArtRenderer::drawLayers(layers, image, DloLanguage::vi);
         benchmark::DoNotOptimize(image.constBits());
     }
+    labelOutputHash(state, [&] {
+        QImage fresh(image.size(), image.format());
+        fresh.fill(QColor(180, 170, 160));
+        TextArtRenderer::drawLayers(layers, fresh, DloLanguage::vi);
+        return fresh;
+    });
 }
 BENCHMARK(stampBuiltInTemplate)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
@@ -132,6 +134,12 @@ void stampOneLayer(benchmark::State &state)
         TextArtRenderer::drawLayers(layers, image, DloLanguage::vi);
         benchmark::DoNotOptimize(image.constBits());
     }
+    labelOutputHash(state, [&] {
+        QImage fresh(image.size(), image.format());
+        fresh.fill(QColor(180, 170, 160));
+        TextArtRenderer::drawLayers(layers, fresh, DloLanguage::vi);
+        return fresh;
+    });
 }
 BENCHMARK(stampOneLayer)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 BENCHMARK(stamp12MPSixLayers)->Unit(benchmark::kMillisecond);

@@ -12,6 +12,9 @@
 // The shop watermark stamped on photos: the shop name as text, or the custom PNG logo.
 struct ShopWatermarkConfig
 {
+    // Shown where a shop name belongs but the user has left it blank.
+    static inline const QString kHouseName = QStringLiteral("DURADU ZIVERE");
+
     bool enabled = true;
     QString shopName = QStringLiteral("RURERA VUDIDI");
     ShopWatermarkPosition position = ShopWatermarkPosition::bottomRight;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/TextArtModels.h"
+#include "models/TextArtStyle.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -15,7 +16,7 @@ struct ShopWatermarkConfig;
 // One overlay item on a product photo: a styled text, the shop logo or a product-code badge.
 // Geometry is in a logical canvas whose short side is 360 units; the centre is normalised
 // to the canvas from the top-left corner, y down; positive rotations turn clockwise.
-struct TextArtLayer
+struct TextArtLayer : TextArtStyle
 {
     static constexpr double kMinScale = 0.35;
     static constexpr double kMaxScale = 3.5;
@@ -29,24 +30,7 @@ struct TextArtLayer
     double fontSizeRatio = 0.072; // font size / 360 logical units
     double scale = 1.0;           // kept within kMinScale…kMaxScale
     double rotationDegrees = 0;
-    TextArtFontChoice fontChoice = TextArtFontChoice::modernBold;
-    QString textColorHex = QStringLiteral("#FFFFFF");
-    QString strokeColorHex = QStringLiteral("#111827");
-    double strokeWidth = 0; // 28ths of the font size
-    TextArtBackgroundStyle backgroundStyle = TextArtBackgroundStyle::frostedDark;
-    QString backgroundColorHex = QStringLiteral("#101215");
-    double backgroundOpacity = 0.72;
-    double shadowRadius = 6; // 26ths of the font size
-    double shadowOpacity = 0.32;
-    QString shadowColorHex = QStringLiteral("#000000");
-    double kerning = 0; // 26ths of the font size
     TextArtAlignment alignment = TextArtAlignment::center;
-    bool isUppercase = false;
-    bool isBold = false;
-    bool isItalic = false;
-    bool isUnderline = false;
-    bool isStrikethrough = false;
-    std::optional<QString> strikethroughColorHex; // absent: the text colour
     double opacity = 1.0;
     // The user typed this text; applying a style preset keeps it instead of the sample text.
     bool isCustomUserText = true;

@@ -111,3 +111,10 @@ const TextArtStylePreset &TextArtStylePreset::preset(const QString &id)
     }
     return looks.first();
 }
+
+void TextArtStylePreset::applyTo(TextArtLayer &layer) const
+{
+    static_cast<TextArtStyle &>(layer) = *this;
+    layer.opacity = defaultOpacity;
+    layer.rotationDegrees = presetRotation.value_or(0);
+}

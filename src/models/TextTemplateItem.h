@@ -6,7 +6,7 @@
 
 // One item of a text template: a layer's look and place without its identity or editing state,
 // with a group tag in place of a group identity.
-struct TextTemplateItem
+struct TextTemplateItem : TextArtStyle
 {
     QUuid id = QUuid::createUuid();
     CanvasLayerKind kind = CanvasLayerKind::text;
@@ -18,24 +18,7 @@ struct TextTemplateItem
     double fontSizeRatio = 0.072;
     double scale = 1.0; // clamped only when materialised
     double rotationDegrees = 0;
-    TextArtFontChoice fontChoice = TextArtFontChoice::modernBold;
-    QString textColorHex = QStringLiteral("#FFFFFF");
-    QString strokeColorHex = QStringLiteral("#111827");
-    double strokeWidth = 0;
-    TextArtBackgroundStyle backgroundStyle = TextArtBackgroundStyle::frostedDark;
-    QString backgroundColorHex = QStringLiteral("#101215");
-    double backgroundOpacity = 0.72;
-    double shadowRadius = 6;
-    double shadowOpacity = 0.32;
-    QString shadowColorHex = QStringLiteral("#000000");
-    double kerning = 0;
     TextArtAlignment alignment = TextArtAlignment::center;
-    bool isUppercase = false;
-    bool isBold = false;
-    bool isItalic = false;
-    bool isUnderline = false;
-    bool isStrikethrough = false;
-    std::optional<QString> strikethroughColorHex;
     double opacity = 1.0;
     ProductCodeBadgeStyle skuBadgeStyle = ProductCodeBadgeStyle::darkGlass;
     std::optional<QByteArray> customLogoPNGData;

@@ -113,6 +113,7 @@ public:
         return caps;
     }
     std::optional<double> lensPosition() const override { return std::nullopt; }
+    bool isSensorPortraitMounted() const override { return false; }
 
     bool lockForConfiguration() override { return m_camera != nullptr; }
     void unlockForConfiguration() override {}
@@ -239,7 +240,8 @@ public:
         m_hasPhotoOutput = true;
     }
     void setMaxPhotoDimensions(QSize dimensions) override { m_imageCapture.setResolution(dimensions); }
-    void capturePhoto(PhotoCallback done) override
+    // A desktop camera makes no shutter sound, so there is nothing to silence.
+    void capturePhoto(bool, PhotoCallback done) override
     {
         const int id = m_imageCapture.capture();
         if (id < 0) {
@@ -401,6 +403,7 @@ public:
     }
     CameraCapabilities capabilities() const override { return script().capabilities; }
     std::optional<double> lensPosition() const override { return script().lensPosition; }
+    bool isSensorPortraitMounted() const override { return script().portraitMountedSensor; }
 
     bool lockForConfiguration() override
     {
@@ -525,12 +528,13 @@ public:
         QMutexLocker lock(&m_owner->m_mutex);
         m_owner->m_record.maxPhotoDimensions = dimensions;
     }
-    void capturePhoto(PhotoCallback done) override
+    void capturePhoto(bool silent, PhotoCallback done) override
     {
         int orientation = 1;
         {
             QMutexLocker lock(&m_owner->m_mutex);
             ++m_owner->m_record.photoRequests;
+            m_owner->m_record.silentPhotoRequests.append(silent);
             if (m_owner->m_holdPhotos) {
                 m_owner->m_pendingPhotos.append(std::move(done));
                 return;

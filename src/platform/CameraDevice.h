@@ -95,6 +95,9 @@ public:
     virtual CameraCapabilities capabilities() const = 0;
     // Where the lens is focused, 0 (closest) to 1 (farthest); nothing when the camera cannot say.
     virtual std::optional<double> lensPosition() const = 0;
+    // A phone's sensor sits across the body, so its stills are landscape whenever the device
+    // cannot tell which way is up (lying flat); a webcam's stills are landscape by nature.
+    virtual bool isSensorPortraitMounted() const = 0;
 
     // The setters below need the configuration lock; false when it cannot be taken.
     virtual bool lockForConfiguration() = 0;
@@ -141,8 +144,9 @@ public:
     virtual bool canAddPhotoOutput() const = 0;
     virtual void addPhotoOutput() = 0;
     virtual void setMaxPhotoDimensions(QSize dimensions) = 0;
-    // Takes one still; `done` runs later on a thread of the backend's own.
-    virtual void capturePhoto(PhotoCallback done) = 0;
+    // Takes one still, without the shutter sound when `silent`; `done` runs later on a thread of
+    // the backend's own. The flag travels with the request, as the sound is decided on that thread.
+    virtual void capturePhoto(bool silent, PhotoCallback done) = 0;
 
     // The default microphone as a session input; false when there is none or it cannot be added.
     virtual bool addMicrophoneInput() = 0;
@@ -218,6 +222,7 @@ public:
         CameraCapabilities capabilities;
         std::optional<double> lensPosition;
         bool lockable = true;
+        bool portraitMountedSensor = true;
     };
 
     // Everything the service did to the cameras and the session, in order where it matters.
@@ -248,6 +253,7 @@ public:
         QList<std::pair<bool, float>> torchCalls;
         int deviceChanges = 0; // setter calls under the configuration lock
         int photoRequests = 0;
+        QList<bool> silentPhotoRequests; // the silent flag of every still, in order
     };
 
     CameraAuthorization authorizationStatus() const override;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 
 namespace {
 std::atomic<Clock *> g_current{nullptr};
@@ -55,6 +56,13 @@ QDateTime SystemClock::now() const
     return QDateTime::currentDateTimeUtc();
 }
 
+qint64 SystemClock::monotonicMicroseconds() const
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 ScheduledTask SystemClock::schedule(int delayMs, QObject *context, std::function<void()> fn)
 {
     ScheduledTask task = makeTask();
@@ -67,6 +75,11 @@ FakeClock::FakeClock(QDateTime start) : m_start(std::move(start)) {}
 QDateTime FakeClock::now() const
 {
     return m_start.addMSecs(m_elapsedMs);
+}
+
+qint64 FakeClock::monotonicMicroseconds() const
+{
+    return m_elapsedMs * 1000;
 }
 
 ScheduledTask FakeClock::schedule(int delayMs, QObject *context, std::function<void()> fn)

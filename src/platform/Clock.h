@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -35,6 +36,9 @@ public:
     virtual ~Clock() = default;
 
     virtual QDateTime now() const = 0;
+    // Microseconds on a steady clock that never jumps; every media timestamp is read from it, so
+    // sound and pictures share one time line.
+    virtual qint64 monotonicMicroseconds() const = 0;
     // Runs `fn` on the thread of `context` after `delayMs`, unless the task is cancelled or the
     // context is destroyed first.
     virtual ScheduledTask schedule(int delayMs, QObject *context, std::function<void()> fn) = 0;
@@ -55,6 +59,7 @@ class SystemClock final : public Clock
 {
 public:
     QDateTime now() const override;
+    qint64 monotonicMicroseconds() const override;
     ScheduledTask schedule(int delayMs, QObject *context, std::function<void()> fn) override;
 };
 
@@ -66,6 +71,8 @@ public:
     explicit FakeClock(QDateTime start = QDateTime(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC));
 
     QDateTime now() const override;
+    // The advanced time; readable from any thread.
+    qint64 monotonicMicroseconds() const override;
     ScheduledTask schedule(int delayMs, QObject *context, std::function<void()> fn) override;
 
     void advance(int ms);
@@ -80,7 +87,7 @@ private:
         std::function<void()> fn;
     };
     QDateTime m_start;
-    qint64 m_elapsedMs = 0;
+    std::atomic<qint64> m_elapsedMs{0};
     quint64 m_nextOrder = 0;
     std::vector<Entry> m_entries;
 };

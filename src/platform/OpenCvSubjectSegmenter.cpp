@@ -1,5 +1,7 @@
 #include "platform/SubjectSegmenter.h"
 
+#include "platform/SubjectMaskParts.h"
+
 #include "platform/imagekit/FloatImage.h"
 #include "platform/imagekit/SpatialFilters.h"
 
@@ -325,7 +327,7 @@ cv::Mat convexHulls(const cv::Mat &fg)
 
 } // namespace
 
-std::optional<SubjectInstanceMap> OpenCvSubjectSegmenter::findInstances(const imagekit::Image &photo) const
+std::optional<SubjectInstanceMap> OpenCvSubjectSegmenter::findInstances(const imagekit::Image &photo, bool) const
 {
     if (photo.isNull() || photo.width() < 16 || photo.height() < 16)
         return std::nullopt;
@@ -500,40 +502,7 @@ std::optional<SubjectInstanceMap> OpenCvSubjectSegmenter::findInstances(const im
             }
         }
 
-        cv::Mat labels, stats, centroids;
-        const int n = cv::connectedComponentsWithStats(fg, labels, stats, centroids, 8, CV_32S);
-        int largest = 0;
-        for (int i = 1; i < n; ++i)
-            largest = std::max(largest, stats.at<int>(i, cv::CC_STAT_AREA));
-        const double keep = std::max(0.002 * total, 0.02 * largest);
-        std::vector<int> kept;
-        for (int i = 1; i < n; ++i)
-            if (stats.at<int>(i, cv::CC_STAT_AREA) >= keep)
-                kept.push_back(i);
-        std::sort(kept.begin(), kept.end(), [&](int a, int b) {
-            return stats.at<int>(a, cv::CC_STAT_AREA) > stats.at<int>(b, cv::CC_STAT_AREA);
-        });
-        if (kept.size() > 255)
-            kept.resize(255);
-        if (kept.empty())
-            return std::nullopt;
-        std::vector<uchar> relabel(size_t(n), 0);
-        for (size_t i = 0; i < kept.size(); ++i)
-            relabel[size_t(kept[i])] = uchar(i + 1);
-
-        SubjectInstanceMap map;
-        map.width = w;
-        map.height = h;
-        map.labels = QByteArray(w * h, '\0');
-        for (int y = 0; y < h; ++y) {
-            const int *l = labels.ptr<int>(y);
-            char *out = map.labels.data() + qsizetype(y) * w;
-            for (int x = 0; x < w; ++x)
-                out[x] = char(relabel[size_t(l[x])]);
-        }
-        for (size_t i = 0; i < kept.size(); ++i)
-            map.instances.append(int(i + 1));
-        return map;
+        return SubjectMaskParts::instancesOf(fg);
     } catch (const cv::Exception &) {
         return std::nullopt;
     }
@@ -553,18 +522,7 @@ QImage OpenCvSubjectSegmenter::maskForInstances(const SubjectInstanceMap &map, c
             for (int x = 0; x < map.width; ++x)
                 row[x] = l[x] != 0 && instances.contains(uchar(l[x])) ? 1.0f : 0.0f;
         }
-        const imagekit::FloatImage guide = imagekit::FloatImage::fromImage(photo);
-        imagekit::FloatImage up = imagekit::edgePreservingUpsample(guide, small, 1.2, 0.05);
-        // The guided filter leaves a soft ramp where the photo's edge is faint; tighten it
-        // to about the width of an anti-aliased edge.
-        for (int y = 0; y < up.height(); ++y) {
-            float *row = up.row(y);
-            for (int x = 0; x < up.width(); ++x) {
-                const float t = std::clamp((row[x] - 0.3f) / 0.4f, 0.0f, 1.0f);
-                row[x] = t * t * (3.0f - 2.0f * t);
-            }
-        }
-        return up.toGray8();
+        return SubjectMaskParts::upsampledAlongEdges(small, photo);
     } catch (const cv::Exception &) {
         return {};
     }

@@ -1,16 +1,33 @@
 #include "platform/SubjectSegmenter.h"
 
+#include "platform/DnnSubjectSegmenter.h"
+
 #include <algorithm>
+#include <memory>
 
 namespace {
 std::atomic<const SubjectSegmenter *> g_current{nullptr};
 } // namespace
 
+namespace {
+// The learned finder when its model files are in place; said once in the log when they are not.
+const SubjectSegmenter &processFinder()
+{
+    static const std::unique_ptr<const SubjectSegmenter> finder = []() -> std::unique_ptr<const SubjectSegmenter> {
+        const QString dir = DnnSubjectSegmenter::defaultModelDir();
+        if (DnnSubjectSegmenter::modelFilesPresent(dir))
+            return std::make_unique<DnnSubjectSegmenter>(dir);
+        qInfo("Cut-out: no subject model in %s (./dev fetches it); using the OpenCV subject finder", qPrintable(dir));
+        return std::make_unique<OpenCvSubjectSegmenter>();
+    }();
+    return *finder;
+}
+} // namespace
+
 const SubjectSegmenter &SubjectSegmenter::current()
 {
-    static const OpenCvSubjectSegmenter openCv;
     const SubjectSegmenter *installed = g_current.load();
-    return installed ? *installed : openCv;
+    return installed ? *installed : processFinder();
 }
 
 void SubjectSegmenter::setCurrent(const SubjectSegmenter *segmenter)
@@ -47,7 +64,7 @@ SubjectInstanceMap FakeSubjectSegmenter::mapFromRows(const QStringList &rows, in
     return map;
 }
 
-std::optional<SubjectInstanceMap> FakeSubjectSegmenter::findInstances(const imagekit::Image &) const
+std::optional<SubjectInstanceMap> FakeSubjectSegmenter::findInstances(const imagekit::Image &, bool) const
 {
     ++findCalls;
     return m_map;

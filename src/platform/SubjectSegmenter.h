@@ -19,6 +19,9 @@ struct SubjectInstanceMap
     int height = 0;
     QByteArray labels;    // width x height labels, row by row from the top; 0 = background
     QList<int> instances; // every label that occurs, ascending
+    // How sure the finder is that each cell is subject (0 to 255), on the same grid; empty when
+    // the finder gives only hard labels.
+    QByteArray confidence;
 };
 
 // Finds the subject of a product photo: class-agnostic foreground instances and soft masks of
@@ -29,8 +32,9 @@ class SubjectSegmenter
 public:
     virtual ~SubjectSegmenter() = default;
 
-    // The instances of an upright photo; nothing when no foreground object is found.
-    virtual std::optional<SubjectInstanceMap> findInstances(const imagekit::Image &photo) const = 0;
+    // The instances of an upright photo; nothing when no foreground object is found. quick asks
+    // for a cheaper look (the editor's preview, the grading protection mask).
+    virtual std::optional<SubjectInstanceMap> findInstances(const imagekit::Image &photo, bool quick = false) const = 0;
 
     // Soft mask of the given instances (Format_Grayscale8, 0 background to 255 subject) that
     // follows the photo's edges, at the photo's pixel size or smaller (callers upsample what is
@@ -38,7 +42,8 @@ public:
     virtual QImage maskForInstances(const SubjectInstanceMap &map, const QSet<int> &instances,
                                     const imagekit::Image &photo) const = 0;
 
-    // The process-wide finder: the OpenCV one unless a test installed another.
+    // The process-wide finder: the learned one when its model is in place (see
+    // DnnSubjectSegmenter), else the OpenCV one, unless a test installed another.
     static const SubjectSegmenter &current();
     // Installs a finder (not owned); nullptr restores the OpenCV one.
     static void setCurrent(const SubjectSegmenter *segmenter);
@@ -52,7 +57,7 @@ public:
 class OpenCvSubjectSegmenter final : public SubjectSegmenter
 {
 public:
-    std::optional<SubjectInstanceMap> findInstances(const imagekit::Image &photo) const override;
+    std::optional<SubjectInstanceMap> findInstances(const imagekit::Image &photo, bool quick = false) const override;
     QImage maskForInstances(const SubjectInstanceMap &map, const QSet<int> &instances,
                             const imagekit::Image &photo) const override;
 
@@ -72,7 +77,7 @@ public:
     // becomes cellSize x cellSize grid cells.
     static SubjectInstanceMap mapFromRows(const QStringList &rows, int cellSize = 1);
 
-    std::optional<SubjectInstanceMap> findInstances(const imagekit::Image &photo) const override;
+    std::optional<SubjectInstanceMap> findInstances(const imagekit::Image &photo, bool quick = false) const override;
     QImage maskForInstances(const SubjectInstanceMap &map, const QSet<int> &instances,
                             const imagekit::Image &photo) const override;
 

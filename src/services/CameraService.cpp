@@ -1,6 +1,8 @@
 #include "services/CameraService.h"
 
 #include "platform/CameraDevice.h"
+#include "platform/MicrophoneSource.h"
+#include "services/GradedVideoRecorder.h"
 
 #include <QCoreApplication>
 #include <QPainter>
@@ -78,7 +80,7 @@ QImage sampleAsset(const QString &name)
 } // namespace
 
 CameraService::CameraService(QObject *parent)
-    : QObject(parent), m_device(CameraDevice::current())
+    : QObject(parent), m_device(CameraDevice::current()), m_recorder(std::make_unique<GradedVideoRecorder>())
 {
     m_sessionThread.setObjectName(QStringLiteral("com.zentrova.rudiru.camera.session"));
     m_sessionContext = new QObject;
@@ -93,6 +95,7 @@ CameraService::CameraService(QObject *parent)
 CameraService::~CameraService()
 {
     m_focusClearTask.cancel();
+    m_recordingTimer.cancel();
     // The session is torn down on its own thread, after whatever was posted before; frames
     // already on their way are dropped with the video thread.
     QMetaObject::invokeMethod(m_sessionContext, [this] {
@@ -330,7 +333,7 @@ void CameraService::setPreviewSuspended(bool suspended)
             qsizetype pending = 0;
             {
                 QMutexLocker lock(&m_captureLock);
-                pending = m_pendingCaptureIDs.size();
+                pending = m_pendingCapturesByID.size();
             }
             if (!recording && pending == 0 && m_session->isRunning())
                 m_session->stopRunning();
@@ -365,13 +368,125 @@ void CameraService::handleVideoFrame(const QVideoFrame &frame)
     if (!frame.isValid())
         return;
     std::shared_ptr<const LiveFrameHandler> handler;
+    DloRecipe recipe;
     {
         QMutexLocker lock(&m_renderLock);
         if (!m_previewSuspendedFlag)
             handler = m_previewFrameHandler;
+        recipe = m_liveSnapshot.recipe;
     }
     if (handler)
         (*handler)(frame);
+    m_recorder->handleVideoFrame(frame, recipe);
+}
+
+// ---- video recording --------------------------------------------------------------------------
+
+void CameraService::toggleVideoRecording(VideoRecordingFinished onFinished)
+{
+    if (!m_isSimulatorFallback && m_isConfigured) {
+        if (m_isRecording)
+            stopFilteredVideoRecording(); // the start's function reports
+        else
+            startFilteredVideoRecording(std::move(onFinished));
+        return;
+    }
+    if (!m_isRecording) {
+        setIsRecording(true);
+        startRecordingTimer();
+        return;
+    }
+    m_recordingTimer.cancel();
+    setIsRecording(false);
+    if (onFinished)
+        onFinished(loadSimulatorSamplePhoto(), std::nullopt);
+}
+
+void CameraService::startFilteredVideoRecording(VideoRecordingFinished onFinished)
+{
+    MicrophoneSource &microphone = MicrophoneSource::current();
+    bool withSound = false;
+    switch (microphone.authorizationStatus()) {
+    case CameraAuthorization::Authorized:
+        withSound = true;
+        break;
+    case CameraAuthorization::NotDetermined: {
+        // This call records nothing; the answer starts the recording, with sound when granted.
+        QPointer<CameraService> self(this);
+        microphone.requestAccess([self, onFinished](bool) {
+            QMetaObject::invokeMethod(qApp, [self, onFinished] {
+                if (self && !self->m_isRecording)
+                    self->startFilteredVideoRecording(onFinished);
+            }, Qt::QueuedConnection);
+        });
+        return;
+    }
+    case CameraAuthorization::Denied:
+    case CameraAuthorization::Restricted:
+        break;
+    }
+
+    QPointer<CameraService> self(this);
+    GradedVideoRecorder::Report report = [self, onFinished](const QImage &firstFrame, const QString &movie) {
+        QMetaObject::invokeMethod(qApp, [self, onFinished, firstFrame, movie] {
+            if (self && onFinished)
+                onFinished(firstFrame, movie.isEmpty() ? std::nullopt : std::optional(QUrl::fromLocalFile(movie)));
+        }, Qt::QueuedConnection);
+    };
+    QMetaObject::invokeMethod(m_videoContext, [this, withSound, report = std::move(report)] {
+        if (m_recorder->begin(withSound, report)) {
+            QMutexLocker lock(&m_writerLock);
+            m_isWriterActive = true;
+            return;
+        }
+        // No movie could be opened: the recording that showed as started ends unreported.
+        postToMain([this] {
+            m_recordingTimer.cancel();
+            setIsRecording(false);
+        });
+    }, Qt::QueuedConnection);
+    setIsRecording(true);
+    startRecordingTimer();
+}
+
+void CameraService::stopFilteredVideoRecording()
+{
+    m_recordingTimer.cancel();
+    setIsRecording(false);
+    QMetaObject::invokeMethod(m_videoContext, [this] {
+        m_recorder->end();
+        QMutexLocker lock(&m_writerLock);
+        m_isWriterActive = false;
+    }, Qt::QueuedConnection);
+}
+
+void CameraService::startRecordingTimer()
+{
+    m_recordingDuration = 0;
+    emit recordingDurationChanged();
+    m_recordingTimer.cancel();
+    m_recordingTimerStartUs = Clock::current().monotonicMicroseconds();
+    scheduleRecordingTick(1);
+}
+
+void CameraService::scheduleRecordingTick(int tick)
+{
+    // Each tick is due at its own multiple of 0.25 s from the start, so late ticks do not add up.
+    const qint64 dueUs = m_recordingTimerStartUs + qint64(tick) * kRecordingTickMs * 1000;
+    const qint64 waitMs = std::max<qint64>(0, (dueUs - Clock::current().monotonicMicroseconds() + 999) / 1000);
+    m_recordingTimer = Clock::current().schedule(int(waitMs), this, [this, tick] {
+        m_recordingDuration += kRecordingTickMs / 1000.0;
+        emit recordingDurationChanged();
+        scheduleRecordingTick(tick + 1);
+    });
+}
+
+void CameraService::setIsRecording(bool recording)
+{
+    if (m_isRecording == recording)
+        return;
+    m_isRecording = recording;
+    emit isRecordingChanged();
 }
 
 // ---- device controls --------------------------------------------------------------------------
@@ -518,7 +633,7 @@ void CameraService::waitForSessionQueue()
 
 void CameraService::waitForVideoQueue()
 {
-    QMetaObject::invokeMethod(m_videoContext, [] {}, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(m_videoContext, [this] { m_recorder->waitForGrading(); }, Qt::BlockingQueuedConnection);
 }
 
 void CameraService::postToSession(std::function<void()> task)

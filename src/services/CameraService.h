@@ -1,14 +1,24 @@
 #pragma once
 
+#include "models/AssignedProductCode.h"
+#include "models/DloEnums.h"
+#include "models/ProductCodeConfig.h"
+#include "models/ShopWatermarkConfig.h"
+#include "models/TextArtLayer.h"
 #include "platform/Clock.h"
+#include "platform/imagekit/Image.h"
+#include "services/CapturedPhotoResult.h"
 #include "services/LiveRenderSnapshot.h"
 
+#include <QHash>
 #include <QImage>
+#include <QList>
 #include <QMutex>
 #include <QObject>
 #include <QPointF>
-#include <QSet>
+#include <QSize>
 #include <QThread>
+#include <QUrl>
 #include <QUuid>
 #include <QVariant>
 #include <QVideoFrame>
@@ -20,6 +30,7 @@
 
 class CameraDevice;
 class CaptureDevice;
+class GradedVideoRecorder;
 class CaptureSession;
 enum class CameraFacing;
 
@@ -61,9 +72,40 @@ public:
     // The one consumer of raw frames. Runs on the video thread; must only keep the frame and
     // schedule its work.
     using LiveFrameHandler = std::function<void(const QVideoFrame &frame)>;
+    // The end of a recording, on the main thread: the first graded frame (null when none was made)
+    // and the movie in the photo library (none when nothing was written or writing failed).
+    using VideoRecordingFinished = std::function<void(const QImage &firstFrame, const std::optional<QUrl> &movie)>;
 
+    // Receives the library identifier of a saved still, on a worker thread.
+    using PhotoAssetSavedHandler = std::function<void(const QString &localIdentifier)>;
+    // Receives a still's result on the main thread; nothing when the still failed.
+    using CaptureCompletion = std::function<void(std::optional<CapturedPhotoResult> result)>;
+
+    // One requested still, from the request until its photo arrives.
+    struct PendingCapture
+    {
+        DloRecipe recipe;
+        DloAspectRatio aspect = DloAspectRatio::oneToOne;
+        bool saveOriginal = false;
+        std::optional<ShopWatermarkConfig> watermark;
+        std::optional<AssignedProductCode> productCode;
+        ProductCodeConfig productCodeConfig;
+        QList<TextArtLayer> textLayers;
+        DloLanguage language = DloLanguage::en;
+        bool antiFlipLock = false;
+        imagekit::Orientation lockedPortraitOrientation = imagekit::Orientation::Up;
+        PhotoAssetSavedHandler onPhotoAssetSaved;
+        CaptureCompletion completion;
+    };
     static constexpr int kFocusIndicatorMs = 2600;
+    // Long side of the clean ungraded copy, of the editor base made from the graded photo and of
+    // the thumbnail.
+    static constexpr int kCleanCopyMaxSide = 3200;
+    static constexpr int kEditorBaseMaxSide = 2400;
+    static constexpr int kThumbnailMaxSide = 320;
+    static constexpr int kThumbnailJPEGQuality = 78;
     static constexpr float kTorchLevel = 0.72f;
+    static constexpr int kRecordingTickMs = 250;
 
     explicit CameraService(QObject *parent = nullptr);
     ~CameraService() override;
@@ -99,6 +141,22 @@ public:
     // installed the current one, so a late detach never removes a newer consumer.
     void setLivePreviewFrameHandler(const QUuid &id, LiveFrameHandler handler);
 
+    // Takes one still (or, without a usable camera, works from the sample photo) and turns it into
+    // the finished product photo off the main thread: cropped, graded, stamped, indexed when it
+    // carries a code or text, and saved to the photo library. `completion` runs once on the main
+    // thread, right after `lastCapturedImage` took the new thumbnail; it gets nothing when the
+    // still failed. `onPhotoAssetSaved` runs at most once, on a worker, when the finished photo
+    // reached the library (never from the sample photo). Nothing else reports a failure.
+    void capturePhoto(const DloRecipe &recipe, DloAspectRatio aspect, bool silent, DloCaptureResolution resolution,
+                      bool saveOriginal, const std::optional<ShopWatermarkConfig> &watermark,
+                      const std::optional<AssignedProductCode> &productCode, const ProductCodeConfig &productCodeConfig,
+                      const QList<TextArtLayer> &textLayers, DloLanguage language, bool antiFlipLock,
+                      imagekit::Orientation lockedPortraitOrientation, PhotoAssetSavedHandler onPhotoAssetSaved,
+                      CaptureCompletion completion);
+    // The still size asked of a camera offering `offered` for a budget of `megapixels`: the
+    // largest within megapixels + 2.5 million pixels, else the largest offered.
+    static std::optional<QSize> photoDimensionsWithinBudget(const QList<QSize> &offered, int megapixels);
+
     // Focus and exposure at a viewfinder point (clamped to 0.05...0.95); the indicator shows there
     // for 2.6 s after the last tap.
     Q_INVOKABLE void focusAndExpose(QPointF point);
@@ -110,6 +168,10 @@ public:
     // Back to front or front to back; nothing while recording.
     Q_INVOKABLE void toggleCameraPosition();
 
+    // Starts a graded recording, or stops the running one (then the start's `onFinished` reports).
+    // Without a camera the recording is simulated and stopping reports the sample photo.
+    void toggleVideoRecording(VideoRecordingFinished onFinished = {});
+
     // The video output's callback, on the video thread: hands the frame to the handler unless
     // suspended. No pixel is touched.
     void handleVideoFrame(const QVideoFrame &frame);
@@ -119,7 +181,8 @@ public:
     // The same with the image assets looked up by `asset` (null for a missing one).
     static QImage loadSimulatorSamplePhoto(const std::function<QImage(const QString &name)> &asset);
 
-    // Block until everything posted to the session (or video) thread so far has run.
+    // Block until everything posted to the session (or video) thread so far has run (and the
+    // recorder has graded the frames handed to it).
     void waitForSessionQueue();
     void waitForVideoQueue();
 
@@ -152,6 +215,33 @@ private:
     // Runs `change` with the camera's configuration lock held; skipped when it cannot be taken.
     void withLockedDevice(const std::function<void(CaptureDevice &)> &change);
 
+    void startFilteredVideoRecording(VideoRecordingFinished onFinished);
+    void stopFilteredVideoRecording();
+    void startRecordingTimer();
+    void scheduleRecordingTick(int tick);
+    void setIsRecording(bool recording);
+    // What one processing run decided, for the tests.
+    struct StillProcessingTrace
+    {
+        QSize decoded;
+        QSize cropped;
+        QSize cleanCopy;
+        bool protectionMask = false;
+        double p95Luminance = 0;
+        QSize finished;
+    };
+    // Session thread.
+    void requestStill(int megapixels, bool silent, std::shared_ptr<PendingCapture> pending);
+    // Main thread.
+    void photoDelivered(qint64 id, std::optional<QByteArray> jpeg, bool portraitMountedSensor);
+    void deliverStill(const std::shared_ptr<PendingCapture> &pending, std::optional<CapturedPhotoResult> result);
+    void setLastCapturedImage(const QImage &image);
+    // Worker threads.
+    static std::optional<CapturedPhotoResult> processCapturedPhotoDataOffMain(
+        const QByteArray &rawData, const PendingCapture &request, bool saveFinalToPhotos,
+        bool portraitMountedSensor, StillProcessingTrace *trace = nullptr);
+    static CapturedPhotoResult processSamplePhotoOffMain(const QImage &sample, const PendingCapture &request);
+
     void postToSession(std::function<void()> task);
     void postToMain(std::function<void()> task);
 
@@ -171,6 +261,8 @@ private:
     // Main thread.
     bool m_isConfigured = false;
     ScheduledTask m_focusClearTask;
+    ScheduledTask m_recordingTimer;
+    qint64 m_recordingTimerStartUs = 0;
 
     QThread m_sessionThread;
     QObject *m_sessionContext = nullptr; // lives on the session thread
@@ -191,7 +283,10 @@ private:
 
     mutable QMutex m_writerLock;
     bool m_isWriterActive = false; // guarded by m_writerLock
+    std::unique_ptr<GradedVideoRecorder> m_recorder; // video thread, after construction
+
+    qint64 m_nextCaptureID = 1; // session thread only
 
     mutable QMutex m_captureLock;
-    QSet<qint64> m_pendingCaptureIDs; // guarded by m_captureLock
+    QHash<qint64, std::shared_ptr<PendingCapture>> m_pendingCapturesByID; // guarded by m_captureLock
 };

@@ -28,6 +28,9 @@ struct CanonicalLayerMetrics
     QFont drawFont;          // letter spacing applied; synthetic slant comes from resolvedFont
     qreal kern = 0;          // letter spacing in logical units
     TextArtParagraph paragraph;
+    // A logo or product-code badge's mark (the star, the dot), in box coordinates; drawn where
+    // it was measured.
+    QRectF markerRect;
     qreal shadowPadding = 0; // room the shadow needs beyond the box
     qreal strokePadding = 0; // room outlines and slant need beyond the box
 };

@@ -33,33 +33,15 @@ imagekit::ColorCube ColorCubeCache::cachedColorCubeData(const DloFilterPreset& p
 {
     const QMap<HSLChannel, HSLAdjustment> active = ColorCubeBuilder::activeBands(hsl);
     const QString key = cacheKey(preset.id, effectiveTrueColorLock, active);
-    {
-        QMutexLocker locker(&m_lock);
-        const auto hit = m_cache.constFind(key);
-        if (hit != m_cache.constEnd()) {
-            m_order.removeOne(key);
-            m_order.append(key);
-            return *hit;
-        }
-    }
-    imagekit::ColorCube cube = ColorCubeBuilder::build(preset, effectiveTrueColorLock, active);
-    QMutexLocker locker(&m_lock);
-    m_cache.insert(key, cube);
-    m_order.removeOne(key);
-    m_order.append(key);
-    while (m_order.size() > kMaxEntries)
-        m_cache.remove(m_order.takeFirst());
-    return cube;
+    return m_cache.objectOr(key, [&] { return ColorCubeBuilder::build(preset, effectiveTrueColorLock, active); });
 }
 
 QStringList ColorCubeCache::lruOrder() const
 {
-    QMutexLocker locker(&m_lock);
-    return m_order;
+    return m_cache.keysLeastRecentFirst();
 }
 
 int ColorCubeCache::size() const
 {
-    QMutexLocker locker(&m_lock);
-    return m_cache.size();
+    return int(m_cache.count());
 }

@@ -4,10 +4,9 @@
 #include "models/DloFilterPreset.h"
 #include "models/DloRecipe.h"
 #include "platform/imagekit/ColorCube.h"
+#include "services/LockedCache.h"
 
-#include <QHash>
 #include <QMap>
-#include <QMutex>
 #include <QString>
 #include <QStringList>
 
@@ -34,7 +33,5 @@ public:
     int size() const;
 
 private:
-    mutable QMutex m_lock;
-    QHash<QString, imagekit::ColorCube> m_cache;
-    QStringList m_order;
+    LockedCache<QString, imagekit::ColorCube> m_cache{{kMaxEntries}};
 };

@@ -18,29 +18,20 @@ QString FontCascadeCache::cacheKey(TextArtFontChoice choice, qreal effectiveSize
 
 std::optional<ResolvedTextArtFont> FontCascadeCache::lookup(const QString &key) const
 {
-    QMutexLocker locker(&m_lock);
-    const auto it = m_cache.constFind(key);
-    if (it == m_cache.constEnd())
-        return std::nullopt;
-    return *it;
+    return m_cache.object(key);
 }
 
 void FontCascadeCache::set(const QString &key, const ResolvedTextArtFont &value)
 {
-    QMutexLocker locker(&m_lock);
-    if (m_cache.size() > kMaxEntries)
-        m_cache.clear();
     m_cache.insert(key, value);
 }
 
 int FontCascadeCache::count() const
 {
-    QMutexLocker locker(&m_lock);
-    return int(m_cache.size());
+    return int(m_cache.count());
 }
 
 bool FontCascadeCache::contains(const QString &key) const
 {
-    QMutexLocker locker(&m_lock);
     return m_cache.contains(key);
 }

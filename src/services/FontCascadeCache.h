@@ -1,9 +1,8 @@
 #pragma once
 
+#include "services/LockedCache.h"
 #include "services/ResolvedTextArtFont.h"
 
-#include <QHash>
-#include <QMutex>
 #include <QString>
 
 #include <optional>
@@ -28,6 +27,6 @@ public:
     bool contains(const QString &key) const;
 
 private:
-    mutable QMutex m_lock;
-    QHash<QString, ResolvedTextArtFont> m_cache;
+    mutable LockedCache<QString, ResolvedTextArtFont> m_cache{
+        {kMaxEntries, std::numeric_limits<qint64>::max(), LockedCache<QString, ResolvedTextArtFont>::Overflow::clearAll}};
 };

@@ -34,11 +34,11 @@ GradingPlan GradingPlan::make(const GradingInputs &in, DloRenderQuality quality,
     const double d = plan.effectiveTrueColorLock ? std::max(1.0 - 0.48 * in.trueColorWeight, 0.38) : 1.0;
     plan.trueColorDamping = d;
 
-    const double temperature = std::clamp(6500.0 - 6.4 * in.deYellow + 22.0 * d * s * in.warmthBias
+    const double temperature = std::clamp(WhiteBalance::kTargetTemperature - 6.4 * in.deYellow + 22.0 * d * s * in.warmthBias
                                               + 28.0 * in.warmth,
                                           4400.0, 8800.0);
     const double tint = 0.9 * d * s * in.tintBias;
-    if (std::abs(temperature - 6500.0) > 12.0 || std::abs(tint) > 0.25)
+    if (std::abs(temperature - WhiteBalance::kTargetTemperature) > 12.0 || std::abs(tint) > 0.25)
         plan.whiteBalance = WhiteBalance{temperature, std::clamp(tint, -20.0, 20.0)};
 
     const double b = clamp01(in.backdropBright / 100.0);
@@ -83,7 +83,8 @@ GradingPlan GradingPlan::make(const GradingInputs &in, DloRenderQuality quality,
                 const double longer = std::max(width, height);
                 radius = longer >= 1200 ? 10.0 * (longer / 1200.0) : 10.0;
             }
-            plan.halation = Halation{in.halation, std::clamp(radius, 5.0, 18.0)};
+            plan.halation = Halation{in.halation, std::clamp(radius, 5.0, 18.0),
+                                     float(std::clamp(in.halation * 0.85, 0.0, 0.18))};
         }
         if (in.grain > 0.002) {
             Grain g{float(std::clamp(in.grain, 0.0, 0.05)), 0, 0};

@@ -32,6 +32,9 @@ struct GradingInputs {
 // Built once per call; the pixel loops only read it.
 struct GradingPlan {
     struct WhiteBalance {
+        // The neutral the source is moved to: daylight, no tint.
+        static constexpr double kTargetTemperature = 6500.0;
+        static constexpr double kTargetTint = 0.0;
         double temperature; // kelvin of the source neutral
         double tint;        // already clamped to -20 ... 20
     };
@@ -49,8 +52,15 @@ struct GradingPlan {
         double blurRadius;
     };
     struct Halation {
+        // A look channel above kThreshold glows by kRampGain x v - kRampOffset (clamped to 0 ... 1);
+        // the blurred glow is tinted red-orange, each channel scaled by glowGain.
+        static constexpr float kThreshold = 0.82f;
+        static constexpr float kRampGain = 5.5f;
+        static constexpr float kRampOffset = 4.52f;
+        static constexpr float kTint[3] = {1.12f, 0.38f, 0.12f};
         double amount;
         double blurRadius;
+        float glowGain; // 0.85 x amount, at most 0.18
     };
     struct Grain {
         float amount; // clamped to 0 ... 0.05

@@ -214,7 +214,8 @@ struct Context {
     Upsampler glowUp;
 
     // The look before halation, when a dissolve needs both; every byte is written before it is read.
-    std::unique_ptr<std::uint8_t[]> lookBytes;
+    std::uint8_t *lookBytes = nullptr;
+    std::unique_ptr<std::uint8_t[]> ownedLookBytes;
     Rgba8View out;
 
     explicit Context(const GradingPlan &p) : plan(p)
@@ -400,10 +401,10 @@ void writeRow(const Context &ctx, const float *p, const std::uint8_t *s, std::ui
 
 // Luma of every pixel of the band, or a null image when a colour is negative
 // (the kernels clamp each channel before taking luma, which is not linear).
-FloatImage lumaPlane(const FloatImage &band)
+FloatImage lumaPlane(const FloatImage &band, cv::Mat buffer)
 {
     const int w = band.width(), h = band.height();
-    FloatImage luma(w, h, 1);
+    FloatImage luma = FloatImage::fromMat(std::move(buffer));
     I4 negative{};
     for (int y = 0; y < h; ++y) {
         const float *p = band.row(y);
@@ -432,28 +433,42 @@ FloatImage lumaPlane(const FloatImage &band)
 struct RowScratch {
     std::vector<float> upsample, planes, mask, noise, base;
 };
+
+// Per-thread band buffers, kept between bands and frames whatever their width, so frames and
+// stills in turn reuse the same pages instead of faulting in fresh ones.
+enum BandSlot { kWorkSlot, kLumaSlot, kNoiseSlots, kBlurSlot = kNoiseSlots + 3 };
+static_assert(kBlurSlot < FilterScratch::kSlots);
+FilterScratch &bandScratch()
+{
+    thread_local FilterScratch scratch;
+    return scratch;
+}
 RowScratch &rowScratch()
 {
     thread_local RowScratch scratch;
     return scratch;
 }
 
-// Rows [y0, y1) of the image up to the base (and the look, when there is one),
-// then either finished and written, or parked for the halation pass.
-void mainBand(Context &ctx, int y0, int y1)
+// A band's rows with the halo its blurs need: loaded, lifted and noise-reduced, with the blur
+// clarity compares against.
+struct LoadedBand {
+    FloatImage work; // rows [r0, r1), over this thread's band buffer
+    int r0 = 0;
+    FloatImage blurred;     // the colour blur, when the luma blur would not match it
+    FloatImage blurredLuma; // else the blur of the luma
+};
+
+LoadedBand loadBand(Context &ctx, int y0, int y1)
 {
     const GradingPlan &plan = ctx.plan;
     const int w = ctx.width, h = ctx.height;
     const int halo = ctx.layout.haloRows;
     const int r0 = std::max(0, y0 - halo), r1 = std::min(h, y1 + halo);
 
-    // Each thread keeps its band buffer between bands; loading fills every value.
-    thread_local cv::Mat workBuffer;
-    if (workBuffer.rows < r1 - r0 || workBuffer.cols != w)
-        workBuffer.create(std::max(r1 - r0, ctx.layout.bandRows + 2 * halo), w, CV_32FC4);
-    // A header over the raw rows, not a sub-matrix: OpenCV's filters would read a
-    // sub-matrix's neighbouring rows as its border.
-    FloatImage work = FloatImage::fromMat(cv::Mat(r1 - r0, w, CV_32FC4, workBuffer.data, workBuffer.step));
+    // Loading fills every value. A header over exactly the band's rows, not a sub-matrix:
+    // OpenCV's filters would read a sub-matrix's neighbouring rows as its border.
+    FilterScratch &scratch = bandScratch();
+    FloatImage work = FloatImage::fromMat(scratch.take(kWorkSlot, r1 - r0, w, CV_32FC4));
     RowScratch &rows = rowScratch();
     const bool hasMask = !ctx.maskUp.isNull();
     if (plan.shadow) {
@@ -462,9 +477,7 @@ void mainBand(Context &ctx, int y0, int y1)
     }
     // Without noise reduction the luma clarity blurs is taken while loading.
     const bool lumaWhileLoading = plan.clarity && !plan.noiseReduction;
-    thread_local cv::Mat lumaBuffer;
-    if (lumaWhileLoading && (lumaBuffer.rows < r1 - r0 || lumaBuffer.cols != w))
-        lumaBuffer.create(std::max(r1 - r0, ctx.layout.bandRows + 2 * halo), w, CV_32F);
+    cv::Mat lumaBuffer = lumaWhileLoading ? scratch.take(kLumaSlot, r1 - r0, w, CV_32F) : cv::Mat();
     I4 negative{};
     for (int y = r0; y < r1; ++y) {
         float *p = work.row(y - r0);
@@ -483,7 +496,8 @@ void mainBand(Context &ctx, int y0, int y1)
     }
 
     if (plan.noiseReduction)
-        work = noiseReduction(std::move(work), plan.noiseReduction->noiseLevel, plan.noiseReduction->sharpness);
+        work = noiseReduction(work, plan.noiseReduction->noiseLevel, plan.noiseReduction->sharpness, scratch,
+                              kNoiseSlots, kWorkSlot);
 
     // Clarity needs only the luma of the blur. With no negative colour in the
     // band that is the blur of the luma, a quarter of the work.
@@ -491,141 +505,167 @@ void mainBand(Context &ctx, int y0, int y1)
     if (plan.clarity) {
         FloatImage luma;
         if (!lumaWhileLoading)
-            luma = lumaPlane(work);
+            luma = lumaPlane(work, scratch.take(kLumaSlot, r1 - r0, w, CV_32F));
         else if (!K::lanes::any(negative))
-            luma = FloatImage::fromMat(cv::Mat(r1 - r0, w, CV_32F, lumaBuffer.data, lumaBuffer.step));
+            luma = FloatImage::fromMat(lumaBuffer);
         if (luma.isNull())
-            blurred = gaussianBlur(FloatImage::fromMat(work.mat()), plan.clarity->blurRadius);
+            blurred = gaussianBlur(work, plan.clarity->blurRadius, scratch, kBlurSlot);
         else
-            blurredLuma = gaussianBlur(std::move(luma), plan.clarity->blurRadius);
+            blurredLuma = gaussianBlur(luma, plan.clarity->blurRadius, scratch, kBlurSlot);
     }
+    return {std::move(work), r0, std::move(blurred), std::move(blurredLuma)};
+}
 
-    const int bandRows = y1 - y0;
-    const int off = y0 - r0;
+// Clarity against the blur, then the shoulder: one row of the base.
+void baseRow(const GradingPlan &plan, int w, float *p, const float *bl, const float *bll)
+{
     const float knee = plan.shoulderKnee;
+    int x = 0;
+    for (; x + 4 <= w; x += 4) {
+        V4 r, g, b, a;
+        loadPixels(p + x * 4, r, g, b, a);
+        if (bl) {
+            V4 br, bg, bb, ba;
+            loadPixels(bl + x * 4, br, bg, bb, ba);
+            using K::lanes::vmax;
+            const V4 blurLuma = K::lanes::luma4(vmax(br, V4{}), vmax(bg, V4{}), vmax(bb, V4{}));
+            K::lanes::selectiveMidtoneClarity(r, g, b, blurLuma, plan.clarity->strength,
+                                              plan.clarity->skinProtection);
+        } else if (bll) {
+            K::lanes::selectiveMidtoneClarity(r, g, b, loadV4(bll + x), plan.clarity->strength,
+                                              plan.clarity->skinProtection);
+        }
+        K::lanes::headroomShoulder(r, g, b, knee);
+        storePixels(p + x * 4, r, g, b, a);
+    }
+    for (; x < w; ++x) {
+        float *q = p + x * 4;
+        if (bl) {
+            const float *c = bl + x * 4;
+            K::selectiveMidtoneClarity(q[0], q[1], q[2], c[0], c[1], c[2], plan.clarity->strength,
+                                       plan.clarity->skinProtection);
+        } else if (bll) {
+            // A grey blur of that luma gives the same detail.
+            K::selectiveMidtoneClarity(q[0], q[1], q[2], bll[x], bll[x], bll[x], plan.clarity->strength,
+                                       plan.clarity->skinProtection);
+        }
+        K::headroomShoulder(q[0], q[1], q[2], knee);
+    }
+}
+
+// One base row on to its bytes: the look, with the halation sums parked for their own pass, or
+// grain and the dissolve toward the base.
+void finishRow(Context &ctx, RowScratch &rows, int y, float *p, QPoint grainOffset)
+{
+    const GradingPlan &plan = ctx.plan;
+    const int w = ctx.width;
+    const int d = ctx.layout.glowFactor;
     const bool dissolve = plan.mix == GradingPlan::Mix::dissolve;
     const float s = float(plan.strength);
-    const int d = ctx.layout.glowFactor;
+    int x = 0;
+    const std::uint8_t *src = ctx.src.row(y);
+    std::uint8_t *out = ctx.out.row(y);
+    if (!plan.look) {
+        // No look to blend in: the base is the result.
+        writeRow(ctx, p, src, out);
+        ctx.copySplit(y);
+        return;
+    }
+    if (dissolve && plan.halation)
+        writeRow(ctx, p, src, out); // the halation pass reads the base back from the output rows
+    else if (dissolve)
+        std::copy_n(p, std::size_t(w) * 4, rows.base.data());
+
+    FloatImage look = FloatImage::fromMat(cv::Mat(1, w, CV_32FC4, p));
+    look = applyColorCube(std::move(look), ctx.cube);
+
+    if (plan.halation) {
+        // Highlights (the plan's glow ramp) summed per glow cell; bands start on
+        // cell boundaries, so no cell is shared between bands.
+        double *cells = &ctx.glowSums[std::size_t(y / d) * ctx.glowWidth * 3];
+        const int *cellOf = ctx.glowCellOfColumn.data();
+        const float *q = p;
+        for (x = 0; x < w; ++x, q += 4) {
+            if ((x & 3) == 0 && x + 4 <= w) {
+                // Four pixels at once, alpha included: alpha <= 1 never passes the threshold.
+                constexpr float t = GradingPlan::Halation::kThreshold;
+                const I4 bright = (loadV4(q) > t) | (loadV4(q + 4) > t) | (loadV4(q + 8) > t)
+                                  | (loadV4(q + 12) > t);
+                if (!K::lanes::any(bright)) {
+                    x += 3;
+                    q += 12;
+                    continue;
+                }
+            }
+            // Below the threshold a channel adds exactly 0.
+            const V4 hv = K::lanes::clamp4(
+                GradingPlan::Halation::kRampGain * loadV4(q) - GradingPlan::Halation::kRampOffset, 0.0f, 1.0f);
+            double *cell = cells + cellOf[x] * 3;
+            cell[0] += hv[0];
+            cell[1] += hv[1];
+            cell[2] += hv[2];
+        }
+        writeRow(ctx, p, src, dissolve ? &ctx.lookBytes[std::size_t(y) * w * 4] : out);
+        return;
+    }
+
+    const float *n = nullptr;
+    if (plan.grain) {
+        randomGeneratorRow(y, w, grainOffset, 1, rows.noise.data());
+        n = rows.noise.data();
+    }
+    const float *base = dissolve ? rows.base.data() : nullptr;
+    for (x = 0; x + 4 <= w; x += 4) {
+        V4 r, g, bl4, a;
+        loadPixels(p + x * 4, r, g, bl4, a);
+        if (n)
+            K::lanes::midtoneFilmGrain(r, g, bl4, loadV4(n + x), plan.grain->amount);
+        if (base) {
+            V4 br, bg, bb, ba;
+            loadPixels(base + x * 4, br, bg, bb, ba);
+            r = br + (r - br) * s;
+            g = bg + (g - bg) * s;
+            bl4 = bb + (bl4 - bb) * s;
+        }
+        finalPixels(out + x * 4, loadBytes(src + x * 4), r, g, bl4);
+    }
+    for (; x < w; ++x) {
+        const float *q = p + x * 4;
+        float r = q[0], g = q[1], b = q[2];
+        if (n)
+            K::midtoneFilmGrain(r, g, b, n[x], plan.grain->amount);
+        if (base) {
+            const float *c = base + x * 4;
+            r = c[0] + (r - c[0]) * s;
+            g = c[1] + (g - c[1]) * s;
+            b = c[2] + (b - c[2]) * s;
+        }
+        ctx.finalPixel(out + x * 4, src + x * 4, r, g, b);
+    }
+    ctx.copySplit(y);
+}
+
+// Rows [y0, y1) of the image up to the base (and the look, when there is one),
+// then either finished and written, or parked for the halation pass.
+void mainBand(Context &ctx, int y0, int y1)
+{
+    const GradingPlan &plan = ctx.plan;
+    const int w = ctx.width;
+    LoadedBand band = loadBand(ctx, y0, y1);
+    RowScratch &rows = rowScratch();
     if (plan.grain)
         rows.noise.resize(std::size_t(w));
-    if (plan.look && dissolve && !plan.halation)
+    if (plan.look && plan.mix == GradingPlan::Mix::dissolve && !plan.halation)
         rows.base.resize(std::size_t(w) * 4);
     const QPoint grainOffset = plan.grain ? QPoint(plan.grain->dx, plan.grain->dy) : QPoint();
-    // Every later step runs row by row, so a row stays in cache from the shoulder to its bytes.
-    for (int y = 0; y < bandRows; ++y) {
-        float *p = work.row(off + y);
-        const float *bl = !blurred.isNull() ? blurred.row(off + y) : nullptr;
-        const float *bll = !blurredLuma.isNull() ? blurredLuma.row(off + y) : nullptr;
-        int x = 0;
-        for (; x + 4 <= w; x += 4) {
-            V4 r, g, b, a;
-            loadPixels(p + x * 4, r, g, b, a);
-            if (bl) {
-                V4 br, bg, bb, ba;
-                loadPixels(bl + x * 4, br, bg, bb, ba);
-                using K::lanes::vmax;
-                const V4 blurLuma = K::lanes::luma4(vmax(br, V4{}), vmax(bg, V4{}), vmax(bb, V4{}));
-                K::lanes::selectiveMidtoneClarity(r, g, b, blurLuma, plan.clarity->strength,
-                                                  plan.clarity->skinProtection);
-            } else if (bll) {
-                K::lanes::selectiveMidtoneClarity(r, g, b, loadV4(bll + x), plan.clarity->strength,
-                                                  plan.clarity->skinProtection);
-            }
-            K::lanes::headroomShoulder(r, g, b, knee);
-            storePixels(p + x * 4, r, g, b, a);
-        }
-        for (; x < w; ++x) {
-            float *q = p + x * 4;
-            if (bl) {
-                const float *c = bl + x * 4;
-                K::selectiveMidtoneClarity(q[0], q[1], q[2], c[0], c[1], c[2], plan.clarity->strength,
-                                           plan.clarity->skinProtection);
-            } else if (bll) {
-                // A grey blur of that luma gives the same detail.
-                K::selectiveMidtoneClarity(q[0], q[1], q[2], bll[x], bll[x], bll[x], plan.clarity->strength,
-                                           plan.clarity->skinProtection);
-            }
-            K::headroomShoulder(q[0], q[1], q[2], knee);
-        }
-
-        const std::uint8_t *src = ctx.src.row(y0 + y);
-        std::uint8_t *out = ctx.out.row(y0 + y);
-        if (!plan.look) {
-            // No look to blend in: the base is the result.
-            writeRow(ctx, p, src, out);
-            ctx.copySplit(y0 + y);
-            continue;
-        }
-        if (dissolve && plan.halation)
-            writeRow(ctx, p, src, out); // the halation pass reads the base back from the output rows
-        else if (dissolve)
-            std::copy_n(p, std::size_t(w) * 4, rows.base.data());
-
-        FloatImage look = FloatImage::fromMat(cv::Mat(1, w, CV_32FC4, p));
-        look = applyColorCube(std::move(look), ctx.cube);
-
-        if (plan.halation) {
-            // Highlights (5.5 v - 4.52, clamped) summed per glow cell; bands start on
-            // cell boundaries, so no cell is shared between bands.
-            double *cells = &ctx.glowSums[std::size_t((y0 + y) / d) * ctx.glowWidth * 3];
-            const int *cellOf = ctx.glowCellOfColumn.data();
-            const float *q = p;
-            for (x = 0; x < w; ++x, q += 4) {
-                if ((x & 3) == 0 && x + 4 <= w) {
-                    // Four pixels at once, alpha included: alpha <= 1 never passes the threshold.
-                    const I4 bright = (loadV4(q) > 0.82f) | (loadV4(q + 4) > 0.82f) | (loadV4(q + 8) > 0.82f)
-                                      | (loadV4(q + 12) > 0.82f);
-                    if (!K::lanes::any(bright)) {
-                        x += 3;
-                        q += 12;
-                        continue;
-                    }
-                }
-                // Below the threshold a channel adds exactly 0.
-                const V4 hv = K::lanes::clamp4(5.5f * loadV4(q) - 4.52f, 0.0f, 1.0f);
-                double *cell = cells + cellOf[x] * 3;
-                cell[0] += hv[0];
-                cell[1] += hv[1];
-                cell[2] += hv[2];
-            }
-            writeRow(ctx, p, src, dissolve ? &ctx.lookBytes[std::size_t(y0 + y) * w * 4] : out);
-            continue;
-        }
-
-        const float *n = nullptr;
-        if (plan.grain) {
-            randomGeneratorRow(y0 + y, w, grainOffset, 1, rows.noise.data());
-            n = rows.noise.data();
-        }
-        const float *base = dissolve ? rows.base.data() : nullptr;
-        for (x = 0; x + 4 <= w; x += 4) {
-            V4 r, g, bl4, a;
-            loadPixels(p + x * 4, r, g, bl4, a);
-            if (n)
-                K::lanes::midtoneFilmGrain(r, g, bl4, loadV4(n + x), plan.grain->amount);
-            if (base) {
-                V4 br, bg, bb, ba;
-                loadPixels(base + x * 4, br, bg, bb, ba);
-                r = br + (r - br) * s;
-                g = bg + (g - bg) * s;
-                bl4 = bb + (bl4 - bb) * s;
-            }
-            finalPixels(out + x * 4, loadBytes(src + x * 4), r, g, bl4);
-        }
-        for (; x < w; ++x) {
-            const float *q = p + x * 4;
-            float r = q[0], g = q[1], b = q[2];
-            if (n)
-                K::midtoneFilmGrain(r, g, b, n[x], plan.grain->amount);
-            if (base) {
-                const float *c = base + x * 4;
-                r = c[0] + (r - c[0]) * s;
-                g = c[1] + (g - c[1]) * s;
-                b = c[2] + (b - c[2]) * s;
-            }
-            ctx.finalPixel(out + x * 4, src + x * 4, r, g, b);
-        }
-        ctx.copySplit(y0 + y);
+    const int off = y0 - band.r0;
+    // Every step runs row by row, so a row stays in cache from the shoulder to its bytes.
+    for (int y = y0; y < y1; ++y) {
+        float *p = band.work.row(off + y - y0);
+        const float *bl = !band.blurred.isNull() ? band.blurred.row(off + y - y0) : nullptr;
+        const float *bll = !band.blurredLuma.isNull() ? band.blurredLuma.row(off + y - y0) : nullptr;
+        baseRow(plan, w, p, bl, bll);
+        finishRow(ctx, rows, y, p, grainOffset);
     }
 }
 
@@ -646,7 +686,8 @@ void buildGlow(Context &ctx, BandScheduler &scheduler)
             p[cx * 4 + 3] = 1.0f;
         }
     }
-    const float g = float(std::clamp(ctx.plan.halation->amount * 0.85, 0.0, 0.18));
+    const float g = ctx.plan.halation->glowGain;
+    const float *tint = GradingPlan::Halation::kTint;
     const double sigma = ctx.layout.glowSigma;
     // The blur is cut in strips across the threads. Each strip carries the
     // kernel's reach of rows on either side, so every kept row sees exactly the
@@ -662,8 +703,8 @@ void buildGlow(Context &ctx, BandScheduler &scheduler)
             // A copy, not a sub-matrix: OpenCV would read a sub-matrix's neighbouring rows as its border.
             FloatImage part = FloatImage::fromMat(small.mat().rowRange(a, b).clone());
             part = gaussianBlur(std::move(part), sigma);
-            part = colorMatrix(std::move(part), {1.12f * g, 0, 0, 0}, {0, 0.38f * g, 0, 0},
-                               {0, 0, 0.12f * g, 0}, {0, 0, 0, 1});
+            part = colorMatrix(std::move(part), {tint[0] * g, 0, 0, 0}, {0, tint[1] * g, 0, 0},
+                               {0, 0, tint[2] * g, 0}, {0, 0, 0, 1});
             part.mat().rowRange(y0 - a, y1 - a).copyTo(ctx.glow.mat().rowRange(y0, y1));
         });
     });
@@ -734,6 +775,22 @@ void halationBand(Context &ctx, int y0, int y1)
     }
 }
 
+// Video frames come one after another on the same calling threads, so their parked look is kept
+// per thread; a still's (beyond a 1080p frame) is taken fresh and goes back with it.
+std::uint8_t *parkedLookBuffer(Context &ctx)
+{
+    constexpr std::size_t kKeptBytes = std::size_t(1920) * 1088 * 4;
+    const std::size_t bytes = std::size_t(ctx.width) * ctx.height * 4;
+    if (bytes > kKeptBytes) {
+        ctx.ownedLookBytes.reset(new std::uint8_t[bytes]);
+        return ctx.ownedLookBytes.get();
+    }
+    thread_local std::unique_ptr<std::uint8_t[]> kept;
+    if (!kept)
+        kept.reset(new std::uint8_t[kKeptBytes]);
+    return kept.get();
+}
+
 } // namespace
 
 GradingRenderer::Layout GradingRenderer::layoutFor(const GradingPlan &plan, int width, int height)
@@ -772,7 +829,9 @@ Image GradingRenderer::render(const Inputs &in, BandScheduler &scheduler)
 
     std::array<double, 9> m{1, 0, 0, 0, 1, 0, 0, 0, 1};
     if (plan.whiteBalance) {
-        m = temperatureAndTintMatrix(plan.whiteBalance->temperature, plan.whiteBalance->tint, 6500.0, 0.0);
+        m = temperatureAndTintMatrix(plan.whiteBalance->temperature, plan.whiteBalance->tint,
+                                     GradingPlan::WhiteBalance::kTargetTemperature,
+                                     GradingPlan::WhiteBalance::kTargetTint);
         ctx.hasPreMatrix = true;
     }
     if (plan.exposureEV) {
@@ -809,7 +868,7 @@ Image GradingRenderer::render(const Inputs &in, BandScheduler &scheduler)
         for (int x = 0; x < ctx.width; ++x)
             ctx.glowCellOfColumn[x] = x / d;
         if (plan.mix == GradingPlan::Mix::dissolve)
-            ctx.lookBytes.reset(new std::uint8_t[std::size_t(ctx.width) * ctx.height * 4]);
+            ctx.lookBytes = parkedLookBuffer(ctx);
     }
 
     const int rows = ctx.layout.bandRows;

@@ -1,5 +1,6 @@
 #include "services/OverlayStamper.h"
 
+#include "models/DloPalette.h"
 #include "services/ImageHelpers.h"
 #include "services/TextArtRenderer.h"
 #include "services/TextArtScriptHelper.h"
@@ -22,11 +23,11 @@ namespace {
 
 constexpr QImage::Format kFormat = QImage::Format_RGBA8888_Premultiplied;
 
-const QColor kPlate(16, 18, 21);
-const QColor kDarkBadge(24, 29, 38);
-const QColor kWhiteBadgeInk(17, 24, 39);
-const QColor kWhiteBadgeOutline(209, 213, 219);
-const QColor kCoral(255, 107, 53);
+const QColor kPlate = DloPalette::color(DloPalette::cameraBg);
+const QColor kDarkBadge = DloPalette::color(DloPalette::badgeDark);
+const QColor kWhiteBadgeInk = DloPalette::color(DloPalette::inkPrimary);
+const QColor kWhiteBadgeOutline = DloPalette::color(DloPalette::badgeOutline);
+const QColor kCoral = DloPalette::color(DloPalette::coral);
 
 QColor withAlpha(QColor colour, double alpha)
 {

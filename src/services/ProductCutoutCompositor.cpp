@@ -86,7 +86,7 @@ std::optional<CutoutMaskSession> ProductCutoutCompositor::createMaskSession(cons
                                             previewMode ? kPreviewEdge : kExportEdge);
     if (working.isNull())
         return std::nullopt;
-    if (auto session = buildSegmenterMaskSession(working, selectedInstances))
+    if (auto session = buildSegmenterMaskSession(working, selectedInstances, previewMode))
         return session;
     const QImage fallback = buildFallbackGrayscaleMaskCG(working);
     if (fallback.isNull())
@@ -105,9 +105,9 @@ std::optional<CutoutMaskSession> ProductCutoutCompositor::createMaskSession(cons
 }
 
 std::optional<CutoutMaskSession> ProductCutoutCompositor::buildSegmenterMaskSession(
-    const Image &working, const std::optional<QSet<int>> &selectedOverride) const
+    const Image &working, const std::optional<QSet<int>> &selectedOverride, bool quick) const
 {
-    const std::optional<SubjectInstanceMap> map = segmenter().findInstances(working);
+    const std::optional<SubjectInstanceMap> map = segmenter().findInstances(working, quick);
     if (!map || map->instances.isEmpty())
         return std::nullopt;
     const InstanceAnalysis analysis = analyzeInstanceMask(*map);
@@ -443,7 +443,8 @@ std::optional<CutoutMaskSession> ProductCutoutCompositor::toggleInstance(QPointF
     }
     if (auto rebuilt = rebuildMaskFromCachedGrid(session, selection))
         return rebuilt;
-    return buildSegmenterMaskSession(session.workingImage, selection);
+    const Image &working = session.workingImage;
+    return buildSegmenterMaskSession(working, selection, std::max(working.width(), working.height()) <= kPreviewEdge);
 }
 
 Image ProductCutoutCompositor::extractFastProtectionMaskCI(const Image &bitmap, int maxEdge) const
@@ -454,7 +455,7 @@ Image ProductCutoutCompositor::extractFastProtectionMaskCI(const Image &bitmap, 
     if (reduced.isNull())
         return {};
     QImage mask;
-    if (auto session = buildSegmenterMaskSession(reduced, std::nullopt))
+    if (auto session = buildSegmenterMaskSession(reduced, std::nullopt, true))
         mask = session->rawMaskCG;
     else
         mask = buildFallbackGrayscaleMaskCG(reduced);

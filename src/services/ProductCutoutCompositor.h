@@ -116,7 +116,8 @@ public:
 private:
     const SubjectSegmenter &segmenter() const;
     std::optional<CutoutMaskSession> buildSegmenterMaskSession(const imagekit::Image &working,
-                                                               const std::optional<QSet<int>> &selectedOverride) const;
+                                                               const std::optional<QSet<int>> &selectedOverride,
+                                                               bool quick) const;
     std::optional<CutoutMaskSession> rebuildMaskFromCachedGrid(const CutoutMaskSession &session,
                                                                const QSet<int> &selectedInstances) const;
 

@@ -4,6 +4,7 @@
 #include "services/QRRecipeCodec.h"
 
 #include "data/FilterPresetCatalog.h"
+#include "models/ShopWatermarkConfig.h"
 #include "services/ImageHelpers.h"
 
 #include <ZXing/BitMatrix.h>
@@ -176,7 +177,7 @@ RecipeCardTexts recipeCardTexts(const DloRecipe &recipe, const QString &shopName
     const QString trimmedShop = shopName.trimmed();
     const QString separator = QStringLiteral("  \u2022  ");
     RecipeCardTexts texts;
-    texts.shopLine = trimmedShop.isEmpty() ? QStringLiteral("DURADU ZIVERE") : trimmedShop.toUpper();
+    texts.shopLine = trimmedShop.isEmpty() ? ShopWatermarkConfig::kHouseName : trimmedShop.toUpper();
     texts.name = recipe.name;
     texts.values = preset.name + separator + QStringLiteral("Strength ") + wholeNumber(recipe.strength)
                    + QStringLiteral("%") + separator + QStringLiteral("Crisp ")

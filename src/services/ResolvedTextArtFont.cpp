@@ -1,11 +1,12 @@
 #include "services/ResolvedTextArtFont.h"
 
+#include "services/LockedCache.h"
+
 #include "services/FontCascadeCache.h"
 
 #include <QFontDatabase>
 #include <QHash>
 #include <QImage>
-#include <QMutex>
 #include <QRawFont>
 
 #include <algorithm>
@@ -325,20 +326,13 @@ ResolvedTextArtFont resolvedFont(TextArtFontChoice choice, qreal size, bool isBo
 QFont systemFont(qreal size, QFont::Weight weight, DloLanguage language)
 {
     // Badges measure on every frame of the editor; the cascaded face is made once per weight and language.
-    static QMutex lock;
-    static QHash<QString, QFont> made;
+    static LockedCache<QString, QFont> made;
     const QString key = QString::number(int(weight)) + u'_' + Dlo::rawValue(language);
-    {
-        QMutexLocker locker(&lock);
-        const auto it = made.constFind(key);
-        if (it != made.constEnd()) {
-            QFont f = *it;
-            f.setPointSizeF(size);
-            return f;
-        }
+    if (std::optional<QFont> hit = made.object(key)) {
+        hit->setPointSizeF(size);
+        return *hit;
     }
     QFont f = makeSystemFont(size, weight, language);
-    QMutexLocker locker(&lock);
     made.insert(key, f);
     return f;
 }

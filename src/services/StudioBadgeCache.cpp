@@ -70,12 +70,8 @@ std::optional<CachedLayerBadge> StudioBadgeCache::badge(const TextArtLayer &laye
                                                         qreal rasterScale, DloLanguage language)
 {
     const QString key = appearanceKey(layer, logicalCanvasSize, rasterScale, language);
-    {
-        QMutexLocker locker(&m_lock);
-        const auto pinned = m_visiblePin.constFind(key);
-        if (pinned != m_visiblePin.constEnd())
-            return *pinned;
-    }
+    if (auto pinned = m_visiblePin.object(key))
+        return pinned;
     if (auto stored = m_cache.object(key))
         return stored;
     std::optional<CachedLayerBadge> badge =
@@ -83,58 +79,14 @@ std::optional<CachedLayerBadge> StudioBadgeCache::badge(const TextArtLayer &laye
     if (!badge)
         return std::nullopt;
     m_cache.insert(key, *badge, cost(*badge));
-    QMutexLocker locker(&m_lock);
-    if (m_visiblePin.size() > kPinLimit)
-        m_visiblePin.clear();
     m_visiblePin.insert(key, *badge);
     return badge;
 }
 
 int StudioBadgeCache::pinnedCount() const
 {
-    QMutexLocker locker(&m_lock);
-    return int(m_visiblePin.size());
+    return int(m_visiblePin.count());
 }
 
-int StudioBadgeCache::storedCount() const { return m_cache.count(); }
+int StudioBadgeCache::storedCount() const { return int(m_cache.count()); }
 qint64 StudioBadgeCache::storedCost() const { return m_cache.totalCost(); }
-
-std::optional<CachedLayerBadge> StudioBadgeCache::MemoryStore::object(const QString &key)
-{
-    QMutexLocker locker(&m_lock);
-    const auto it = m_index.constFind(key);
-    if (it == m_index.constEnd())
-        return std::nullopt;
-    m_order.splice(m_order.begin(), m_order, *it);
-    return (*it)->badge;
-}
-
-void StudioBadgeCache::MemoryStore::insert(const QString &key, const CachedLayerBadge &badge, qint64 cost)
-{
-    QMutexLocker locker(&m_lock);
-    if (const auto it = m_index.constFind(key); it != m_index.constEnd()) {
-        m_totalCost -= (*it)->cost;
-        m_order.erase(*it);
-        m_index.erase(it);
-    }
-    m_order.push_front(Entry{key, badge, cost});
-    m_index.insert(key, m_order.begin());
-    m_totalCost += cost;
-    while (m_order.size() > 1 && (m_totalCost > kTotalCostLimit || int(m_order.size()) > kCountLimit)) {
-        m_totalCost -= m_order.back().cost;
-        m_index.remove(m_order.back().key);
-        m_order.pop_back();
-    }
-}
-
-int StudioBadgeCache::MemoryStore::count() const
-{
-    QMutexLocker locker(&m_lock);
-    return int(m_order.size());
-}
-
-qint64 StudioBadgeCache::MemoryStore::totalCost() const
-{
-    QMutexLocker locker(&m_lock);
-    return m_totalCost;
-}

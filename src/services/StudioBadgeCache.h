@@ -1,12 +1,10 @@
 #pragma once
 
+#include "services/LockedCache.h"
 #include "services/TextArtRenderer.h"
 
-#include <QHash>
-#include <QMutex>
 #include <QString>
 
-#include <list>
 #include <optional>
 
 // Ready-made layer pictures for the interactive canvas, keyed by everything that changes a
@@ -38,24 +36,8 @@ public:
     qint64 storedCost() const;
 
 private:
+    using Store = LockedCache<QString, CachedLayerBadge>;
     // Least recently used first out, within both the cost and the count limit.
-    class MemoryStore
-    {
-    public:
-        std::optional<CachedLayerBadge> object(const QString &key);
-        void insert(const QString &key, const CachedLayerBadge &badge, qint64 cost);
-        int count() const;
-        qint64 totalCost() const;
-
-    private:
-        struct Entry { QString key; CachedLayerBadge badge; qint64 cost; };
-        mutable QMutex m_lock;
-        std::list<Entry> m_order; // most recent first
-        QHash<QString, std::list<Entry>::iterator> m_index;
-        qint64 m_totalCost = 0;
-    };
-
-    MemoryStore m_cache;
-    mutable QMutex m_lock; // guards m_visiblePin only
-    QHash<QString, CachedLayerBadge> m_visiblePin;
+    Store m_cache{{kCountLimit, kTotalCostLimit}};
+    Store m_visiblePin{{kPinLimit, std::numeric_limits<qint64>::max(), Store::Overflow::clearAll}};
 };

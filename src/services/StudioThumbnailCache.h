@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QCache>
+#include "services/LockedCache.h"
+
 #include <QImage>
-#include <QMutex>
 #include <QString>
 
 #include <optional>
@@ -23,8 +23,7 @@ public:
     int count() const;
 
 private:
-    mutable QMutex m_mutex;
-    mutable QCache<QString, QImage> m_cache; // lookups refresh recency
+    mutable LockedCache<QString, QImage> m_cache; // lookups refresh recency
     int m_limit;
 };
 

@@ -1,6 +1,9 @@
 #include "services/TextArtRenderer.h"
 
 #include "models/DloHexColor.h"
+#include "models/DloPalette.h"
+#include "models/ShopWatermarkConfig.h"
+#include "services/LockedCache.h"
 #include "services/TextArtScriptHelper.h"
 
 #include <QCoreApplication>
@@ -24,8 +27,7 @@
 namespace TextArtRenderer {
 namespace {
 
-const QString kFallbackShopName = QStringLiteral("DURADU ZIVERE");
-const QColor kCoral(255, 107, 53);
+const QColor kCoral = DloPalette::color(DloPalette::coral);
 
 qreal clampScale(qreal s) { return std::max(std::min(s, TextArtLayer::kMaxScale), TextArtLayer::kMinScale); }
 
@@ -37,6 +39,7 @@ QColor hexColor(const QString &hex, qreal alpha = 1)
 }
 
 QColor rgba(int r, int g, int b, qreal a) { return QColor(r, g, b, qRound(std::clamp(a, 0.0, 1.0) * 255)); }
+QColor rgba(QRgb rgb, qreal a) { return rgba(qRed(rgb), qGreen(rgb), qBlue(rgb), a); }
 
 QString layerString(const TextArtLayer &layer)
 {
@@ -46,7 +49,7 @@ QString layerString(const TextArtLayer &layer)
 QString badgeString(const TextArtLayer &layer)
 {
     const QString trimmed = layer.text.trimmed();
-    return (trimmed.isEmpty() ? kFallbackShopName : trimmed).toUpper();
+    return (trimmed.isEmpty() ? ShopWatermarkConfig::kHouseName : trimmed).toUpper();
 }
 
 QFont withKern(QFont font, qreal kern)
@@ -128,19 +131,18 @@ QPainterPath glyphOutline(const QRawFont &raw, quint32 glyph)
 {
     constexpr qreal kOversize = 16;
     // Plain paths only: font engines must not outlive the application object at thread exit.
-    thread_local QHash<QString, QPainterPath> outlines;
+    thread_local LockedCache<QString, QPainterPath> outlines{
+        {8192, std::numeric_limits<qint64>::max(), LockedCache<QString, QPainterPath>::Overflow::clearAll}};
     const QString key = raw.familyName() + u'|' + raw.styleName() + u'|' + QString::number(raw.weight()) + u'|'
                         + QString::number(int(raw.style())) + u'|' + QString::number(raw.pixelSize(), 'g', 10)
                         + u'#' + QString::number(glyph);
-    if (const auto it = outlines.constFind(key); it != outlines.constEnd())
-        return *it;
+    if (std::optional<QPainterPath> known = outlines.object(key))
+        return *known;
     QRawFont big = raw;
     big.setPixelSize(raw.pixelSize() * kOversize);
     const QPainterPath path = big.isValid()
                                   ? QTransform::fromScale(1 / kOversize, 1 / kOversize).map(big.pathForGlyph(glyph))
                                   : raw.pathForGlyph(glyph);
-    if (outlines.size() > 8192)
-        outlines.clear();
     outlines.insert(key, path);
     return path;
 }
@@ -453,6 +455,24 @@ QSizeF singleLineSize(const QString &text, const QFont &font, const TextArtParag
     return laid.used.size();
 }
 
+// A badge: a mark (the logo's star, the code's dot), a gap, then one line of text, all in
+// multiples of the font size.
+struct BadgeShape
+{
+    qreal padX, mark, gap, padY;
+};
+
+// The box, the text and the mark of a badge whose text is w x h.
+void layOutBadge(CanonicalLayerMetrics &m, const BadgeShape &b, qreal f, qreal w, qreal h)
+{
+    const QSizeF box(2 * b.padX * f + b.mark * f + b.gap * f + w, 2 * b.padY * f + std::max(b.mark * f, h));
+    m.boxSize = box;
+    m.boxRect = QRectF(-box.width() / 2, -box.height() / 2, box.width(), box.height());
+    m.textRect = QRectF(m.boxRect.left() + b.padX * f + b.mark * f + b.gap * f, -h / 2, w, h);
+    m.markerRect = QRectF(m.boxRect.left() + b.padX * f, m.boxRect.center().y() - b.mark * f / 2, b.mark * f,
+                          b.mark * f);
+}
+
 CanonicalLayerMetrics measureLogoLayer(const TextArtLayer &layer, const QSizeF &, DloLanguage language)
 {
     CanonicalLayerMetrics m;
@@ -488,11 +508,8 @@ CanonicalLayerMetrics measureLogoLayer(const TextArtLayer &layer, const QSizeF &
     m.drawFont = withKern(TextArtFonts::systemFont(f, QFont::DemiBold, language), m.kern);
     const QSizeF size = singleLineSize(text, m.drawFont, m.paragraph);
     const qreal w = std::ceil(size.width()), h = std::ceil(size.height());
-    const QSizeF box(2 * 0.72 * f + 0.85 * f + 0.42 * f + w, 2 * 0.42 * f + std::max(0.85 * f, h));
-    m.boxSize = box;
-    m.boxRect = QRectF(-box.width() / 2, -box.height() / 2, box.width(), box.height());
-    m.textRect = QRectF(m.boxRect.left() + 0.72 * f + 0.85 * f + 0.42 * f, -h / 2, w, h);
-    m.cornerRadius = box.height() / 2;
+    layOutBadge(m, {0.72, 0.85, 0.42, 0.42}, f, w, h);
+    m.cornerRadius = m.boxSize.height() / 2;
     m.shadowPadding = 10;
     m.strokePadding = 2;
     return m;
@@ -513,11 +530,8 @@ CanonicalLayerMetrics measureSKULayer(const TextArtLayer &layer, const QSizeF &,
     m.paragraph.rightToLeft = arabic;
     const QSizeF size = singleLineSize(text, m.drawFont, m.paragraph);
     const qreal w = std::ceil(size.width()), h = std::ceil(size.height());
-    const QSizeF box(2 * 0.68 * f + 0.36 * f + 0.42 * f + w, 2 * 0.40 * f + std::max(0.36 * f, h));
-    m.boxSize = box;
-    m.boxRect = QRectF(-box.width() / 2, -box.height() / 2, box.width(), box.height());
-    m.textRect = QRectF(m.boxRect.left() + 0.68 * f + 0.36 * f + 0.42 * f, -h / 2, w, h);
-    m.cornerRadius = 0.28 * box.height();
+    layOutBadge(m, {0.68, 0.36, 0.42, 0.40}, f, w, h);
+    m.cornerRadius = 0.28 * m.boxSize.height();
     m.shadowPadding = 10;
     m.strokePadding = 2;
     m.baseFontSize = f;
@@ -654,9 +668,9 @@ void drawLocalLogoLayer(const TextArtLayer &layer, const CanonicalLayerMetrics &
     const qreal f = m.baseFontSize;
     const QPainterPath pill = roundedRect(m.boxRect, m.cornerRadius);
     paintWithShadow(p, {rgba(0, 0, 0, 0.24), 4 * R, 1.6 * R}, m.boxRect, area,
-                    [&](QPainter &q) { q.fillPath(pill, rgba(16, 18, 21, 0.74)); });
+                    [&](QPainter &q) { q.fillPath(pill, rgba(DloPalette::cameraBg, 0.74)); });
     p.strokePath(pill, QPen(rgba(255, 255, 255, 0.4), std::max(0.06 * f, 0.8)));
-    p.fillPath(starPath(QPointF(m.boxRect.left() + 0.72 * f + 0.425 * f, m.boxRect.center().y()), 0.425 * f,
+    p.fillPath(starPath(QPointF(m.markerRect.center().x(), m.boxRect.center().y()), m.markerRect.width() / 2,
                         0.153 * f),
                kCoral);
     drawSingleLine(badgeString(layer), m, p, Qt::white);
@@ -672,22 +686,22 @@ void drawLocalSKULayer(const TextArtLayer &layer, const CanonicalLayerMetrics &m
     QColor fill, border, dot, ink;
     switch (layer.skuBadgeStyle) {
     case ProductCodeBadgeStyle::darkGlass:
-        fill = rgba(24, 29, 38, 0.86); border = rgba(255, 255, 255, 0.28); dot = kCoral; ink = Qt::white;
+        fill = rgba(DloPalette::badgeDark, 0.86); border = rgba(255, 255, 255, 0.28); dot = kCoral; ink = Qt::white;
         break;
     case ProductCodeBadgeStyle::cleanWhite:
-        fill = rgba(255, 255, 255, 0.94); border = rgba(209, 213, 219, 0.9); dot = kCoral; ink = QColor(17, 24, 39);
+        fill = rgba(255, 255, 255, 0.94); border = rgba(DloPalette::badgeOutline, 0.9); dot = kCoral;
+        ink = DloPalette::color(DloPalette::inkPrimary);
         break;
     case ProductCodeBadgeStyle::coralTag:
-        fill = rgba(255, 107, 53, 0.95); border = rgba(255, 255, 255, 0.35); dot = Qt::white; ink = Qt::white;
+        fill = rgba(DloPalette::coral, 0.95); border = rgba(255, 255, 255, 0.35); dot = Qt::white; ink = Qt::white;
         break;
     }
     const QPainterPath badge = roundedRect(m.boxRect, m.cornerRadius);
     paintWithShadow(p, {rgba(0, 0, 0, 0.24), std::max(0.26 * f, 3.0) * R, std::max(0.12 * f, 1.4) * R}, m.boxRect,
                     area, [&](QPainter &q) { q.fillPath(badge, fill); });
     p.strokePath(badge, QPen(border, std::max(0.05 * f, 0.8)));
-    const qreal d = 0.36 * f;
     QPainterPath dotPath;
-    dotPath.addEllipse(QRectF(m.boxRect.left() + 0.68 * f, m.boxRect.center().y() - d / 2, d, d));
+    dotPath.addEllipse(m.markerRect);
     p.fillPath(dotPath, dot);
     drawSingleLine(text, m, p, ink);
 }

@@ -21,9 +21,9 @@ struct CameraServiceProbe
     {
         QMutexLocker lock(&camera.m_captureLock);
         if (pending)
-            camera.m_pendingCaptureIDs.insert(1);
+            camera.m_pendingCapturesByID.insert(-1, std::make_shared<CameraService::PendingCapture>());
         else
-            camera.m_pendingCaptureIDs.clear();
+            camera.m_pendingCapturesByID.clear();
     }
 };
 
@@ -773,7 +773,7 @@ private slots:
         device->setPhotoOrientation(6);
         auto session = device->createSession();
         std::optional<QByteArray> photo;
-        session->capturePhoto([&](std::optional<QByteArray> jpeg) { photo = std::move(jpeg); });
+        session->capturePhoto(false, [&](std::optional<QByteArray> jpeg) { photo = std::move(jpeg); });
         QVERIFY(!photo);
         device->deliverPendingPhotos();
         QVERIFY(photo && !photo->isEmpty());

@@ -242,7 +242,8 @@ private slots:
             t.setRenderHint(QPainter::Antialiasing);
             t.fillPath(bottle.simplified(), Qt::white);
         }
-        const ProductCutoutCompositor compositor(&SubjectSegmenter::current());
+        const OpenCvSubjectSegmenter openCv;
+        const ProductCutoutCompositor compositor(&openCv);
         const auto session = compositor.createMaskSession(Image(scene), true);
         QVERIFY(session);
         QVERIFY(session->instanceGridWidth > 1); // the finder's result, not the fallback

@@ -305,6 +305,9 @@ private slots:
         const GradingPlan p = planFor(in, DloRenderQuality(quality), longSide, longSide * 3 / 4);
         QVERIFY(p.halation);
         QVERIFY(qAbs(p.halation->blurRadius - radius) < 1e-9);
+        QCOMPARE(p.halation->glowGain, float(0.011 * 0.85));
+        in.halation = 0.5; // the glow's gain stops at 0.18
+        QCOMPARE(planFor(in, DloRenderQuality(quality), longSide, longSide * 3 / 4).halation->glowGain, 0.18f);
         in.halation = 0.01;
         QVERIFY(!planFor(in, DloRenderQuality(quality), longSide, longSide * 3 / 4).halation);
     }

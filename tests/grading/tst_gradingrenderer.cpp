@@ -206,6 +206,28 @@ private slots:
         QCOMPARE(render(src, in, full, invertingCube(), std::nullopt, 5, 4).bitmap(), a.bitmap());
     }
 
+    // Threads keep their band buffers from grade to grade whatever the size; what an earlier
+    // grade of another size (or a taller band) left in them must not show.
+    void keptBuffersLeaveNoTrace()
+    {
+        GradingInputs in;
+        in.strength = 80;
+        in.autoCrispEnabled = true;
+        in.crispClarity = 70;
+        in.smoothPolish = 60;
+        in.shadowErase = 30;
+        in.grain = 0.02;
+        in.halation = 0.1;
+        const auto full = DloRenderQuality::full;
+        const Image small = textured(200, 150);
+        const Image wide = textured(900, 700);
+        const Image first = render(small, in, full, invertingCube(), std::nullopt, 3, 1);
+        render(wide, in, full, invertingCube(), std::nullopt, 3, 1);
+        render(wide, in, DloRenderQuality::preview, {}, 0.3, 9, 1);
+        QCOMPARE(render(small, in, full, invertingCube(), std::nullopt, 3, 1).bitmap(), first.bitmap());
+        QCOMPARE(render(small, in, full, invertingCube(), std::nullopt, 3, 8).bitmap(), first.bitmap());
+    }
+
     // The band halos must be wide enough that banding changes nothing: the
     // clarity step against the same arithmetic on the whole image at once.
     void bandsMatchTheWholeImage()

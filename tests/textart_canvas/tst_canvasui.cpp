@@ -143,7 +143,8 @@ private slots:
                 .move(1, (c + QPointF(25 + 5 * i, 0)).toPoint());
             QTest::qWait(16);
         }
-        QVERIFY(canvas->layers().first().scale > 2.3); // 150 / 50 points, less the first move
+        // Touch moves are delivered with the next frame: wait for the last one.
+        QTRY_VERIFY(canvas->layers().first().scale > 2.3); // 150 / 50 points, less the first move
         QTest::touchEvent(view.get(), touch).release(0, (c - QPointF(75, 0)).toPoint()).release(1, (c + QPointF(75, 0)).toPoint());
 
         const double scaleAfterPinch = canvas->layers().first().scale;
@@ -155,7 +156,7 @@ private slots:
             QTest::touchEvent(view.get(), touch).move(0, (c - d).toPoint()).move(1, (c + d).toPoint());
             QTest::qWait(16);
         }
-        QCOMPARE(canvas->layers().first().rotationDegrees, 90.0);
+        QTRY_COMPARE(canvas->layers().first().rotationDegrees, 90.0);
         QCOMPARE(canvas->angleText(), QStringLiteral("90°"));
         QVERIFY(item(QStringLiteral("angleReadout"))->isVisible());
         QTest::touchEvent(view.get(), touch).release(0, (c - QPointF(0, 40)).toPoint()).release(1, (c + QPointF(0, 40)).toPoint());
@@ -248,12 +249,11 @@ private slots:
         QQuickItem *box = item(QStringLiteral("textArtGroupBox"));
         QVERIFY(box->isVisible());
         QCOMPARE(item(QStringLiteral("groupCountText"))->property("text").toString(), QString::number(members));
-        QTest::qWait(30);
         // The outline is drawn in the lock green on the box's left edge.
-        const QImage image = view->grabWindow();
         const QPointF edge = box->mapToScene(QPointF(1, box->height() / 2));
-        const QColor probe = image.pixelColor(edge.toPoint());
-        QVERIFY2(probe.green() > probe.red() + 40, qPrintable(probe.name()));
+        QColor probe;
+        QTRY_VERIFY2((probe = view->grabWindow().pixelColor(edge.toPoint())).green() > probe.red() + 40,
+                     qPrintable(probe.name()));
         save(QStringLiteral("canvas-group-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
     }
 

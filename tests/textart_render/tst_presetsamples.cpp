@@ -15,25 +15,7 @@ TextArtLayer layerFromPreset(const TextArtStylePreset &p, const QString &text)
 {
     TextArtLayer l;
     l.text = text;
-    l.fontChoice = p.fontChoice;
-    l.textColorHex = p.textColorHex;
-    l.strokeColorHex = p.strokeColorHex;
-    l.strokeWidth = p.strokeWidth;
-    l.backgroundStyle = p.backgroundStyle;
-    l.backgroundColorHex = p.backgroundColorHex;
-    l.backgroundOpacity = p.backgroundOpacity;
-    l.shadowRadius = p.shadowRadius;
-    l.shadowOpacity = p.shadowOpacity;
-    l.shadowColorHex = p.shadowColorHex;
-    l.kerning = p.kerning;
-    l.isUppercase = p.isUppercase;
-    l.isBold = p.isBold;
-    l.isItalic = p.isItalic;
-    l.isUnderline = p.isUnderline;
-    l.isStrikethrough = p.isStrikethrough;
-    l.strikethroughColorHex = p.strikethroughColorHex;
-    l.opacity = p.defaultOpacity;
-    l.rotationDegrees = p.presetRotation.value_or(0);
+    p.applyTo(l);
     return l;
 }
 

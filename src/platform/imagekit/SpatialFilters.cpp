@@ -53,9 +53,9 @@ FloatImage morphology(FloatImage image, double radius, int op)
     return FloatImage::fromMat(out);
 }
 
-cv::Mat lumaOf(const FloatImage& image)
+void lumaInto(const FloatImage& image, cv::Mat& luma)
 {
-    cv::Mat luma(image.height(), image.width(), CV_32F);
+    luma.create(image.height(), image.width(), CV_32F);
     forEachRowBand(image.height(), [&](int begin, int end) {
         for (int y = begin; y < end; ++y) {
             const float* p = image.row(y);
@@ -64,18 +64,62 @@ cv::Mat lumaOf(const FloatImage& image)
                 l[x] = 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2];
         }
     });
+}
+
+cv::Mat lumaOf(const FloatImage& image)
+{
+    cv::Mat luma;
+    lumaInto(image, luma);
     return luma;
 }
 
 } // namespace
 
+namespace {
+
+// Every destination is either empty (allocated here) or a matrix of exactly the right size and
+// type (written in place): OpenCV's create() keeps a matching buffer.
+void gaussianBlurInto(const FloatImage& image, double sigma, cv::Mat& out)
+{
+    const int half = int(std::ceil(3.0 * sigma));
+    cv::GaussianBlur(image.mat(), out, cv::Size(2 * half + 1, 2 * half + 1), sigma, sigma, cv::BORDER_REPLICATE);
+}
+
+} // namespace
+
+cv::Mat FilterScratch::take(int slot, int rows, int cols, int type)
+{
+    std::vector<float>& buffer = m_buffers[std::size_t(slot)];
+    const std::size_t step = std::size_t(cols) * CV_ELEM_SIZE(type);
+    const std::size_t floats = (step * std::size_t(rows) + sizeof(float) - 1) / sizeof(float);
+    if (buffer.size() < floats)
+        buffer = std::vector<float>(floats); // grown, never shrunk; the old one goes at once
+    return cv::Mat(rows, cols, type, buffer.data(), step);
+}
+
+std::size_t FilterScratch::bytesHeld() const
+{
+    std::size_t bytes = 0;
+    for (const std::vector<float>& buffer : m_buffers)
+        bytes += buffer.size() * sizeof(float);
+    return bytes;
+}
+
 FloatImage gaussianBlur(FloatImage image, double sigma)
 {
     if (image.isNull() || !(sigma > 0))
         return image;
-    const int half = int(std::ceil(3.0 * sigma));
     cv::Mat out;
-    cv::GaussianBlur(image.mat(), out, cv::Size(2 * half + 1, 2 * half + 1), sigma, sigma, cv::BORDER_REPLICATE);
+    gaussianBlurInto(image, sigma, out);
+    return FloatImage::fromMat(out);
+}
+
+FloatImage gaussianBlur(const FloatImage& image, double sigma, FilterScratch& scratch, int slot)
+{
+    if (image.isNull() || !(sigma > 0))
+        return image;
+    cv::Mat out = scratch.take(slot, image.height(), image.width(), image.mat().type());
+    gaussianBlurInto(image, sigma, out);
     return FloatImage::fromMat(out);
 }
 
@@ -89,15 +133,19 @@ FloatImage morphologyMaximum(FloatImage image, double radius)
     return morphology(std::move(image), radius, cv::MORPH_DILATE);
 }
 
-FloatImage noiseReduction(FloatImage image, double noiseLevel, double sharpness)
+namespace {
+
+// Buffers as for gaussianBlurInto. `out` may share the input's memory.
+void noiseReductionInto(FloatImage image, double noiseLevel, double sharpness, cv::Mat& lumaBuffer,
+                        cv::Mat& smoothBuffer, cv::Mat& boxBuffer, cv::Mat& out)
 {
-    if (image.channels() != 4)
-        return image;
     const int w = image.width(), h = image.height();
     if (noiseLevel > 0) {
-        const cv::Mat luma = lumaOf(image);
+        lumaInto(image, lumaBuffer);
+        const cv::Mat& luma = lumaBuffer;
         const float inv = float(1.0 / noiseLevel);
-        FloatImage smooth(w, h, 4);
+        smoothBuffer.create(h, w, CV_32FC4);
+        FloatImage smooth = FloatImage::fromMat(smoothBuffer);
         forEachRowBand(h, [&](int begin, int end) {
             for (int y = begin; y < end; ++y) {
                 const int rows[3] = {std::max(y - 1, 0), y, std::min(y + 1, h - 1)};
@@ -135,13 +183,43 @@ FloatImage noiseReduction(FloatImage image, double noiseLevel, double sharpness)
         image = std::move(smooth);
     }
     if (sharpness > 0) {
-        cv::Mat box;
-        cv::blur(image.mat(), box, cv::Size(3, 3), cv::Point(-1, -1), cv::BORDER_REPLICATE);
-        cv::Mat out;
-        cv::addWeighted(image.mat(), 1.0 + sharpness, box, -sharpness, 0.0, out);
-        image = FloatImage::fromMat(out);
+        cv::blur(image.mat(), boxBuffer, cv::Size(3, 3), cv::Point(-1, -1), cv::BORDER_REPLICATE);
+        cv::addWeighted(image.mat(), 1.0 + sharpness, boxBuffer, -sharpness, 0.0, out);
+    } else if (noiseLevel > 0 && out.data != image.mat().data) {
+        if (out.empty())
+            out = image.mat();
+        else
+            image.mat().copyTo(out);
+    } else if (out.empty()) {
+        out = image.mat();
     }
-    return image;
+}
+
+} // namespace
+
+FloatImage noiseReduction(FloatImage image, double noiseLevel, double sharpness)
+{
+    if (image.channels() != 4)
+        return image;
+    cv::Mat luma, smooth, box, out;
+    noiseReductionInto(std::move(image), noiseLevel, sharpness, luma, smooth, box, out);
+    return FloatImage::fromMat(out);
+}
+
+FloatImage noiseReduction(const FloatImage& image, double noiseLevel, double sharpness, FilterScratch& scratch,
+                          int firstSlot, int resultSlot)
+{
+    if (image.channels() != 4)
+        return image;
+    const int w = image.width(), h = image.height();
+    if (!(noiseLevel > 0) && !(sharpness > 0))
+        return image;
+    cv::Mat luma = scratch.take(firstSlot, h, w, CV_32F);
+    cv::Mat smooth = scratch.take(firstSlot + 1, h, w, CV_32FC4);
+    cv::Mat box = scratch.take(firstSlot + 2, h, w, CV_32FC4);
+    cv::Mat out = scratch.take(resultSlot, h, w, CV_32FC4);
+    noiseReductionInto(image, noiseLevel, sharpness, luma, smooth, box, out);
+    return FloatImage::fromMat(out);
 }
 
 FloatImage edgePreservingUpsample(const FloatImage& guide, const FloatImage& small, double spatialSigma,

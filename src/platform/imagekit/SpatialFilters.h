@@ -2,14 +2,32 @@
 
 #include "platform/imagekit/FloatImage.h"
 
+#include <array>
+#include <vector>
+
 // Neighbourhood filters on 1- or 4-channel images. All of them repeat the
 // edge pixels beyond the border (clamp to extent) and keep the image's size.
 namespace imagekit {
+
+// Working memory a caller keeps between calls, one per thread: each slot's buffer grows to the
+// largest size asked of it and is then reused, so a run of bands or frames touches no fresh
+// pages. Matrices taken from a slot share its buffer and hold whatever was there before.
+class FilterScratch {
+public:
+    static constexpr int kSlots = 8;
+    cv::Mat take(int slot, int rows, int cols, int type);
+    std::size_t bytesHeld() const;
+
+private:
+    std::array<std::vector<float>, kSlots> m_buffers;
+};
 
 // Gaussian blur. `sigma` is the standard deviation in pixels (what GPU image
 // frameworks call the blur's "radius" is the same number); the kernel reaches 3 sigma on
 // each side. Each channel, premultiplied values. sigma <= 0 returns the input.
 FloatImage gaussianBlur(FloatImage image, double sigma);
+// The same, written into `slot` of `scratch` (valid until that slot is taken again).
+FloatImage gaussianBlur(const FloatImage& image, double sigma, FilterScratch& scratch, int slot);
 
 // Grey-scale erosion / dilation with a disc: each value becomes the minimum
 // (maximum) over the pixels whose centre lies within `radius` of it. A
@@ -25,6 +43,11 @@ FloatImage morphologyMaximum(FloatImage image, double radius);
 // sharpened: out = smooth + sharpness x (smooth - 3x3 box blur of smooth).
 // noiseLevel <= 0 skips the smoothing, sharpness <= 0 the sharpening.
 FloatImage noiseReduction(FloatImage image, double noiseLevel, double sharpness);
+// The same with its three intermediates in slots firstSlot ... firstSlot + 2 of `scratch` and the
+// result in `resultSlot`, which may be the slot the input lives in (the input is read only
+// before the result is written).
+FloatImage noiseReduction(const FloatImage& image, double noiseLevel, double sharpness, FilterScratch& scratch,
+                          int firstSlot, int resultSlot);
 
 // Edge-following upsampling of a small image (typically a mask) to the size of
 // `guide`: the small image is enlarged bilinearly, then smoothed with a guided

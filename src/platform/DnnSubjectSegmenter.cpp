@@ -1,0 +1,358 @@
+#include "platform/DnnSubjectSegmenter.h"
+
+#include "platform/SubjectMaskParts.h"
+#include "platform/imagekit/FloatImage.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QtGlobal>
+
+#include <opencv2/dnn.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// Share of the model's input side left as margin on each side of a letterboxed photo.
+constexpr double kLetterboxMargin = 0.1;
+
+QString modelFile(const QString &dir, int side)
+{
+    return QDir(dir).filePath(QStringLiteral("isnet-%1.onnx").arg(side));
+}
+
+// Said once per process, whichever finder first hits it.
+void noteOnce(std::atomic<bool> &said, const QString &text)
+{
+    if (!said.exchange(true))
+        qInfo("%s", qPrintable(text));
+}
+std::atomic<bool> g_loadFailureNoted{false};
+
+cv::Mat rgbOf(const imagekit::Image &photo)
+{
+    const QImage rgb = photo.bitmap().convertToFormat(QImage::Format_RGB888);
+    return cv::Mat(rgb.height(), rgb.width(), CV_8UC3, const_cast<uchar *>(rgb.constBits()), size_t(rgb.bytesPerLine()))
+        .clone();
+}
+
+// Size of the grid the confidence is given on: the model's side along the photo's longer edge.
+cv::Size gridSize(int width, int height, int side)
+{
+    const double k = double(side) / std::max(width, height);
+    return {std::max(int(std::lround(width * k)), 1), std::max(int(std::lround(height * k)), 1)};
+}
+
+// How much of the grid the model is unsure about (confidence between 0.15 and 0.85), against
+// the area it takes for subject.
+constexpr double kUnsureRetry = 0.5;
+double unsureShare(const QImage &conf)
+{
+    long long unsure = 0, sure = 0;
+    for (int y = 0; y < conf.height(); ++y) {
+        const uchar *c = conf.constScanLine(y);
+        for (int x = 0; x < conf.width(); ++x) {
+            unsure += c[x] >= 38 && c[x] <= 217;
+            sure += c[x] >= 128;
+        }
+    }
+    return double(unsure) / double(std::max(sure, 1LL));
+}
+
+// Share of the grid's outer cells the mask covers.
+double borderShare(const cv::Mat &mask)
+{
+    const int w = mask.cols, h = mask.rows;
+    int on = 0;
+    for (int x = 0; x < w; ++x)
+        on += (mask.at<uchar>(0, x) != 0) + (mask.at<uchar>(h - 1, x) != 0);
+    for (int y = 1; y < h - 1; ++y)
+        on += (mask.at<uchar>(y, 0) != 0) + (mask.at<uchar>(y, w - 1) != 0);
+    return double(on) / std::max(2 * (w + h) - 4, 1);
+}
+
+// Closes the holes the model leaves where a product shows a face much like the backdrop (a
+// cream label, a speaker's cones): a hole is kept only when it sits close to the outline (a
+// handle's opening) and shows the colour of the background just outside.
+void fillInnerHoles(cv::Mat &hard, const cv::Mat &lab)
+{
+    const int w = hard.cols, h = hard.rows;
+    cv::Mat holeLabels, holeStats, holeCentres;
+    const int n = cv::connectedComponentsWithStats(~hard, holeLabels, holeStats, holeCentres, 4, CV_32S);
+    std::vector<char> inner(size_t(n), 1);
+    for (int x = 0; x < w; ++x) {
+        inner[size_t(holeLabels.at<int>(0, x))] = 0;
+        inner[size_t(holeLabels.at<int>(h - 1, x))] = 0;
+    }
+    for (int y = 0; y < h; ++y) {
+        inner[size_t(holeLabels.at<int>(y, 0))] = 0;
+        inner[size_t(holeLabels.at<int>(y, w - 1))] = 0;
+    }
+    cv::Mat filled = hard.clone();
+    for (int i = 1; i < n; ++i)
+        if (inner[size_t(i)])
+            filled.setTo(255, holeLabels == i);
+    if (cv::countNonZero(filled) == cv::countNonZero(hard))
+        return;
+    cv::Mat depth;
+    cv::distanceTransform(filled, depth, cv::DIST_L2, 3);
+    cv::Mat parts, partStats, partCentres;
+    cv::connectedComponentsWithStats(filled, parts, partStats, partCentres, 8, CV_32S);
+    const double tiny = 0.0015 * double(w) * h;
+    for (int i = 1; i < n; ++i) {
+        if (!inner[size_t(i)])
+            continue;
+        const cv::Rect box(holeStats.at<int>(i, cv::CC_STAT_LEFT), holeStats.at<int>(i, cv::CC_STAT_TOP),
+                           holeStats.at<int>(i, cv::CC_STAT_WIDTH), holeStats.at<int>(i, cv::CC_STAT_HEIGHT));
+        const cv::Mat hole = holeLabels(box) == i;
+        bool fill = holeStats.at<int>(i, cv::CC_STAT_AREA) < tiny;
+        double minDepth = 0;
+        cv::minMaxLoc(depth(box), &minDepth, nullptr, nullptr, nullptr, hole);
+        cv::Point at;
+        cv::minMaxLoc(hole, nullptr, nullptr, nullptr, &at);
+        const int part = parts.at<int>(box.y + at.y, box.x + at.x);
+        const double size = std::max(partStats.at<int>(part, cv::CC_STAT_WIDTH), partStats.at<int>(part, cv::CC_STAT_HEIGHT));
+        fill = fill || minDepth >= 0.1 * size;
+        if (!fill) {
+            // The background just outside, near the hole.
+            const int reach = int(2 * minDepth) + 9;
+            const cv::Rect around = cv::Rect(box.x - reach, box.y - reach, box.width + 2 * reach, box.height + 2 * reach)
+                                    & cv::Rect(0, 0, w, h);
+            cv::Mat near(around.size(), CV_8U, cv::Scalar(0));
+            hole.copyTo(near(box - around.tl()));
+            cv::dilate(near, near, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * reach + 1, 2 * reach + 1)));
+            near &= ~filled(around);
+            if (cv::countNonZero(near) > 0) {
+                cv::Mat holeInAround(around.size(), CV_8U, cv::Scalar(0));
+                hole.copyTo(holeInAround(box - around.tl()));
+                cv::Scalar inside, insideSpread, outside, outsideSpread;
+                cv::meanStdDev(lab(around), inside, insideSpread, holeInAround);
+                cv::meanStdDev(lab(around), outside, outsideSpread, near);
+                // 8-bit Lab: L is scaled by 255/100, a and b are offset by 128. A plain face on
+                // busy cloth differs in its spread rather than its mean.
+                const double dL = (inside[0] - outside[0]) * 100.0 / 255.0, da = inside[1] - outside[1],
+                             db = inside[2] - outside[2];
+                const bool plainerInside = outsideSpread[0] > 2.0 * insideSpread[0]
+                                           && (outsideSpread[0] - insideSpread[0]) * 100.0 / 255.0 > 3.0;
+                fill = std::sqrt(dL * dL + da * da + db * db) > 6.0 || plainerInside;
+            }
+        }
+        if (fill)
+            hard(box).setTo(255, hole);
+    }
+}
+
+cv::Mat labelMat(const SubjectInstanceMap &map)
+{
+    return cv::Mat(map.height, map.width, CV_8U, const_cast<char *>(map.labels.constData()));
+}
+
+} // namespace
+
+struct DnnSubjectSegmenter::Network
+{
+    int side = 0;
+    std::once_flag loaded;
+    bool ok = false;
+    std::mutex running;
+    cv::dnn::Net net;
+};
+
+DnnSubjectSegmenter::DnnSubjectSegmenter(const QString &modelDir, Options options)
+    : m_dir(modelDir)
+    , m_options(options)
+    , m_quick(std::make_unique<Network>())
+    , m_full(std::make_unique<Network>())
+{
+    m_quick->side = options.quickSide;
+    m_full->side = options.fullSide;
+}
+
+DnnSubjectSegmenter::DnnSubjectSegmenter(const QString &modelDir)
+    : DnnSubjectSegmenter(modelDir, Options{})
+{
+}
+
+DnnSubjectSegmenter::~DnnSubjectSegmenter() = default;
+
+QString DnnSubjectSegmenter::defaultModelDir()
+{
+    const QString env = qEnvironmentVariable("RUDIRU_MODEL_DIR");
+    if (!env.isEmpty())
+        return env;
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)).filePath(QStringLiteral("rudiru/models"));
+}
+
+bool DnnSubjectSegmenter::modelFilesPresent(const QString &modelDir, const Options &options)
+{
+    return QFileInfo(modelFile(modelDir, options.quickSide)).isFile()
+           && QFileInfo(modelFile(modelDir, options.fullSide)).isFile();
+}
+
+bool DnnSubjectSegmenter::modelFilesPresent(const QString &modelDir)
+{
+    return modelFilesPresent(modelDir, Options{});
+}
+
+DnnSubjectSegmenter::Network *DnnSubjectSegmenter::network(bool quick) const
+{
+    Network *n = quick ? m_quick.get() : m_full.get();
+    std::call_once(n->loaded, [&] {
+        const QString file = modelFile(m_dir, n->side);
+        try {
+            n->net = cv::dnn::readNetFromONNX(file.toStdString());
+            n->ok = !n->net.empty();
+        } catch (const cv::Exception &) {
+            n->ok = false;
+        }
+        if (!n->ok)
+            noteOnce(g_loadFailureNoted,
+                     QStringLiteral("Cut-out: the subject model %1 could not be loaded; using the OpenCV subject finder")
+                         .arg(file));
+    });
+    return n->ok ? n : nullptr;
+}
+
+QImage DnnSubjectSegmenter::confidence(const imagekit::Image &photo, bool quick) const
+{
+    return confidence(photo, quick, m_options.letterbox);
+}
+
+QImage DnnSubjectSegmenter::confidence(const imagekit::Image &photo, bool quick, bool letterbox) const
+{
+    if (photo.isNull() || photo.width() < 16 || photo.height() < 16)
+        return {};
+    Network *n = network(quick);
+    if (!n)
+        return {};
+    try {
+        const int side = n->side;
+        const cv::Mat rgb = rgbOf(photo);
+        const cv::Size grid = gridSize(rgb.cols, rgb.rows, side);
+        cv::Mat square;
+        cv::Rect content(0, 0, side, side);
+        if (letterbox) {
+            // Fitted inside a margin of the photo's mean colour: a product cut by the frame
+            // then ends at an edge the model can see.
+            const int inner = side - 2 * int(kLetterboxMargin * side);
+            const cv::Size fit = gridSize(rgb.cols, rgb.rows, inner);
+            cv::Mat fitted;
+            cv::resize(rgb, fitted, fit, 0, 0, cv::INTER_AREA);
+            content = cv::Rect((side - fit.width) / 2, (side - fit.height) / 2, fit.width, fit.height);
+            square = cv::Mat(side, side, CV_8UC3, cv::mean(rgb));
+            fitted.copyTo(square(content));
+        } else {
+            cv::resize(rgb, square, cv::Size(side, side), 0, 0, cv::INTER_AREA);
+        }
+        // The model wants RGB scaled to 0...1, less 0.5.
+        const cv::Mat blob = cv::dnn::blobFromImage(square, 1.0 / 255.0, cv::Size(), cv::Scalar::all(127.5), false, false);
+        cv::Mat out;
+        {
+            const std::lock_guard<std::mutex> lock(n->running);
+            n->net.setInput(blob);
+            out = n->net.forward("output").clone();
+        }
+        if (out.dims != 4 || out.size[2] != side || out.size[3] != side)
+            return {};
+        cv::Mat prob(side, side, CV_32F, out.ptr<float>());
+        cv::Mat onGrid;
+        if (letterbox)
+            cv::resize(prob(content), onGrid, grid, 0, 0, cv::INTER_LINEAR);
+        else
+            cv::resize(prob, onGrid, grid, 0, 0, cv::INTER_AREA);
+        QImage result(grid.width, grid.height, QImage::Format_Grayscale8);
+        cv::Mat wrapped(grid.height, grid.width, CV_8U, result.bits(), size_t(result.bytesPerLine()));
+        onGrid.convertTo(wrapped, CV_8U, 255.0);
+        return result;
+    } catch (const cv::Exception &) {
+        return {};
+    }
+}
+
+std::optional<SubjectInstanceMap> DnnSubjectSegmenter::findInstances(const imagekit::Image &photo, bool quick) const
+{
+    QImage conf = confidence(photo, quick);
+    if (conf.isNull())
+        return m_openCv.findInstances(photo, quick);
+    if (m_options.combine && !m_options.letterbox) {
+        // A product filling the bottom of the frame can read as a table top: the model is
+        // unsure over a wide area. Fitted inside a margin it sees where the product ends; the
+        // more decided of the two looks is kept.
+        const double unsure = unsureShare(conf);
+        if (unsure > kUnsureRetry) {
+            // Framed by the margin, the whole photo can pass for the subject: such a look is
+            // not taken.
+            const QImage boxed = confidence(photo, quick, true);
+            if (!boxed.isNull() && unsureShare(boxed) < 0.5 * unsure) {
+                const cv::Mat b(boxed.height(), boxed.width(), CV_8U, const_cast<uchar *>(boxed.constBits()),
+                                size_t(boxed.bytesPerLine()));
+                if (borderShare(b >= 128) < 0.5)
+                    conf = boxed;
+            }
+        }
+    }
+    const cv::Mat c(conf.height(), conf.width(), CV_8U, const_cast<uchar *>(conf.constBits()), size_t(conf.bytesPerLine()));
+    cv::Mat hard = c >= 128;
+    cv::Mat small, lab;
+    cv::resize(rgbOf(photo), small, hard.size(), 0, 0, cv::INTER_AREA);
+    cv::cvtColor(small, lab, cv::COLOR_RGB2Lab);
+    const cv::Mat before = hard.clone();
+    fillInnerHoles(hard, lab);
+    std::optional<SubjectInstanceMap> map = SubjectMaskParts::instancesOf(hard);
+    if (!map)
+        return m_options.combine ? m_openCv.findInstances(photo, quick) : std::nullopt;
+    map->confidence = QByteArray(qsizetype(map->width) * map->height, '\0');
+    cv::Mat sure(map->height, map->width, CV_8U, map->confidence.data());
+    c.copyTo(sure);
+    sure.setTo(255, hard & ~before); // the holes closed above
+
+    return map;
+}
+
+QImage DnnSubjectSegmenter::maskForInstances(const SubjectInstanceMap &map, const QSet<int> &instances,
+                                             const imagekit::Image &photo) const
+{
+    const qsizetype cells = qsizetype(map.width) * map.height;
+    if (photo.isNull() || map.width < 1 || map.height < 1 || map.labels.size() != cells)
+        return {};
+    if (map.confidence.size() != cells)
+        return m_openCv.maskForInstances(map, instances, photo);
+    try {
+        // The model's soft edge around the chosen parts, held off the parts left out.
+        const cv::Mat labels = labelMat(map);
+        cv::Mat chosen(labels.size(), CV_8U, cv::Scalar(0)), others(labels.size(), CV_8U, cv::Scalar(0));
+        for (int y = 0; y < labels.rows; ++y) {
+            const uchar *l = labels.ptr<uchar>(y);
+            uchar *ch = chosen.ptr<uchar>(y), *ot = others.ptr<uchar>(y);
+            for (int x = 0; x < labels.cols; ++x) {
+                if (!l[x])
+                    continue;
+                (instances.contains(l[x]) ? ch : ot)[x] = 255;
+            }
+        }
+        const int reach = std::max(3, std::max(map.width, map.height) / 128) | 1;
+        const cv::Mat kernel = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(reach, reach));
+        cv::Mat near;
+        cv::dilate(chosen, near, kernel);
+        near &= ~others;
+        // Confident cells outside every kept part (specks dropped as instances) stay out.
+        const cv::Mat conf(map.height, map.width, CV_8U, const_cast<char *>(map.confidence.constData()));
+        imagekit::FloatImage small(map.width, map.height, 1);
+        for (int y = 0; y < map.height; ++y) {
+            const uchar *c = conf.ptr<uchar>(y), *n = near.ptr<uchar>(y);
+            float *row = small.row(y);
+            for (int x = 0; x < map.width; ++x)
+                row[x] = n[x] ? c[x] / 255.0f : 0.0f;
+        }
+        // The model's ramp is several photo pixels wide and would carry the old background into
+        // the cut-out's rim.
+        return SubjectMaskParts::upsampledAlongEdges(small, photo);
+    } catch (const cv::Exception &) {
+        return {};
+    }
+}

@@ -1,0 +1,146 @@
+#include "RudiruTest.h"
+#include "platform/DnnSubjectSegmenter.h"
+#include "services/ProductCutoutCompositor.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using imagekit::Image;
+
+namespace {
+
+// An apple on green cloth, shipped with the opencv-doc package.
+const char *kApplePhoto = "/usr/share/doc/opencv-doc/examples/data/apple.jpg";
+
+int grayAt(const QImage &mask, int x, int y)
+{
+    return qGray(mask.pixel(x, y));
+}
+
+double iou(const QImage &mask, const QImage &truth)
+{
+    long long both = 0, either = 0;
+    for (int y = 0; y < truth.height(); ++y)
+        for (int x = 0; x < truth.width(); ++x) {
+            const bool a = grayAt(mask, x, y) > 127, b = truth.constScanLine(y)[x] > 127;
+            both += a && b;
+            either += a || b;
+        }
+    return double(both) / double(std::max(either, 1LL));
+}
+
+// A rough truth for the apple: its red pixels, with the holes its highlights leave filled row
+// by row between the leftmost and rightmost red pixel.
+QImage redPixels(const QImage &photo)
+{
+    QImage truth(photo.size(), QImage::Format_Grayscale8);
+    truth.fill(0);
+    for (int y = 0; y < photo.height(); ++y) {
+        int first = -1, last = -1;
+        for (int x = 0; x < photo.width(); ++x) {
+            const QRgb c = photo.pixel(x, y);
+            if (qRed(c) > 60 && qRed(c) > qGreen(c) + 25) {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+        }
+        for (int x = first; x >= 0 && x <= last; ++x)
+            truth.scanLine(y)[x] = 255;
+    }
+    return truth;
+}
+
+} // namespace
+
+class LearnedFinderTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cutsOutAnAppleFromARealPhoto()
+    {
+        const QString dir = DnnSubjectSegmenter::defaultModelDir();
+        if (!DnnSubjectSegmenter::modelFilesPresent(dir))
+            QSKIP(qPrintable(QStringLiteral("no subject model in %1 (./dev fetches it; the download may have failed)").arg(dir)));
+        const QImage file(QString::fromLatin1(kApplePhoto));
+        if (file.isNull())
+            QSKIP("the opencv-doc package's sample photos are not installed");
+        const Image photo(file);
+        DnnSubjectSegmenter::Options alone;
+        alone.combine = false;
+        const DnnSubjectSegmenter model(dir, alone), combined(dir);
+
+        for (const bool quick : {true, false}) {
+            const auto map = model.findInstances(photo, quick);
+            QVERIFY(map);
+            QVERIFY(!map->confidence.isEmpty()); // the model's own answer, not the OpenCV finder's
+        }
+        for (const auto &[finder, quick] : {std::pair{&model, true}, std::pair{&model, false}, std::pair{&combined, false}}) {
+            const ProductCutoutCompositor compositor(finder);
+            const auto session = compositor.createMaskSession(photo, quick);
+            QVERIFY(session);
+            QVERIFY(session->instanceGridWidth > 1);
+            const QImage &mask = session->rawMaskCG;
+            QCOMPARE(mask.size(), file.size());
+            const double overlap = iou(mask, redPixels(file.convertToFormat(QImage::Format_RGB32)));
+            QVERIFY2(overlap > 0.88, qPrintable(QString::number(overlap)));
+            // The green cloth in the corners stays out, the apple's middle is in.
+            for (const QPoint p : {QPoint(8, 8), QPoint(file.width() - 9, 8)})
+                QVERIFY(grayAt(mask, p.x(), p.y()) < 30);
+            QVERIFY(grayAt(mask, file.width() / 2, file.height() / 2) > 220);
+        }
+    }
+
+    void withoutAUsableModelTheOpenCvFinderTakesOver()
+    {
+        // A model file that is not a model, as after a broken download.
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(!DnnSubjectSegmenter::modelFilesPresent(dir.path()));
+        for (const char *name : {"isnet-640.onnx", "isnet-1024.onnx"}) {
+            QFile f(dir.filePath(QString::fromLatin1(name)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("not a model");
+        }
+        QVERIFY(DnnSubjectSegmenter::modelFilesPresent(dir.path()));
+
+        // An amber bottle on a light sweep.
+        QImage scene(900, 700, QImage::Format_RGBA8888_Premultiplied);
+        scene.fill(QColor(226, 228, 232));
+        QPainterPath bottle;
+        bottle.addRoundedRect(QRectF(380, 220, 160, 360), 30, 30);
+        bottle.addRect(QRectF(430, 150, 60, 80));
+        {
+            QPainter p(&scene);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.fillPath(bottle.simplified(), QColor(176, 98, 36));
+        }
+        QImage truth(scene.size(), QImage::Format_Grayscale8);
+        truth.fill(0);
+        {
+            QPainter t(&truth);
+            t.setRenderHint(QPainter::Antialiasing);
+            t.fillPath(bottle.simplified(), Qt::white);
+        }
+
+        const DnnSubjectSegmenter finder(dir.path());
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("could not be loaded; using the OpenCV subject finder")));
+        const auto map = finder.findInstances(Image(scene), true);
+        QVERIFY(map);
+        QVERIFY(map->confidence.isEmpty());
+        const ProductCutoutCompositor compositor(&finder);
+        const auto session = compositor.createMaskSession(Image(scene), false);
+        QVERIFY(session);
+        QVERIFY(session->instanceGridWidth > 1); // the OpenCV finder's result, not the colour fill
+        const double overlap = iou(session->rawMaskCG, truth);
+        QVERIFY2(overlap > 0.92, qPrintable(QString::number(overlap)));
+    }
+};
+
+RUDIRU_TEST(LearnedFinderTest);
+
+#include "tst_learned_finder.moc"
