@@ -127,9 +127,26 @@ QString RealEditorImagingEngine::saveRecord(const QString &id, const std::option
         .id;
 }
 
+// A pool of the editor's own: the engines fan their work out on the global pool and wait for
+// it, which would starve if editor jobs filled that pool. Never destroyed, so jobs outlive screens.
+static QThreadPool &editorPool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(4);
+        return p;
+    }();
+    return *pool;
+}
+
 void ThreadPoolTaskRunner::start(std::function<void()> job)
 {
-    QThreadPool::globalInstance()->start(std::move(job));
+    editorPool().start(std::move(job));
+}
+
+void ThreadPoolTaskRunner::waitForAll()
+{
+    editorPool().waitForDone();
 }
 
 void ThreadPoolTaskRunner::sleepFor(int milliseconds)

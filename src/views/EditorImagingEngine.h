@@ -99,10 +99,12 @@ public:
     virtual void sleepFor(int milliseconds) = 0;
 };
 
-// The worker pool; jobs outlive the editor.
+// The editor's own worker pool; jobs outlive the editor.
 class ThreadPoolTaskRunner final : public EditorTaskRunner
 {
 public:
     void start(std::function<void()> job) override;
     void sleepFor(int milliseconds) override;
+    // Blocks until every editor job started so far has ended (quit, tests).
+    static void waitForAll();
 };

@@ -88,7 +88,7 @@ private slots:
     void cleanup() { view.reset(); }
     void cleanupTestCase()
     {
-        QThreadPool::globalInstance()->waitForDone();
+        ThreadPoolTaskRunner::waitForAll();
         f.reset();
     }
 
