@@ -2,6 +2,7 @@
 
 #include "../store/StoreFixture.h"
 
+#include "support/QuickItems.h"
 #include "views/PhotoEditorController.h"
 
 #include <QDir>
@@ -10,21 +11,6 @@
 #include <QQuickView>
 #include <QtTest>
 
-namespace {
-
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    return nullptr;
-}
-
-} // namespace
 
 class EditorUiTest : public QObject
 {
@@ -47,7 +33,7 @@ class EditorUiTest : public QObject
         view->show();
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
     }
-    QQuickItem *item(const QString &name) const { return findItem(view->rootObject(), name); }
+    QQuickItem *item(const QString &name) const { return QuickItems::find(view->rootObject(), name); }
     PhotoEditorController *editor() const
     {
         return view->rootObject()->findChild<PhotoEditorController *>(QStringLiteral("photoEditorController"));
