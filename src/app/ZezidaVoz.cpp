@@ -12,6 +12,7 @@
 #include "platform/PhotoPicker.h"
 #include "platform/ShareService.h"
 #include "theme/DloHaptics.h"
+#include "views/EditorImagingEngine.h"
 #include "views/PickerThumbnailProvider.h"
 #include "views/TextArtBadgeImageProvider.h"
 
@@ -57,6 +58,8 @@ ZezidaVoz::ZezidaVoz(QObject *parent)
 ZezidaVoz::~ZezidaVoz()
 {
     m_engine.reset();
+    // A save still running finishes, so the photo reaches the library before the process ends.
+    ThreadPoolTaskRunner::waitForAll();
     if (m_installedPicker)
         PhotoPicker::setCurrent(nullptr);
     if (m_installedShare)

@@ -35,6 +35,9 @@ std::span<const L10nEntry> L10nTables::ar()
         {"editor.holdOriginal", "الأصل"},
         {"editor.pickPhoto", "صورة"},
         {"editor.tabTextArt", "فن النص"},
+        {"editor.saveDenied", "تعذّر حفظ الصورة — يُرجى السماح بالوصول إلى مكتبة الصور في الإعدادات"},
+        {"editor.saveFailedDetail", "تعذّر حفظ الصورة: %@"},
+        {"editor.saveFailed", "تعذّر حفظ الصورة في مكتبة الصور"},
         {"editor.textArtTitle", "استوديو فن النص"},
 
         {"backdrop.enableCutout", "استبدال الخلفية (قص بالذكاء الاصطناعي)"},

@@ -93,6 +93,9 @@ std::span<const L10nEntry> L10nTables::en()
         {"editor.edgeFeather", "Edge Smooth"},
         {"editor.tapObjectHint", "Tap object to add or remove"},
         {"editor.tabTextArt", "Text Art"},
+        {"editor.saveDenied", "Unable to save photo — please allow Photos library access in Settings"},
+        {"editor.saveFailedDetail", "Failed to save photo: %@"},
+        {"editor.saveFailed", "Failed to save photo to Photos library"},
         {"editor.textArtTitle", "Text Art Studio"},
 
         {"backdrop.pureWhite", "Pure White"},

@@ -92,6 +92,9 @@ std::span<const L10nEntry> L10nTables::vi()
         {"editor.edgeFeather", "Làm mềm viền"},
         {"editor.tapObjectHint", "Chạm vào vật thể để thêm hoặc bỏ"},
         {"editor.tabTextArt", "Chữ nghệ thuật"},
+        {"editor.saveDenied", "Chưa thể lưu ảnh — vui lòng cấp quyền Thư viện Ảnh trong Cài đặt"},
+        {"editor.saveFailedDetail", "Không thể lưu ảnh: %@"},
+        {"editor.saveFailed", "Không thể lưu ảnh vào Thư viện Ảnh"},
         {"editor.textArtTitle", "Studio chữ nghệ thuật"},
 
         {"backdrop.pureWhite", "Trắng tinh"},

@@ -71,6 +71,16 @@ const QList<Entry> &table()
         {"cup.and.saucer", 0xE541},        // local_cafe
         {"nosign", 0xE14B},                // block
         {"lock.rotation", 0xE1C0},         // screen_lock_rotation
+        {"chevron.left", 0xE5CB},          // chevron_left
+        {"wand.and.rays", 0xE663},         // healing
+        {"square.stack.3d.up", 0xE53B},    // layers
+        {"camera.filters", 0xE3D3},        // filter_vintage
+        {"tag", 0xE892},                   // label
+        {"eye.fill", 0xE8F4},              // visibility
+        {"hand.tap.fill", 0xE913},         // touch_app
+        {"scope", 0xE55C},                 // my_location
+        {"arrow.counterclockwise", 0xE042}, // replay
+        {"checkmark.seal.fill", 0xE8E8},   // verified
     };
     return entries;
 }

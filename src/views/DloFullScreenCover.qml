@@ -39,7 +39,8 @@ Item {
                 readonly property int kind: presenter.contentKind
                 width: panel.width
                 height: panel.height
-                sourceComponent: kind === Dlo.DloActiveSheetKind.batchStudio ? batchStudio : temporaryPage
+                sourceComponent: kind === Dlo.DloActiveSheetKind.batchStudio ? batchStudio
+                    : kind === Dlo.DloActiveSheetKind.photoEditor ? photoEditor : temporaryPage
                 Component.onCompleted: host.router.coverContentShown()
                 Component.onDestruction: host.router.coverContentRemoved()
             }
@@ -51,6 +52,15 @@ Item {
                 objectName: "batchStudio"
                 store: host.store
                 router: host.router
+            }
+        }
+
+        Component {
+            id: photoEditor
+            PhotoEditor {
+                store: host.store
+                initialTab: host.router.coverEditorTab
+                onCloseRequested: host.router.dismissCover()
             }
         }
 

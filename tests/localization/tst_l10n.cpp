@@ -25,8 +25,8 @@ struct LanguageCase
 };
 
 constexpr std::array<LanguageCase, 14> kLanguages{{
-    {DloLanguage::en, "en", "ABCDEFGH", 303},
-    {DloLanguage::vi, "vi", "ABCDEFGH", 303},
+    {DloLanguage::en, "en", "ABCDEFGH", 306},
+    {DloLanguage::vi, "vi", "ABCDEFGH", 306},
     {DloLanguage::ko, "ko", "ACDE", 180},
     {DloLanguage::ja, "ja", "ACDE", 180},
     {DloLanguage::zhHant, "zh-Hant", "ACDE", 180},
@@ -38,7 +38,7 @@ constexpr std::array<LanguageCase, 14> kLanguages{{
     {DloLanguage::fr, "fr", "AB", 100},
     {DloLanguage::de, "de", "AB", 100},
     {DloLanguage::ru, "ru", "AB", 100},
-    {DloLanguage::ar, "ar", "ABH", 125},
+    {DloLanguage::ar, "ar", "ABH", 128},
 }};
 
 QStringList placeholders(const QString &text)

@@ -170,6 +170,20 @@ private slots:
         }
     }
 
+    // The editor cover shows the editor on the asked tab; its close button is the way out.
+    void editorOpensFromTheShell()
+    {
+        router->open(DloActiveSheetKind::photoEditor, EditorBottomTab::backdrop);
+        animations->settle();
+        QQuickItem *editor = item("photoEditor");
+        QVERIFY(editor && shown(editor));
+        QCOMPARE(f->state().editorTab(), EditorBottomTab::backdrop);
+        click(findItem(editor, QStringLiteral("editorClose")));
+        animations->settle();
+        QCOMPARE(f->state().activeSheet(), std::nullopt);
+        QVERIFY(!item("fullScreenCover")->isVisible());
+    }
+
     // The user drags a sheet away while another screen already asked for a cover: the sheet's
     // late dismissal report leaves the cover alone.
     void draggedSheetKeepsLaterCover()

@@ -1,0 +1,209 @@
+// The photo editor with the real engine on a 12 MP photo: slider change to preview hand-back
+// (cut-out off), a subject move with every cache valid, the first mask session, the export
+// pre-render and a save after it. Each case also reports p50/p95 and the longest UI-thread gap
+// a 5 ms heartbeat saw while it ran.
+#include "store/StoreFixture.h"
+#include "views/PhotoEditorController.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+namespace {
+
+QImage photo12MP()
+{
+    QImage sample(":/assets/samples/SampleHandbag.jpg");
+    if (sample.isNull()) {
+        sample = QImage(640, 480, QImage::Format_RGBA8888);
+        sample.fill(QColor(180, 170, 150));
+    }
+    return sample.scaled(4000, 3000, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// Watches the UI thread while a case runs.
+struct Heartbeat
+{
+    QTimer timer;
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 worst = 0;
+    Heartbeat()
+    {
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            const qint64 now = clock.elapsed();
+            worst = std::max(worst, now - last);
+            last = now;
+        });
+        clock.start();
+        timer.start();
+    }
+};
+
+template <typename Signal>
+double waitFor(PhotoEditorController &editor, Signal signal, const std::function<void()> &start)
+{
+    QEventLoop loop;
+    auto c = QObject::connect(&editor, signal, &loop, &QEventLoop::quit);
+    QElapsedTimer timer;
+    timer.start();
+    start();
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    loop.exec();
+    QObject::disconnect(c);
+    return timer.nsecsElapsed() / 1e6;
+}
+
+void waitUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+struct Editor
+{
+    QTemporaryDir dir;
+    StoreFixture fixture{dir.path()};
+    std::unique_ptr<PhotoEditorController> editor;
+    explicit Editor(EditorBottomTab tab)
+    {
+        fixture.start();
+        fixture.store->setCurrentEditingImage(photo12MP());
+        editor = std::make_unique<PhotoEditorController>();
+        editor->setStore(fixture.store.get());
+        editor->setInitialTab(tab);
+        waitFor(*editor, &PhotoEditorController::renderHandedBack, [this] { editor->appear(); });
+        waitUntil([this] { return !editor->extractingMask() && editor->prewarmedExportKey() == editor->baseExportKey(); });
+    }
+    void setStrength(double value)
+    {
+        DloRecipe recipe = fixture.store->activeRecipe();
+        recipe.strength = value;
+        fixture.store->setActiveRecipe(recipe);
+    }
+};
+
+void report(benchmark::State &state, std::vector<double> times, const Heartbeat &beat)
+{
+    std::sort(times.begin(), times.end());
+    if (times.empty())
+        return;
+    state.counters["p50_ms"] = times[times.size() / 2];
+    state.counters["p95_ms"] = times[std::min(times.size() - 1, size_t(times.size() * 0.95))];
+    state.counters["ui_gap_ms"] = double(beat.worst);
+}
+
+void BM_SliderToHandBack(benchmark::State &state)
+{
+    Editor e(EditorBottomTab::autoCrisp);
+    Heartbeat beat;
+    std::vector<double> times;
+    double strength = 40;
+    for (auto _ : state) {
+        strength = strength >= 90 ? 40 : strength + 1;
+        const double ms = waitFor(*e.editor, &PhotoEditorController::renderHandedBack, [&] { e.setStrength(strength); });
+        times.push_back(ms);
+        state.SetIterationTime(ms / 1000);
+    }
+    report(state, times, beat);
+}
+BENCHMARK(BM_SliderToHandBack)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_CutoutMoveCachesValid(benchmark::State &state)
+{
+    Editor e(EditorBottomTab::backdrop);
+    e.editor->setCanvasSize({400, 400});
+    Heartbeat beat;
+    std::vector<double> times;
+    int step = 0;
+    for (auto _ : state) {
+        const double dx = (++step % 2) ? 40 : -40;
+        const double ms = waitFor(*e.editor, &PhotoEditorController::renderHandedBack, [&] {
+            e.editor->dragCutout(dx, 0);
+            e.editor->endDragCutout();
+        });
+        times.push_back(ms);
+        state.SetIterationTime(ms / 1000);
+    }
+    report(state, times, beat);
+}
+BENCHMARK(BM_CutoutMoveCachesValid)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_FirstMaskSession(benchmark::State &state)
+{
+    Editor e(EditorBottomTab::autoCrisp);
+    Heartbeat beat;
+    std::vector<double> times;
+    for (auto _ : state) {
+        e.fixture.store->setCurrentEditingImageID(QUuid::createUuid().toString());
+        QElapsedTimer timer;
+        timer.start();
+        e.editor->tapTab(EditorBottomTab::backdrop);
+        waitUntil([&] { return !e.editor->extractingMask() && e.editor->previewMaskSession(); });
+        const double ms = timer.nsecsElapsed() / 1e6;
+        times.push_back(ms);
+        state.SetIterationTime(ms / 1000);
+        e.editor->tapTab(EditorBottomTab::autoCrisp);
+    }
+    report(state, times, beat);
+}
+BENCHMARK(BM_FirstMaskSession)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// From the preview hand-back to the stored pre-render, less the 320 ms settle pause.
+void preRender(benchmark::State &state, EditorBottomTab tab)
+{
+    Editor e(tab);
+    Heartbeat beat;
+    std::vector<double> times;
+    double strength = 40;
+    for (auto _ : state) {
+        strength += 1;
+        waitFor(*e.editor, &PhotoEditorController::renderHandedBack, [&] { e.setStrength(strength); });
+        QElapsedTimer timer;
+        timer.start();
+        waitUntil([&] { return e.editor->prewarmedExportKey() == e.editor->baseExportKey(); });
+        const double ms = timer.nsecsElapsed() / 1e6 - PhotoEditorController::kPrewarmSettleMs;
+        times.push_back(ms);
+        state.SetIterationTime(ms / 1000);
+    }
+    report(state, times, beat);
+}
+void BM_PreRenderCutoutOff(benchmark::State &state) { preRender(state, EditorBottomTab::autoCrisp); }
+void BM_PreRenderCutoutOn(benchmark::State &state) { preRender(state, EditorBottomTab::backdrop); }
+BENCHMARK(BM_PreRenderCutoutOff)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PreRenderCutoutOn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_SaveAfterPreRender(benchmark::State &state)
+{
+    Editor e(EditorBottomTab::autoCrisp);
+    e.editor->setStampProductCodeOnSave(true);
+    Heartbeat beat;
+    std::vector<double> times;
+    for (auto _ : state) {
+        const double ms = waitFor(*e.editor, &PhotoEditorController::saveFinished, [&] { e.editor->saveEditedPhoto(); });
+        times.push_back(ms);
+        state.SetIterationTime(ms / 1000);
+    }
+    report(state, times, beat);
+}
+BENCHMARK(BM_SaveAfterPreRender)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "models/BackdropCompositeConfig.h"
+#include "models/DloEnums.h"
+#include "models/DloRecipe.h"
+#include "models/TextArtLayer.h"
+#include "platform/imagekit/Image.h"
+#include "services/CutoutMaskSession.h"
+#include "services/PhotoExporter.h"
+
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QSize>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The imaging calls the editor makes, behind one interface so tests can record and block them.
+// Every call is heavy and runs off the UI thread.
+class EditorImagingEngine
+{
+public:
+    virtual ~EditorImagingEngine() = default;
+    virtual imagekit::Image downscale(const imagekit::Image &image, int maxPixelSize) = 0;
+    virtual std::optional<imagekit::Image> decodeDownsampled(const QByteArray &data, int maxPixelSize) = 0;
+    // The graded preview of an upright image; nothing when it cannot be rendered.
+    virtual std::optional<imagekit::Image> gradePreview(const imagekit::Image &image, const DloRecipe &recipe,
+                                                        const imagekit::Image &subjectMask) = 0;
+    virtual imagekit::Image renderGradedStill(const imagekit::Image &image, const DloRecipe &recipe,
+                                              const imagekit::Image &subjectMask) = 0;
+    virtual imagekit::Image heal(const imagekit::Image &image, const QList<QPointF> &points) = 0;
+    virtual imagekit::Image crop(const imagekit::Image &image, DloAspectRatio aspect) = 0;
+    virtual std::optional<CutoutMaskSession> createMaskSession(const imagekit::Image &image, bool previewMode,
+                                                              const std::optional<QSet<int>> &selected) = 0;
+    virtual imagekit::Image fastProtectionMask(const imagekit::Image &image, int maxEdge) = 0;
+    virtual imagekit::Image extractCutout(const imagekit::Image &graded, double shrink, double feather,
+                                          const CutoutMaskSession *session) = 0;
+    virtual imagekit::Image trimCutout(const imagekit::Image &cutout, const CutoutMaskSession *session) = 0;
+    virtual imagekit::Image renderBackdrop(const QString &presetId, QSize size) = 0;
+    virtual imagekit::Image aspectFill(const imagekit::Image &image, QSize size) = 0;
+    virtual double estimateWarmth(const imagekit::Image &image) = 0;
+    virtual imagekit::Image lightMatch(const imagekit::Image &cutout, double warmth, double strength) = 0;
+    virtual imagekit::Image composite(const imagekit::Image &source, const imagekit::Image &cachedCutout,
+                                      const CutoutMaskSession *session, const BackdropCompositeConfig &config,
+                                      const imagekit::Image &customBackdrop, QSize canvas) = 0;
+    virtual std::optional<CutoutMaskSession> toggleInstance(QPointF point, const CutoutMaskSession &session,
+                                                            const imagekit::Image &source) = 0;
+    virtual PhotoSaveOutcome saveToLibrary(const imagekit::Image &image, bool asPNG) = 0;
+    // The stored record's id.
+    virtual QString saveRecord(const QString &id, const std::optional<QString> &assetID, const QString &codeRaw,
+                               const QString &codeDisplay, const QList<TextArtLayer> &layers,
+                               const imagekit::Image &thumbnail, const imagekit::Image &cleanSource,
+                               const QString &aspect, const QString &presetId) = 0;
+};
+
+// The real engine: the grading engine, the cut-out compositor, the exporter and the photo index.
+class RealEditorImagingEngine final : public EditorImagingEngine
+{
+public:
+    imagekit::Image downscale(const imagekit::Image &image, int maxPixelSize) override;
+    std::optional<imagekit::Image> decodeDownsampled(const QByteArray &data, int maxPixelSize) override;
+    std::optional<imagekit::Image> gradePreview(const imagekit::Image &image, const DloRecipe &recipe,
+                                                const imagekit::Image &subjectMask) override;
+    imagekit::Image renderGradedStill(const imagekit::Image &image, const DloRecipe &recipe,
+                                      const imagekit::Image &subjectMask) override;
+    imagekit::Image heal(const imagekit::Image &image, const QList<QPointF> &points) override;
+    imagekit::Image crop(const imagekit::Image &image, DloAspectRatio aspect) override;
+    std::optional<CutoutMaskSession> createMaskSession(const imagekit::Image &image, bool previewMode,
+                                                      const std::optional<QSet<int>> &selected) override;
+    imagekit::Image fastProtectionMask(const imagekit::Image &image, int maxEdge) override;
+    imagekit::Image extractCutout(const imagekit::Image &graded, double shrink, double feather,
+                                  const CutoutMaskSession *session) override;
+    imagekit::Image trimCutout(const imagekit::Image &cutout, const CutoutMaskSession *session) override;
+    imagekit::Image renderBackdrop(const QString &presetId, QSize size) override;
+    imagekit::Image aspectFill(const imagekit::Image &image, QSize size) override;
+    double estimateWarmth(const imagekit::Image &image) override;
+    imagekit::Image lightMatch(const imagekit::Image &cutout, double warmth, double strength) override;
+    imagekit::Image composite(const imagekit::Image &source, const imagekit::Image &cachedCutout,
+                              const CutoutMaskSession *session, const BackdropCompositeConfig &config,
+                              const imagekit::Image &customBackdrop, QSize canvas) override;
+    std::optional<CutoutMaskSession> toggleInstance(QPointF point, const CutoutMaskSession &session,
+                                                    const imagekit::Image &source) override;
+    PhotoSaveOutcome saveToLibrary(const imagekit::Image &image, bool asPNG) override;
+    QString saveRecord(const QString &id, const std::optional<QString> &assetID, const QString &codeRaw,
+                       const QString &codeDisplay, const QList<TextArtLayer> &layers,
+                       const imagekit::Image &thumbnail, const imagekit::Image &cleanSource,
+                       const QString &aspect, const QString &presetId) override;
+};
+
+// Where the editor's background work runs. A job sleeps through here so tests can use a clock of
+// their own and run jobs one at a time.
+class EditorTaskRunner
+{
+public:
+    virtual ~EditorTaskRunner() = default;
+    virtual void start(std::function<void()> job) = 0;
+    virtual void sleepFor(int milliseconds) = 0;
+};
+
+// The editor's own worker pool; jobs outlive the editor.
+class ThreadPoolTaskRunner final : public EditorTaskRunner
+{
+public:
+    void start(std::function<void()> job) override;
+    void sleepFor(int milliseconds) override;
+    // Blocks until every editor job started so far has ended (quit, tests).
+    static void waitForAll();
+};
