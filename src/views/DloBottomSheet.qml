@@ -98,12 +98,22 @@ Item {
                     delegate: Loader {
                         readonly property int kind: presenter.contentKind
                         width: page.width
-                        height: kind === Dlo.DloActiveSheetKind.templateManager
-                            ? scroll.height : Math.max(scroll.height, item ? item.implicitHeight : 0)
-                        sourceComponent: kind === Dlo.DloActiveSheetKind.templateManager
-                            ? templateLibrary : temporaryPage
+                        // These screens scroll inside themselves.
+                        readonly property bool ownScroll: kind === Dlo.DloActiveSheetKind.templateManager
+                            || kind === Dlo.DloActiveSheetKind.settings
+                        height: ownScroll ? scroll.height : Math.max(scroll.height, item ? item.implicitHeight : 0)
+                        sourceComponent: kind === Dlo.DloActiveSheetKind.templateManager ? templateLibrary
+                            : kind === Dlo.DloActiveSheetKind.settings ? settingsScreen : temporaryPage
                     }
                 }
+            }
+        }
+
+        Component {
+            id: settingsScreen
+            CameraSettingsView {
+                store: host.store
+                router: host.router
             }
         }
 

@@ -61,7 +61,7 @@ Item {
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
                 elide: Text.ElideRight
-                TapHandler { onTapped: host.picker.cancel() }
+                MouseArea { anchors.fill: parent; onClicked: host.picker.cancel() }
             }
             Text {
                 anchors.centerIn: parent
@@ -93,7 +93,7 @@ Item {
                     font.weight: Font.Bold
                     elide: Text.ElideRight
                 }
-                TapHandler { onTapped: if (parent.enabledNow) host.picker.confirm() }
+                MouseArea { anchors.fill: parent; onClicked: if (parent.enabledNow) host.picker.confirm() }
             }
         }
 
@@ -146,7 +146,7 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                     }
                 }
-                TapHandler { onTapped: folderDialog.open() }
+                MouseArea { anchors.fill: parent; onClicked: folderDialog.open() }
             }
 
             Repeater {
@@ -248,7 +248,7 @@ Item {
                         font.weight: Font.Bold
                     }
                 }
-                TapHandler { onTapped: host.picker.toggleLibraryItem(tile.modelData.id) }
+                MouseArea { anchors.fill: parent; onClicked: host.picker.toggleLibraryItem(tile.modelData.id) }
             }
 
             Text {

@@ -69,7 +69,7 @@ Item {
                     color: DloTheme.coralAccent
                     font.pixelSize: 15
                     font.weight: Font.DemiBold
-                    TapHandler { onTapped: host.share.close() }
+                    MouseArea { anchors.fill: parent; onClicked: host.share.close() }
                 }
             }
 
@@ -162,8 +162,9 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                         }
                     }
-                    TapHandler {
-                        onTapped: {
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: {
                             if (host.share.busy)
                                 return;
                             if (action.modelData.name === "shareSave")

@@ -1,3 +1,4 @@
+#include "QuickItems.h"
 #include "RudiruTest.h"
 #include "ShellFixture.h"
 
@@ -15,21 +16,7 @@ namespace {
 
 QString shotPath(const QString &name)
 {
-    const QString dir = QDir::temp().filePath(QStringLiteral("rudiru-shell-shots"));
-    QDir().mkpath(dir);
-    return QDir(dir).filePath(name + QStringLiteral(".png"));
-}
-
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    return nullptr;
+    return QuickItems::shotPath(QStringLiteral("rudiru-shell-shots"), name);
 }
 
 } // namespace
@@ -43,7 +30,7 @@ class ShellSheetsTest : public QObject
     QQuickWindow *window = nullptr;
     QTemporaryDir files;
 
-    QQuickItem *item(const QString &name) const { return findItem(window->contentItem(), name); }
+    QQuickItem *item(const QString &name) const { return QuickItems::find(window->contentItem(), name); }
     void click(QQuickItem *target)
     {
         QVERIFY(target);

@@ -326,7 +326,7 @@ private slots:
         QFETCH(bool, arabic);
         resize(size);
         f->state().setLanguage(arabic ? DloLanguage::ar : DloLanguage::en);
-        router->open(DloActiveSheetKind::settings);
+        router->open(DloActiveSheetKind::qrScannerShare);
         animations->settle();
         QQuickItem *panel = item("sheetPanel");
         const QRectF title = sceneRect(findItem(panel, QStringLiteral("pageTitle")));

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDir>
+#include <QQuickItem>
+#include <QString>
+
+// Finding items of a real window and naming its pictures, for the window tests of several areas.
+namespace QuickItems {
+
+// Repeater and list rows have no QObject parent, so the item tree is walked.
+inline QQuickItem *find(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = find(child, name))
+            return found;
+    return nullptr;
+}
+
+// "<temp>/<folder>/<name>.png", the folder made when missing.
+inline QString shotPath(const QString &folder, const QString &name)
+{
+    const QString dir = QDir::temp().filePath(folder);
+    QDir().mkpath(dir);
+    return QDir(dir).filePath(name + QStringLiteral(".png"));
+}
+
+} // namespace QuickItems
