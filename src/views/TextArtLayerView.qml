@@ -94,6 +94,7 @@ Item {
     }
     PinchHandler {
         id: pinch
+        objectName: "layerPinch"
         target: null
         minimumPointCount: 2
         // A pinch counts from its first movement, not after a drag distance.

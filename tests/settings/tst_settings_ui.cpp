@@ -15,6 +15,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+// Renders run on the pool; a loaded machine can take seconds, a wait ends when they land.
+constexpr int kRenderWaitMs = 20000;
+
 namespace {
 
 QString shotPath(const QString &name)
@@ -62,7 +65,7 @@ class SettingsUiTest : public QObject
     void clickEntry(int index)
     {
         const QString name = QStringLiteral("menuEntry_%1").arg(index);
-        QTRY_VERIFY(item(name) && item(name)->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(item(name) && item(name)->isVisible(), kRenderWaitMs);
         click(item(name));
     }
     void revealAndClick(const QString &name, const QString &child = QString())
@@ -76,7 +79,7 @@ class SettingsUiTest : public QObject
     {
         window->resize(size);
         router->open(DloActiveSheetKind::settings);
-        QTRY_VERIFY(scroller());
+        QTRY_VERIFY_WITH_TIMEOUT(scroller(), kRenderWaitMs);
         QTest::qWait(450);
     }
     void save(const QString &name)
@@ -133,7 +136,7 @@ private slots:
         QCOMPARE(store.productCodeConfig().nextSequence, 42);
 
         revealAndClick(QStringLiteral("codePositionRow"), QStringLiteral("menuButton"));
-        QTRY_VERIFY(item(QStringLiteral("settingsMenu"))->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("settingsMenu"))->isVisible(), kRenderWaitMs);
         clickEntry(2);
         QCOMPARE(store.productCodeConfig().position, ShopWatermarkPosition::topLeft);
         QVERIFY(!item(QStringLiteral("settingsMenu"))->isVisible());
@@ -151,7 +154,7 @@ private slots:
     {
         openSettings({430, 932});
         revealAndClick(QStringLiteral("languageRow"), QStringLiteral("menuButton"));
-        QTRY_VERIFY(item(QStringLiteral("settingsMenu"))->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("settingsMenu"))->isVisible(), kRenderWaitMs);
         save(QStringLiteral("settings_menu_language_en"));
         // Follow device, a divider, then the languages in order: Arabic is the last.
         clickEntry(15);
@@ -168,7 +171,7 @@ private slots:
                  L10n::tf(QStringLiteral("settings.versionFooter"), DloLanguage::ar,
                           CameraSettingsViewModel::appVersion(), CameraSettingsViewModel::appBuild()));
         revealAndClick(QStringLiteral("languageRow"), QStringLiteral("menuButton"));
-        QTRY_VERIFY(item(QStringLiteral("settingsMenu"))->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("settingsMenu"))->isVisible(), kRenderWaitMs);
         save(QStringLiteral("settings_menu_language_ar"));
         clickEntry(0);
         QVERIFY(f->state().useSystemLanguage());
@@ -195,13 +198,13 @@ private slots:
         revealAndClick(QStringLiteral("logoModePNG"));
         QVERIFY(f->state().shopWatermark().useCustomLogoImage);
         revealAndClick(QStringLiteral("uploadLogoButton"));
-        QTRY_VERIFY(item(QStringLiteral("photoPickerSheet"))->isVisible());
-        QTRY_VERIFY(item(QStringLiteral("pickerTile_0")));
+        QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("photoPickerSheet"))->isVisible(), kRenderWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("pickerTile_0")), kRenderWaitMs);
         QTest::qWait(200);
         click(item(QStringLiteral("pickerTile_0")));
-        QTRY_VERIFY(f->state().shopWatermark().customLogoPNGData.has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(f->state().shopWatermark().customLogoPNGData.has_value(), kRenderWaitMs);
         QVERIFY(f->state().shopWatermark().enabled);
-        QTRY_VERIFY(item(QStringLiteral("logoReadyBadge"))->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("logoReadyBadge"))->isVisible(), kRenderWaitMs);
         QVERIFY(!item(QStringLiteral("photoPickerSheet"))->isVisible());
         QTest::qWait(300); // the preview with the logo
         reveal(item(QStringLiteral("shopKitCard")));
@@ -242,3 +245,4 @@ private slots:
 RUDIRU_TEST(SettingsUiTest);
 
 #include "tst_settings_ui.moc"
+

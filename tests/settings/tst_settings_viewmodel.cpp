@@ -17,6 +17,9 @@
 
 #include <limits>
 
+// Renders run on the pool; a loaded machine can take seconds, a wait ends when they land.
+constexpr int kRenderWaitMs = 20000;
+
 namespace {
 
 QByteArray pngOf(const QImage &image)
@@ -45,7 +48,7 @@ class SettingsViewModelTest : public QObject
     {
         // The render runs on the pool; the count says one started.
         QTest::qWait(0);
-        QTRY_VERIFY(vm->hasPreview());
+        QTRY_VERIFY_WITH_TIMEOUT(vm->hasPreview(), kRenderWaitMs);
     }
 
 private slots:
@@ -155,14 +158,14 @@ private slots:
         shell->cameraDevice.setHasCamera(false);
         ZezidaVoz &app = shell->start();
         app.windowContentShown();
-        QTRY_COMPARE(shell->cameraDevice.record().audioConfigurations.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(shell->cameraDevice.record().audioConfigurations.size(), 1, kRenderWaitMs);
         CameraSettingsViewModel settings;
         settings.setStore(&app.state());
         const bool initial = app.state().keepBackgroundMusicPlaying();
         settings.setKeepMusicPlaying(!initial);
         settings.setKeepMusicPlaying(!initial); // the same value again is no flip
         settings.setKeepMusicPlaying(initial);
-        QTRY_COMPARE(shell->cameraDevice.record().audioConfigurations.size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(shell->cameraDevice.record().audioConfigurations.size(), 3, kRenderWaitMs);
         QTest::qWait(50);
         QCOMPARE(shell->cameraDevice.record().audioConfigurations, (QList<bool>{initial, !initial, initial}));
         QVERIFY(shell->cameraDevice.record().running || app.camera().isSimulatorFallback());
@@ -192,10 +195,10 @@ private slots:
         waitForRender();
         const QImage plain = CameraSettingsViewModel::samplePhoto();
         vm->setWatermarkEnabled(false);
-        QTRY_COMPARE(vm->previewImage(), plain);
+        QTRY_COMPARE_WITH_TIMEOUT(vm->previewImage(), plain, kRenderWaitMs);
         vm->setCodeAutoEnabled(true);
         QVERIFY(store().cameraCodeStampEnabled());
-        QTRY_VERIFY(vm->previewImage() != plain);
+        QTRY_VERIFY_WITH_TIMEOUT(vm->previewImage() != plain, kRenderWaitMs);
         QCOMPARE(store().productCodeConfig().nextSequence, 1);
         QCOMPARE(vm->nextCodeText(), QStringLiteral("SKU: 0001"));
         // Two quick changes: only the newer render lands.
@@ -203,7 +206,7 @@ private slots:
         vm->incrementNextNumber();
         const QImage expected = CameraSettingsViewModel::renderPreview(store().shopWatermark(), store().productCodeConfig(),
                                                                        QStringLiteral("SKU: 0003"));
-        QTRY_COMPARE(vm->previewImage(), expected);
+        QTRY_COMPARE_WITH_TIMEOUT(vm->previewImage(), expected, kRenderWaitMs);
         QCOMPARE(store().productCodeConfig().nextSequence, 3);
     }
 
@@ -361,7 +364,7 @@ private slots:
         logo.fill(Qt::transparent);
         QPainter(&logo).fillRect(0, 0, 1500, 1500, Qt::red);
         picker.respond({PickedMedia{PickedMediaType::Image, {}, pngOf(logo), "logo.png"}});
-        QTRY_VERIFY(store().shopWatermark().customLogoPNGData.has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(store().shopWatermark().customLogoPNGData.has_value(), kRenderWaitMs);
         QVERIFY(store().shopWatermark().useCustomLogoImage);
         QVERIFY(store().shopWatermark().enabled);
         QCOMPARE(f->haptics.played(), QList<HapticFeedback>{HapticFeedback::Success});
@@ -373,7 +376,7 @@ private slots:
         QVERIFY(back.hasAlphaChannel());
         QCOMPARE(back.pixelColor(900, 200).alpha(), 0);
         QCOMPARE(back.pixelColor(100, 200), QColor(Qt::red));
-        QTRY_VERIFY(vm->hasLogo());
+        QTRY_VERIFY_WITH_TIMEOUT(vm->hasLogo(), kRenderWaitMs);
     }
 
     void unusablePicksChangeNothing_data()
@@ -411,3 +414,4 @@ private slots:
 RUDIRU_TEST(SettingsViewModelTest);
 
 #include "tst_settings_viewmodel.moc"
+

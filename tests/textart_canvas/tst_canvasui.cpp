@@ -135,12 +135,17 @@ private slots:
         QQuickItem *layer = layerItem(0);
         QVERIFY(layer);
         const QPointF c = centreInScene(layer);
+        QObject *pinch = layer->findChild<QObject *>(QStringLiteral("layerPinch"));
+        QVERIFY(pinch);
         QTest::touchEvent(view.get(), touch).press(0, (c - QPointF(25, 0)).toPoint()).press(1, (c + QPointF(25, 0)).toPoint());
-        // A frame between moves, as real touches arrive (moves within one frame are merged).
+        // A frame between moves, as real touches arrive (moves within one frame are merged). The
+        // pinch counts from the move that starts it, so the next moves wait until it has started.
         for (int i = 1; i <= 10; ++i) {
             QTest::touchEvent(view.get(), touch)
                 .move(0, (c - QPointF(25 + 5 * i, 0)).toPoint())
                 .move(1, (c + QPointF(25 + 5 * i, 0)).toPoint());
+            if (i == 1)
+                QTRY_VERIFY(pinch->property("active").toBool());
             QTest::qWait(16);
         }
         // Touch moves are delivered with the next frame: wait for the last one.
@@ -154,6 +159,8 @@ private slots:
             const double a = i * 10 / 57.29577951308232;
             const QPointF d(40 * std::cos(a), 40 * std::sin(a));
             QTest::touchEvent(view.get(), touch).move(0, (c - d).toPoint()).move(1, (c + d).toPoint());
+            if (i == 1)
+                QTRY_VERIFY(pinch->property("active").toBool());
             QTest::qWait(16);
         }
         QTRY_COMPARE(canvas->layers().first().rotationDegrees, 90.0);
