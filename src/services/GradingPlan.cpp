@@ -77,6 +77,7 @@ GradingPlan GradingPlan::make(const GradingInputs &in, DloRenderQuality quality,
 
     if (s > 0.005) {
         plan.look = true;
+        plan.lookOnBytes = quality != DloRenderQuality::full;
         if (in.halation > 0.01) {
             double radius = 7.2;
             if (quality == DloRenderQuality::full) {

@@ -80,6 +80,7 @@ struct GradingPlan {
     std::optional<Clarity> clarity;
     float shoulderKnee = 0.84f;
     bool look = false; // cube (and halation/grain) only when the strength shows it
+    bool lookOnBytes = false; // preview and video: the cube reads the base's bytes, not its floats
     std::optional<Halation> halation;
     std::optional<Grain> grain;
     Mix mix = Mix::base;

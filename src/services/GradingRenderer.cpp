@@ -17,6 +17,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -205,6 +206,7 @@ struct Context {
     float eraseAmount = 0;
 
     ColorCube cube;
+    std::shared_ptr<const ByteColorCube> byteCube; // when the plan looks up bytes
     int splitColumns = 0;
 
     int glowWidth = 0, glowHeight = 0;
@@ -553,6 +555,38 @@ void baseRow(const GradingPlan &plan, int w, float *p, const float *bl, const fl
     }
 }
 
+// Highlights of a look row in bytes summed per glow cell, as finishRow does for floats.
+void sumGlowFromBytes(Context &ctx, int y, const std::uint8_t *look)
+{
+    const int w = ctx.width;
+    double *cells = &ctx.glowSums[std::size_t(y / ctx.layout.glowFactor) * ctx.glowWidth * 3];
+    const int *cellOf = ctx.glowCellOfColumn.data();
+    constexpr float t = GradingPlan::Halation::kThreshold;
+    constexpr float gain = GradingPlan::Halation::kRampGain, offset = GradingPlan::Halation::kRampOffset;
+    int x = 0;
+    for (; x + 4 <= w; x += 4) {
+        const I4 px = loadBytes(look + x * 4);
+        const V4 r = byteChannel(px, 0), g = byteChannel(px, 1), b = byteChannel(px, 2);
+        if (!K::lanes::any((r > t) | (g > t) | (b > t)))
+            continue;
+        const V4 hr = K::lanes::clamp4(gain * r - offset, 0.0f, 1.0f);
+        const V4 hg = K::lanes::clamp4(gain * g - offset, 0.0f, 1.0f);
+        const V4 hb = K::lanes::clamp4(gain * b - offset, 0.0f, 1.0f);
+        for (int i = 0; i < 4; ++i) {
+            double *cell = cells + cellOf[x + i] * 3;
+            cell[0] += hr[i];
+            cell[1] += hg[i];
+            cell[2] += hb[i];
+        }
+    }
+    for (; x < w; ++x) {
+        const std::uint8_t *q = look + x * 4;
+        double *cell = cells + cellOf[x] * 3;
+        for (int c = 0; c < 3; ++c)
+            cell[c] += K::clampf(gain * ctx.byteToFloat[q[c]] - offset, 0.0f, 1.0f);
+    }
+}
+
 // One base row on to its bytes: the look, with the halation sums parked for their own pass, or
 // grain and the dissolve toward the base.
 void finishRow(Context &ctx, RowScratch &rows, int y, float *p, QPoint grainOffset)
@@ -571,13 +605,29 @@ void finishRow(Context &ctx, RowScratch &rows, int y, float *p, QPoint grainOffs
         ctx.copySplit(y);
         return;
     }
-    if (dissolve && plan.halation)
-        writeRow(ctx, p, src, out); // the halation pass reads the base back from the output rows
-    else if (dissolve)
-        std::copy_n(p, std::size_t(w) * 4, rows.base.data());
-
-    FloatImage look = FloatImage::fromMat(cv::Mat(1, w, CV_32FC4, p));
-    look = applyColorCube(std::move(look), ctx.cube);
+    if (plan.halation && ctx.byteCube) {
+        // The base's bytes through the cube: the halation pass reads the look as bytes anyway.
+        std::uint8_t *look = dissolve ? &ctx.lookBytes[std::size_t(y) * w * 4] : out;
+        writeRow(ctx, p, src, out);
+        if (dissolve)
+            std::copy_n(out, std::size_t(w) * 4, look);
+        ctx.byteCube->apply(Rgba8View{look, w, 1, std::ptrdiff_t(w) * 4}, 0, 1);
+        sumGlowFromBytes(ctx, y, look);
+        return;
+    }
+    // With the look in bytes (in the output row), p keeps the base.
+    const bool lookInBytes = ctx.byteCube != nullptr;
+    if (lookInBytes) {
+        writeRow(ctx, p, src, out);
+        ctx.byteCube->apply(Rgba8View{out, w, 1, std::ptrdiff_t(w) * 4}, 0, 1);
+    } else {
+        if (dissolve && plan.halation)
+            writeRow(ctx, p, src, out); // the halation pass reads the base back from the output rows
+        else if (dissolve)
+            std::copy_n(p, std::size_t(w) * 4, rows.base.data());
+        FloatImage look = FloatImage::fromMat(cv::Mat(1, w, CV_32FC4, p));
+        look = applyColorCube(std::move(look), ctx.cube);
+    }
 
     if (plan.halation) {
         // Highlights (the plan's glow ramp) summed per glow cell; bands start on
@@ -614,10 +664,17 @@ void finishRow(Context &ctx, RowScratch &rows, int y, float *p, QPoint grainOffs
         randomGeneratorRow(y, w, grainOffset, 1, rows.noise.data());
         n = rows.noise.data();
     }
-    const float *base = dissolve ? rows.base.data() : nullptr;
+    const float *base = !dissolve ? nullptr : lookInBytes ? p : rows.base.data();
     for (x = 0; x + 4 <= w; x += 4) {
         V4 r, g, bl4, a;
-        loadPixels(p + x * 4, r, g, bl4, a);
+        if (lookInBytes) {
+            const I4 lk = loadBytes(out + x * 4);
+            r = byteChannel(lk, 0);
+            g = byteChannel(lk, 1);
+            bl4 = byteChannel(lk, 2);
+        } else {
+            loadPixels(p + x * 4, r, g, bl4, a);
+        }
         if (n)
             K::lanes::midtoneFilmGrain(r, g, bl4, loadV4(n + x), plan.grain->amount);
         if (base) {
@@ -632,6 +689,12 @@ void finishRow(Context &ctx, RowScratch &rows, int y, float *p, QPoint grainOffs
     for (; x < w; ++x) {
         const float *q = p + x * 4;
         float r = q[0], g = q[1], b = q[2];
+        if (lookInBytes) {
+            const std::uint8_t *lk = out + x * 4;
+            r = ctx.byteToFloat[lk[0]];
+            g = ctx.byteToFloat[lk[1]];
+            b = ctx.byteToFloat[lk[2]];
+        }
         if (n)
             K::midtoneFilmGrain(r, g, b, n[x], plan.grain->amount);
         if (base) {
@@ -791,6 +854,19 @@ std::uint8_t *parkedLookBuffer(Context &ctx)
     return kept.get();
 }
 
+// Live frames grade with the same cached cube frame after frame: its byte form is kept for the last cube seen.
+std::shared_ptr<const ByteColorCube> byteCubeFor(const ColorCube &cube)
+{
+    if (!cube.isValid())
+        return nullptr;
+    static std::mutex mutex;
+    static std::shared_ptr<const ByteColorCube> last;
+    std::lock_guard lock(mutex);
+    if (!last || !last->isFor(cube))
+        last = std::make_shared<const ByteColorCube>(cube);
+    return last;
+}
+
 } // namespace
 
 GradingRenderer::Layout GradingRenderer::layoutFor(const GradingPlan &plan, int width, int height)
@@ -826,6 +902,8 @@ Image GradingRenderer::render(const Inputs &in, BandScheduler &scheduler)
     ctx.height = source.height();
     ctx.layout = layoutFor(plan, ctx.width, ctx.height);
     ctx.cube = in.cube;
+    if (plan.look && plan.lookOnBytes)
+        ctx.byteCube = byteCubeFor(in.cube);
 
     std::array<double, 9> m{1, 0, 0, 0, 1, 0, 0, 0, 1};
     if (plan.whiteBalance) {

@@ -317,6 +317,49 @@ private slots:
         QVERIFY(near.red() - near.blue() >= 2);
     }
 
+    // Preview and video frames look the base's bytes up in the cube instead of its floats; the
+    // picture must stay within a level of the float lookup, with and without halation and a dissolve.
+    void byteLookMatchesTheFloatLook_data()
+    {
+        QTest::addColumn<double>("strength");
+        QTest::addColumn<double>("halation");
+        QTest::newRow("look, halation") << 100.0 << 0.16;
+        QTest::newRow("dissolve, halation") << 70.0 << 0.16;
+        QTest::newRow("dissolve") << 70.0 << 0.0;
+    }
+    void byteLookMatchesTheFloatLook()
+    {
+        QFETCH(double, strength);
+        QFETCH(double, halation);
+        QImage q = textured(240, 180).bitmap();
+        for (int y = 40; y < 90; ++y)
+            for (int x = 60; x < 130; ++x)
+                q.setPixelColor(x, y, QColor(250, 245, 235)); // a highlight to glow
+        const Image src(q);
+        // A curved cube that mixes the channels, so interpolation error would show.
+        auto data = std::make_shared<std::vector<float>>();
+        constexpr int dim = 9;
+        for (int b = 0; b < dim; ++b)
+            for (int g = 0; g < dim; ++g)
+                for (int r = 0; r < dim; ++r) {
+                    const float rf = r / 8.0f, gf = g / 8.0f, bf = b / 8.0f;
+                    data->insert(data->end(), {std::sqrt(0.8f * rf + 0.2f * gf), gf * gf * 0.9f + 0.05f,
+                                               0.5f * bf + 0.4f * rf * gf, 1.0f});
+                }
+        GradingInputs in;
+        in.strength = strength;
+        in.halation = halation;
+        in.grain = 0.02;
+        GradingPlan plan = GradingPlan::make(in, DloRenderQuality::video, src.width(), src.height(), {}, 3, 0.72);
+        QVERIFY(plan.look && plan.lookOnBytes);
+        static BandScheduler scheduler(4);
+        const GradingRenderer::Inputs inputs{&src, &plan, ColorCube{dim, data}, nullptr};
+        const Image onBytes = GradingRenderer::render(inputs, scheduler);
+        plan.lookOnBytes = false;
+        const Image onFloats = GradingRenderer::render(inputs, scheduler);
+        QVERIFY(maxDifference(onBytes.bitmap(), onFloats.bitmap()) <= 1);
+    }
+
     void shadowRecovery()
     {
         // A grey table with a soft, darker shadow in the middle.

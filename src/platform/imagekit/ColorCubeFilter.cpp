@@ -65,10 +65,7 @@ inline V4 lookup(const float* cube, int dim, Axis r, Axis g, Axis b)
 }
 
 // Per byte value and channel: the float offset of the lower grid corner and the fraction.
-struct ByteAxis {
-    int offset;
-    float frac;
-};
+using ByteAxis = ByteColorCube::Axis8;
 
 inline std::uint8_t toByte(float v)
 {
@@ -162,10 +159,7 @@ void cubeRows8(Rgba8View pixels, const float* data, int dim, const ByteAxis (*ta
 // 128 and fractions Q15, so one 128-bit register holds two corners neighbouring
 // along red and the rounding multiply-high does a lerp on eight lanes. The
 // error stays below 1/100 of a byte level.
-struct FixedAxis {
-    int offset; // in int16 units
-    short frac; // Q15
-};
+using FixedAxis = ByteColorCube::AxisFixed;
 
 bool hasSsse3()
 {
@@ -245,39 +239,55 @@ FloatImage applyColorCube(FloatImage image, const ColorCube& cube)
     return image;
 }
 
+ByteColorCube::ByteColorCube(const ColorCube& cube)
+{
+    if (!cube.isValid())
+        return;
+    m_data = cube.data;
+    m_dimension = cube.dimension;
+    const int dim = cube.dimension;
+    const int strides[3] = {4, 4 * dim, 4 * dim * dim};
+#ifdef IMAGEKIT_FIXED_CUBE
+    if (hasSsse3())
+        m_fixed = fixedCube(*cube.data);
+    if (!m_fixed.empty()) {
+        for (int v = 0; v < 256; ++v) {
+            const Axis a = axis(v / 255.0f, dim);
+            const short q = short(std::min(std::lround(a.frac * 32768.0f), 32767L));
+            for (int c = 0; c < 3; ++c)
+                m_fixedTable[c][v] = {a.index * strides[c], q};
+        }
+        return;
+    }
+#endif
+    for (int v = 0; v < 256; ++v) {
+        const Axis a = axis(v / 255.0f, dim);
+        for (int c = 0; c < 3; ++c)
+            m_table[c][v] = {a.index * strides[c], a.frac};
+    }
+}
+
+void ByteColorCube::apply(Rgba8View pixels, int begin, int end) const
+{
+    if (!isValid() || pixels.isNull())
+        return;
+    const float* data = m_data->data();
+#ifdef IMAGEKIT_FIXED_CUBE
+    if (!m_fixed.empty()) {
+        cubeRowsFixed(pixels, m_fixed.data(), m_dimension, m_fixedTable,
+                      data, begin, end);
+        return;
+    }
+#endif
+    cubeRows8(pixels, data, m_dimension, m_table, begin, end);
+}
+
 void applyColorCube(Rgba8View pixels, const ColorCube& cube)
 {
     if (pixels.isNull() || !cube.isValid())
         return;
-    const float* data = cube.data->data();
-    const int dim = cube.dimension;
-#ifdef IMAGEKIT_FIXED_CUBE
-    if (hasSsse3()) {
-        const std::vector<short> fixed = fixedCube(*cube.data);
-        if (!fixed.empty()) {
-            FixedAxis table[3][256];
-            const int strides[3] = {4, 4 * dim, 4 * dim * dim};
-            for (int v = 0; v < 256; ++v) {
-                const Axis a = axis(v / 255.0f, dim);
-                const short q = short(std::min(std::lround(a.frac * 32768.0f), 32767L));
-                for (int c = 0; c < 3; ++c)
-                    table[c][v] = {a.index * strides[c], q};
-            }
-            forEachRowBand(pixels.height, [&](int begin, int end) {
-                cubeRowsFixed(pixels, fixed.data(), dim, table, data, begin, end);
-            });
-            return;
-        }
-    }
-#endif
-    ByteAxis table[3][256];
-    const int strides[3] = {4, 4 * dim, 4 * dim * dim};
-    for (int v = 0; v < 256; ++v) {
-        const Axis a = axis(v / 255.0f, dim);
-        for (int c = 0; c < 3; ++c)
-            table[c][v] = {a.index * strides[c], a.frac};
-    }
-    forEachRowBand(pixels.height, [&](int begin, int end) { cubeRows8(pixels, data, dim, table, begin, end); });
+    const ByteColorCube prepared(cube);
+    forEachRowBand(pixels.height, [&](int begin, int end) { prepared.apply(pixels, begin, end); });
 }
 
 Image applyColorCube(Image image, const ColorCube& cube)

@@ -59,4 +59,31 @@ FloatImage applyColorCube(FloatImage image, const ColorCube& cube);
 void applyColorCube(Rgba8View pixels, const ColorCube& cube);
 Image applyColorCube(Image image, const ColorCube& cube);
 
+// A cube made ready for 8-bit pixels once, for lookups row by row on many threads.
+class ByteColorCube {
+public:
+    struct Axis8 {
+        int offset; // float offset of the lower grid corner
+        float frac;
+    };
+    struct AxisFixed {
+        int offset; // in int16 units
+        short frac; // Q15
+    };
+
+    ByteColorCube() = default;
+    explicit ByteColorCube(const ColorCube& cube);
+    bool isValid() const { return m_data != nullptr; }
+    bool isFor(const ColorCube& cube) const { return m_data == cube.data && m_dimension == cube.dimension; }
+    // As applyColorCube on rows [begin, end) of pixels, on the calling thread.
+    void apply(Rgba8View pixels, int begin, int end) const;
+
+private:
+    std::shared_ptr<const std::vector<float>> m_data;
+    int m_dimension = 0;
+    std::vector<short> m_fixed; // empty when the float lookup is used
+    Axis8 m_table[3][256];
+    AxisFixed m_fixedTable[3][256];
+};
+
 } // namespace imagekit
