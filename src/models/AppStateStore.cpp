@@ -6,6 +6,7 @@
 #include "platform/AppLifecycle.h"
 #include "platform/AppPaths.h"
 #include "platform/AtomicFileWriter.h"
+#include "platform/BackgroundTask.h"
 #include "platform/DeviceLocale.h"
 #include "platform/Haptics.h"
 #include "platform/KeyValueStore.h"
@@ -43,21 +44,6 @@ DloLanguage deviceLanguage()
 const DloFilterPreset &presetFor(const QString &id)
 {
     return FilterPresetCatalog::preset(id);
-}
-
-// Runs `work` on a worker thread and hands its result to `done` on the thread of `context`,
-// unless the context is gone by then.
-template <typename Work, typename Done>
-void runInBackground(QThreadPool *pool, QObject *context, Work work, Done done)
-{
-    using Result = std::invoke_result_t<Work>;
-    auto *watcher = new QFutureWatcher<Result>(context);
-    QObject::connect(watcher, &QFutureWatcher<Result>::finished, context,
-                     [watcher, done = std::move(done)] {
-                         done(watcher->result());
-                         watcher->deleteLater();
-                     });
-    watcher->setFuture(QtConcurrent::run(pool, std::move(work)));
 }
 
 std::optional<QByteArray> jpegBytes(const QImage &image, int quality)
@@ -580,7 +566,7 @@ AssignedProductCode AppStateStore::consumeNextProductCode()
 void AppStateStore::refreshAnnotationCount()
 {
     using Notice = PhotoMetadataDatabase::Notice;
-    runInBackground(
+    BackgroundTask::run(
         &m_workPool, this,
         [] {
             PhotoMetadataDatabase &index = PhotoMetadataDatabase::shared();
@@ -807,7 +793,7 @@ void AppStateStore::loadRecentAssetsFromPhotosAsync()
     auto cancelled = std::make_shared<std::atomic_bool>(false);
     m_photoLoadCancel = cancelled;
     PhotoLibrary *library = &PhotoLibrary::current();
-    runInBackground(
+    BackgroundTask::run(
         &m_workPool, this, [library, cancelled] { return preloadItems(library, *cancelled); },
         [this, cancelled](const QList<CatalogMediaItem> &items) {
             if (cancelled->load() || items.isEmpty())

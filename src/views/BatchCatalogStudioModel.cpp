@@ -2,6 +2,7 @@
 
 #include "localization/L10n.h"
 #include "platform/AppPaths.h"
+#include "platform/BackgroundTask.h"
 #include "platform/PhotoLibrary.h"
 #include "services/AutoCrispGradingEngine.h"
 #include "services/PhotoMetadataDatabase.h"
@@ -21,21 +22,6 @@
 #include <cmath>
 
 namespace {
-
-// Runs `work` on `pool` and hands its result to `done` on the thread of `context`, unless the
-// context is gone by then.
-template <typename Work, typename Done>
-void runOn(QThreadPool *pool, QObject *context, Work work, Done done)
-{
-    using Result = std::invoke_result_t<Work>;
-    auto *watcher = new QFutureWatcher<Result>(context);
-    QObject::connect(watcher, &QFutureWatcher<Result>::finished, context,
-                     [watcher, done = std::move(done)] {
-                         done(watcher->result());
-                         watcher->deleteLater();
-                     });
-    watcher->setFuture(QtConcurrent::run(pool, std::move(work)));
-}
 
 QString wholeNumber(double value)
 {
@@ -235,7 +221,7 @@ void BatchCatalogStudioModel::decodeMissingTiles()
             || (!item.customImageData && item.assetName.isEmpty()))
             continue;
         m_tilesDecoding.insert(item.id);
-        runOn(
+        BackgroundTask::run(
             &m_pool, this,
             [item] {
                 const auto picture = BatchCatalogLoader::itemPicture(item, kTileSide);
@@ -282,7 +268,7 @@ void BatchCatalogStudioModel::updateDualPanePreview()
     const bool backdrop = m_store->batchApplyStudioBackdrop();
     const BackdropCompositeConfig config = m_store->backdropConfig();
     const QImage customBackdrop = m_store->customBackdropImage();
-    runOn(
+    BackgroundTask::run(
         &m_pool, this,
         [item = *item, recipe, backdrop, config, customBackdrop, cancel]() -> std::optional<QImage> {
             // Bounded first: a 48 MP pick is graded at 3200 px, not at full size.
@@ -314,7 +300,7 @@ void BatchCatalogStudioModel::renderQr()
     if (!m_store)
         return;
     const quint64 request = ++m_qrRequested;
-    runOn(
+    BackgroundTask::run(
         &m_pool, this,
         [recipe = m_store->activeRecipe()] { return QRRecipeCodec::generateQRCodeImage(recipe, kQrSide).bitmap(); },
         [this, request](const QImage &image) {
@@ -363,7 +349,7 @@ void BatchCatalogStudioModel::editTile(const QString &id)
     DloHaptics::lightGen().fire();
     AppStateStore *store = m_store;
     // Not tied to the screen: closing it while the picture loads still opens the editor.
-    runOn(
+    BackgroundTask::run(
         QThreadPool::globalInstance(), store,
         [item = *it, capture = store->latestCapturedFullImageByItemID().value(id)] {
             return BatchCatalogLoader::loadFullResolutionImage(item, capture, PhotoMetadataDatabase::shared());
@@ -398,7 +384,7 @@ void BatchCatalogStudioModel::importPicked(const QList<PickedMedia> &picks)
         return;
     AppStateStore *store = m_store;
     QPointer<BatchCatalogStudioModel> self(this);
-    runOn(
+    BackgroundTask::run(
         QThreadPool::globalInstance(), store,
         [picks, folder = AppPaths::current().temporaryDirectory()] {
             return PickedMediaImporter::importPick(picks, folder);

@@ -135,7 +135,7 @@ private slots:
         QCOMPARE(studio()->focusedItemId(), QStringLiteral("s1"));
         QTRY_VERIFY(item("batchTile_5"));
         if (language == int(DloLanguage::ar)) // mirrored: the first tile sits on the right
-            QVERIFY(item("batchTile_0")->mapToScene({0, 0}).x() > item("batchTile_1")->mapToScene({0, 0}).x());
+            QTRY_VERIFY(item("batchTile_0")->mapToScene({0, 0}).x() > item("batchTile_1")->mapToScene({0, 0}).x());
         save(name + "_samples");
 
         const QString clip = BatchFixture::movie(files.path(), "clip.mp4", 75);
