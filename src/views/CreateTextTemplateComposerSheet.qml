@@ -3,7 +3,7 @@ import QtQuick.Layouts
 import Rudiru
 
 // Composes a new user template from switches: the live product-code badge, an old price, a new
-// price and a specification line, with sample texts of the current language and currency.
+// price and a details line, with sample texts of the current language and currency.
 TextArtSheetFrame {
     id: sheet
     required property AppStateStore store

@@ -10,7 +10,7 @@ class AppStateStore;
 class TextTemplateStore;
 
 // The template composer: a name and up to four switched items (live product-code badge, old price
-// struck through, new price on a bright strip, a specification line) built with fixed looks and
+// struck through, new price on a bright strip, a details line) built with fixed looks and
 // places into a new user template.
 class TemplateComposerModel : public QObject
 {
@@ -60,7 +60,7 @@ public:
     Q_INVOKABLE bool save();
     const TextTemplatePreset &createdTemplate() const { return m_created; }
 
-    // Code badge, old price, new price, specification, in that order; a text item only when its
+    // Code badge, old price, new price, details, in that order; a text item only when its
     // switch is on and its text is not blank (it keeps the text as typed).
     static QList<TextTemplateItem> buildItems(const Inputs &inputs, ProductCodeBadgeStyle codeBadgeStyle);
 
