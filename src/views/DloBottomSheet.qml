@@ -19,7 +19,7 @@ Item {
     // For the instant the sheet is put where the finger let go, so the slide starts there.
     property bool placing: false
 
-    // The screen each sheet case shows; a case without one yet shows the temporary page.
+    // The screen each sheet case shows.
     function screenFor(kind) {
         switch (kind) {
         case Dlo.DloActiveSheetKind.templateManager: return templateLibrary
@@ -116,7 +116,7 @@ Item {
                         readonly property bool ownScroll: screen !== null
                             && kind !== Dlo.DloActiveSheetKind.framingGuides
                         height: ownScroll ? scroll.height : Math.max(scroll.height, item ? item.implicitHeight : 0)
-                        sourceComponent: screen ? screen : temporaryPage
+                        sourceComponent: screen
                     }
                 }
             }
@@ -161,22 +161,6 @@ Item {
                 store: host.store
                 camera: host.camera
                 onDismissRequested: host.router.dismissSheet()
-            }
-        }
-
-        Component {
-            id: temporaryPage
-            TemporaryScreenPage {
-                readonly property var routeCase:
-                    host.router.routeCases.find((c) => c.kind === presenter.contentKind)
-                language: host.language
-                title: routeCase ? L10n.t(routeCase.titleKey, host.language) : ""
-                screenName: routeCase ? routeCase.screen : ""
-                detail: "sheet"
-                cases: host.router.routeCases
-                closable: true
-                onCaseRequested: (next) => host.router.handOver(next.kind)
-                onCloseRequested: host.router.dismissSheet()
             }
         }
 

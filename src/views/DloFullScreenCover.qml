@@ -39,8 +39,7 @@ Item {
                 readonly property int kind: presenter.contentKind
                 width: panel.width
                 height: panel.height
-                sourceComponent: kind === Dlo.DloActiveSheetKind.batchStudio ? batchStudio
-                    : kind === Dlo.DloActiveSheetKind.photoEditor ? photoEditor : temporaryPage
+                sourceComponent: kind === Dlo.DloActiveSheetKind.batchStudio ? batchStudio : photoEditor
                 Component.onCompleted: host.router.coverContentShown()
                 Component.onDestruction: host.router.coverContentRemoved()
             }
@@ -60,22 +59,6 @@ Item {
             PhotoEditor {
                 store: host.store
                 initialTab: host.router.coverEditorTab
-                onCloseRequested: host.router.dismissCover()
-            }
-        }
-
-        Component {
-            id: temporaryPage
-            TemporaryScreenPage {
-                readonly property var routeCase:
-                    host.router.routeCases.find((c) => c.kind === presenter.contentKind)
-                language: host.store.language
-                title: routeCase ? L10n.t(routeCase.titleKey, host.store.language) : ""
-                screenName: routeCase ? routeCase.screen : ""
-                detail: "cover"
-                cases: host.router.routeCases
-                closable: true
-                onCaseRequested: (next) => host.router.handOver(next.kind)
                 onCloseRequested: host.router.dismissCover()
             }
         }
