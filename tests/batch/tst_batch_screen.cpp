@@ -1,5 +1,6 @@
 #include "BatchFixture.h"
 #include "RudiruTest.h"
+#include "support/QuickItems.h"
 #include "../shell/ShellFixture.h"
 
 #include "platform/PhotoPicker.h"
@@ -21,18 +22,6 @@ QString shotPath(const QString &name)
     return QDir(dir).filePath(name + QStringLiteral(".png"));
 }
 
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name && root->isVisible())
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    return nullptr;
-}
-
 } // namespace
 
 // The batch studio in the real window: clicks on the empty card, tiles, pills and the close
@@ -45,7 +34,7 @@ class BatchScreenTest : public QObject
     QQuickWindow *window = nullptr;
     QTemporaryDir files;
 
-    QQuickItem *item(const QString &name) const { return findItem(window->contentItem(), name); }
+    QQuickItem *item(const QString &name) const { return QuickItems::findVisible(window->contentItem(), name); }
     BatchCatalogStudioModel *studio() const
     {
         // Items a Repeater makes have no QObject parent: search the item tree.

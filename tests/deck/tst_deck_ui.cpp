@@ -1,4 +1,5 @@
 #include "RudiruTest.h"
+#include "support/QuickItems.h"
 #include "../shell/ShellFixture.h"
 
 #include "localization/L10n.h"
@@ -25,18 +26,6 @@ QString shotPath(const QString &name)
     return QDir(dir).filePath(name + QStringLiteral(".png"));
 }
 
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name && root->isVisible())
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    return nullptr;
-}
-
 } // namespace
 
 // The deck's three tabs and the QR sheet in the real window: clicks, probes and pictures.
@@ -49,7 +38,7 @@ class DeckUiTest : public QObject
     FakePhotoPicker picker;
     QQuickWindow *window = nullptr;
 
-    QQuickItem *item(const QString &name) const { return findItem(window->contentItem(), name); }
+    QQuickItem *item(const QString &name) const { return QuickItems::findVisible(window->contentItem(), name); }
     void click(const QString &name)
     {
         QQuickItem *target = nullptr;

@@ -20,6 +20,19 @@ inline QQuickItem *find(QQuickItem *root, const QString &name)
     return nullptr;
 }
 
+// The first shown item of that name: screens keep hidden twins (a layout not in use) in the tree.
+inline QQuickItem *findVisible(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name && root->isVisible())
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = findVisible(child, name))
+            return found;
+    return nullptr;
+}
+
 // "<temp>/<folder>/<name>.png", the folder made when missing.
 inline QString shotPath(const QString &folder, const QString &name)
 {
