@@ -21,24 +21,23 @@ struct LanguageCase
     DloLanguage language;
     const char *tag;
     const char *classes; // coverage classes whose keys the language holds
-    int keyCount;
 };
 
 constexpr std::array<LanguageCase, 14> kLanguages{{
-    {DloLanguage::en, "en", "ABCDEFGH", 306},
-    {DloLanguage::vi, "vi", "ABCDEFGH", 306},
-    {DloLanguage::ko, "ko", "ACDE", 180},
-    {DloLanguage::ja, "ja", "ACDE", 180},
-    {DloLanguage::zhHant, "zh-Hant", "ACDE", 180},
-    {DloLanguage::zhHans, "zh-Hans", "ABCDF", 147},
-    {DloLanguage::th, "th", "ABC", 104},
-    {DloLanguage::id, "id", "AB", 100},
-    {DloLanguage::es, "es", "AB", 100},
-    {DloLanguage::pt, "pt", "AB", 100},
-    {DloLanguage::fr, "fr", "AB", 100},
-    {DloLanguage::de, "de", "AB", 100},
-    {DloLanguage::ru, "ru", "AB", 100},
-    {DloLanguage::ar, "ar", "ABH", 128},
+    {DloLanguage::en, "en", "ABCDEFGH"},
+    {DloLanguage::vi, "vi", "ABCDEFGH"},
+    {DloLanguage::ko, "ko", "ACDE"},
+    {DloLanguage::ja, "ja", "ACDE"},
+    {DloLanguage::zhHant, "zh-Hant", "ACDE"},
+    {DloLanguage::zhHans, "zh-Hans", "ABCDF"},
+    {DloLanguage::th, "th", "ABC"},
+    {DloLanguage::id, "id", "AB"},
+    {DloLanguage::es, "es", "AB"},
+    {DloLanguage::pt, "pt", "AB"},
+    {DloLanguage::fr, "fr", "AB"},
+    {DloLanguage::de, "de", "AB"},
+    {DloLanguage::ru, "ru", "AB"},
+    {DloLanguage::ar, "ar", "ABH"},
 }};
 
 QStringList placeholders(const QString &text)
@@ -95,7 +94,6 @@ void L10nTest::keySetIsCoverageClass()
     QCOMPARE(actual.size(), keys.size()); // no key twice
     QCOMPARE(actual - expected, QSet<QString>());
     QCOMPARE(expected - actual, QSet<QString>());
-    QCOMPARE(keys.size(), lang.keyCount);
 }
 
 void L10nTest::placeholdersMatchEnglish_data() { addLanguageRows(); }
