@@ -249,7 +249,7 @@ Rectangle {
                 TextArtCanvasOverlay {
                     anchors.fill: parent
                     controller: textArt
-                    visible: !editor.holdingOriginal && textArt.layerModel.count > 0
+                    visible: !editor.holdingOriginal && textPanel.layerCount > 0
                 }
 
                 // 5 split and spot clean

@@ -295,11 +295,21 @@ Column {
                     text: panel.t(modelData)
                     font.pixelSize: 12
                     font.weight: parent.on ? Font.Bold : Font.Medium
-                    fontSizeMode: Text.HorizontalFit
-                    minimumPixelSize: 9
-                    maximumLineCount: 1
+                    // One line down to 80 %; a title that still does not fit takes two smaller lines.
+                    fontSizeMode: Text.Fit
+                    minimumPixelSize: 8
+                    wrapMode: oneLine.implicitWidth * 0.8 > width ? Text.WordWrap : Text.NoWrap
+                    maximumLineCount: 2
+                    lineHeight: 0.9
                     elide: Text.ElideRight
                     color: parent.on ? DloTheme.coralAccent : DloTheme.inkSecondary
+                }
+                Text {
+                    id: oneLine
+                    visible: false
+                    text: panel.t(parent.modelData)
+                    font.pixelSize: 12
+                    font.bold: true
                 }
                 TapHandler { onTapped: panel.model.tapSubTab(index) }
             }
@@ -374,12 +384,16 @@ Column {
                 Text {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
+                    height: 30
                     text: panel.t("tpl.manageBtn")
                     font.pixelSize: 11
                     font.bold: true
                     color: DloTheme.coralAccent
                     wrapMode: Text.Wrap
                     maximumLineCount: 2
+                    fontSizeMode: Text.Fit
+                    minimumPixelSize: 8
+                    verticalAlignment: Text.AlignVCenter
                     elide: Text.ElideRight
                 }
             }

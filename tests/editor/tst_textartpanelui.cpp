@@ -4,6 +4,7 @@
 
 #include "support/QuickItems.h"
 #include "views/PhotoEditorController.h"
+#include "views/TextArtBadgeImageProvider.h"
 
 #include <QDir>
 #include <QQmlEngine>
@@ -22,6 +23,7 @@ class TextArtPanelUiTest : public QObject
     {
         view = std::make_unique<QQuickView>();
         view->engine()->addImportPath(QStringLiteral("qrc:/"));
+        TextArtBadgeImageProvider::installOn(view->engine());
         view->setInitialProperties({{QStringLiteral("store"), QVariant::fromValue(f->store.get())},
                                     {QStringLiteral("initialTab"), int(tab)},
                                     {QStringLiteral("rightToLeft"), rightToLeft}});
@@ -233,6 +235,8 @@ private slots:
         f->store->setCurrentEditingTextLayers({a, b});
         show(size, EditorBottomTab::textArt, language == int(DloLanguage::ar));
         waitForRender();
+        // The layers stand on the photo.
+        QTRY_VERIFY(shown(QStringLiteral("textArtLayer")));
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
         for (int tab = 0; tab < 5; ++tab) {
             click(QStringLiteral("textArtSubTab_%1").arg(tab));
