@@ -100,6 +100,8 @@ Column {
 
     ColorDialog {
         id: colorDialog
+        objectName: "textArtColorDialog"
+        parentWindow: panel.Window.window
         // The layer and row the dialog was opened for: a pick lands there even if the selection moved.
         property string targetLayer
         property bool plate: false

@@ -181,6 +181,15 @@ private slots:
         QCOMPARE(layers()[0].backgroundStyle, TextArtBackgroundStyle::none);
         click(QStringLiteral("textArtTextSwatch_6"));
         QCOMPARE(layers()[0].textColorHex, QStringLiteral("#EC4899"));
+        // The picker well opens the colour dialog; a pick lands as six upper-case digits.
+        click(QStringLiteral("textArtTextPicker"));
+        QObject *dialog = view->rootObject()->findChild<QObject *>(QStringLiteral("textArtColorDialog"));
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->property("visible").toBool());
+        dialog->setProperty("selectedColor", QColor::fromRgbF(0.2, 0.4, 0.6, 0.5));
+        QVERIFY(QMetaObject::invokeMethod(dialog, "accept"));
+        QCOMPARE(layers()[0].textColorHex, QStringLiteral("#336699"));
+        QCOMPARE(layers()[1].textColorHex, QStringLiteral("#FFFFFF"));
 
         // Drag the opacity slider to its far end: the clamp's low end.
         click(QStringLiteral("textArtSubTab_4"));
