@@ -391,12 +391,11 @@ Column {
                     font.pixelSize: 11
                     font.bold: true
                     color: DloTheme.coralAccent
+                    // Two lines at most: a longer title shrinks to fit the two.
                     wrapMode: Text.Wrap
-                    maximumLineCount: 2
                     fontSizeMode: Text.Fit
                     minimumPixelSize: 8
                     verticalAlignment: Text.AlignVCenter
-                    elide: Text.ElideRight
                 }
             }
             TapHandler { onTapped: panel.model.manageCombos() }

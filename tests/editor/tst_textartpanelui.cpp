@@ -186,6 +186,7 @@ private slots:
         QObject *dialog = view->rootObject()->findChild<QObject *>(QStringLiteral("textArtColorDialog"));
         QVERIFY(dialog);
         QTRY_VERIFY(dialog->property("visible").toBool());
+        grab(QStringLiteral("wide-en-colordialog"));
         dialog->setProperty("selectedColor", QColor::fromRgbF(0.2, 0.4, 0.6, 0.5));
         QVERIFY(QMetaObject::invokeMethod(dialog, "accept"));
         QCOMPARE(layers()[0].textColorHex, QStringLiteral("#336699"));
@@ -212,6 +213,23 @@ private slots:
         QVERIFY(layers()[0].groupId && layers()[0].groupId == layers()[1].groupId);
         QCOMPARE(f->store->toastMessage().value_or(QString()), QStringLiteral("Grouped 2 items together"));
         QTRY_VERIFY(shown(QStringLiteral("textArtUngroup")));
+
+        // The library raised from the combos tab inserts its template here and closes.
+        click(QStringLiteral("textArtSubTab_1"));
+        click(QStringLiteral("textArtManageCombos"));
+        QTRY_VERIFY(shown(QStringLiteral("templateApplyButton")));
+        grab(QStringLiteral("wide-en-library"));
+        click(QStringLiteral("templateApplyButton"));
+        QTRY_VERIFY(!shown(QStringLiteral("templateLibrarySheet")));
+        QVERIFY(layers().size() > 2);
+        QVERIFY(f->store->toastMessage().value_or(QString()).startsWith(QStringLiteral("Inserted template: ")));
+
+        // Save Combo raises the save sheet with every layer offered.
+        click(QStringLiteral("textArtSaveCombo"));
+        QTRY_VERIFY(shown(QStringLiteral("saveTemplateSheet")));
+        grab(QStringLiteral("wide-en-savecombo"));
+        click(QStringLiteral("sheetCancelButton"));
+        QTRY_VERIFY(!shown(QStringLiteral("saveTemplateSheet")));
     }
 
     void grabEverySubTab_data()
