@@ -105,24 +105,25 @@ inline void finalPixels(std::uint8_t *o, I4 src, V4 r, V4 g, V4 b)
 }
 
 // Bilinear enlargement of a small image to the full size, one output row at a
-// time: pixel centres aligned, edges repeated.
+// time: pixel centres aligned, edges repeated. Output columns come in runs that
+// share their two small columns, so each run reads its pair once.
 class Upsampler {
 public:
     Upsampler() = default;
     Upsampler(const FloatImage *small, int outWidth, int outHeight)
         : m_small(small)
         , m_outHeight(outHeight)
-        , m_x0(outWidth)
-        , m_x1(outWidth)
         , m_wx(outWidth)
     {
         const int sw = small->width();
         for (int x = 0; x < outWidth; ++x) {
             const double u = std::clamp((x + 0.5) * sw / outWidth - 0.5, 0.0, double(sw - 1));
-            m_x0[x] = int(u);
-            m_x1[x] = std::min(m_x0[x] + 1, sw - 1);
-            m_wx[x] = float(u - m_x0[x]);
+            const int x0 = int(u);
+            m_wx[x] = float(u - x0);
+            if (m_runs.empty() || m_runs.back().x0 != x0)
+                m_runs.push_back({x0, std::min(x0 + 1, sw - 1), x});
         }
+        m_runs.push_back({0, 0, outWidth});
     }
 
     bool isNull() const { return m_small == nullptr; }
@@ -138,6 +139,11 @@ public:
     }
 
 private:
+    struct Run {
+        int x0, x1; // the small columns
+        int begin;  // first output column; the run ends where the next begins
+    };
+
     template <int channels>
     void rowOf(int y, std::vector<float> &scratch, float *out) const
     {
@@ -154,21 +160,23 @@ private:
             for (int x = 0; x < sw; ++x)
                 t[x] = a[x * sc + c] + (b[x * sc + c] - a[x * sc + c]) * wy;
         }
-        const int w = int(m_x0.size());
-        const int *x0 = m_x0.data(), *x1 = m_x1.data();
+        const int w = int(m_wx.size());
         const float *wx = m_wx.data();
         for (int c = 0; c < channels; ++c) {
             const float *t = &scratch[std::size_t(c) * sw];
             float *o = out + std::size_t(c) * w;
-            for (int x = 0; x < w; ++x)
-                o[x] = t[x0[x]] + (t[x1[x]] - t[x0[x]]) * wx[x];
+            for (std::size_t i = 0; i + 1 < m_runs.size(); ++i) {
+                const float lo = t[m_runs[i].x0], step = t[m_runs[i].x1] - lo;
+                for (int x = m_runs[i].begin, end = m_runs[i + 1].begin; x < end; ++x)
+                    o[x] = lo + step * wx[x];
+            }
         }
     }
 
     const FloatImage *m_small = nullptr;
     int m_outHeight = 0;
-    std::vector<int> m_x0, m_x1;
     std::vector<float> m_wx;
+    std::vector<Run> m_runs; // ends with a sentinel at the output width
 };
 
 // Runs a band with OpenCV's parallel region marked busy, so kit filters called
@@ -272,9 +280,10 @@ void buildReference(Context &ctx, BandScheduler &scheduler)
     // Area average over a partition: reduced cell (cx, cy) holds the pixels with
     // x * rw / w == cx and y * rh / h == cy. White balance and exposure are one
     // linear map, so the bytes are averaged first and the map applied per cell.
-    std::vector<int> cellOfColumn(w);
-    for (int x = 0; x < w; ++x)
-        cellOfColumn[x] = int(std::int64_t(x) * rw / w);
+    // Columns [cellStart[cx], cellStart[cx + 1]) fall in cell column cx.
+    std::vector<int> cellStart(rw + 1, w);
+    for (int x = w - 1; x >= 0; --x)
+        cellStart[std::size_t(std::int64_t(x) * rw / w)] = x;
     std::vector<std::uint64_t> sums(std::size_t(rw) * rh * 4, 0);
     std::vector<std::uint64_t> counts(std::size_t(rw) * rh, 0);
     const int cellRowsPerBand = std::max(1, rh / kTargetBands);
@@ -288,13 +297,22 @@ void buildReference(Context &ctx, BandScheduler &scheduler)
             const int cy = int(std::int64_t(y) * rh / h);
             std::uint64_t *rowSums = &sums[std::size_t(cy) * rw * 4];
             std::uint64_t *rowCounts = &counts[std::size_t(cy) * rw];
-            for (int x = 0; x < w; ++x, p += 4) {
-                std::uint64_t *cell = rowSums + cellOfColumn[x] * 4;
-                cell[0] += p[0];
-                cell[1] += p[1];
-                cell[2] += p[2];
-                cell[3] += p[3];
-                ++rowCounts[cellOfColumn[x]];
+            for (int cx = 0; cx < rw; ++cx) {
+                // A cell row spans far fewer than 2^24 pixels, so 32 bits hold its sums.
+                std::uint32_t r = 0, g = 0, b = 0, a = 0;
+                const int x1 = cellStart[cx + 1];
+                for (int x = cellStart[cx]; x < x1; ++x, p += 4) {
+                    r += p[0];
+                    g += p[1];
+                    b += p[2];
+                    a += p[3];
+                }
+                std::uint64_t *cell = rowSums + cx * 4;
+                cell[0] += r;
+                cell[1] += g;
+                cell[2] += b;
+                cell[3] += a;
+                rowCounts[cx] += std::uint64_t(x1 - cellStart[cx]);
             }
         }
     });
