@@ -21,6 +21,11 @@
 #include <new>
 #include <vector>
 
+#if defined(__GNUC__) && !defined(__clang__)
+// Eight-lane values only pass between functions inlined into the AVX2 band passes.
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 using namespace imagekit;
 namespace K = GradingKernels;
 
@@ -45,12 +50,25 @@ using K::lanes::V4;
 #define GRADING_SHUFFLE2(a, b, i, j, k, l) __builtin_shuffle(a, b, I4{i, j, k, l})
 #endif
 
-inline V4 loadV4(const float *p)
+using K::lanes::I8;
+using K::lanes::MaskOf;
+using K::lanes::V8;
+
+template <class V>
+constexpr int kLanes = int(sizeof(V) / sizeof(float));
+
+template <class V = V4>
+inline V loadV(const float *p)
 {
-    V4 v;
+    V v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
+inline V4 loadV4(const float *p) { return loadV<V4>(p); }
+
+inline V8 join(V4 lo, V4 hi) { return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7); }
+inline V4 lowHalf(V8 v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3); }
+inline V4 highHalf(V8 v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
 
 // Four RGBA float pixels to one vector per channel, and back.
 inline void loadPixels(const float *p, V4 &r, V4 &g, V4 &b, V4 &a)
@@ -62,6 +80,25 @@ inline void loadPixels(const float *p, V4 &r, V4 &g, V4 &b, V4 &a)
     g = GRADING_SHUFFLE2(t0, t1, 2, 3, 6, 7);
     b = GRADING_SHUFFLE2(t2, t3, 0, 1, 4, 5);
     a = GRADING_SHUFFLE2(t2, t3, 2, 3, 6, 7);
+}
+
+inline void storePixels(float *p, V4 r, V4 g, V4 b, V4 a);
+
+inline void loadPixels(const float *p, V8 &r, V8 &g, V8 &b, V8 &a)
+{
+    V4 r0, g0, b0, a0, r1, g1, b1, a1;
+    loadPixels(p, r0, g0, b0, a0);
+    loadPixels(p + 16, r1, g1, b1, a1);
+    r = join(r0, r1);
+    g = join(g0, g1);
+    b = join(b0, b1);
+    a = join(a0, a1);
+}
+
+inline void storePixels(float *p, V8 r, V8 g, V8 b, V8 a)
+{
+    storePixels(p, lowHalf(r), lowHalf(g), lowHalf(b), lowHalf(a));
+    storePixels(p + 16, highHalf(r), highHalf(g), highHalf(b), highHalf(a));
 }
 
 inline void storePixels(float *p, V4 r, V4 g, V4 b, V4 a)
@@ -76,32 +113,61 @@ inline void storePixels(float *p, V4 r, V4 g, V4 b, V4 a)
     std::memcpy(p + 12, &p3, sizeof p3);
 }
 
-inline I4 loadBytes(const std::uint8_t *p)
+template <class I = I4>
+inline I loadBytes(const std::uint8_t *p)
 {
-    I4 v;
+    I v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-// Channel c of four packed RGBA8 pixels as floats; the product is within an
+template <class I>
+struct FloatLanes;
+template <>
+struct FloatLanes<I4> {
+    using type = V4;
+};
+template <>
+struct FloatLanes<I8> {
+    using type = V8;
+};
+
+// Channel c of packed RGBA8 pixels as floats; the product is within an
 // ulp of the byte table's division, and 255 still maps to exactly 1.
-inline V4 byteChannel(I4 px, int c)
+template <class I>
+inline typename FloatLanes<I>::type byteChannel(I px, int c)
 {
-    return __builtin_convertvector((px >> (8 * c)) & 0xFF, V4) * (1.0f / 255.0f);
+    return __builtin_convertvector((px >> (8 * c)) & 0xFF, typename FloatLanes<I>::type) * (1.0f / 255.0f);
 }
 
-inline I4 toBytes(V4 v)
+template <class V>
+inline MaskOf<V> toBytes(V v)
 {
-    return __builtin_convertvector(K::lanes::clamp4(v, 0.0f, 1.0f) * 255.0f + 0.5f, I4);
+    return __builtin_convertvector(K::lanes::clamp4(v, 0.0f, 1.0f) * 255.0f + 0.5f, MaskOf<V>);
 }
 
-// finalPixel for four pixels: colour capped at the source alpha, alpha kept.
-inline void finalPixels(std::uint8_t *o, I4 src, V4 r, V4 g, V4 b)
+// finalPixel for a vector of pixels: colour capped at the source alpha, alpha kept.
+template <class V>
+inline void finalPixels(std::uint8_t *o, MaskOf<V> src, V r, V g, V b)
 {
-    const V4 a = byteChannel(src, 3);
-    const I4 packed = toBytes(K::lanes::vmin(r, a)) | toBytes(K::lanes::vmin(g, a)) << 8
+    const V a = byteChannel(src, 3);
+    const MaskOf<V> packed = toBytes(K::lanes::vmin(r, a)) | toBytes(K::lanes::vmin(g, a)) << 8
                       | toBytes(K::lanes::vmin(b, a)) << 16 | (src & ~0xFFFFFF);
     std::memcpy(o, &packed, sizeof packed);
+}
+
+// body(L{}, x) for groups of pixels from the row's start: eight lanes while they fit
+// (when V is eight wide), then four; returns the first column left for one at a time.
+template <class V, class Body>
+inline int forLanes(int w, Body &&body)
+{
+    int x = 0;
+    if constexpr (kLanes<V> == 8)
+        for (; x + 8 <= w; x += 8)
+            body(V8{}, x);
+    for (; x + 4 <= w; x += 4)
+        body(V4{}, x);
+    return x;
 }
 
 // Bilinear enlargement of a small image to the full size, one output row at a
@@ -361,7 +427,7 @@ void buildBackgroundMask(Context &ctx, const Image &subjectMask)
 // Source row y as working floats with white balance and exposure applied, then
 // the shadow lift when the plan has one (ref: three planes, mask: one). With
 // a luma row, also each pixel's luma, and whether a colour went negative.
-template <bool shadow, bool hasMask>
+template <class V, bool shadow, bool hasMask>
 void loadAndLiftRow(const Context &ctx, int y, float *dst, const float *ref, const float *mask, float *luma,
                     I4 &negative)
 {
@@ -369,28 +435,29 @@ void loadAndLiftRow(const Context &ctx, int y, float *dst, const float *ref, con
     const std::uint8_t *s = ctx.src.row(y);
     const float *m = ctx.preMatrix.data();
     const float amount = ctx.eraseAmount;
-    int x = 0;
-    for (; x + 4 <= w; x += 4) {
-        const I4 px = loadBytes(s + x * 4);
-        V4 r = byteChannel(px, 0), g = byteChannel(px, 1), b = byteChannel(px, 2);
-        const V4 a = byteChannel(px, 3);
+    int x = forLanes<V>(w, [&](auto lanes, int x) {
+        using L = decltype(lanes);
+        const MaskOf<L> px = loadBytes<MaskOf<L>>(s + x * 4);
+        L r = byteChannel(px, 0), g = byteChannel(px, 1), b = byteChannel(px, 2);
+        const L a = byteChannel(px, 3);
         if (ctx.hasPreMatrix) {
-            const V4 r0 = r, g0 = g, b0 = b;
+            const L r0 = r, g0 = g, b0 = b;
             r = m[0] * r0 + m[1] * g0 + m[2] * b0;
             g = m[3] * r0 + m[4] * g0 + m[5] * b0;
             b = m[6] * r0 + m[7] * g0 + m[8] * b0;
         }
         if constexpr (shadow)
-            K::lanes::illuminationShadowErase<hasMask>(r, g, b, loadV4(ref + x), loadV4(ref + w + x),
-                                                       loadV4(ref + 2 * w + x),
-                                                       hasMask ? loadV4(mask + x) : V4{}, amount);
+            K::lanes::illuminationShadowErase<hasMask>(r, g, b, loadV<L>(ref + x), loadV<L>(ref + w + x),
+                                                       loadV<L>(ref + 2 * w + x),
+                                                       hasMask ? loadV<L>(mask + x) : L{}, amount);
         storePixels(dst + x * 4, r, g, b, a);
         if (luma) {
-            negative |= (r < 0.0f) | (g < 0.0f) | (b < 0.0f);
-            const V4 l = K::lanes::luma4(r, g, b);
+            if (K::lanes::any((r < 0.0f) | (g < 0.0f) | (b < 0.0f)))
+                negative |= I4{} + 1;
+            const L l = K::lanes::luma4(r, g, b);
             std::memcpy(luma + x, &l, sizeof l);
         }
-    }
+    });
     for (; x < w; ++x) {
         float *p = dst + x * 4;
         ctx.loadPixel(s + x * 4, p);
@@ -406,15 +473,16 @@ void loadAndLiftRow(const Context &ctx, int y, float *dst, const float *ref, con
 }
 
 // A float row to output bytes.
+template <class V = V4>
 void writeRow(const Context &ctx, const float *p, const std::uint8_t *s, std::uint8_t *o)
 {
     const int w = ctx.width;
-    int x = 0;
-    for (; x + 4 <= w; x += 4) {
-        V4 r, g, b, a;
+    int x = forLanes<V>(w, [&](auto lanes, int x) {
+        using L = decltype(lanes);
+        L r, g, b, a;
         loadPixels(p + x * 4, r, g, b, a);
-        finalPixels(o + x * 4, loadBytes(s + x * 4), r, g, b);
-    }
+        finalPixels(o + x * 4, loadBytes<MaskOf<L>>(s + x * 4), r, g, b);
+    });
     for (; x < w; ++x)
         ctx.finalPixel(o + x * 4, s + x * 4, p[x * 4], p[x * 4 + 1], p[x * 4 + 2]);
 }
@@ -478,6 +546,7 @@ struct LoadedBand {
     FloatImage blurredLuma; // else the blur of the luma
 };
 
+template <class V>
 LoadedBand loadBand(Context &ctx, int y0, int y1)
 {
     const GradingPlan &plan = ctx.plan;
@@ -503,15 +572,15 @@ LoadedBand loadBand(Context &ctx, int y0, int y1)
         float *p = work.row(y - r0);
         float *l = lumaWhileLoading ? lumaBuffer.ptr<float>(y - r0) : nullptr;
         if (!plan.shadow) {
-            loadAndLiftRow<false, false>(ctx, y, p, nullptr, nullptr, l, negative);
+            loadAndLiftRow<V, false, false>(ctx, y, p, nullptr, nullptr, l, negative);
             continue;
         }
         ctx.referenceUp.row(y, 3, rows.upsample, rows.planes.data());
         if (hasMask) {
             ctx.maskUp.row(y, 1, rows.upsample, rows.mask.data());
-            loadAndLiftRow<true, true>(ctx, y, p, rows.planes.data(), rows.mask.data(), l, negative);
+            loadAndLiftRow<V, true, true>(ctx, y, p, rows.planes.data(), rows.mask.data(), l, negative);
         } else {
-            loadAndLiftRow<true, false>(ctx, y, p, rows.planes.data(), nullptr, l, negative);
+            loadAndLiftRow<V, true, false>(ctx, y, p, rows.planes.data(), nullptr, l, negative);
         }
     }
 
@@ -537,27 +606,28 @@ LoadedBand loadBand(Context &ctx, int y0, int y1)
 }
 
 // Clarity against the blur, then the shoulder: one row of the base.
+template <class V>
 void baseRow(const GradingPlan &plan, int w, float *p, const float *bl, const float *bll)
 {
     const float knee = plan.shoulderKnee;
-    int x = 0;
-    for (; x + 4 <= w; x += 4) {
-        V4 r, g, b, a;
+    int x = forLanes<V>(w, [&](auto lanes, int x) {
+        using L = decltype(lanes);
+        L r, g, b, a;
         loadPixels(p + x * 4, r, g, b, a);
         if (bl) {
-            V4 br, bg, bb, ba;
+            L br, bg, bb, ba;
             loadPixels(bl + x * 4, br, bg, bb, ba);
             using K::lanes::vmax;
-            const V4 blurLuma = K::lanes::luma4(vmax(br, V4{}), vmax(bg, V4{}), vmax(bb, V4{}));
+            const L blurLuma = K::lanes::luma4(vmax(br, L{}), vmax(bg, L{}), vmax(bb, L{}));
             K::lanes::selectiveMidtoneClarity(r, g, b, blurLuma, plan.clarity->strength,
                                               plan.clarity->skinProtection);
         } else if (bll) {
-            K::lanes::selectiveMidtoneClarity(r, g, b, loadV4(bll + x), plan.clarity->strength,
+            K::lanes::selectiveMidtoneClarity(r, g, b, loadV<L>(bll + x), plan.clarity->strength,
                                               plan.clarity->skinProtection);
         }
         K::lanes::headroomShoulder(r, g, b, knee);
         storePixels(p + x * 4, r, g, b, a);
-    }
+    });
     for (; x < w; ++x) {
         float *q = p + x * 4;
         if (bl) {
@@ -607,6 +677,7 @@ void sumGlowFromBytes(Context &ctx, int y, const std::uint8_t *look)
 
 // One base row on to its bytes: the look, with the halation sums parked for their own pass, or
 // grain and the dissolve toward the base.
+template <class V>
 void finishRow(Context &ctx, RowScratch &rows, int y, float *p, QPoint grainOffset)
 {
     const GradingPlan &plan = ctx.plan;
@@ -619,14 +690,14 @@ void finishRow(Context &ctx, RowScratch &rows, int y, float *p, QPoint grainOffs
     std::uint8_t *out = ctx.out.row(y);
     if (!plan.look) {
         // No look to blend in: the base is the result.
-        writeRow(ctx, p, src, out);
+        writeRow<V>(ctx, p, src, out);
         ctx.copySplit(y);
         return;
     }
     if (plan.halation && ctx.byteCube) {
         // The base's bytes through the cube: the halation pass reads the look as bytes anyway.
         std::uint8_t *look = dissolve ? &ctx.lookBytes[std::size_t(y) * w * 4] : out;
-        writeRow(ctx, p, src, out);
+        writeRow<V>(ctx, p, src, out);
         if (dissolve)
             std::copy_n(out, std::size_t(w) * 4, look);
         ctx.byteCube->apply(Rgba8View{look, w, 1, std::ptrdiff_t(w) * 4}, 0, 1);
@@ -636,11 +707,11 @@ void finishRow(Context &ctx, RowScratch &rows, int y, float *p, QPoint grainOffs
     // With the look in bytes (in the output row), p keeps the base.
     const bool lookInBytes = ctx.byteCube != nullptr;
     if (lookInBytes) {
-        writeRow(ctx, p, src, out);
+        writeRow<V>(ctx, p, src, out);
         ctx.byteCube->apply(Rgba8View{out, w, 1, std::ptrdiff_t(w) * 4}, 0, 1);
     } else {
         if (dissolve && plan.halation)
-            writeRow(ctx, p, src, out); // the halation pass reads the base back from the output rows
+            writeRow<V>(ctx, p, src, out); // the halation pass reads the base back from the output rows
         else if (dissolve)
             std::copy_n(p, std::size_t(w) * 4, rows.base.data());
         FloatImage look = FloatImage::fromMat(cv::Mat(1, w, CV_32FC4, p));
@@ -673,7 +744,7 @@ void finishRow(Context &ctx, RowScratch &rows, int y, float *p, QPoint grainOffs
             cell[1] += hv[1];
             cell[2] += hv[2];
         }
-        writeRow(ctx, p, src, dissolve ? &ctx.lookBytes[std::size_t(y) * w * 4] : out);
+        writeRow<V>(ctx, p, src, dissolve ? &ctx.lookBytes[std::size_t(y) * w * 4] : out);
         return;
     }
 
@@ -728,11 +799,12 @@ void finishRow(Context &ctx, RowScratch &rows, int y, float *p, QPoint grainOffs
 
 // Rows [y0, y1) of the image up to the base (and the look, when there is one),
 // then either finished and written, or parked for the halation pass.
+template <class V>
 void mainBand(Context &ctx, int y0, int y1)
 {
     const GradingPlan &plan = ctx.plan;
     const int w = ctx.width;
-    LoadedBand band = loadBand(ctx, y0, y1);
+    LoadedBand band = loadBand<V>(ctx, y0, y1);
     RowScratch &rows = rowScratch();
     if (plan.grain)
         rows.noise.resize(std::size_t(w));
@@ -745,8 +817,8 @@ void mainBand(Context &ctx, int y0, int y1)
         float *p = band.work.row(off + y - y0);
         const float *bl = !band.blurred.isNull() ? band.blurred.row(off + y - y0) : nullptr;
         const float *bll = !band.blurredLuma.isNull() ? band.blurredLuma.row(off + y - y0) : nullptr;
-        baseRow(plan, w, p, bl, bll);
-        finishRow(ctx, rows, y, p, grainOffset);
+        baseRow<V>(plan, w, p, bl, bll);
+        finishRow<V>(ctx, rows, y, p, grainOffset);
     }
 }
 
@@ -793,6 +865,7 @@ void buildGlow(Context &ctx, BandScheduler &scheduler)
 }
 
 // Screen the glow over the parked look, add grain, blend with the base and write.
+template <class V>
 void halationBand(Context &ctx, int y0, int y1)
 {
     const GradingPlan &plan = ctx.plan;
@@ -816,25 +889,26 @@ void halationBand(Context &ctx, int y0, int y1)
         const std::uint8_t *look = dissolve ? &ctx.lookBytes[std::size_t(y) * w * 4] : ctx.out.row(y);
         const std::uint8_t *src = ctx.src.row(y);
         std::uint8_t *o = ctx.out.row(y);
-        int x = 0;
-        for (; x + 4 <= w; x += 4) {
-            const I4 lk = loadBytes(look + x * 4);
-            const V4 gr = loadV4(glR + x), gg = loadV4(glG + x), gb = loadV4(glB + x);
-            V4 r = byteChannel(lk, 0), g = byteChannel(lk, 1), b = byteChannel(lk, 2);
+        int x = forLanes<V>(w, [&](auto lanes, int x) {
+            using L = decltype(lanes);
+            using M = MaskOf<L>;
+            const M lk = loadBytes<M>(look + x * 4);
+            const L gr = loadV<L>(glR + x), gg = loadV<L>(glG + x), gb = loadV<L>(glB + x);
+            L r = byteChannel(lk, 0), g = byteChannel(lk, 1), b = byteChannel(lk, 2);
             r = gr + r - gr * r;
             g = gg + g - gg * g;
             b = gb + b - gb * b;
             if (n)
-                K::lanes::midtoneFilmGrain(r, g, b, loadV4(n + x), plan.grain->amount);
+                K::lanes::midtoneFilmGrain(r, g, b, loadV<L>(n + x), plan.grain->amount);
             if (dissolve) {
-                const I4 bs = loadBytes(o + x * 4);
-                const V4 br = byteChannel(bs, 0), bg = byteChannel(bs, 1), bb = byteChannel(bs, 2);
+                const M bs = loadBytes<M>(o + x * 4);
+                const L br = byteChannel(bs, 0), bg = byteChannel(bs, 1), bb = byteChannel(bs, 2);
                 r = br + (r - br) * s;
                 g = bg + (g - bg) * s;
                 b = bb + (b - bb) * s;
             }
-            finalPixels(o + x * 4, loadBytes(src + x * 4), r, g, b);
-        }
+            finalPixels(o + x * 4, loadBytes<M>(src + x * 4), r, g, b);
+        });
         for (; x < w; ++x) {
             const std::uint8_t *lp = look + x * 4;
             std::uint8_t *op = o + x * 4;
@@ -854,6 +928,49 @@ void halationBand(Context &ctx, int y0, int y1)
         }
         ctx.copySplit(y);
     }
+}
+
+// The band passes on eight lanes where the processor has AVX2, else on four; every lane does
+// the same arithmetic, so both give the same bytes. Everything the wide versions call is
+// inlined into them, so none of it runs with the narrow instruction set.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define GRADING_WIDE_LANES 1
+__attribute__((target("avx2"), flatten)) void mainBandWide(Context &ctx, int y0, int y1)
+{
+    mainBand<V8>(ctx, y0, y1);
+}
+__attribute__((target("avx2"), flatten)) void halationBandWide(Context &ctx, int y0, int y1)
+{
+    halationBand<V8>(ctx, y0, y1);
+}
+#endif
+
+bool wideLanes()
+{
+#ifdef GRADING_WIDE_LANES
+    static const bool supported = __builtin_cpu_supports("avx2");
+    return supported;
+#else
+    return false;
+#endif
+}
+
+void runMainBand(Context &ctx, int y0, int y1)
+{
+#ifdef GRADING_WIDE_LANES
+    if (wideLanes())
+        return mainBandWide(ctx, y0, y1);
+#endif
+    mainBand<V4>(ctx, y0, y1);
+}
+
+void runHalationBand(Context &ctx, int y0, int y1)
+{
+#ifdef GRADING_WIDE_LANES
+    if (wideLanes())
+        return halationBandWide(ctx, y0, y1);
+#endif
+    halationBand<V4>(ctx, y0, y1);
 }
 
 // Video frames come one after another on the same calling threads, so their parked look is kept
@@ -971,14 +1088,14 @@ Image GradingRenderer::render(const Inputs &in, BandScheduler &scheduler)
     const int bands = (ctx.height + rows - 1) / rows;
     scheduler.run(bands, [&](int band) {
         const int y0 = band * rows;
-        runSerialRegion([&] { mainBand(ctx, y0, std::min(ctx.height, y0 + rows)); });
+        runSerialRegion([&] { runMainBand(ctx, y0, std::min(ctx.height, y0 + rows)); });
     });
 
     if (halation) {
         buildGlow(ctx, scheduler);
         scheduler.run(bands, [&](int band) {
             const int y0 = band * rows;
-            runSerialRegion([&] { halationBand(ctx, y0, std::min(ctx.height, y0 + rows)); });
+            runSerialRegion([&] { runHalationBand(ctx, y0, std::min(ctx.height, y0 + rows)); });
         });
     }
     return Image(result.bitmap(), source.scale(), source.orientation());
