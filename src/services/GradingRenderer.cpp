@@ -285,6 +285,7 @@ struct Context {
 
     int glowWidth = 0, glowHeight = 0;
     std::vector<double> glowSums; // rgb sums per glow cell
+    std::vector<std::int32_t> glowFixedSums; // the same from a look in bytes, in units of kGlowUnit
     std::vector<int> glowCellOfColumn;
     FloatImage glow;
     Upsampler glowUp;
@@ -643,35 +644,59 @@ void baseRow(const GradingPlan &plan, int w, float *p, const float *bl, const fl
     }
 }
 
+// A highlight of a byte look is the ramp of its value k / 255, and its sums over a glow cell are exact
+// in doubles: where the ramp is above 0 it subtracts two floats of one binade, so every value is a
+// multiple of 2^-21, and a cell of d x d pixels sums to at most d^2. Integer sums in units of 2^-21 are
+// therefore the same sums, without a chain of floating-point additions.
+constexpr double kGlowUnit = 1.0 / (1 << 21);
+
+struct GlowRamp {
+    std::int32_t lanes[256]; // for values converted four or eight at a time
+    std::int32_t single[256]; // for the row's last few, converted by the byte table
+};
+
+const GlowRamp &glowRamp()
+{
+    static const GlowRamp ramp = [] {
+        GlowRamp r{};
+        constexpr float gain = GradingPlan::Halation::kRampGain, offset = GradingPlan::Halation::kRampOffset;
+        for (int k = 0; k < 256; ++k) {
+            const float byLanes = float(k) * (1.0f / 255.0f), bySingle = k / 255.0f;
+            r.lanes[k] = std::int32_t(double(K::clampf(gain * byLanes - offset, 0.0f, 1.0f)) / kGlowUnit);
+            r.single[k] = std::int32_t(double(K::clampf(gain * bySingle - offset, 0.0f, 1.0f)) / kGlowUnit);
+        }
+        return r;
+    }();
+    return ramp;
+}
+
 // Highlights of a look row in bytes summed per glow cell, as finishRow does for floats.
 void sumGlowFromBytes(Context &ctx, int y, const std::uint8_t *look)
 {
     const int w = ctx.width;
-    double *cells = &ctx.glowSums[std::size_t(y / ctx.layout.glowFactor) * ctx.glowWidth * 3];
+    std::int32_t *cells = &ctx.glowFixedSums[std::size_t(y / ctx.layout.glowFactor) * ctx.glowWidth * 3];
     const int *cellOf = ctx.glowCellOfColumn.data();
+    const GlowRamp &ramp = glowRamp();
     constexpr float t = GradingPlan::Halation::kThreshold;
-    constexpr float gain = GradingPlan::Halation::kRampGain, offset = GradingPlan::Halation::kRampOffset;
     int x = 0;
     for (; x + 4 <= w; x += 4) {
         const I4 px = loadBytes(look + x * 4);
         const V4 r = byteChannel(px, 0), g = byteChannel(px, 1), b = byteChannel(px, 2);
         if (!K::lanes::any((r > t) | (g > t) | (b > t)))
             continue;
-        const V4 hr = K::lanes::clamp4(gain * r - offset, 0.0f, 1.0f);
-        const V4 hg = K::lanes::clamp4(gain * g - offset, 0.0f, 1.0f);
-        const V4 hb = K::lanes::clamp4(gain * b - offset, 0.0f, 1.0f);
         for (int i = 0; i < 4; ++i) {
-            double *cell = cells + cellOf[x + i] * 3;
-            cell[0] += hr[i];
-            cell[1] += hg[i];
-            cell[2] += hb[i];
+            const std::uint8_t *q = look + (x + i) * 4;
+            std::int32_t *cell = cells + cellOf[x + i] * 3;
+            cell[0] += ramp.lanes[q[0]];
+            cell[1] += ramp.lanes[q[1]];
+            cell[2] += ramp.lanes[q[2]];
         }
     }
     for (; x < w; ++x) {
         const std::uint8_t *q = look + x * 4;
-        double *cell = cells + cellOf[x] * 3;
+        std::int32_t *cell = cells + cellOf[x] * 3;
         for (int c = 0; c < 3; ++c)
-            cell[c] += K::clampf(gain * ctx.byteToFloat[q[c]] - offset, 0.0f, 1.0f);
+            cell[c] += ramp.single[q[c]];
     }
 }
 
@@ -826,12 +851,16 @@ void buildGlow(Context &ctx, BandScheduler &scheduler)
 {
     const int d = ctx.layout.glowFactor;
     FloatImage small(ctx.glowWidth, ctx.glowHeight, 4);
+    const bool fixedSums = !ctx.glowFixedSums.empty();
     for (int cy = 0; cy < ctx.glowHeight; ++cy) {
         const int rows = std::min(d, ctx.height - cy * d);
         float *p = small.row(cy);
         for (int cx = 0; cx < ctx.glowWidth; ++cx) {
             const int cols = std::min(d, ctx.width - cx * d);
-            const double *cell = &ctx.glowSums[(std::size_t(cy) * ctx.glowWidth + cx) * 3];
+            const std::size_t i = (std::size_t(cy) * ctx.glowWidth + cx) * 3;
+            double cell[3];
+            for (int c = 0; c < 3; ++c)
+                cell[c] = fixedSums ? ctx.glowFixedSums[i + c] * kGlowUnit : ctx.glowSums[i + c];
             const double n = double(rows) * cols;
             p[cx * 4 + 0] = float(cell[0] / n);
             p[cx * 4 + 1] = float(cell[1] / n);
@@ -1076,7 +1105,11 @@ Image GradingRenderer::render(const Inputs &in, BandScheduler &scheduler)
         const int d = ctx.layout.glowFactor;
         ctx.glowWidth = (ctx.width + d - 1) / d;
         ctx.glowHeight = (ctx.height + d - 1) / d;
-        ctx.glowSums.assign(std::size_t(ctx.glowWidth) * ctx.glowHeight * 3, 0.0);
+        const std::size_t cells = std::size_t(ctx.glowWidth) * ctx.glowHeight * 3;
+        if (ctx.byteCube)
+            ctx.glowFixedSums.assign(cells, 0);
+        else
+            ctx.glowSums.assign(cells, 0.0);
         ctx.glowCellOfColumn.resize(ctx.width);
         for (int x = 0; x < ctx.width; ++x)
             ctx.glowCellOfColumn[x] = x / d;
