@@ -366,19 +366,18 @@ void buildReference(Context &ctx, BandScheduler &scheduler)
             std::uint64_t *rowCounts = &counts[std::size_t(cy) * rw];
             for (int cx = 0; cx < rw; ++cx) {
                 // A cell row spans far fewer than 2^24 pixels, so 32 bits hold its sums.
-                std::uint32_t r = 0, g = 0, b = 0, a = 0;
+                typedef std::uint8_t Bytes4 __attribute__((vector_size(4)));
+                typedef std::uint32_t Sums4 __attribute__((vector_size(16)));
+                Sums4 run{};
                 const int x1 = cellStart[cx + 1];
                 for (int x = cellStart[cx]; x < x1; ++x, p += 4) {
-                    r += p[0];
-                    g += p[1];
-                    b += p[2];
-                    a += p[3];
+                    Bytes4 px;
+                    std::memcpy(&px, p, sizeof px);
+                    run += __builtin_convertvector(px, Sums4);
                 }
                 std::uint64_t *cell = rowSums + cx * 4;
-                cell[0] += r;
-                cell[1] += g;
-                cell[2] += b;
-                cell[3] += a;
+                for (int c = 0; c < 4; ++c)
+                    cell[c] += run[c];
                 rowCounts[cx] += std::uint64_t(x1 - cellStart[cx]);
             }
         }
@@ -850,40 +849,43 @@ void mainBand(Context &ctx, int y0, int y1)
 void buildGlow(Context &ctx, BandScheduler &scheduler)
 {
     const int d = ctx.layout.glowFactor;
-    FloatImage small(ctx.glowWidth, ctx.glowHeight, 4);
+    const int gw = ctx.glowWidth, h = ctx.glowHeight;
     const bool fixedSums = !ctx.glowFixedSums.empty();
-    for (int cy = 0; cy < ctx.glowHeight; ++cy) {
-        const int rows = std::min(d, ctx.height - cy * d);
-        float *p = small.row(cy);
-        for (int cx = 0; cx < ctx.glowWidth; ++cx) {
-            const int cols = std::min(d, ctx.width - cx * d);
-            const std::size_t i = (std::size_t(cy) * ctx.glowWidth + cx) * 3;
-            double cell[3];
-            for (int c = 0; c < 3; ++c)
-                cell[c] = fixedSums ? ctx.glowFixedSums[i + c] * kGlowUnit : ctx.glowSums[i + c];
-            const double n = double(rows) * cols;
-            p[cx * 4 + 0] = float(cell[0] / n);
-            p[cx * 4 + 1] = float(cell[1] / n);
-            p[cx * 4 + 2] = float(cell[2] / n);
-            p[cx * 4 + 3] = 1.0f;
+    // Glow cells [a, b) of rows as averages, into part's rows from 0.
+    const auto averages = [&](FloatImage &part, int a, int b) {
+        for (int cy = a; cy < b; ++cy) {
+            const int rows = std::min(d, ctx.height - cy * d);
+            float *p = part.row(cy - a);
+            for (int cx = 0; cx < gw; ++cx) {
+                const int cols = std::min(d, ctx.width - cx * d);
+                const std::size_t i = (std::size_t(cy) * gw + cx) * 3;
+                double cell[3];
+                for (int c = 0; c < 3; ++c)
+                    cell[c] = fixedSums ? ctx.glowFixedSums[i + c] * kGlowUnit : ctx.glowSums[i + c];
+                const double n = double(rows) * cols;
+                p[cx * 4 + 0] = float(cell[0] / n);
+                p[cx * 4 + 1] = float(cell[1] / n);
+                p[cx * 4 + 2] = float(cell[2] / n);
+                p[cx * 4 + 3] = 1.0f;
+            }
         }
-    }
+    };
     const float g = ctx.plan.halation->glowGain;
     const float *tint = GradingPlan::Halation::kTint;
     const double sigma = ctx.layout.glowSigma;
-    // The blur is cut in strips across the threads. Each strip carries the
-    // kernel's reach of rows on either side, so every kept row sees exactly the
-    // rows the whole-image blur would.
-    const int h = small.height();
+    // The averaging and the blur are cut in strips across the threads. Each strip
+    // averages the kernel's reach of rows on either side too, so every kept row
+    // sees exactly the rows the whole-image blur would.
     const int reach = sigma > 0 ? int(std::ceil(3.0 * sigma)) : 0;
     const int strips = std::clamp(h / std::max(4 * reach, 16), 1, 8);
-    ctx.glow = FloatImage(small.width(), h, 4);
+    ctx.glow = FloatImage(gw, h, 4);
     scheduler.run(strips, [&](int strip) {
         const int y0 = int(std::int64_t(h) * strip / strips), y1 = int(std::int64_t(h) * (strip + 1) / strips);
         const int a = std::max(0, y0 - reach), b = std::min(h, y1 + reach);
         runSerialRegion([&] {
-            // A copy, not a sub-matrix: OpenCV would read a sub-matrix's neighbouring rows as its border.
-            FloatImage part = FloatImage::fromMat(small.mat().rowRange(a, b).clone());
+            // Its own image, not a sub-matrix: OpenCV would read a sub-matrix's neighbouring rows as its border.
+            FloatImage part(gw, b - a, 4);
+            averages(part, a, b);
             part = gaussianBlur(std::move(part), sigma);
             part = colorMatrix(std::move(part), {tint[0] * g, 0, 0, 0}, {0, tint[1] * g, 0, 0},
                                {0, 0, tint[2] * g, 0}, {0, 0, 0, 1});
