@@ -10,6 +10,10 @@
 
 #include <opencv2/core/utility.hpp>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -366,15 +370,22 @@ void buildReference(Context &ctx, BandScheduler &scheduler)
             std::uint64_t *rowCounts = &counts[std::size_t(cy) * rw];
             for (int cx = 0; cx < rw; ++cx) {
                 // A cell row spans far fewer than 2^24 pixels, so 32 bits hold its sums.
-                typedef std::uint8_t Bytes4 __attribute__((vector_size(4)));
-                typedef std::uint32_t Sums4 __attribute__((vector_size(16)));
-                Sums4 run{};
                 const int x1 = cellStart[cx + 1];
+                std::uint32_t run[4] = {0, 0, 0, 0};
+#if defined(__SSE2__)
+                const __m128i zero = _mm_setzero_si128();
+                __m128i acc = zero;
                 for (int x = cellStart[cx]; x < x1; ++x, p += 4) {
-                    Bytes4 px;
+                    int px;
                     std::memcpy(&px, p, sizeof px);
-                    run += __builtin_convertvector(px, Sums4);
+                    acc = _mm_add_epi32(acc, _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(px), zero), zero));
                 }
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(run), acc);
+#else
+                for (int x = cellStart[cx]; x < x1; ++x, p += 4)
+                    for (int c = 0; c < 4; ++c)
+                        run[c] += p[c];
+#endif
                 std::uint64_t *cell = rowSums + cx * 4;
                 for (int c = 0; c < 4; ++c)
                     cell[c] += run[c];
