@@ -616,10 +616,14 @@ LoadedBand loadBand(Context &ctx, int y0, int y1)
     return {std::move(work), r0, std::move(blurred), std::move(blurredLuma)};
 }
 
-// Clarity against the blur, then the shoulder: one row of the base.
+// Clarity against the blur, then the shoulder: one row of the base, kept in p, or with an
+// output row o, written straight to bytes there (and to o2 when given) instead.
 template <class V>
-void baseRow(const GradingPlan &plan, int w, float *p, const float *bl, const float *bll)
+void baseRow(const Context &ctx, float *p, const float *bl, const float *bll, std::uint8_t *o = nullptr,
+             std::uint8_t *o2 = nullptr, const std::uint8_t *src = nullptr)
 {
+    const GradingPlan &plan = ctx.plan;
+    const int w = ctx.width;
     const float knee = plan.shoulderKnee;
     int x = forLanes<V>(w, [&](auto lanes, int x) {
         using L = decltype(lanes);
@@ -637,7 +641,13 @@ void baseRow(const GradingPlan &plan, int w, float *p, const float *bl, const fl
                                               plan.clarity->skinProtection);
         }
         K::lanes::headroomShoulder(r, g, b, knee);
-        storePixels(p + x * 4, r, g, b, a);
+        if (!o) {
+            storePixels(p + x * 4, r, g, b, a);
+            return;
+        }
+        finalPixels(o + x * 4, loadBytes<MaskOf<L>>(src + x * 4), r, g, b);
+        if (o2)
+            std::memcpy(o2 + x * 4, o + x * 4, sizeof(L));
     });
     for (; x < w; ++x) {
         float *q = p + x * 4;
@@ -651,6 +661,11 @@ void baseRow(const GradingPlan &plan, int w, float *p, const float *bl, const fl
                                        plan.clarity->skinProtection);
         }
         K::headroomShoulder(q[0], q[1], q[2], knee);
+        if (o) {
+            ctx.finalPixel(o + x * 4, src + x * 4, q[0], q[1], q[2]);
+            if (o2)
+                std::memcpy(o2 + x * 4, o + x * 4, 4);
+        }
     }
 }
 
@@ -727,16 +742,6 @@ void finishRow(Context &ctx, RowScratch &rows, int y, float *p, QPoint grainOffs
         // No look to blend in: the base is the result.
         writeRow<V>(ctx, p, src, out);
         ctx.copySplit(y);
-        return;
-    }
-    if (plan.halation && ctx.byteCube) {
-        // The base's bytes through the cube: the halation pass reads the look as bytes anyway.
-        std::uint8_t *look = dissolve ? &ctx.lookBytes[std::size_t(y) * w * 4] : out;
-        writeRow<V>(ctx, p, src, out);
-        if (dissolve)
-            std::copy_n(out, std::size_t(w) * 4, look);
-        ctx.byteCube->apply(Rgba8View{look, w, 1, std::ptrdiff_t(w) * 4}, 0, 1);
-        sumGlowFromBytes(ctx, y, look);
         return;
     }
     // With the look in bytes (in the output row), p keeps the base.
@@ -847,12 +852,23 @@ void mainBand(Context &ctx, int y0, int y1)
         rows.base.resize(std::size_t(w) * 4);
     const QPoint grainOffset = plan.grain ? QPoint(plan.grain->dx, plan.grain->dy) : QPoint();
     const int off = y0 - band.r0;
+    const bool baseInBytes = plan.look && plan.halation && ctx.byteCube;
+    const bool dissolve = plan.mix == GradingPlan::Mix::dissolve;
     // Every step runs row by row, so a row stays in cache from the shoulder to its bytes.
     for (int y = y0; y < y1; ++y) {
         float *p = band.work.row(off + y - y0);
         const float *bl = !band.blurred.isNull() ? band.blurred.row(off + y - y0) : nullptr;
         const float *bll = !band.blurredLuma.isNull() ? band.blurredLuma.row(off + y - y0) : nullptr;
-        baseRow<V>(plan, w, p, bl, bll);
+        if (baseInBytes) {
+            // The base's bytes through the cube: the halation pass reads the look as bytes anyway.
+            std::uint8_t *out = ctx.out.row(y);
+            std::uint8_t *look = dissolve ? &ctx.lookBytes[std::size_t(y) * w * 4] : out;
+            baseRow<V>(ctx, p, bl, bll, out, dissolve ? look : nullptr, ctx.src.row(y));
+            ctx.byteCube->apply(Rgba8View{look, w, 1, std::ptrdiff_t(w) * 4}, 0, 1);
+            sumGlowFromBytes(ctx, y, look);
+            continue;
+        }
+        baseRow<V>(ctx, p, bl, bll);
         finishRow<V>(ctx, rows, y, p, grainOffset);
     }
 }
