@@ -150,7 +150,7 @@ std::span<const L10nEntry> L10nTables::ar()
         {"batch.title", "استوديو الدفعات • %d"},
         {"batch.subtitle", "%d صور، %d فيديو"},
         {"batch.qrCardTitle", "رمز QR لوصفة المتجر"},
-        {"batch.qrSubtitle", "امسح الرمز لإعادة استخدام إعداد الاستوديو والخلفية والإضاءة لفريقك كله."},
+        {"batch.qrSubtitle", "امسح الرمز ليستخدم فريقك إعداد الاستوديو والإضاءة نفسها."},
         {"batch.shareQR", "مشاركة QR"},
         {"batch.shopLogoOn", "شعار المتجر"},
         {"batch.exportAll", "تصدير الكل (%d)"},

@@ -9,7 +9,7 @@ Rectangle {
     property bool active: false
     signal tapped()
     readonly property color ink: active ? "white" : DloTheme.inkPrimary
-    implicitWidth: row.implicitWidth + 22
+    implicitWidth: icon.implicitWidth + 5 + label.implicitWidth + 22
     implicitHeight: 30
     radius: height / 2
     color: active ? DloTheme.coralAccent : DloTheme.studioCard
@@ -19,13 +19,13 @@ Rectangle {
         id: row
         anchors.centerIn: parent
         spacing: 5
-        BatchSymbol { symbol: pill.symbol; size: 11; color: pill.ink; font.bold: true; anchors.verticalCenter: parent.verticalCenter }
+        BatchSymbol { id: icon; symbol: pill.symbol; size: 11; color: pill.ink; font.bold: true; anchors.verticalCenter: parent.verticalCenter }
         Text {
-            width: Math.min(implicitWidth, pill.width - 22 - 16)
+            id: label
+            width: Math.max(0, Math.min(implicitWidth, pill.width - 22 - 5 - icon.implicitWidth))
             text: pill.title
             font.pixelSize: 12
             font.weight: pill.active ? Font.Bold : Font.DemiBold
-            font.features: { "tnum": 1 }
             color: pill.ink
             elide: Text.ElideRight
             maximumLineCount: 1

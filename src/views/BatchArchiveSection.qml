@@ -43,7 +43,7 @@ ColumnLayout {
                 Layout.fillWidth: true
                 Layout.leftMargin: 10; Layout.rightMargin: 10
                 text: section.archive.emptySubtitle
-                font.pixelSize: 12.5
+                font.pixelSize: 13
                 color: DloTheme.inkSecondary
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
@@ -94,7 +94,7 @@ ColumnLayout {
                     height: markText.implicitHeight + 4
                     radius: height / 2
                     color: DloTheme.coralAccent
-                    Text { id: markText; anchors.centerIn: parent; text: "Aa"; font.pixelSize: 9.5; font.bold: true; color: "white" }
+                    Text { id: markText; anchors.centerIn: parent; text: "Aa"; font.pixelSize: 10; font.bold: true; color: "white" }
                 }
                 Rectangle {
                     objectName: "archiveCodeChip"
@@ -110,7 +110,7 @@ ColumnLayout {
                         anchors.centerIn: parent
                         width: parent.width - 12
                         text: tile.modelData.codeText
-                        font.pixelSize: 9.5; font.bold: true; font.features: { "tnum": 1 }
+                        font.pixelSize: 10; font.bold: true
                         color: "white"
                         elide: Text.ElideRight
                         maximumLineCount: 1

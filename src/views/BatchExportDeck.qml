@@ -76,8 +76,7 @@ Rectangle {
             BatchChip {
                 id: backdropChip
                 objectName: "batchBackdropChip"
-                Layout.fillWidth: true
-                Layout.maximumWidth: implicitWidth
+                Layout.preferredWidth: implicitWidth
                 Layout.minimumWidth: 60
                 on: deck.model.applyBackdrop
                 symbol: on ? "checkmark.square.fill" : "square"

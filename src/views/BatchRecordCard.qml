@@ -29,7 +29,7 @@ Rectangle {
                 objectName: "recordTitle"
                 Layout.fillWidth: true
                 text: card.info.title || ""
-                font.pixelSize: 14.5; font.bold: true; font.features: { "tnum": 1 }
+                font.pixelSize: 15; font.bold: true
                 color: DloTheme.inkPrimary
                 elide: Text.ElideRight
                 maximumLineCount: 1
@@ -45,7 +45,7 @@ Rectangle {
                     id: aspectText
                     anchors.centerIn: parent
                     text: card.info.aspect || ""
-                    font.pixelSize: 11; font.weight: Font.DemiBold; font.features: { "tnum": 1 }
+                    font.pixelSize: 11; font.weight: Font.DemiBold
                     color: DloTheme.inkSecondary
                 }
             }
@@ -69,7 +69,7 @@ Rectangle {
             visible: text.length > 0
             Layout.fillWidth: true
             text: card.info.assetLine || ""
-            font.pixelSize: 10.5; font.weight: Font.Medium; font.family: "Noto Sans Mono"
+            font.pixelSize: 11; font.weight: Font.Medium; font.family: "Noto Sans Mono"
             color: DloTheme.inkSecondary
             elide: Text.ElideMiddle
             maximumLineCount: 1

@@ -34,7 +34,7 @@ ColumnLayout {
                 placeholderText: L10n.t("db.searchPlaceholder", bar.language)
                 placeholderTextColor: DloTheme.inkSecondary
                 color: DloTheme.inkPrimary
-                font.pixelSize: 13.5; font.weight: Font.Medium
+                font.pixelSize: 14; font.weight: Font.Medium
                 inputMethodHints: Qt.ImhNoPredictiveText
                 verticalAlignment: TextInput.AlignVCenter
                 horizontalAlignment: TextInput.AlignLeft
@@ -55,8 +55,8 @@ ColumnLayout {
         spacing: 8
         BatchArchivePill {
             objectName: "archiveAllPill"
-            Layout.maximumWidth: implicitWidth
-            Layout.fillWidth: true
+            Layout.preferredWidth: implicitWidth
+            Layout.minimumWidth: 60
             title: L10n.t("db.filterAll", bar.language)
             symbol: "photo.on.rectangle.angled"
             active: bar.archive.allPillActive
@@ -64,8 +64,8 @@ ColumnLayout {
         }
         BatchArchivePill {
             objectName: "archiveIndexedPill"
-            Layout.maximumWidth: implicitWidth
-            Layout.fillWidth: true
+            Layout.preferredWidth: implicitWidth
+            Layout.minimumWidth: 60
             title: bar.archive.indexedPillTitle
             symbol: "number.square.fill"
             active: !bar.archive.allPillActive

@@ -104,6 +104,7 @@ private slots:
         QTest::newRow("phone en") << QSize(430, 932) << int(DloLanguage::en) << "phone_en";
         QTest::newRow("wide ar") << QSize(1280, 800) << int(DloLanguage::ar) << "wide_ar";
         QTest::newRow("phone ar") << QSize(430, 932) << int(DloLanguage::ar) << "phone_ar";
+        QTest::newRow("wide vi") << QSize(1280, 800) << int(DloLanguage::vi) << "wide_vi";
         QTest::newRow("phone vi") << QSize(430, 932) << int(DloLanguage::vi) << "phone_vi";
     }
     // Empty, then the samples by a click, then a picked video: the pictures of each state.
