@@ -126,6 +126,12 @@ private slots:
         QTRY_VERIFY(item("batchTile_5"));
         if (language == int(DloLanguage::ar)) // mirrored: the first tile sits on the right
             QTRY_VERIFY(item("batchTile_0")->mapToScene({0, 0}).x() > item("batchTile_1")->mapToScene({0, 0}).x());
+        // The deck's chips keep their whole text: on a narrow screen the row wraps instead.
+        QQuickItem *chip = item("batchBackdropChip");
+        QVERIFY(chip);
+        QTRY_COMPARE(chip->width(), chip->implicitWidth());
+        QVERIFY(chip->mapToScene({chip->width(), 0}).x() <= size.width());
+        QCOMPARE(item("batchLogoGroup")->mapToScene({0, 0}).y() > chip->mapToScene({0, 0}).y(), !wide);
         save(name + "_samples");
 
         const QString clip = BatchFixture::movie(files.path(), "clip.mp4", 75);
