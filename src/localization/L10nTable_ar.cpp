@@ -183,6 +183,8 @@ std::span<const L10nEntry> L10nTables::ar()
         {"sku.shortBadge", "SKU"},
         {"slider.contactShadow", "ظل التلامس"},
         {"slider.lightMatch", "مطابقة الإضاءة"},
+        {"capture.sampleNotSavedToast", "لا توجد كاميرا: لم تُحفظ الصورة النموذجية في مكتبة الصور"},
+        {"capture.videoNotSavedToast", "لم يُحفظ الفيديو في مكتبة الصور"},
     };
     return entries;
 }

@@ -86,6 +86,12 @@ const QList<Entry> &table()
         {"xmark.circle.fill", 0xE5C9},     // cancel
         {"doc.text.magnifyingglass", 0xE880}, // find_in_page
         {"photo", 0xE410},                 // photo
+        {"flashlight.on.fill", 0xE3E7},    // flash_on
+        {"flashlight.off.fill", 0xE3E6},   // flash_off
+        {"timer", 0xE425},                 // timer
+        {"speaker.slash.fill", 0xE04F},    // volume_off
+        {"speaker.wave.2", 0xE050},        // volume_up
+        {"rectangle.split.1x2.fill", 0xE947}, // horizontal_split
     };
     return entries;
 }
