@@ -10,6 +10,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QtQuickTest/quicktest.h>
 #include <QtTest>
 
 // The text-art panel inside the real editor: taps, typing and drags on the window.
@@ -59,6 +60,8 @@ class TextArtPanelUiTest : public QObject
                 panel->setProperty("contentY", std::max<qreal>(0, y));
             }
         }
+        // A row just shown may not be laid out yet.
+        QVERIFY(QQuickTest::qWaitForPolish(view.get()));
         const QPoint centre = it->mapToScene(QPointF(it->width() / 2, it->height() / 2)).toPoint();
         QTest::mouseClick(view.get(), Qt::LeftButton, {}, centre);
     }
