@@ -1,6 +1,6 @@
 // The photo editor with the real engine on a 12 MP photo: slider change to preview hand-back
-// (cut-out off), a subject move with every cache valid, the first mask session, the export
-// pre-render and a save after it. Each case also reports p50/p95 and the longest UI-thread gap
+// (cut-out off), a subject move and a tab switch with every cache valid, an edge change that cuts
+// the subject out again, the first mask session, the export pre-render and a save after it. Each case also reports p50/p95 and the longest UI-thread gap
 // a 5 ms heartbeat saw while it ran.
 #include "store/StoreFixture.h"
 #include "views/PhotoEditorController.h"
@@ -137,6 +137,41 @@ void BM_CutoutMoveCachesValid(benchmark::State &state)
     report(state, times, beat);
 }
 BENCHMARK(BM_CutoutMoveCachesValid)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_CutoutTabSwitchCachesValid(benchmark::State &state)
+{
+    Editor e(EditorBottomTab::backdrop);
+    Heartbeat beat;
+    std::vector<double> times;
+    int step = 0;
+    for (auto _ : state) {
+        const EditorBottomTab tab = (++step % 2) ? EditorBottomTab::logo : EditorBottomTab::backdrop;
+        const double ms = waitFor(*e.editor, &PhotoEditorController::renderHandedBack, [&] { e.editor->tapTab(tab); });
+        times.push_back(ms);
+        state.SetIterationTime(ms / 1000);
+    }
+    report(state, times, beat);
+}
+BENCHMARK(BM_CutoutTabSwitchCachesValid)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// An edge change with the cut-out on: the session stays, the cut-out is graded and cut anew.
+void BM_CutoutReExtract(benchmark::State &state)
+{
+    Editor e(EditorBottomTab::backdrop);
+    Heartbeat beat;
+    std::vector<double> times;
+    int step = 0;
+    for (auto _ : state) {
+        BackdropCompositeConfig config = e.fixture.store->backdropConfig();
+        config.edgeShrink = (++step % 2) ? 1.5 : 1.0;
+        const double ms = waitFor(*e.editor, &PhotoEditorController::renderHandedBack,
+                                  [&] { e.fixture.store->setBackdropConfig(config); });
+        times.push_back(ms);
+        state.SetIterationTime(ms / 1000);
+    }
+    report(state, times, beat);
+}
+BENCHMARK(BM_CutoutReExtract)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_FirstMaskSession(benchmark::State &state)
 {
