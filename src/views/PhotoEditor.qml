@@ -33,6 +33,12 @@ Rectangle {
     }
 
     TextArtCanvasController { id: textArt }
+    TextArtPanelModel {
+        id: textPanel
+        store: screen.store
+        canvas: textArt
+        skuDisplayText: editor.skuDisplayText
+    }
 
     Component.onCompleted: {
         editor.appear()
@@ -246,7 +252,7 @@ Rectangle {
                 TextArtCanvasOverlay {
                     anchors.fill: parent
                     controller: textArt
-                    visible: !editor.holdingOriginal && textArt.layerModel.count > 0
+                    visible: !editor.holdingOriginal && textPanel.layerCount > 0
                 }
 
                 // 5 split and spot clean
@@ -510,6 +516,13 @@ Rectangle {
                     }
                 }
 
+                TextArtPanel {
+                    width: parent.width
+                    visible: editor.activeTab === Dlo.EditorBottomTab.textArt
+                    model: textPanel
+                    language: screen.language
+                }
+
                 Flow {
                     width: parent.width
                     spacing: 8
@@ -575,5 +588,12 @@ Rectangle {
                 }
             }
         }
+    }
+
+    TextArtEditorSheets {
+        anchors.fill: parent
+        model: textPanel
+        store: screen.store
+        canvas: textArt
     }
 }
