@@ -139,19 +139,25 @@ void report(benchmark::State &state, std::vector<double> times, const Heartbeat 
     state.counters["ui_work_ms"] = double(g_longestUiWork);
 }
 
-void BM_SliderToHandBack(benchmark::State &state)
+// Times `edit(step)` (step 1, 2, ...) to its preview hand-back, once per iteration.
+void timeHandBacks(benchmark::State &state, Editor &e, const std::function<void(int)> &edit)
 {
-    Editor e(EditorBottomTab::autoCrisp);
     Heartbeat beat;
     std::vector<double> times;
-    double strength = 40;
+    int step = 0;
     for (auto _ : state) {
-        strength = strength >= 90 ? 40 : strength + 1;
-        const double ms = waitFor(*e.editor, &PhotoEditorController::renderHandedBack, [&] { e.setStrength(strength); });
+        ++step;
+        const double ms = waitFor(*e.editor, &PhotoEditorController::renderHandedBack, [&] { edit(step); });
         times.push_back(ms);
         state.SetIterationTime(ms / 1000);
     }
     report(state, times, beat);
+}
+
+void BM_SliderToHandBack(benchmark::State &state)
+{
+    Editor e(EditorBottomTab::autoCrisp);
+    timeHandBacks(state, e, [&](int step) { e.setStrength(40 + step % 51); });
 }
 BENCHMARK(BM_SliderToHandBack)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
@@ -159,35 +165,19 @@ void BM_CutoutMoveCachesValid(benchmark::State &state)
 {
     Editor e(EditorBottomTab::backdrop);
     e.editor->setCanvasSize({400, 400});
-    Heartbeat beat;
-    std::vector<double> times;
-    int step = 0;
-    for (auto _ : state) {
-        const double dx = (++step % 2) ? 40 : -40;
-        const double ms = waitFor(*e.editor, &PhotoEditorController::renderHandedBack, [&] {
-            e.editor->dragCutout(dx, 0);
-            e.editor->endDragCutout();
-        });
-        times.push_back(ms);
-        state.SetIterationTime(ms / 1000);
-    }
-    report(state, times, beat);
+    timeHandBacks(state, e, [&](int step) {
+        e.editor->dragCutout(step % 2 ? 40 : -40, 0);
+        e.editor->endDragCutout();
+    });
 }
 BENCHMARK(BM_CutoutMoveCachesValid)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_CutoutTabSwitchCachesValid(benchmark::State &state)
 {
     Editor e(EditorBottomTab::backdrop);
-    Heartbeat beat;
-    std::vector<double> times;
-    int step = 0;
-    for (auto _ : state) {
-        const EditorBottomTab tab = (++step % 2) ? EditorBottomTab::logo : EditorBottomTab::backdrop;
-        const double ms = waitFor(*e.editor, &PhotoEditorController::renderHandedBack, [&] { e.editor->tapTab(tab); });
-        times.push_back(ms);
-        state.SetIterationTime(ms / 1000);
-    }
-    report(state, times, beat);
+    timeHandBacks(state, e, [&](int step) {
+        e.editor->tapTab(step % 2 ? EditorBottomTab::logo : EditorBottomTab::backdrop);
+    });
 }
 BENCHMARK(BM_CutoutTabSwitchCachesValid)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -195,18 +185,11 @@ BENCHMARK(BM_CutoutTabSwitchCachesValid)->UseManualTime()->Unit(benchmark::kMill
 void BM_CutoutReExtract(benchmark::State &state)
 {
     Editor e(EditorBottomTab::backdrop);
-    Heartbeat beat;
-    std::vector<double> times;
-    int step = 0;
-    for (auto _ : state) {
+    timeHandBacks(state, e, [&](int step) {
         BackdropCompositeConfig config = e.fixture.store->backdropConfig();
-        config.edgeShrink = (++step % 2) ? 1.5 : 1.0;
-        const double ms = waitFor(*e.editor, &PhotoEditorController::renderHandedBack,
-                                  [&] { e.fixture.store->setBackdropConfig(config); });
-        times.push_back(ms);
-        state.SetIterationTime(ms / 1000);
-    }
-    report(state, times, beat);
+        config.edgeShrink = step % 2 ? 1.5 : 1.0;
+        e.fixture.store->setBackdropConfig(config);
+    });
 }
 BENCHMARK(BM_CutoutReExtract)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
