@@ -1,7 +1,8 @@
 // The photo editor with the real engine on a 12 MP photo: slider change to preview hand-back
-// (cut-out off), a subject move with every cache valid, the first mask session, the export
-// pre-render and a save after it. Each case also reports p50/p95 and the longest UI-thread gap
-// a 5 ms heartbeat saw while it ran.
+// (cut-out off), a subject move and a tab switch with every cache valid, an edge change that cuts
+// the subject out again, the first mask session, the export pre-render and a save after it. Each
+// case also reports p50/p95, the longest UI-thread gap a 5 ms heartbeat saw while it ran and the
+// longest single piece of UI-thread work.
 #include "store/StoreFixture.h"
 #include "views/PhotoEditorController.h"
 
@@ -9,6 +10,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -27,6 +29,39 @@ QImage photo12MP()
     return sample.scaled(4000, 3000, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+// The longest single piece of work on the UI thread: an event it handled, or a call the case
+// made on it. Unlike the heartbeat's gap it leaves out the time the thread waited for a core.
+qint64 g_longestUiWork = 0;
+
+class BenchApplication : public QGuiApplication
+{
+public:
+    using QGuiApplication::QGuiApplication;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (m_depth > 0 || QThread::currentThread() != thread())
+            return QGuiApplication::notify(receiver, event);
+        ++m_depth;
+        QElapsedTimer timer;
+        timer.start();
+        const bool handled = QGuiApplication::notify(receiver, event);
+        g_longestUiWork = std::max(g_longestUiWork, timer.elapsed());
+        --m_depth;
+        return handled;
+    }
+
+private:
+    int m_depth = 0;
+};
+
+void timedOnUi(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    g_longestUiWork = std::max(g_longestUiWork, timer.elapsed());
+}
+
 // Watches the UI thread while a case runs.
 struct Heartbeat
 {
@@ -36,6 +71,7 @@ struct Heartbeat
     qint64 worst = 0;
     Heartbeat()
     {
+        g_longestUiWork = 0;
         timer.setInterval(5);
         QObject::connect(&timer, &QTimer::timeout, [this] {
             const qint64 now = clock.elapsed();
@@ -54,7 +90,7 @@ double waitFor(PhotoEditorController &editor, Signal signal, const std::function
     auto c = QObject::connect(&editor, signal, &loop, &QEventLoop::quit);
     QElapsedTimer timer;
     timer.start();
-    start();
+    timedOnUi(start);
     QTimer::singleShot(30000, &loop, &QEventLoop::quit);
     loop.exec();
     QObject::disconnect(c);
@@ -100,21 +136,28 @@ void report(benchmark::State &state, std::vector<double> times, const Heartbeat 
     state.counters["p50_ms"] = times[times.size() / 2];
     state.counters["p95_ms"] = times[std::min(times.size() - 1, size_t(times.size() * 0.95))];
     state.counters["ui_gap_ms"] = double(beat.worst);
+    state.counters["ui_work_ms"] = double(g_longestUiWork);
+}
+
+// Times `edit(step)` (step 1, 2, ...) to its preview hand-back, once per iteration.
+void timeHandBacks(benchmark::State &state, Editor &e, const std::function<void(int)> &edit)
+{
+    Heartbeat beat;
+    std::vector<double> times;
+    int step = 0;
+    for (auto _ : state) {
+        ++step;
+        const double ms = waitFor(*e.editor, &PhotoEditorController::renderHandedBack, [&] { edit(step); });
+        times.push_back(ms);
+        state.SetIterationTime(ms / 1000);
+    }
+    report(state, times, beat);
 }
 
 void BM_SliderToHandBack(benchmark::State &state)
 {
     Editor e(EditorBottomTab::autoCrisp);
-    Heartbeat beat;
-    std::vector<double> times;
-    double strength = 40;
-    for (auto _ : state) {
-        strength = strength >= 90 ? 40 : strength + 1;
-        const double ms = waitFor(*e.editor, &PhotoEditorController::renderHandedBack, [&] { e.setStrength(strength); });
-        times.push_back(ms);
-        state.SetIterationTime(ms / 1000);
-    }
-    report(state, times, beat);
+    timeHandBacks(state, e, [&](int step) { e.setStrength(40 + step % 51); });
 }
 BENCHMARK(BM_SliderToHandBack)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
@@ -122,21 +165,33 @@ void BM_CutoutMoveCachesValid(benchmark::State &state)
 {
     Editor e(EditorBottomTab::backdrop);
     e.editor->setCanvasSize({400, 400});
-    Heartbeat beat;
-    std::vector<double> times;
-    int step = 0;
-    for (auto _ : state) {
-        const double dx = (++step % 2) ? 40 : -40;
-        const double ms = waitFor(*e.editor, &PhotoEditorController::renderHandedBack, [&] {
-            e.editor->dragCutout(dx, 0);
-            e.editor->endDragCutout();
-        });
-        times.push_back(ms);
-        state.SetIterationTime(ms / 1000);
-    }
-    report(state, times, beat);
+    timeHandBacks(state, e, [&](int step) {
+        e.editor->dragCutout(step % 2 ? 40 : -40, 0);
+        e.editor->endDragCutout();
+    });
 }
 BENCHMARK(BM_CutoutMoveCachesValid)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_CutoutTabSwitchCachesValid(benchmark::State &state)
+{
+    Editor e(EditorBottomTab::backdrop);
+    timeHandBacks(state, e, [&](int step) {
+        e.editor->tapTab(step % 2 ? EditorBottomTab::logo : EditorBottomTab::backdrop);
+    });
+}
+BENCHMARK(BM_CutoutTabSwitchCachesValid)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// An edge change with the cut-out on: the session stays, the cut-out is graded and cut anew.
+void BM_CutoutReExtract(benchmark::State &state)
+{
+    Editor e(EditorBottomTab::backdrop);
+    timeHandBacks(state, e, [&](int step) {
+        BackdropCompositeConfig config = e.fixture.store->backdropConfig();
+        config.edgeShrink = step % 2 ? 1.5 : 1.0;
+        e.fixture.store->setBackdropConfig(config);
+    });
+}
+BENCHMARK(BM_CutoutReExtract)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_FirstMaskSession(benchmark::State &state)
 {
@@ -144,15 +199,15 @@ void BM_FirstMaskSession(benchmark::State &state)
     Heartbeat beat;
     std::vector<double> times;
     for (auto _ : state) {
-        e.fixture.store->setCurrentEditingImageID(QUuid::createUuid().toString());
+        timedOnUi([&] { e.fixture.store->setCurrentEditingImageID(QUuid::createUuid().toString()); });
         QElapsedTimer timer;
         timer.start();
-        e.editor->tapTab(EditorBottomTab::backdrop);
+        timedOnUi([&] { e.editor->tapTab(EditorBottomTab::backdrop); });
         waitUntil([&] { return !e.editor->extractingMask() && e.editor->previewMaskSession(); });
         const double ms = timer.nsecsElapsed() / 1e6;
         times.push_back(ms);
         state.SetIterationTime(ms / 1000);
-        e.editor->tapTab(EditorBottomTab::autoCrisp);
+        timedOnUi([&] { e.editor->tapTab(EditorBottomTab::autoCrisp); });
     }
     report(state, times, beat);
 }
@@ -201,9 +256,11 @@ BENCHMARK(BM_SaveAfterPreRender)->UseManualTime()->Unit(benchmark::kMillisecond)
 
 int main(int argc, char **argv)
 {
-    QGuiApplication app(argc, argv);
+    BenchApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // Pre-renders of the last case may still run; they must not outlive the application.
+    ThreadPoolTaskRunner::waitForAll();
     return 0;
 }

@@ -15,7 +15,6 @@
 #include <optional>
 
 class QPainter;
-struct StudioBackdropPreset;
 
 // Product cut-out and studio compositing: finds the subject of a photo, cuts it out with clean
 // edges and places it on a studio backdrop, a custom photo or transparency.
@@ -75,11 +74,52 @@ public:
 
     // ---- Compositing ----
 
+    struct BottomContact
+    {
+        double bottomRatio = 0.98; // where the opaque foot ends, fraction of the height from the top
+        double leftEdge = 0.15;
+        double rightEdge = 0.85;
+    };
+
+    // The blurred black silhouettes the shadows are drawn from. They depend on the cut-out alone.
+    struct ShadowSilhouettes
+    {
+        BottomContact contact;
+        QSize room;             // the small silhouette's bitmap, at least 16 x 16
+        QImage wide, narrow;    // the two projected shadows, padded by their padding on every side
+        int widePadding = 0, narrowPadding = 0;
+        QImage foot;            // the strip just above the foot, for the contact shadow
+        double footBlur = 0;
+    };
+
+    // Everything a studio composite draws that does not depend on where the subject stands, how
+    // large it is or how strong its shadow and reflection are. Made once per cut-out, backdrop
+    // and canvas; placing it again is then only drawing.
+    struct StudioSubject
+    {
+        QSize canvas;
+        bool transparent = false;
+        imagekit::Image subject;  // the trimmed cut-out: its size sets the placement
+        imagekit::Image matched;  // the subject light-matched to the backdrop
+        imagekit::Image backdrop; // canvas-sized; null when transparent
+        QString shadowStyle;      // the studio preset's style; empty on a custom photo
+        ShadowSilhouettes shadow;
+    };
+
     // The cut-out product (a ready one, or cut from the photo with the session) on the
     // configured backdrop, on a canvas of at least 64 x 64. customBackdrop may be null.
     imagekit::Image composite(const imagekit::Image &sourceImage, const imagekit::Image &cachedCutout,
                               const CutoutMaskSession *maskSession, const BackdropCompositeConfig &config,
                               const imagekit::Image &customBackdrop, QSize canvasSize) const;
+    // The same in two steps. readyBackdrop (the backdrop at the canvas size) and readyMatched
+    // (cachedCutout light-matched to it) spare drawing them again when the caller has them.
+    StudioSubject prepareStudioSubject(const imagekit::Image &sourceImage, const imagekit::Image &cachedCutout,
+                                       const CutoutMaskSession *maskSession, const BackdropCompositeConfig &config,
+                                       const imagekit::Image &customBackdrop, QSize canvasSize,
+                                       const imagekit::Image &readyBackdrop = {},
+                                       const imagekit::Image &readyMatched = {}) const;
+    // Places a prepared subject by the config's offset and scale, with its shadow and reflection.
+    static imagekit::Image composite(const StudioSubject &studio, const BackdropCompositeConfig &config);
 
     static imagekit::Image trimToOpaqueBounds(const imagekit::Image &image);
     static std::optional<imagekit::Image> cropUsingNormalizedBounds(const imagekit::Image &image, const QRectF &bounds);
@@ -89,12 +129,7 @@ public:
     static imagekit::Image applyLightAndWarmthMatch(const imagekit::Image &image, double warmthKelvinOffset,
                                                     double strength);
 
-    struct BottomContact
-    {
-        double bottomRatio = 0.98; // where the opaque foot ends, fraction of the height from the top
-        double leftEdge = 0.15;
-        double rightEdge = 0.85;
-    };
+    static ShadowSilhouettes makeShadowSilhouettes(const imagekit::Image &cutout);
     static BottomContact analyzeCutoutBottomContact(const imagekit::Image &cutout);
 
     // ---- Building blocks (public for the editor and tests) ----
@@ -123,9 +158,9 @@ private:
 
     static void drawMirrorReflection(QPainter &painter, const imagekit::Image &cutout, const QRectF &subjectRect,
                                      double strength);
-    static void drawSilhouetteProjectedShadow(QPainter &painter, const imagekit::Image &cutout,
+    static void drawSilhouetteProjectedShadow(QPainter &painter, const ShadowSilhouettes &shadow,
                                               const QRectF &subjectRect, QSize canvasSize, double strength,
-                                              const StudioBackdropPreset *preset);
+                                              const QString &style);
 
     const SubjectSegmenter *m_segmenter;
     bool m_edgeKernels;

@@ -57,12 +57,11 @@ QImage makeBlurredSilhouette(const QImage &silhouette, const QRectF &rect, doubl
     return blurred.toImage().bitmap();
 }
 
-} // namespace
-
-Image ProductCutoutCompositor::trimToOpaqueBounds(const Image &image)
+// The opaque bounds of a cut-out with a little room, or nothing when it has none worth a crop.
+std::optional<QRect> opaqueTrimRect(const Image &image)
 {
     if (image.isNull() || image.width() <= 8 || image.height() <= 8)
-        return image;
+        return std::nullopt;
     const int W = image.width(), H = image.height();
     const int shortSide = std::min(W, H);
     const int k = shortSide < 420 ? 1 : shortSide / 420;
@@ -79,12 +78,26 @@ Image ProductCutoutCompositor::trimToOpaqueBounds(const Image &image)
         }
     }
     if (!(maxX - minX > 8 && maxY - minY > 8))
-        return image;
+        return std::nullopt;
     const int p = std::max(2 * k, 4);
     const int x = std::max(minX - p, 0), y = std::max(minY - p, 0);
     const int w = std::min(maxX - minX + 2 * p, W - x), h = std::min(maxY - minY + 2 * p, H - y);
-    const Image cropped = imagekit::crop(image, QRect(x, y, w, h));
+    return QRect(x, y, w, h);
+}
+
+Image cropOrKeep(const Image &image, const std::optional<QRect> &rect)
+{
+    if (!rect)
+        return image;
+    const Image cropped = imagekit::crop(image, *rect);
     return cropped.isNull() ? image : cropped;
+}
+
+} // namespace
+
+Image ProductCutoutCompositor::trimToOpaqueBounds(const Image &image)
+{
+    return cropOrKeep(image, opaqueTrimRect(image));
 }
 
 std::optional<Image> ProductCutoutCompositor::cropUsingNormalizedBounds(const Image &image, const QRectF &bounds)
@@ -209,17 +222,12 @@ void ProductCutoutCompositor::drawMirrorReflection(QPainter &painter, const Imag
     painter.drawImage(box, layer, QRectF(0, 0, box.width(), box.height()));
 }
 
-void ProductCutoutCompositor::drawSilhouetteProjectedShadow(QPainter &painter, const Image &cutout,
-                                                            const QRectF &subjectRect, QSize canvasSize,
-                                                            double strength, const StudioBackdropPreset *preset)
+ProductCutoutCompositor::ShadowSilhouettes ProductCutoutCompositor::makeShadowSilhouettes(const Image &cutout)
 {
-    if (cutout.isNull() || subjectRect.width() <= 8 || subjectRect.height() <= 8)
-        return;
-    const double W = canvasSize.width(), H = canvasSize.height();
-    const double w = subjectRect.width(), h = subjectRect.height();
-    const double midX = subjectRect.center().x();
-    const BottomContact contact = analyzeCutoutBottomContact(cutout);
-    const double ground = subjectRect.top() + contact.bottomRatio * h;
+    ShadowSilhouettes out;
+    if (cutout.isNull())
+        return out;
+    out.contact = analyzeCutoutBottomContact(cutout);
 
     // A small black silhouette; a tiny subject sits at the bottom-left of its 16 x 16 minimum.
     const double k = std::min(256.0 / std::max(cutout.width(), cutout.height()), 1.0);
@@ -235,9 +243,34 @@ void ProductCutoutCompositor::drawSilhouetteProjectedShadow(QPainter &painter, c
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
         p.fillRect(silhouette.rect(), Qt::black);
     }
+    out.room = QSize(gw, gh);
     const double M = std::max(gw, gh);
+    const QRectF whole(0, 0, gw, gh);
+    out.wide = makeBlurredSilhouette(silhouette, whole, std::clamp(0.068 * M, 6.0, 16.0), &out.widePadding);
+    out.narrow = makeBlurredSilhouette(silhouette, whole, std::max(std::min(0.032 * M, 9.5), 2.5), &out.narrowPadding);
 
-    const QString style = preset ? preset->styleKind : QString();
+    // The contact strip: a thin band just above the silhouette's foot.
+    const double start = std::max((1 - out.contact.bottomRatio) * gh, 0.0);
+    const double stripHeight = std::min(std::max(0.075 * gh, 3.0), gh - start);
+    out.footBlur = std::clamp(0.02 * M, 2.2, 6.0);
+    int footPadding = 0;
+    out.foot = makeBlurredSilhouette(silhouette, QRectF(0, gh - start - stripHeight, gw, stripHeight), out.footBlur,
+                                     &footPadding);
+    return out;
+}
+
+void ProductCutoutCompositor::drawSilhouetteProjectedShadow(QPainter &painter, const ShadowSilhouettes &shadow,
+                                                            const QRectF &subjectRect, QSize canvasSize,
+                                                            double strength, const QString &style)
+{
+    if (shadow.room.isEmpty() || subjectRect.width() <= 8 || subjectRect.height() <= 8)
+        return;
+    const double W = canvasSize.width(), H = canvasSize.height();
+    const double w = subjectRect.width(), h = subjectRect.height();
+    const double midX = subjectRect.center().x();
+    const double ground = subjectRect.top() + shadow.contact.bottomRatio * h;
+    const int gw = shadow.room.width(), gh = shadow.room.height();
+
     const bool clip = style == QLatin1String("marble_podium") || style == QLatin1String("travertine");
     const double shear = style == QLatin1String("sunlit_window") ? 0.24 : 0.15;
     const QRectF podiumTop(0.13 * W, 0.715 * H, 0.74 * W, 0.125 * H);
@@ -250,9 +283,8 @@ void ProductCutoutCompositor::drawSilhouetteProjectedShadow(QPainter &painter, c
     };
 
     // The padded silhouette placed so that its unpadded foot lies on y = 0, centred on x = 0.
-    const auto drawProjected = [&](double radius, double alpha, double offset, double shearFactor, double squash) {
-        int p = 0;
-        const QImage blurred = makeBlurredSilhouette(silhouette, QRectF(0, 0, gw, gh), radius, &p);
+    const auto drawProjected = [&](const QImage &blurred, int p, double alpha, double offset, double shearFactor,
+                                   double squash) {
         if (blurred.isNull())
             return;
         painter.save();
@@ -268,25 +300,22 @@ void ProductCutoutCompositor::drawSilhouetteProjectedShadow(QPainter &painter, c
     painter.save();
     clipToPodium();
     painter.setCompositionMode(QPainter::CompositionMode_Multiply);
-    drawProjected(std::clamp(0.068 * M, 6.0, 16.0), 0.18 * strength, 0.022, 1.15, 0.3125);
-    drawProjected(std::max(std::min(0.032 * M, 9.5), 2.5), 0.24 * strength, 0.012, 0.65, 0.18);
+    drawProjected(shadow.wide, shadow.widePadding, 0.18 * strength, 0.022, 1.15, 0.3125);
+    drawProjected(shadow.narrow, shadow.narrowPadding, 0.24 * strength, 0.012, 0.65, 0.18);
     painter.restore();
 
-    // Contact shadow: a thin strip just above the silhouette's foot, blurred and spread.
-    const double start = std::max((1 - contact.bottomRatio) * gh, 0.0);
-    const double stripHeight = std::min(std::max(0.075 * gh, 3.0), gh - start);
-    const double N = std::clamp(0.02 * M, 2.2, 6.0);
-    int p = 0;
-    const QImage strip = makeBlurredSilhouette(silhouette, QRectF(0, gh - start - stripHeight, gw, stripHeight), N, &p);
-    if (strip.isNull())
+    // Contact shadow: the strip above the foot, blurred and spread.
+    if (shadow.foot.isNull())
         return;
+    const double N = shadow.footBlur;
     const double drawW = w * (2.0 * std::ceil(2.5 * N) / gw + 1);
     const double drawH = std::max(0.068 * h, 10.0);
     painter.save();
     clipToPodium();
     painter.setCompositionMode(QPainter::CompositionMode_Multiply);
     painter.setOpacity(0.5 * strength);
-    painter.drawImage(QRectF(midX - drawW / 2, ground - 0.34 * drawH, drawW, drawH), strip, QRectF(strip.rect()));
+    painter.drawImage(QRectF(midX - drawW / 2, ground - 0.34 * drawH, drawW, drawH), shadow.foot,
+                      QRectF(shadow.foot.rect()));
     painter.restore();
 }
 
@@ -294,21 +323,70 @@ Image ProductCutoutCompositor::composite(const Image &sourceImage, const Image &
                                          const CutoutMaskSession *maskSession, const BackdropCompositeConfig &config,
                                          const Image &customBackdrop, QSize canvasSize) const
 {
-    const int W = std::max(canvasSize.width(), 64), H = std::max(canvasSize.height(), 64);
+    return composite(prepareStudioSubject(sourceImage, cachedCutout, maskSession, config, customBackdrop, canvasSize),
+                     config);
+}
 
-    Image subject;
+ProductCutoutCompositor::StudioSubject ProductCutoutCompositor::prepareStudioSubject(
+    const Image &sourceImage, const Image &cachedCutout, const CutoutMaskSession *maskSession,
+    const BackdropCompositeConfig &config, const Image &customBackdrop, QSize canvasSize, const Image &readyBackdrop,
+    const Image &readyMatched) const
+{
+    StudioSubject out;
+    const int W = std::max(canvasSize.width(), 64), H = std::max(canvasSize.height(), 64);
+    out.canvas = QSize(W, H);
+    out.transparent = config.sourceType == BackdropSourceType::transparentPNG;
+
+    std::optional<QRect> trim;
     if (!cachedCutout.isNull()) {
-        subject = trimToOpaqueBounds(cachedCutout);
+        trim = opaqueTrimRect(cachedCutout);
+        out.subject = cropOrKeep(cachedCutout, trim);
     } else {
         const Image cut = extractForegroundCutout(sourceImage, config.edgeShrink, config.edgeFeather, maskSession);
         if (maskSession) {
             const std::optional<Image> cropped = cropUsingNormalizedBounds(cut, maskSession->opaqueBoundsNormalized);
-            subject = cropped ? *cropped : trimToOpaqueBounds(cut);
+            out.subject = cropped ? *cropped : trimToOpaqueBounds(cut);
         } else {
-            subject = trimToOpaqueBounds(cut);
+            out.subject = trimToOpaqueBounds(cut);
         }
     }
+    if (out.transparent)
+        return out;
 
+    const bool backdropReady = readyBackdrop.width() == W && readyBackdrop.height() == H;
+    const StudioBackdropPreset *preset = nullptr;
+    if (config.sourceType == BackdropSourceType::pureWhite) {
+        preset = &FilterPresetCatalog::backdrop(QStringLiteral("studio_pure_white"));
+    } else if (config.sourceType != BackdropSourceType::customPhoto || customBackdrop.isNull()) {
+        preset = &FilterPresetCatalog::backdrop(config.presetId);
+    }
+    if (backdropReady)
+        out.backdrop = readyBackdrop;
+    else if (preset)
+        out.backdrop = Image(StudioBackdropPainter::renderBackdropImage(*preset, QSize(W, H)));
+    else
+        out.backdrop = aspectFillImage(customBackdrop, QSize(W, H));
+    out.shadowStyle = preset ? preset->styleKind : QString();
+
+    // The caller's matched cut-out has the same alpha as cachedCutout, so the same trim fits it.
+    if (!cachedCutout.isNull() && readyMatched.width() == cachedCutout.width()
+        && readyMatched.height() == cachedCutout.height()) {
+        out.matched = cropOrKeep(readyMatched, trim);
+    } else {
+        const double warmth = preset
+            ? (config.sourceType == BackdropSourceType::pureWhite ? 0.0 : preset->warmthKelvinOffset)
+            : estimateWarmthOffset(out.backdrop);
+        out.matched = applyLightAndWarmthMatch(out.subject, warmth, std::clamp(config.lightMatch / 100.0, 0.0, 1.0));
+    }
+    if (!out.subject.isNull())
+        out.shadow = makeShadowSilhouettes(out.matched);
+    return out;
+}
+
+Image ProductCutoutCompositor::composite(const StudioSubject &studio, const BackdropCompositeConfig &config)
+{
+    const int W = std::max(studio.canvas.width(), 64), H = std::max(studio.canvas.height(), 64);
+    const Image &subject = studio.subject;
     const double sw = subject.width(), sh = subject.height();
     const double aspect = std::max(sh < 1 ? sw : sw / sh, 0.1);
     double bw = 0.68 * W, bh = 0.66 * H;
@@ -322,7 +400,7 @@ Image ProductCutoutCompositor::composite(const Image &sourceImage, const Image &
     const double tx = W * std::clamp(config.subjectOffsetX, -0.35, 0.35);
     const double ty = H * std::clamp(config.subjectOffsetY, -0.35, 0.35);
 
-    if (config.sourceType == BackdropSourceType::transparentPNG) {
+    if (studio.transparent) {
         QImage canvas(W, H, kCanvasFormat);
         canvas.fill(Qt::transparent);
         if (!subject.isNull()) {
@@ -334,37 +412,21 @@ Image ProductCutoutCompositor::composite(const Image &sourceImage, const Image &
     }
 
     const QRectF subjectRect(W / 2.0 + tx - bw / 2, 0.785 * H + ty - bh, bw, bh);
-    Image backdrop;
-    double warmth = 0;
-    const StudioBackdropPreset *preset = nullptr;
-    if (config.sourceType == BackdropSourceType::pureWhite) {
-        preset = &FilterPresetCatalog::backdrop(QStringLiteral("studio_pure_white"));
-        backdrop = Image(StudioBackdropPainter::renderBackdropImage(*preset, QSize(W, H)));
-    } else if (config.sourceType == BackdropSourceType::customPhoto && !customBackdrop.isNull()) {
-        backdrop = aspectFillImage(customBackdrop, QSize(W, H));
-        warmth = estimateWarmthOffset(backdrop);
-    } else {
-        preset = &FilterPresetCatalog::backdrop(config.presetId);
-        backdrop = Image(StudioBackdropPainter::renderBackdropImage(*preset, QSize(W, H)));
-        warmth = preset->warmthKelvinOffset;
-    }
-    const Image matched = applyLightAndWarmthMatch(subject, warmth, std::clamp(config.lightMatch / 100.0, 0.0, 1.0));
-
     QImage canvas(W, H, kCanvasFormat);
     canvas.fill(Qt::white);
     QPainter p(&canvas);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.setRenderHint(QPainter::Antialiasing);
-    drawScaled(p, backdrop, QRectF(0, 0, W, H));
+    drawScaled(p, studio.backdrop, QRectF(0, 0, W, H));
     if (!subject.isNull()) {
         const double reflection = std::clamp(config.mirrorReflection / 100.0, 0.0, 1.0);
         if (reflection > 0.01)
-            drawMirrorReflection(p, matched, subjectRect, reflection);
+            drawMirrorReflection(p, studio.matched, subjectRect, reflection);
         const double shadow = std::clamp(config.contactShadow / 100.0, 0.0, 1.0);
         // A custom photo has no preset: its shadow takes the plain shear and no podium clip.
         if (shadow > 0.01)
-            drawSilhouetteProjectedShadow(p, matched, subjectRect, QSize(W, H), shadow, preset);
-        drawScaled(p, matched, subjectRect);
+            drawSilhouetteProjectedShadow(p, studio.shadow, subjectRect, QSize(W, H), shadow, studio.shadowStyle);
+        drawScaled(p, studio.matched, subjectRect);
     }
     p.end();
     return Image(canvas.convertToFormat(QImage::Format_RGB32));

@@ -9,8 +9,11 @@
 #include "services/ProductCutoutCompositor.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QThread>
 #include <QThreadPool>
+
+#include <algorithm>
 
 imagekit::Image RealEditorImagingEngine::downscale(const imagekit::Image &image, int maxPixelSize)
 {
@@ -95,12 +98,19 @@ imagekit::Image RealEditorImagingEngine::lightMatch(const imagekit::Image &cutou
     return ProductCutoutCompositor::applyLightAndWarmthMatch(cutout, warmth, strength);
 }
 
-imagekit::Image RealEditorImagingEngine::composite(const imagekit::Image &source, const imagekit::Image &cachedCutout,
-                                                   const CutoutMaskSession *session,
-                                                   const BackdropCompositeConfig &config,
-                                                   const imagekit::Image &customBackdrop, QSize canvas)
+StudioSubject RealEditorImagingEngine::prepareStudio(const imagekit::Image &source, const imagekit::Image &cachedCutout,
+                                                    const CutoutMaskSession *session,
+                                                    const BackdropCompositeConfig &config,
+                                                    const imagekit::Image &customBackdrop, QSize canvas,
+                                                    const imagekit::Image &backdrop, const imagekit::Image &matched)
 {
-    return ProductCutoutCompositor::shared().composite(source, cachedCutout, session, config, customBackdrop, canvas);
+    return ProductCutoutCompositor::shared().prepareStudioSubject(source, cachedCutout, session, config,
+                                                                  customBackdrop, canvas, backdrop, matched);
+}
+
+imagekit::Image RealEditorImagingEngine::composite(const StudioSubject &studio, const BackdropCompositeConfig &config)
+{
+    return ProductCutoutCompositor::composite(studio, config);
 }
 
 std::optional<CutoutMaskSession> RealEditorImagingEngine::toggleInstance(QPointF point,
@@ -149,7 +159,10 @@ void ThreadPoolTaskRunner::waitForAll()
     editorPool().waitForDone();
 }
 
-void ThreadPoolTaskRunner::sleepFor(int milliseconds)
+void ThreadPoolTaskRunner::sleepFor(int milliseconds, const std::atomic_bool &cancelled)
 {
-    QThread::msleep(ulong(milliseconds));
+    QElapsedTimer timer;
+    timer.start();
+    for (qint64 left = milliseconds; left > 0 && !cancelled.load(); left = milliseconds - timer.elapsed())
+        QThread::msleep(ulong(std::min<qint64>(left, 2)));
 }

@@ -7,6 +7,7 @@
 #include "platform/imagekit/Image.h"
 #include "services/CutoutMaskSession.h"
 #include "services/PhotoExporter.h"
+#include "services/ProductCutoutCompositor.h"
 
 #include <QList>
 #include <QPointF>
@@ -16,6 +17,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+using StudioSubject = ProductCutoutCompositor::StudioSubject;
 
 // The imaging calls the editor makes, behind one interface so tests can record and block them.
 // Every call is heavy and runs off the UI thread.
@@ -42,9 +45,13 @@ public:
     virtual imagekit::Image aspectFill(const imagekit::Image &image, QSize size) = 0;
     virtual double estimateWarmth(const imagekit::Image &image) = 0;
     virtual imagekit::Image lightMatch(const imagekit::Image &cutout, double warmth, double strength) = 0;
-    virtual imagekit::Image composite(const imagekit::Image &source, const imagekit::Image &cachedCutout,
-                                      const CutoutMaskSession *session, const BackdropCompositeConfig &config,
-                                      const imagekit::Image &customBackdrop, QSize canvas) = 0;
+    // The studio composite in two steps: what does not depend on the subject's placement, made
+    // once per cut-out (backdrop and matched may be null: drawn anew), then the placed result.
+    virtual StudioSubject prepareStudio(const imagekit::Image &source, const imagekit::Image &cachedCutout,
+                                        const CutoutMaskSession *session, const BackdropCompositeConfig &config,
+                                        const imagekit::Image &customBackdrop, QSize canvas,
+                                        const imagekit::Image &backdrop, const imagekit::Image &matched) = 0;
+    virtual imagekit::Image composite(const StudioSubject &studio, const BackdropCompositeConfig &config) = 0;
     virtual std::optional<CutoutMaskSession> toggleInstance(QPointF point, const CutoutMaskSession &session,
                                                             const imagekit::Image &source) = 0;
     virtual PhotoSaveOutcome saveToLibrary(const imagekit::Image &image, bool asPNG) = 0;
@@ -77,9 +84,11 @@ public:
     imagekit::Image aspectFill(const imagekit::Image &image, QSize size) override;
     double estimateWarmth(const imagekit::Image &image) override;
     imagekit::Image lightMatch(const imagekit::Image &cutout, double warmth, double strength) override;
-    imagekit::Image composite(const imagekit::Image &source, const imagekit::Image &cachedCutout,
-                              const CutoutMaskSession *session, const BackdropCompositeConfig &config,
-                              const imagekit::Image &customBackdrop, QSize canvas) override;
+    StudioSubject prepareStudio(const imagekit::Image &source, const imagekit::Image &cachedCutout,
+                                const CutoutMaskSession *session, const BackdropCompositeConfig &config,
+                                const imagekit::Image &customBackdrop, QSize canvas, const imagekit::Image &backdrop,
+                                const imagekit::Image &matched) override;
+    imagekit::Image composite(const StudioSubject &studio, const BackdropCompositeConfig &config) override;
     std::optional<CutoutMaskSession> toggleInstance(QPointF point, const CutoutMaskSession &session,
                                                     const imagekit::Image &source) override;
     PhotoSaveOutcome saveToLibrary(const imagekit::Image &image, bool asPNG) override;
@@ -96,7 +105,8 @@ class EditorTaskRunner
 public:
     virtual ~EditorTaskRunner() = default;
     virtual void start(std::function<void()> job) = 0;
-    virtual void sleepFor(int milliseconds) = 0;
+    // Returns early once `cancelled` is set, so a cancelled job gives its worker back at once.
+    virtual void sleepFor(int milliseconds, const std::atomic_bool &cancelled) = 0;
 };
 
 // The editor's own worker pool; jobs outlive the editor.
@@ -104,7 +114,7 @@ class ThreadPoolTaskRunner final : public EditorTaskRunner
 {
 public:
     void start(std::function<void()> job) override;
-    void sleepFor(int milliseconds) override;
+    void sleepFor(int milliseconds, const std::atomic_bool &cancelled) override;
     // Blocks until every editor job started so far has ended (quit, tests).
     static void waitForAll();
 };

@@ -88,6 +88,9 @@ Rectangle {
                 font.pixelSize: 17
                 font.bold: true
                 color: DloTheme.inkPrimary
+                // Long titles (Russian, Vietnamese) shrink beside the buttons before they elide.
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 12
                 elide: Text.ElideRight
             }
 

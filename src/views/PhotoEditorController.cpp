@@ -55,7 +55,7 @@ void postToUi(QObject *context, std::function<void()> work)
 
 struct PhotoEditorController::RenderSnapshot
 {
-    imagekit::Image source;
+    EditorSourcePhoto source;
     QString imageID;
     imagekit::Image reusedBase;
     imagekit::Image reusedMask;
@@ -70,6 +70,7 @@ struct PhotoEditorController::RenderSnapshot
     imagekit::Image trimmed;
     imagekit::Image matched;
     imagekit::Image backdropImage;
+    std::optional<StudioSubject> studio;
     QString exportKey;
     QString cutoutKey;
     QString backdropKey;
@@ -84,6 +85,7 @@ struct PhotoEditorController::RenderResult
     imagekit::Image trimmed;
     imagekit::Image matched;
     imagekit::Image backdropImage;
+    std::optional<StudioSubject> studio;
     imagekit::Image before;
     imagekit::Image preview;
     QString exportKey;
@@ -95,7 +97,7 @@ struct PhotoEditorController::ExportInputs
 {
     QString exportKey;
     QString imageID;
-    imagekit::Image rawBase;
+    EditorSourcePhoto rawBase;
     bool useBackdrop = false;
     DloRecipe recipe;
     QList<QPointF> spots;
@@ -223,7 +225,7 @@ QString PhotoEditorController::activeEditorSKUDisplayText() const
     return ProductCodeFormatter::format(config.codeTemplate, config.nextSequence).display;
 }
 
-imagekit::Image PhotoEditorController::sourceImage() const
+EditorSourcePhoto PhotoEditorController::sourceImage() const
 {
     if (!m_store)
         return {};
@@ -237,7 +239,7 @@ imagekit::Image PhotoEditorController::sourceImage() const
         image = sampleAsset(m_store->currentEditingAssetName());
     if (image.isNull())
         image = sampleAsset(QStringLiteral("SampleHandbag"));
-    m_sourceCache = image.isNull() ? imagekit::Image() : imagekit::Image(image);
+    m_sourceCache = EditorSourcePhoto(image);
     m_sourceCacheTag = tag;
     return m_sourceCache;
 }
@@ -260,7 +262,7 @@ QImage PhotoEditorController::beforeImage() const
     if (!m_beforePreviewImage.isNull())
         return m_beforePreviewImage.bitmap();
     if (m_holdingOriginal && m_store)
-        return PhotoExporter::crop(sourceImage(), m_store->aspectRatio()).bitmap();
+        return PhotoExporter::crop(sourceImage().image(), m_store->aspectRatio()).bitmap();
     return sourceImage().bitmap();
 }
 
@@ -518,6 +520,7 @@ void PhotoEditorController::onImageIDChanged()
     m_cachedTrimmedCutout = {};
     m_cachedHarmonizedCutout = {};
     m_cachedCutoutFingerprint.clear();
+    m_cachedStudio.reset();
     m_cachedBackdropPreview = {};
     m_cachedBackdropFingerprint.clear();
     m_interactingCutout = false;
@@ -652,13 +655,13 @@ void PhotoEditorController::tapCutout(qreal x, qreal y)
         point = cardPointToPhoto(point, sourceImage().pointSize(), m_store->aspectRatio());
     }
     const CutoutMaskSession session = *m_session;
-    const imagekit::Image source = sourceImage();
+    const EditorSourcePhoto source = sourceImage();
     const QString imageID = m_store->currentEditingImageID();
     const int generation = ++m_toggleGeneration;
     auto engine = m_engine;
     QPointer<PhotoEditorController> self(this);
     m_runner->start([engine, session, source, point, imageID, generation, self] {
-        auto result = engine->toggleInstance(point, session, source);
+        auto result = engine->toggleInstance(point, session, source.image());
         if (!result || !self)
             return;
         postToUi(self.data(), [self, result, imageID, generation] {
@@ -769,7 +772,7 @@ void PhotoEditorController::cancel(Token &token)
     token = std::make_shared<std::atomic_bool>(false);
 }
 
-void PhotoEditorController::startMaskJob(const QString &imageID, const imagekit::Image &source)
+void PhotoEditorController::startMaskJob(const QString &imageID, const EditorSourcePhoto &source)
 {
     if (m_maskJobImageID == imageID && m_maskJob.valid())
         return;
@@ -781,7 +784,7 @@ void PhotoEditorController::startMaskJob(const QString &imageID, const imagekit:
     auto engine = m_engine;
     QPointer<PhotoEditorController> self(this);
     m_runner->start([engine, promise, source, imageID, self] {
-        auto session = engine->createMaskSession(source, true, std::nullopt);
+        auto session = engine->createMaskSession(source.image(), true, std::nullopt);
         promise->set_value(session);
         if (!self)
             return;
@@ -824,6 +827,7 @@ void PhotoEditorController::scheduleRender()
     if (m_cachedCutoutFingerprint == snap.cutoutKey) {
         snap.trimmed = m_cachedTrimmedCutout;
         snap.matched = m_cachedHarmonizedCutout;
+        snap.studio = m_cachedStudio;
     }
     if (m_cachedBackdropFingerprint == snap.backdropKey)
         snap.backdropImage = m_cachedBackdropPreview;
@@ -856,13 +860,13 @@ PhotoEditorController::RenderResult PhotoEditorController::runRender(EditorImagi
     out.exportKey = snap.exportKey;
     out.cutoutKey = snap.cutoutKey;
     out.backdropKey = snap.backdropKey;
-    runner.sleepFor(kRenderSettleMs);
+    runner.sleepFor(kRenderSettleMs, *token);
     if (isCancelled(token))
         return out;
 
     imagekit::Image base = snap.reusedBase;
     if (base.isNull()) {
-        base = engine.downscale(snap.source, kPreviewBaseEdge);
+        base = engine.downscale(snap.source.image(), kPreviewBaseEdge);
         if (editor) {
             const QString id = snap.imageID;
             postToUi(editor.data(), [editor, base, id] {
@@ -894,6 +898,7 @@ PhotoEditorController::RenderResult PhotoEditorController::runRender(EditorImagi
             return out;
         const QSize canvas = compositeCanvasSize(kPreviewCanvasLong, snap.aspect);
         imagekit::Image trimmed = snap.trimmed, matched = snap.matched, backdrop = snap.backdropImage;
+        std::optional<StudioSubject> studio = snap.studio;
         const bool transparent = snap.backdrop.sourceType == BackdropSourceType::transparentPNG;
         auto drawBackdrop = [&](double *warmth) {
             imagekit::Image image;
@@ -924,6 +929,7 @@ PhotoEditorController::RenderResult PhotoEditorController::runRender(EditorImagi
             if (backdrop.isNull())
                 backdrop = drawBackdrop(nullptr);
         } else {
+            studio.reset();
             const imagekit::Image mask = session ? imagekit::Image(session->rawMaskCG) : imagekit::Image();
             const imagekit::Image graded = grade(base, mask);
             const CutoutMaskSession *sp = session ? &*session : nullptr;
@@ -935,8 +941,12 @@ PhotoEditorController::RenderResult PhotoEditorController::runRender(EditorImagi
                                   : engine.lightMatch(trimmed, warmth,
                                                       std::clamp(snap.backdrop.lightMatch / 100.0, 0.0, 1.0));
         }
-        out.preview = engine.composite(base, trimmed, session ? &*session : nullptr, snap.backdrop,
-                                       snap.customBackdrop, canvas);
+        // A moved or rescaled subject reuses everything but the drawing.
+        if (!studio)
+            studio = engine.prepareStudio(base, trimmed, session ? &*session : nullptr, snap.backdrop,
+                                          snap.customBackdrop, canvas, backdrop, matched);
+        out.preview = engine.composite(*studio, snap.backdrop);
+        out.studio = studio;
         out.usedSession = session;
         out.trimmed = trimmed;
         out.matched = matched;
@@ -955,6 +965,7 @@ PhotoEditorController::RenderResult PhotoEditorController::runRender(EditorImagi
         out.trimmed = snap.trimmed;
         out.matched = snap.matched;
         out.backdropImage = snap.backdropImage;
+        out.studio = snap.studio;
     }
     out.before = engine.crop(base, snap.aspect);
     out.complete = !isCancelled(token);
@@ -976,6 +987,7 @@ void PhotoEditorController::handBack(const Token &token, const RenderResult &r)
         m_cachedTrimmedCutout = r.trimmed;
         m_cachedHarmonizedCutout = r.matched;
         m_cachedCutoutFingerprint = r.cutoutKey;
+        m_cachedStudio = r.studio;
     }
     if (!r.backdropImage.isNull()) {
         m_cachedBackdropPreview = r.backdropImage;
@@ -1022,7 +1034,7 @@ PhotoEditorController::ExportInputs PhotoEditorController::exportInputs() const
 imagekit::Image PhotoEditorController::fullSizeRender(EditorImagingEngine &engine, const ExportInputs &in,
                                                       const Token &token)
 {
-    const imagekit::Image reduced = engine.downscale(in.rawBase, kExportBaseEdge);
+    const imagekit::Image reduced = engine.downscale(in.rawBase.image(), kExportBaseEdge);
     if (token && isCancelled(token))
         return {};
     if (in.useBackdrop) {
@@ -1032,8 +1044,10 @@ imagekit::Image PhotoEditorController::fullSizeRender(EditorImagingEngine &engin
         imagekit::Image graded = engine.renderGradedStill(reduced, in.recipe, mask);
         if (!in.spots.isEmpty())
             graded = engine.heal(graded, in.spots);
-        return engine.composite(graded, {}, session ? &*session : nullptr, in.bgConfig, in.customBg,
-                                compositeCanvasSize(kExportCanvasLong, in.aspect));
+        const StudioSubject studio = engine.prepareStudio(graded, {}, session ? &*session : nullptr, in.bgConfig,
+                                                          in.customBg, compositeCanvasSize(kExportCanvasLong, in.aspect),
+                                                          {}, {});
+        return engine.composite(studio, in.bgConfig);
     }
     imagekit::Image graded = engine.renderGradedStill(reduced, in.recipe, in.protectionMask);
     if (!in.spots.isEmpty())
@@ -1049,7 +1063,7 @@ void PhotoEditorController::scheduleExportPrewarm(const ExportInputs &inputs)
     auto runner = m_runner;
     QPointer<PhotoEditorController> self(this);
     m_runner->start([engine, runner, inputs, token, self] {
-        runner->sleepFor(kPrewarmSettleMs);
+        runner->sleepFor(kPrewarmSettleMs, *token);
         if (isCancelled(token))
             return;
         const imagekit::Image image = fullSizeRender(*engine, inputs, token);
@@ -1116,7 +1130,7 @@ void PhotoEditorController::saveEditedPhoto()
             recordID = engine->saveRecord(annotationID.value_or(QUuid::createUuid().toString(QUuid::WithoutBraces)),
                                           outcome.assetID, code ? code->rawCode : QString(),
                                           code ? code->display : QString(), layers, engine->downscale(image, 480),
-                                          in.rawBase, Dlo::rawValue(in.aspect), in.recipe.presetId);
+                                          in.rawBase.image(), Dlo::rawValue(in.aspect), in.recipe.presetId);
         }
         QObject *context = store ? static_cast<QObject *>(store.data()) : nullptr;
         if (!context)

@@ -3,6 +3,7 @@
 #include "models/AppStateStore.h"
 #include "views/EditorImagingEngine.h"
 #include "views/EditorRenderKeys.h"
+#include "views/EditorSourcePhoto.h"
 #include "views/TextArtCanvasController.h"
 
 #include <QImage>
@@ -116,7 +117,7 @@ public:
     bool snapToCenter() const;
 
     // The photo being edited: the store's image, else the named sample, else "SampleHandbag".
-    imagekit::Image sourceImage() const;
+    EditorSourcePhoto sourceImage() const;
     const QList<TextArtLayer> &textLayers() const { return m_textLayers; }
     void setTextLayers(const QList<TextArtLayer> &layers);
     const std::optional<CutoutMaskSession> &previewMaskSession() const { return m_session; }
@@ -187,7 +188,7 @@ private:
     void connectStore();
     void onImageIDChanged();
     void scheduleRender();
-    void startMaskJob(const QString &imageID, const imagekit::Image &source);
+    void startMaskJob(const QString &imageID, const EditorSourcePhoto &source);
     void handBack(const Token &token, const RenderResult &result);
     void scheduleExportPrewarm(const ExportInputs &inputs);
     ExportInputs exportInputs() const;
@@ -232,6 +233,8 @@ private:
     imagekit::Image m_cachedTrimmedCutout;
     imagekit::Image m_cachedHarmonizedCutout;
     QString m_cachedCutoutFingerprint;
+    // The composite's placement-free layers, valid with the two cut-outs.
+    std::optional<StudioSubject> m_cachedStudio;
     imagekit::Image m_cachedBackdropPreview;
     QString m_cachedBackdropFingerprint;
     bool m_snappedX = false;
@@ -253,6 +256,6 @@ private:
     std::shared_future<std::optional<CutoutMaskSession>> m_maskJob;
     int m_toggleGeneration = 0;
     // The source photo, made once per photo identity.
-    mutable imagekit::Image m_sourceCache;
+    mutable EditorSourcePhoto m_sourceCache;
     mutable QString m_sourceCacheTag;
 };

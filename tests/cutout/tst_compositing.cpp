@@ -6,6 +6,7 @@
 #include "platform/SubjectSegmenter.h"
 #include "services/ProductCutoutCompositor.h"
 
+#include <QPainter>
 #include <QtTest>
 
 using namespace CutoutFixtures;
@@ -291,6 +292,71 @@ private slots:
         QVERIFY(maxDifference(shaded, bare, QRect(0, 0, 400, 40)) <= 1);
         QVERIFY(colourAt(shaded, subject.center().x(), subject.bottom() + 3).red()
                 < colourAt(bare, subject.center().x(), subject.bottom() + 3).red());
+    }
+
+    // The two-step composite a caller keeps between moves draws exactly what the one-shot call
+    // draws, also placed anew and with the caller's own backdrop and light-matched cut-out.
+    void preparedSubjectPlacesLikeOneShot_data()
+    {
+        QTest::addColumn<int>("source");
+        QTest::addColumn<QString>("preset");
+        QTest::addColumn<bool>("customPhoto");
+        QTest::newRow("marble podium") << int(BackdropSourceType::studioPodium) << "studio_marble_podium" << false;
+        QTest::newRow("sunlit window") << int(BackdropSourceType::studioPodium) << "studio_sunlit_window" << false;
+        QTest::newRow("pure white") << int(BackdropSourceType::pureWhite) << "studio_light_oak" << false;
+        QTest::newRow("custom photo") << int(BackdropSourceType::customPhoto) << "studio_light_oak" << true;
+        QTest::newRow("transparent") << int(BackdropSourceType::transparentPNG) << "studio_light_oak" << false;
+    }
+    void preparedSubjectPlacesLikeOneShot()
+    {
+        QFETCH(int, source);
+        QFETCH(QString, preset);
+        QFETCH(bool, customPhoto);
+        const auto &compositor = ProductCutoutCompositor::shared();
+        // A subject with transparent room around it, so the trim crops.
+        QImage drawn(160, 220, QImage::Format_RGBA8888_Premultiplied);
+        drawn.fill(Qt::transparent);
+        {
+            QPainter p(&drawn);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setBrush(kSubject);
+            p.setPen(Qt::NoPen);
+            p.drawEllipse(QRectF(30, 20, 100, 180));
+        }
+        const Image cutout(drawn);
+        const Image photo = customPhoto ? shapeOn(500, 300, QColor(240, 210, 160), Qt::white, QRectF(0, 0, 80, 300))
+                                        : Image();
+        const QSize canvas(390, 480);
+        BackdropCompositeConfig first;
+        first.sourceType = BackdropSourceType(source);
+        first.presetId = preset;
+        first.lightMatch = 90;
+        BackdropCompositeConfig moved = first;
+        moved.subjectOffsetX = 0.21;
+        moved.subjectOffsetY = -0.08;
+        moved.subjectScale = 1.3;
+        moved.contactShadow = 100;
+        moved.mirrorReflection = 60;
+
+        const ProductCutoutCompositor::StudioSubject prepared =
+            compositor.prepareStudioSubject({}, cutout, nullptr, first, photo, canvas);
+        const Image oneShot = compositor.composite({}, cutout, nullptr, moved, photo, canvas);
+        const Image placed = ProductCutoutCompositor::composite(prepared, moved);
+        QCOMPARE(placed.pixelSize(), oneShot.pixelSize());
+        QCOMPARE(maxDifference(placed, oneShot, placed.bitmap().rect()), 0);
+
+        if (first.sourceType == BackdropSourceType::transparentPNG)
+            return;
+        const StudioBackdropPreset &look = FilterPresetCatalog::backdrop(
+            first.sourceType == BackdropSourceType::pureWhite ? QStringLiteral("studio_pure_white") : preset);
+        const Image backdrop = customPhoto ? ProductCutoutCompositor::aspectFillImage(photo, canvas)
+                                           : Image(StudioBackdropPainter::renderBackdropImage(look, canvas));
+        const double warmth = customPhoto ? ProductCutoutCompositor::estimateWarmthOffset(backdrop)
+                                          : look.warmthKelvinOffset;
+        const Image matched = ProductCutoutCompositor::applyLightAndWarmthMatch(cutout, warmth, 0.9);
+        const Image fromReady = ProductCutoutCompositor::composite(
+            compositor.prepareStudioSubject({}, cutout, nullptr, first, photo, canvas, backdrop, matched), moved);
+        QCOMPARE(maxDifference(fromReady, oneShot, oneShot.bitmap().rect()), 0);
     }
 };
 

@@ -109,11 +109,24 @@ public:
         calls << QStringLiteral("lightMatch");
         return cutout.withScale(1);
     }
-    imagekit::Image composite(const imagekit::Image &, const imagekit::Image &, const CutoutMaskSession *,
-                              const BackdropCompositeConfig &, const imagekit::Image &, QSize canvas) override
+    StudioSubject prepareStudio(const imagekit::Image &, const imagekit::Image &cachedCutout,
+                                const CutoutMaskSession *, const BackdropCompositeConfig &config,
+                                const imagekit::Image &, QSize canvas, const imagekit::Image &backdrop,
+                                const imagekit::Image &matched) override
     {
-        calls << QStringLiteral("composite:%1x%2").arg(canvas.width()).arg(canvas.height());
-        return solidImage(canvas.width() / 10, canvas.height() / 10, Qt::gray);
+        calls << QStringLiteral("prepareStudio:%1x%2").arg(canvas.width()).arg(canvas.height());
+        StudioSubject studio;
+        studio.canvas = canvas;
+        studio.transparent = config.sourceType == BackdropSourceType::transparentPNG;
+        studio.subject = cachedCutout;
+        studio.matched = matched;
+        studio.backdrop = backdrop;
+        return studio;
+    }
+    imagekit::Image composite(const StudioSubject &studio, const BackdropCompositeConfig &) override
+    {
+        calls << QStringLiteral("composite:%1x%2").arg(studio.canvas.width()).arg(studio.canvas.height());
+        return solidImage(studio.canvas.width() / 10, studio.canvas.height() / 10, Qt::gray);
     }
     std::optional<CutoutMaskSession> toggleInstance(QPointF point, const CutoutMaskSession &,
                                                     const imagekit::Image &) override
@@ -146,7 +159,7 @@ public:
     QList<int> sleeps;
 
     void start(std::function<void()> job) override { jobs.push_back(std::move(job)); }
-    void sleepFor(int milliseconds) override { sleeps << milliseconds; }
+    void sleepFor(int milliseconds, const std::atomic_bool &) override { sleeps << milliseconds; }
 
     bool runNext()
     {

@@ -6,9 +6,13 @@
 #include "views/PhotoEditorController.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <thread>
 
 namespace {
 
@@ -96,8 +100,54 @@ private slots:
         m_runner->runAll();
         QCOMPARE(m_engine->count(QStringLiteral("gradePreview")), 0);
         QCOMPARE(m_engine->count(QStringLiteral("extractCutout")), 0);
+        QCOMPARE(m_engine->count(QStringLiteral("prepareStudio:780x780")), 0);
         QCOMPARE(m_engine->count(QStringLiteral("composite:780x780")), 1);
         QVERIFY(!editor.interactingCutout());
+    }
+
+    // A cancelled job's settle pause ends at once, so its worker is free for the next render.
+    void cancelledSleepEndsEarly()
+    {
+        ThreadPoolTaskRunner runner;
+        std::atomic_bool cancelled{false};
+        QElapsedTimer timer;
+        timer.start();
+        std::thread canceller([&] {
+            QThread::msleep(20);
+            cancelled = true;
+        });
+        runner.sleepFor(120000, cancelled);
+        canceller.join();
+        QVERIFY(timer.elapsed() < 60000);
+    }
+
+    // The photo keeps the store's format until a job asks for the engine's; copies share one
+    // conversion, and its size is known before it.
+    void sourcePhotoConvertsOnce()
+    {
+        QImage stored(40, 30, QImage::Format_RGB32);
+        stored.fill(Qt::red);
+        const EditorSourcePhoto photo(stored);
+        const EditorSourcePhoto copy = photo;
+        QCOMPARE(photo.bitmap().format(), QImage::Format_RGB32);
+        QCOMPARE(photo.pointSize(), copy.image().pointSize());
+        QCOMPARE(photo.image().bitmap().format(), QImage::Format_RGBA8888_Premultiplied);
+        QCOMPARE(photo.image().bitmap().cacheKey(), copy.image().bitmap().cacheKey());
+    }
+
+    // A new cut-out is placed from layers made for it, never from the ones kept for the old one.
+    void edgeChangeCutsOutAgain()
+    {
+        open(EditorBottomTab::backdrop);
+        settle();
+        BackdropCompositeConfig config = store().backdropConfig();
+        config.edgeShrink += 0.5;
+        store().setBackdropConfig(config);
+        m_runner->runAll();
+        QCOMPARE(m_engine->count(QStringLiteral("gradePreview")), 1);
+        QCOMPARE(m_engine->count(QStringLiteral("extractCutout")), 1);
+        QCOMPARE(m_engine->count(QStringLiteral("prepareStudio:780x780")), 1);
+        QCOMPARE(m_engine->count(QStringLiteral("composite:780x780")), 1);
     }
 
     void tabSwitchWithCutoutGradesNothing()
@@ -107,6 +157,7 @@ private slots:
         editor.tapTab(EditorBottomTab::logo);
         m_runner->runAll();
         QCOMPARE(m_engine->count(QStringLiteral("gradePreview")), 0);
+        QCOMPARE(m_engine->count(QStringLiteral("prepareStudio:780x780")), 0);
         QCOMPARE(m_engine->count(QStringLiteral("composite:780x780")), 1);
         // The pre-render still matches: nothing full-size is made again.
         QCOMPARE(m_engine->count(QStringLiteral("renderGradedStill")), 0);

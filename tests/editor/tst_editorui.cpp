@@ -49,15 +49,20 @@ class EditorUiTest : public QObject
         QVERIFY2(it && it->isVisible(), qPrintable(name));
         QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(name));
     }
-    void waitForRender()
+    // Until a render has landed in place of the photo that showed when `shown` was read (the
+    // source photo shows until the first one lands) and no mask is being made. The machine is
+    // loaded: generously.
+    void waitForRender(qint64 shown = 0)
     {
         PhotoEditorController *e = editor();
-        QSignalSpy spy(e, &PhotoEditorController::renderHandedBack);
-        QTRY_VERIFY_WITH_TIMEOUT(!e->extractingMask() && (spy.count() > 0 || !e->photoImage().isNull()), 20000);
-        QTest::qWait(400);
-        QTRY_VERIFY_WITH_TIMEOUT(!e->extractingMask(), 20000);
+        const qint64 source = e->sourceImage().bitmap().cacheKey();
+        QTRY_VERIFY_WITH_TIMEOUT(!e->extractingMask() && e->photoImage().cacheKey() != source
+                                     && e->photoImage().cacheKey() != shown,
+                                 60000);
         QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(!e->extractingMask(), 60000);
     }
+    qint64 shownPhoto() const { return editor()->photoImage().cacheKey(); }
     void grab(const QString &name)
     {
         const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/grabs");
@@ -86,6 +91,10 @@ private slots:
         QTest::newRow("phone-en") << QSize(430, 932) << int(DloLanguage::en);
         QTest::newRow("wide-ar") << QSize(1280, 800) << int(DloLanguage::ar);
         QTest::newRow("phone-ar") << QSize(430, 932) << int(DloLanguage::ar);
+        QTest::newRow("wide-vi") << QSize(1280, 800) << int(DloLanguage::vi);
+        QTest::newRow("phone-vi") << QSize(430, 932) << int(DloLanguage::vi);
+        QTest::newRow("wide-ru") << QSize(1280, 800) << int(DloLanguage::ru);
+        QTest::newRow("phone-ru") << QSize(430, 932) << int(DloLanguage::ru);
     }
     void cutoutOnBackdropEveryTab()
     {
@@ -100,9 +109,10 @@ private slots:
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
         grab(tag + QStringLiteral("-backdrop"));
         for (const char *tab : {"autoCrisp", "clean", "filters", "textArt", "logo"}) {
+            const qint64 shown = shownPhoto();
             click(QStringLiteral("editorTab_") + QString::number(int(*Dlo::fromRawValue<EditorBottomTab>(QLatin1String(tab)))));
             QCOMPARE(Dlo::rawValue(editor()->activeTab()), QLatin1String(tab));
-            waitForRender();
+            waitForRender(shown);
             grab(tag + QLatin1Char('-') + QLatin1String(tab));
         }
     }
@@ -123,9 +133,10 @@ private slots:
         click(QStringLiteral("spotCleanChip"));
         QVERIFY(editor()->spotCleanMode());
         const QPoint topLeft = card->mapToScene(QPointF(1, 1)).toPoint();
+        const qint64 shown = shownPhoto();
         QTest::mouseClick(view.get(), Qt::LeftButton, {}, topLeft);
         QCOMPARE(editor()->spotCleanPoints().size(), 1);
-        waitForRender();
+        waitForRender(shown);
         grab(QStringLiteral("wide-en-spotclean"));
         // The hold pill is not on the split tabs.
         QVERIFY(!item(QStringLiteral("holdOriginal"))->isVisible());
@@ -145,7 +156,7 @@ private slots:
         grab(QStringLiteral("phone-en-dragging"));
         QTest::mouseRelease(view.get(), Qt::LeftButton, {}, from + QPoint(72, 0));
         QVERIFY(f->store->backdropConfig().subjectOffsetX > 0.1);
-        QTRY_VERIFY_WITH_TIMEOUT(!editor()->interactingCutout(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor()->interactingCutout(), 60000);
         click(QStringLiteral("resetPosition"));
         QCOMPARE(f->store->backdropConfig().subjectOffsetX, 0.0);
         click(QStringLiteral("editorClose"));
