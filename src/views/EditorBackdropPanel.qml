@@ -157,6 +157,9 @@ Column {
                 font.pixelSize: 10
                 font.weight: tile.selected ? Font.Bold : Font.Medium
                 color: tile.selected ? DloTheme.coralAccent : DloTheme.inkPrimary
+                // Long names shrink before they are cut.
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 8
                 elide: Text.ElideRight
                 maximumLineCount: 1
             }
