@@ -3,7 +3,9 @@
 #include "../store/StoreFixture.h"
 
 #include "data/FilterPresetCatalog.h"
+#include "EditorWindow.h"
 #include "support/QuickItems.h"
+#include "theme/DloTheme.h"
 #include "views/BackdropThumbnailPreloader.h"
 #include "views/PhotoEditorController.h"
 
@@ -22,18 +24,9 @@ class EditorPanelsUiTest : public QObject
 
     void show(QSize size, EditorBottomTab tab, bool rightToLeft = false)
     {
-        view = std::make_unique<QQuickView>();
-        view->engine()->addImportPath(QStringLiteral("qrc:/"));
-        view->setInitialProperties({{QStringLiteral("store"), QVariant::fromValue(f->store.get())},
-                                    {QStringLiteral("initialTab"), int(tab)},
-                                    {QStringLiteral("rightToLeft"), rightToLeft}});
-        view->setResizeMode(QQuickView::SizeRootObjectToView);
-        view->resize(size);
-        view->setSource(QUrl::fromLocalFile(QStringLiteral(RUDIRU_TEST_SOURCE_DIR "/EditorHarness.qml")));
-        QVERIFY2(view->status() == QQuickView::Ready,
-                 qPrintable(view->errors().isEmpty() ? QString() : view->errors().first().toString()));
-        view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QString error;
+        view = showEditor(f->store.get(), size, tab, rightToLeft, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
     QQuickItem *item(const QString &name) const { return QuickItems::findVisible(view->rootObject(), name); }
     PhotoEditorController *editor() const
@@ -45,6 +38,14 @@ class EditorPanelsUiTest : public QObject
         QQuickItem *it = item(name);
         QVERIFY2(it, qPrintable(name));
         QTest::mouseClick(view.get(), Qt::LeftButton, {}, it->mapToScene(QPointF(it->width() / 2, it->height() / 2)).toPoint());
+    }
+    // The colour drawn just inside a card's leading edge, past its border.
+    QColor fillOf(const QString &name)
+    {
+        QQuickItem *it = item(name);
+        const QPoint at = it->mapToScene(QPointF(5, it->height() / 2)).toPoint();
+        const QImage shot = view->grabWindow();
+        return shot.pixelColor(at * shot.devicePixelRatio());
     }
     void waitForPhoto()
     {
@@ -80,8 +81,12 @@ private slots:
         click(QStringLiteral("studioTile_studio_pure_white"));
         QCOMPARE(f->store->backdropConfig().sourceType, BackdropSourceType::studioPodium);
         QCOMPARE(f->store->backdropConfig().presetId, QStringLiteral("studio_pure_white"));
+        // The white tile is a studio backdrop: the podium card is tinted, the white card is not.
+        QTRY_COMPARE(fillOf(QStringLiteral("backdropSource_1")), DloTheme::coralTint());
+        QCOMPARE(fillOf(QStringLiteral("backdropSource_0")), DloTheme::studioCard());
         click(QStringLiteral("backdropSource_0"));
         QCOMPARE(f->store->backdropConfig().sourceType, BackdropSourceType::pureWhite);
+        QTRY_COMPARE(fillOf(QStringLiteral("backdropSource_0")), DloTheme::coralTint());
         click(QStringLiteral("cutoutSwitch"));
         QVERIFY(!editor()->compositeEnabled());
         QCOMPARE(f->store->backdropConfig().sourceType, BackdropSourceType::pureWhite);
