@@ -47,6 +47,18 @@ class EditorPanelsUiTest : public QObject
         const QImage shot = view->grabWindow();
         return shot.pixelColor(at * shot.devicePixelRatio());
     }
+    // The selected card's translucent tint over the screen.
+    static QColor tint()
+    {
+        const QColor fg = DloTheme::coralTint(), bg = DloTheme::studioBg();
+        const double a = fg.alphaF();
+        return QColor::fromRgbF(a * fg.redF() + (1 - a) * bg.redF(), a * fg.greenF() + (1 - a) * bg.greenF(),
+                                a * fg.blueF() + (1 - a) * bg.blueF());
+    }
+    static bool close(QColor a, QColor b)
+    {
+        return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 && std::abs(a.blue() - b.blue()) <= 2;
+    }
     void waitForPhoto()
     {
         QTRY_VERIFY_WITH_TIMEOUT(!editor()->photoImage().isNull() && !editor()->extractingMask(), 30000);
@@ -82,11 +94,11 @@ private slots:
         QCOMPARE(f->store->backdropConfig().sourceType, BackdropSourceType::studioPodium);
         QCOMPARE(f->store->backdropConfig().presetId, QStringLiteral("studio_pure_white"));
         // The white tile is a studio backdrop: the podium card is tinted, the white card is not.
-        QTRY_COMPARE(fillOf(QStringLiteral("backdropSource_1")), DloTheme::coralTint());
-        QCOMPARE(fillOf(QStringLiteral("backdropSource_0")), DloTheme::studioCard());
+        QTRY_VERIFY(close(fillOf(QStringLiteral("backdropSource_1")), tint()));
+        QVERIFY(close(fillOf(QStringLiteral("backdropSource_0")), DloTheme::studioCard()));
         click(QStringLiteral("backdropSource_0"));
         QCOMPARE(f->store->backdropConfig().sourceType, BackdropSourceType::pureWhite);
-        QTRY_COMPARE(fillOf(QStringLiteral("backdropSource_0")), DloTheme::coralTint());
+        QTRY_VERIFY(close(fillOf(QStringLiteral("backdropSource_0")), tint()));
         click(QStringLiteral("cutoutSwitch"));
         QVERIFY(!editor()->compositeEnabled());
         QCOMPARE(f->store->backdropConfig().sourceType, BackdropSourceType::pureWhite);
