@@ -63,6 +63,8 @@ private slots:
         m_editor.reset();
         m_runner->runAll();
         m_fixture.reset();
+        // The cache outlives every editor: the flat test pictures must not reach later windows.
+        StudioThumbnailCache::shared().backdropCache.removeAllObjects();
     }
 
     // The studio row's white tile is a studio backdrop; the white card is another source.
@@ -143,7 +145,9 @@ private slots:
         int paints = 0;
         auto painter = [&paints](const StudioBackdropPreset &, QSize size) {
             ++paints;
-            return QImage(size, QImage::Format_RGB32);
+            QImage image(size, QImage::Format_RGB32);
+            image.fill(Qt::gray);
+            return image;
         };
         auto preloader = std::make_unique<BackdropThumbnailPreloader>(m_runner, painter);
         preloader->preload();
