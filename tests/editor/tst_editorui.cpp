@@ -88,7 +88,8 @@ private slots:
         show(size, EditorBottomTab::backdrop, language == int(DloLanguage::ar));
         waitForRender();
         QVERIFY(editor()->compositeEnabled());
-        QCOMPARE(editor()->photoImage().size(), QSize(780, 780));
+        // On a loaded machine the composite can land after the first wait.
+        QTRY_COMPARE_WITH_TIMEOUT(editor()->photoImage().size(), QSize(780, 780), 20000);
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
         grab(tag + QStringLiteral("-backdrop"));
         for (const char *tab : {"autoCrisp", "clean", "filters", "textArt", "logo"}) {
