@@ -33,6 +33,12 @@ Rectangle {
     }
 
     TextArtCanvasController { id: textArt }
+    TextArtPanelModel {
+        id: textPanel
+        store: screen.store
+        canvas: textArt
+        skuDisplayText: editor.skuDisplayText
+    }
 
     // The panels' models live as long as the editor: the selected hue band and the thumbnails outlive a tab.
     EditorCleanPanelModel { id: cleanPanel; store: screen.store; editor: editor }
@@ -251,7 +257,7 @@ Rectangle {
                 TextArtCanvasOverlay {
                     anchors.fill: parent
                     controller: textArt
-                    visible: !editor.holdingOriginal && textArt.layerModel.count > 0
+                    visible: !editor.holdingOriginal && textPanel.layerCount > 0
                 }
 
                 // 5 split and spot clean
@@ -484,6 +490,14 @@ Rectangle {
                     visible: editor.activeTab === Dlo.EditorBottomTab.filters
                     model: filtersPanel
                 }
+
+                TextArtPanel {
+                    width: parent.width
+                    visible: editor.activeTab === Dlo.EditorBottomTab.textArt
+                    model: textPanel
+                    language: screen.language
+                }
+
                 EditorLogoPanel {
                     width: parent.width
                     visible: editor.activeTab === Dlo.EditorBottomTab.logo
@@ -545,5 +559,12 @@ Rectangle {
                 }
             }
         }
+    }
+
+    TextArtEditorSheets {
+        anchors.fill: parent
+        model: textPanel
+        store: screen.store
+        canvas: textArt
     }
 }
