@@ -20,6 +20,9 @@ const QList<Entry> &table()
         {"aspectratio", 0xE85B},           // aspect_ratio
         {"checkmark.square.fill", 0xE834}, // check_box
         {"square", 0xE835},                // check_box_outline_blank
+        {"cylinder.split.1x2", 0xE8ED},    // view_day
+        {"shadow", 0xE427},                // tonality
+        {"bandage", 0xE3F3},               // healing
         {"number.square", 0xE638},         // confirmation_number
         {"play.fill", 0xE037},             // play_arrow
         {"checkmark.seal.fill", 0xE8E8},   // verified_user

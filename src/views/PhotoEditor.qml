@@ -40,9 +40,17 @@ Rectangle {
         skuDisplayText: editor.skuDisplayText
     }
 
+    // The panels' models live as long as the editor: the selected hue band and the thumbnails outlive a tab.
+    EditorCleanPanelModel { id: cleanPanel; store: screen.store; editor: editor }
+    EditorBackdropPanelModel { id: backdropPanel; store: screen.store; editor: editor }
+    EditorFiltersPanelModel { id: filtersPanel; store: screen.store; editor: editor }
+    EditorLogoPanelModel { id: logoPanel; store: screen.store; editor: editor }
+    BackdropThumbnailPreloader { id: backdropThumbnails; objectName: "backdropThumbnails" }
+
     Component.onCompleted: {
         editor.appear()
         editor.bindTextArt(textArt)
+        backdropThumbnails.preload()
     }
 
     ColumnLayout {
@@ -468,52 +476,22 @@ Rectangle {
                 width: panel.width - 32
                 spacing: 10
 
-                Flow {
+                EditorCleanPanel {
                     width: parent.width
-                    spacing: 8
                     visible: screen.splitTab
-                    EditorChip {
-                        objectName: "spotCleanChip"
-                        text: L10n.t("editor.spotClean", screen.language)
-                        selected: editor.spotCleanMode
-                        onTapped: { DloHaptics.selection(); editor.spotCleanMode = !editor.spotCleanMode }
-                    }
+                    model: cleanPanel
                 }
-
-                Flow {
+                EditorBackdropPanel {
                     width: parent.width
-                    spacing: 8
                     visible: editor.activeTab === Dlo.EditorBottomTab.backdrop
-                    EditorChip {
-                        objectName: "cutoutSwitch"
-                        text: L10n.t("backdrop.enableCutout", screen.language)
-                        selected: editor.compositeEnabled
-                        onTapped: editor.compositeEnabled = !editor.compositeEnabled
-                    }
-                    EditorChip {
-                        objectName: "sourcePureWhite"
-                        text: L10n.t("backdrop.pureWhite", screen.language)
-                        selected: editor.compositeEnabled && editor.backdropSource === Dlo.BackdropSourceType.pureWhite
-                        onTapped: editor.chooseBackdropSource(Dlo.BackdropSourceType.pureWhite)
-                    }
-                    EditorChip {
-                        objectName: "sourceStudio"
-                        text: L10n.t("backdrop.studioPodium", screen.language)
-                        selected: editor.compositeEnabled && editor.backdropSource === Dlo.BackdropSourceType.studioPodium
-                        onTapped: editor.chooseBackdropSource(Dlo.BackdropSourceType.studioPodium)
-                    }
-                    EditorChip {
-                        objectName: "sourceCustom"
-                        text: L10n.t("backdrop.yourPhoto", screen.language)
-                        selected: editor.compositeEnabled && editor.backdropSource === Dlo.BackdropSourceType.customPhoto
-                        onTapped: editor.pickBackdropPhoto()
-                    }
-                    EditorChip {
-                        objectName: "sourcePng"
-                        text: L10n.t("backdrop.png", screen.language)
-                        selected: editor.compositeEnabled && editor.backdropSource === Dlo.BackdropSourceType.transparentPNG
-                        onTapped: editor.chooseBackdropSource(Dlo.BackdropSourceType.transparentPNG)
-                    }
+                    model: backdropPanel
+                    controller: editor
+                    thumbnails: backdropThumbnails
+                }
+                EditorFiltersPanel {
+                    width: parent.width
+                    visible: editor.activeTab === Dlo.EditorBottomTab.filters
+                    model: filtersPanel
                 }
 
                 TextArtPanel {
@@ -523,15 +501,11 @@ Rectangle {
                     language: screen.language
                 }
 
-                Flow {
+                EditorLogoPanel {
                     width: parent.width
-                    spacing: 8
                     visible: editor.activeTab === Dlo.EditorBottomTab.logo
-                    EditorChip {
-                        objectName: "uploadLogo"
-                        text: L10n.t("settings.uploadPNG", screen.language)
-                        onTapped: editor.pickLogo()
-                    }
+                    model: logoPanel
+                    controller: editor
                 }
             }
         }

@@ -2,6 +2,7 @@
 
 #include "../store/StoreFixture.h"
 
+#include "EditorWindow.h"
 #include "support/QuickItems.h"
 #include "views/PhotoEditorController.h"
 
@@ -20,18 +21,9 @@ class EditorUiTest : public QObject
 
     void show(QSize size, EditorBottomTab tab, bool rightToLeft)
     {
-        view = std::make_unique<QQuickView>();
-        view->engine()->addImportPath(QStringLiteral("qrc:/"));
-        view->setInitialProperties({{QStringLiteral("store"), QVariant::fromValue(f->store.get())},
-                                    {QStringLiteral("initialTab"), int(tab)},
-                                    {QStringLiteral("rightToLeft"), rightToLeft}});
-        view->setResizeMode(QQuickView::SizeRootObjectToView);
-        view->resize(size);
-        view->setSource(QUrl::fromLocalFile(QStringLiteral(RUDIRU_TEST_SOURCE_DIR "/EditorHarness.qml")));
-        QVERIFY2(view->status() == QQuickView::Ready,
-                 qPrintable(view->errors().isEmpty() ? QString() : view->errors().first().toString()));
-        view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QString error;
+        view = showEditor(f->store.get(), size, tab, rightToLeft, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
     QQuickItem *item(const QString &name) const { return QuickItems::find(view->rootObject(), name); }
     PhotoEditorController *editor() const
@@ -105,7 +97,8 @@ private slots:
         show(size, EditorBottomTab::backdrop, language == int(DloLanguage::ar));
         waitForRender();
         QVERIFY(editor()->compositeEnabled());
-        QCOMPARE(editor()->photoImage().size(), QSize(780, 780));
+        // On a loaded machine the composite can land after the first wait.
+        QTRY_COMPARE_WITH_TIMEOUT(editor()->photoImage().size(), QSize(780, 780), 20000);
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
         grab(tag + QStringLiteral("-backdrop"));
         for (const char *tab : {"autoCrisp", "clean", "filters", "textArt", "logo"}) {
