@@ -146,6 +146,7 @@ std::span<const L10nEntry> L10nTables::ar()
         {"share.saved", "تم حفظ النسخة"},
         {"share.saveFailed", "تعذّر حفظ النسخة."},
         {"share.openFailed", "لا يوجد تطبيق يمكنه فتحه."},
+        {"batch.exportFailed", "تعذّر التصدير — فشل الحفظ في مكتبة الصور"},
     };
     return entries;
 }

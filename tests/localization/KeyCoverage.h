@@ -316,4 +316,6 @@ inline constexpr KeyCoverage kKeyCoverage[] = {
     {"share.openFailed", 'H'},
     {"settings.privacyLink", 'G'},
     {"settings.termsLink", 'G'},
+    // Batch export
+    {"batch.exportFailed", 'H'},
 };
