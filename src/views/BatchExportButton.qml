@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Rudiru
 
 // The export button: the selection count, or while an export runs its progress over the live
@@ -19,13 +18,31 @@ Rectangle {
     Row {
         anchors.centerIn: parent
         spacing: 8
-        BusyIndicator {
+        // A turning ring: drawn with rectangles, which the software scene graph paints.
+        Item {
+            objectName: "batchExportSpinner"
             visible: button.exporting
-            running: button.exporting
-            width: 24; height: 24
-            scale: 0.85
-            palette.dark: "white"
+            width: 17; height: 17
             anchors.verticalCenter: parent.verticalCenter
+            Rectangle {
+                anchors.fill: parent
+                radius: width / 2
+                color: "transparent"
+                border.width: 2.5
+                border.color: Qt.rgba(1, 1, 1, 0.35)
+            }
+            Rectangle {
+                width: 5; height: 5; radius: 2.5
+                color: "white"
+                x: (parent.width - width) / 2
+                y: 0
+            }
+            RotationAnimator on rotation {
+                running: button.exporting
+                from: 0; to: 360
+                duration: 900
+                loops: Animation.Infinite
+            }
         }
         BatchSymbol {
             visible: !button.exporting
