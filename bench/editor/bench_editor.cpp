@@ -3,6 +3,7 @@
 // pre-render and a save after it. Each case also reports p50/p95 and the longest UI-thread gap
 // a 5 ms heartbeat saw while it ran.
 #include "store/StoreFixture.h"
+#include "support/Heartbeat.h"
 #include "views/PhotoEditorController.h"
 
 #include <QElapsedTimer>
@@ -26,26 +27,6 @@ QImage photo12MP()
     }
     return sample.scaled(4000, 3000, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
-
-// Watches the UI thread while a case runs.
-struct Heartbeat
-{
-    QTimer timer;
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 worst = 0;
-    Heartbeat()
-    {
-        timer.setInterval(5);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            const qint64 now = clock.elapsed();
-            worst = std::max(worst, now - last);
-            last = now;
-        });
-        clock.start();
-        timer.start();
-    }
-};
 
 template <typename Signal>
 double waitFor(PhotoEditorController &editor, Signal signal, const std::function<void()> &start)

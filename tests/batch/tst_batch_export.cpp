@@ -157,8 +157,10 @@ private slots:
         store().setCatalogItems({photoItem("p1", bytes), videoItem("v1", movie), photoItem("p2", bytes),
                                  videoItem("v2", movie), photoItem("p3", bytes)});
         store().setBatchAutoProductCode(true);
+        store().setLanguage(DloLanguage::ar);
         const qint64 first = store().productCodeConfig().nextSequence;
         const BatchExportJob job = BatchExportJob::snapshot(store());
+        QCOMPARE(job.language, DloLanguage::ar); // the stamps are shaped in the store's language
         QCOMPARE(store().productCodeConfig().nextSequence, first + 3);
         QCOMPARE(job.codes.size(), 3);
         QVERIFY(!job.codes.contains("v1") && !job.codes.contains("v2"));
