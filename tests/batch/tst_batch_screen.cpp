@@ -176,7 +176,9 @@ private slots:
         QTest::addColumn<int>("language");
         QTest::addColumn<QString>("name");
         QTest::newRow("phone en") << QSize(430, 932) << int(DloLanguage::en) << "phone_en";
+        QTest::newRow("wide en") << QSize(1280, 800) << int(DloLanguage::en) << "wide_en";
         QTest::newRow("wide ar") << QSize(1280, 800) << int(DloLanguage::ar) << "wide_ar";
+        QTest::newRow("phone ar") << QSize(430, 932) << int(DloLanguage::ar) << "phone_ar";
         QTest::newRow("phone vi") << QSize(430, 932) << int(DloLanguage::vi) << "phone_vi";
     }
     // The click starts the export, the button shows its progress and stays disabled, closing the
