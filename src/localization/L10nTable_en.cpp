@@ -337,6 +337,8 @@ std::span<const L10nEntry> L10nTables::en()
         {"batch.exportFailed", "Unable to export — saving to the Photos library failed"},
         {"settings.privacyLink", "Privacy"},
         {"settings.termsLink", "Terms"},
+        {"capture.sampleNotSavedToast", "No camera: the sample photo was not saved to Photos library"},
+        {"capture.videoNotSavedToast", "The video was not saved to Photos library"},
     };
     return entries;
 }

@@ -336,6 +336,8 @@ std::span<const L10nEntry> L10nTables::vi()
         {"batch.exportFailed", "Chưa thể xuất — lưu vào thư viện ảnh không thành công"},
         {"settings.privacyLink", "Bảo mật"},
         {"settings.termsLink", "Điều khoản"},
+        {"capture.sampleNotSavedToast", "Không có camera: ảnh mẫu không được lưu vào Thư viện Ảnh"},
+        {"capture.videoNotSavedToast", "Video chưa được lưu vào Thư viện Ảnh"},
     };
     return entries;
 }

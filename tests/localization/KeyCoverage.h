@@ -316,6 +316,9 @@ inline constexpr KeyCoverage kKeyCoverage[] = {
     {"share.openFailed", 'H'},
     {"settings.privacyLink", 'G'},
     {"settings.termsLink", 'G'},
+    // Shutter and tabletop
+    {"capture.sampleNotSavedToast", 'H'},
+    {"capture.videoNotSavedToast", 'H'},
     // Batch export
     {"batch.exportFailed", 'H'},
 };
