@@ -4,6 +4,7 @@
 // case also reports p50/p95, the longest UI-thread gap a 5 ms heartbeat saw while it ran and the
 // longest single piece of UI-thread work.
 #include "store/StoreFixture.h"
+#include "support/Heartbeat.h"
 #include "views/PhotoEditorController.h"
 
 #include <QElapsedTimer>
@@ -62,25 +63,10 @@ void timedOnUi(const std::function<void()> &work)
     g_longestUiWork = std::max(g_longestUiWork, timer.elapsed());
 }
 
-// Watches the UI thread while a case runs.
-struct Heartbeat
+// The heartbeat, with the UI-work record started afresh for each case.
+struct UiHeartbeat : Heartbeat
 {
-    QTimer timer;
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 worst = 0;
-    Heartbeat()
-    {
-        g_longestUiWork = 0;
-        timer.setInterval(5);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            const qint64 now = clock.elapsed();
-            worst = std::max(worst, now - last);
-            last = now;
-        });
-        clock.start();
-        timer.start();
-    }
+    UiHeartbeat() { g_longestUiWork = 0; }
 };
 
 template <typename Signal>
@@ -142,7 +128,7 @@ void report(benchmark::State &state, std::vector<double> times, const Heartbeat 
 // Times `edit(step)` (step 1, 2, ...) to its preview hand-back, once per iteration.
 void timeHandBacks(benchmark::State &state, Editor &e, const std::function<void(int)> &edit)
 {
-    Heartbeat beat;
+    UiHeartbeat beat;
     std::vector<double> times;
     int step = 0;
     for (auto _ : state) {
@@ -196,7 +182,7 @@ BENCHMARK(BM_CutoutReExtract)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 void BM_FirstMaskSession(benchmark::State &state)
 {
     Editor e(EditorBottomTab::autoCrisp);
-    Heartbeat beat;
+    UiHeartbeat beat;
     std::vector<double> times;
     for (auto _ : state) {
         timedOnUi([&] { e.fixture.store->setCurrentEditingImageID(QUuid::createUuid().toString()); });
@@ -217,7 +203,7 @@ BENCHMARK(BM_FirstMaskSession)->UseManualTime()->Unit(benchmark::kMillisecond)->
 void preRender(benchmark::State &state, EditorBottomTab tab)
 {
     Editor e(tab);
-    Heartbeat beat;
+    UiHeartbeat beat;
     std::vector<double> times;
     double strength = 40;
     for (auto _ : state) {
@@ -241,7 +227,7 @@ void BM_SaveAfterPreRender(benchmark::State &state)
 {
     Editor e(EditorBottomTab::autoCrisp);
     e.editor->setStampProductCodeOnSave(true);
-    Heartbeat beat;
+    UiHeartbeat beat;
     std::vector<double> times;
     for (auto _ : state) {
         const double ms = waitFor(*e.editor, &PhotoEditorController::saveFinished, [&] { e.editor->saveEditedPhoto(); });

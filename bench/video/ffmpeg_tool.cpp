@@ -3,15 +3,13 @@
 //   default look's colour cube) and prints our time for the same frames through the recorder
 //   (scaled, graded, encoded at 1080x1920 with the same encoder settings, 8 grading threads).
 #include "BenchVideoFrames.h"
+#include "support/CubeFile.h"
 
-#include "data/FilterPresetCatalog.h"
 #include "platform/AppPaths.h"
-#include "services/ColorCubeBuilder.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QTextStream>
 
 #include <cstdio>
 
@@ -37,24 +35,6 @@ bool writeFrames(const QString &path, int count)
     return true;
 }
 
-bool writeCube(const QString &path)
-{
-    const DloRecipe &recipe = DloRecipe::defaultProductRecipe();
-    const imagekit::ColorCube cube = ColorCubeBuilder::build(FilterPresetCatalog::preset(recipe.presetId),
-                                                             recipe.trueColorLock,
-                                                             ColorCubeBuilder::activeBands(recipe.hsl));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
-    QTextStream out(&file);
-    out << "LUT_3D_SIZE " << cube.dimension << "\n";
-    const auto &d = *cube.data;
-    for (std::size_t i = 0; i < d.size(); i += 4)
-        out << QString::number(d[i], 'f', 7) << ' ' << QString::number(d[i + 1], 'f', 7) << ' '
-            << QString::number(d[i + 2], 'f', 7) << "\n";
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -68,7 +48,7 @@ int main(int argc, char **argv)
     const QDir dir(args[2]);
     QDir().mkpath(dir.path());
     const int frames = args[3].toInt();
-    if (frames < 1 || !writeFrames(dir.filePath("frames.nv12"), frames) || !writeCube(dir.filePath("cube.cube")))
+    if (frames < 1 || !writeFrames(dir.filePath("frames.nv12"), frames) || !writeCubeFile(dir.filePath("cube.cube"), DloRecipe::defaultProductRecipe()))
         return 1;
     benchvideo::useThreads(8);
     FakeAppPaths paths(dir.path());

@@ -8,6 +8,7 @@
 #include "services/MotionLevelService.h"
 #include "services/QRRecipeCodec.h"
 #include "services/ResolvedTextArtFont.h"
+#include "views/BatchExportService.h"
 #include "services/TextTemplateStore.h"
 #include "platform/PhotoPicker.h"
 #include "platform/ShareService.h"
@@ -33,9 +34,11 @@ ZezidaVoz::ZezidaVoz(QObject *parent)
       m_state(std::make_unique<AppStateStore>()),
       m_camera(std::make_unique<CameraService>()),
       m_motion(std::make_unique<MotionLevelService>()),
+      m_batchExport(std::make_unique<BatchExportService>(m_state.get())),
       m_picker(std::make_unique<SheetPhotoPicker>()),
       m_share(std::make_unique<SheetShareService>())
 {
+    BatchExportService::setCurrent(m_batchExport.get());
     if (!PhotoPicker::isInstalled()) {
         PhotoPicker::setCurrent(m_picker.get());
         m_installedPicker = true;
@@ -58,6 +61,8 @@ ZezidaVoz::ZezidaVoz(QObject *parent)
 ZezidaVoz::~ZezidaVoz()
 {
     m_engine.reset();
+    // An export still running finishes its items first.
+    m_batchExport.reset();
     // A save still running finishes, so the photo reaches the library before the process ends.
     ThreadPoolTaskRunner::waitForAll();
     if (m_installedPicker)

@@ -16,6 +16,7 @@
 #include <optional>
 
 class AppStateStore;
+class BatchExportService;
 class CameraService;
 class MotionLevelService;
 class QGuiApplication;
@@ -27,7 +28,7 @@ class SheetShareService;
 // of the process (made in that order, before the window), shows the one window with the root
 // view, starts the camera and the motion sensors once the window is up, re-applies the
 // background-music preference to the camera, and applies recipe links opened from outside. Also
-// owns the window's photo picker and share sheets.
+// owns the window's photo picker and share sheets, and the batch export.
 class ZezidaVoz : public QObject
 {
     Q_OBJECT
@@ -58,6 +59,7 @@ public:
     AppStateStore &state() const { return *m_state; }
     CameraService &camera() const { return *m_camera; }
     MotionLevelService &motion() const { return *m_motion; }
+    BatchExportService &batchExport() const { return *m_batchExport; }
 
     // Builds and shows the window around the root view; false when it could not be built.
     bool showWindow();
@@ -90,6 +92,8 @@ private:
     std::unique_ptr<AppStateStore> m_state;
     std::unique_ptr<CameraService> m_camera;
     std::unique_ptr<MotionLevelService> m_motion;
+    // Outlives any screen, so an export goes on after the batch studio closes.
+    std::unique_ptr<BatchExportService> m_batchExport;
     // The window's picker and share sheets; installed as the current ones unless a test has
     // installed its own.
     std::unique_ptr<SheetPhotoPicker> m_picker;

@@ -185,6 +185,7 @@ std::span<const L10nEntry> L10nTables::ar()
         {"slider.lightMatch", "مطابقة الإضاءة"},
         {"capture.sampleNotSavedToast", "لا توجد كاميرا: لم تُحفظ الصورة النموذجية في مكتبة الصور"},
         {"capture.videoNotSavedToast", "لم يُحفظ الفيديو في مكتبة الصور"},
+        {"batch.exportFailed", "تعذّر التصدير — فشل الحفظ في مكتبة الصور"},
     };
     return entries;
 }

@@ -334,6 +334,7 @@ std::span<const L10nEntry> L10nTables::en()
         {"share.saved", "Copy saved"},
         {"share.saveFailed", "The copy could not be saved."},
         {"share.openFailed", "No application could open it."},
+        {"batch.exportFailed", "Unable to export — saving to the Photos library failed"},
         {"settings.privacyLink", "Privacy"},
         {"settings.termsLink", "Terms"},
         {"capture.sampleNotSavedToast", "No camera: the sample photo was not saved to Photos library"},

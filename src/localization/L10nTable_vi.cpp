@@ -333,6 +333,7 @@ std::span<const L10nEntry> L10nTables::vi()
         {"share.saved", "Đã lưu bản sao"},
         {"share.saveFailed", "Không lưu được bản sao."},
         {"share.openFailed", "Không có ứng dụng nào mở được."},
+        {"batch.exportFailed", "Chưa thể xuất — lưu vào thư viện ảnh không thành công"},
         {"settings.privacyLink", "Bảo mật"},
         {"settings.termsLink", "Điều khoản"},
         {"capture.sampleNotSavedToast", "Không có camera: ảnh mẫu không được lưu vào Thư viện Ảnh"},

@@ -1,5 +1,7 @@
 #include "platform/MovieProbe.h"
 
+#include "platform/FFmpegStream.h"
+
 #include <QFile>
 #include <QTransform>
 
@@ -10,7 +12,6 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/display.h>
 #include <libswscale/swscale.h>
 }
 
@@ -53,22 +54,6 @@ QImage toImage(const AVFrame *frame, QSize target)
     return image;
 }
 
-// The display matrix's turn, in whole quarter turns clockwise.
-int quarterTurns(const AVStream *stream)
-{
-    const AVPacketSideData *side = nullptr;
-    for (int i = 0; i < stream->nb_side_data; ++i)
-        if (stream->side_data[i].type == AV_PKT_DATA_DISPLAYMATRIX && stream->side_data[i].size >= 9 * 4)
-            side = &stream->side_data[i];
-    if (!side)
-        return 0;
-    const double degrees = av_display_rotation_get(reinterpret_cast<const int32_t *>(side->data));
-    if (!std::isfinite(degrees))
-        return 0;
-    // The matrix turns counter-clockwise; the picture is shown turned the other way.
-    return ((int(std::lround(-degrees / 90.0)) % 4) + 4) % 4;
-}
-
 } // namespace
 
 namespace MovieProbe {
@@ -106,7 +91,7 @@ QImage posterFrame(const QString &path, QSize maxSize)
     std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
     if (!packet || !frame)
         return {};
-    const int turns = quarterTurns(movie->streams[stream]);
+    const int turns = FFmpegStream::quarterTurns(movie->streams[stream]);
     auto finish = [&]() -> QImage {
         if (frame->width < 1 || frame->height < 1)
             return {};

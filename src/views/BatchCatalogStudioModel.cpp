@@ -51,7 +51,14 @@ void mergeIntoCatalog(AppStateStore &store, const PickedMediaImporter::Result &r
 
 } // namespace
 
-BatchCatalogStudioModel::BatchCatalogStudioModel(QObject *parent) : QObject(parent) {}
+BatchCatalogStudioModel::BatchCatalogStudioModel(QObject *parent)
+    : QObject(parent), m_export(BatchExportService::current())
+{
+    if (m_export) {
+        connect(m_export, &BatchExportService::exportingChanged, this, &BatchCatalogStudioModel::exportChanged);
+        connect(m_export, &BatchExportService::progressChanged, this, &BatchCatalogStudioModel::exportChanged);
+    }
+}
 
 BatchCatalogStudioModel::~BatchCatalogStudioModel()
 {
@@ -384,6 +391,22 @@ void BatchCatalogStudioModel::editTile(const QString &id)
             store->setEditorTab(EditorBottomTab::clean);
             store->setActiveSheet(DloActiveSheet::photoEditor(EditorBottomTab::clean));
         });
+}
+
+bool BatchCatalogStudioModel::isExporting() const
+{
+    return m_export && m_export->isExporting();
+}
+
+int BatchCatalogStudioModel::exportProgress() const
+{
+    return m_export ? m_export->exportProgress() : 0;
+}
+
+void BatchCatalogStudioModel::exportSelectedItems()
+{
+    if (m_export)
+        m_export->exportSelectedItems();
 }
 
 void BatchCatalogStudioModel::pickMedia()

@@ -3,6 +3,7 @@
 #include "models/AppStateStore.h"
 #include "models/DloEnums.h"
 #include "platform/PhotoPicker.h"
+#include "views/BatchExportService.h"
 #include "views/PickedMediaImporter.h"
 
 #include <QHash>
@@ -56,6 +57,9 @@ class BatchCatalogStudioModel : public QObject
     Q_PROPERTY(int activePill READ activePill NOTIFY settingsChanged)
     Q_PROPERTY(int aspectIndex READ aspectIndex NOTIFY settingsChanged)
     Q_PROPERTY(QStringList aspectLabelKeys READ aspectLabelKeys CONSTANT)
+    // The application's export, which outlives this screen.
+    Q_PROPERTY(bool isExporting READ isExporting NOTIFY exportChanged)
+    Q_PROPERTY(int exportProgress READ exportProgress NOTIFY exportChanged)
 
 public:
     static constexpr int kMaxPickCount = 50;
@@ -117,6 +121,10 @@ public:
     Q_INVOKABLE void setAutoProductCode(bool on);
     Q_INVOKABLE void setShopLogo(bool on);
     Q_INVOKABLE void shareQR();
+    bool isExporting() const;
+    int exportProgress() const;
+    // Exports the selection in the background; ignored while an export runs.
+    Q_INVOKABLE void exportSelectedItems();
 
     // The focused item graded, on the 720 px backdrop canvas when `backdrop` is on; no value when
     // cancelled, a null image when the item has no picture. Decodes and renders: off the UI thread.
@@ -138,6 +146,7 @@ signals:
     void previewKeyChanged();
     void qrImageChanged();
     void settingsChanged();
+    void exportChanged();
 
 private:
     void onCatalogChanged();
@@ -150,6 +159,7 @@ private:
 
     QPointer<AppStateStore> m_store;
     QPointer<RootViewModel> m_router;
+    QPointer<BatchExportService> m_export;
     qreal m_layoutWidth = 0;
     QString m_focusedItemId;
     QString m_lastPreviewKey;

@@ -136,6 +136,7 @@ Rectangle {
             visible: deck.showExportCTA
             Layout.fillWidth: true
             store: deck.store
+            model: deck.model
         }
     }
 }

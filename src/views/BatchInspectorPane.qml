@@ -141,6 +141,7 @@ Rectangle {
         BatchExportButton {
             Layout.fillWidth: true
             store: pane.store
+            model: pane.model
         }
     }
 }

@@ -6,6 +6,8 @@
 #include "platform/PhotoPicker.h"
 #include "theme/DloTheme.h"
 #include "views/BatchCatalogStudioModel.h"
+#include "views/BatchExportService.h"
+#include "localization/L10n.h"
 
 #include <QDir>
 #include <QQuickItem>
@@ -173,6 +175,48 @@ private slots:
 
         click("batchClose");
         QTRY_VERIFY(!f->state().activeSheet());
+    }
+
+    void exportButtonRunsTheExport_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("phone en") << QSize(430, 932) << int(DloLanguage::en) << "phone_en";
+        QTest::newRow("wide en") << QSize(1280, 800) << int(DloLanguage::en) << "wide_en";
+        QTest::newRow("wide ar") << QSize(1280, 800) << int(DloLanguage::ar) << "wide_ar";
+        QTest::newRow("phone ar") << QSize(430, 932) << int(DloLanguage::ar) << "phone_ar";
+        QTest::newRow("phone vi") << QSize(430, 932) << int(DloLanguage::vi) << "phone_vi";
+    }
+    // The click starts the export, the button shows its progress and stays disabled, closing the
+    // screen does not stop it, and the closing toast arrives over the camera screen.
+    void exportButtonRunsTheExport()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, language);
+        QFETCH(QString, name);
+        open(size, DloLanguage(language));
+        click("batchTrySamples");
+        QTRY_VERIFY(item("batchTile_5"));
+        QCOMPARE(item("batchExportLabel")->property("text").toString(),
+                 L10n::tf("batch.exportAll", DloLanguage(language), 6));
+        click("batchExportButton");
+        BatchExportService &exporter = f->app->batchExport();
+        QVERIFY(exporter.isExporting());
+        QTRY_VERIFY(item("batchExportLabel")->property("text").toString().endsWith(QStringLiteral(" / 6")));
+        const QImage shot = window->grabWindow();
+        QVERIFY(shot.save(shotPath("export_" + name)));
+        click("batchExportButton"); // ignored while it runs
+        click("batchClose");
+        QTRY_VERIFY(!f->state().activeSheet());
+        exporter.waitForExport();
+        QVERIFY(!exporter.isExporting());
+        QCOMPARE(exporter.exportProgress(), 6);
+        QCOMPARE(f->library.fetchNewestAssets(0).size(), 6);
+        QCOMPARE(f->state().toastMessage(),
+                 std::optional<QString>(L10n::tf("batch.exportDone", DloLanguage(language), 6)));
+        QTest::qWait(300);
+        QVERIFY(window->grabWindow().save(shotPath("export_" + name + "_toast")));
     }
 };
 

@@ -320,4 +320,6 @@ inline constexpr KeyCoverage kKeyCoverage[] = {
     // Shutter and tabletop
     {"capture.sampleNotSavedToast", 'H'},
     {"capture.videoNotSavedToast", 'H'},
+    // Batch export
+    {"batch.exportFailed", 'H'},
 };

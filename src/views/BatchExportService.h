@@ -1,0 +1,120 @@
+#pragma once
+
+#include "models/AssignedProductCode.h"
+#include "models/BackdropCompositeConfig.h"
+#include "models/CatalogMediaItem.h"
+#include "models/DloEnums.h"
+#include "models/DloRecipe.h"
+#include "models/ProductCodeConfig.h"
+#include "models/ShopWatermarkConfig.h"
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QThreadPool>
+#include <QtQml/qqmlregistration.h>
+
+class AppStateStore;
+class PhotoLibrary;
+class PhotoMetadataDatabase;
+
+// Everything one export works from, fixed when it starts: later changes to the catalogue, the
+// selection or the settings do not reach it.
+struct BatchExportJob
+{
+    QList<CatalogMediaItem> items;            // the selection, in catalogue order
+    QHash<QString, QImage> recentCaptures;    // full-size captures of those items, by item id
+    DloRecipe recipe;
+    DloAspectRatio aspectRatio = DloAspectRatio::fourToFive;
+    ShopWatermarkConfig shopWatermark;
+    bool applyBackdrop = false;
+    bool autoProductCode = false;
+    ProductCodeConfig productCodeConfig;
+    BackdropCompositeConfig backdropConfig;
+    QImage customBackdrop;
+    QHash<QString, AssignedProductCode> codes; // by item id; photos only, and only with the code switch
+    DloLanguage language = DloLanguage::en;    // stamps are shaped in it
+
+    // The store's selection and settings, read in that order, then one product code taken for
+    // every selected photo (spent whether or not the photo later saves). UI thread.
+    static BatchExportJob snapshot(AppStateStore &store);
+};
+
+// How the items of one export ended.
+struct BatchExportTally
+{
+    int saved = 0;
+    bool permissionDenied = false; // a save was refused for want of library access
+};
+
+// Exports catalogue items to the photo library, strictly one after another, on one background
+// thread: photos graded at full quality, optionally cut out onto the studio backdrop, cropped,
+// stamped, saved and (with a code) indexed; videos graded frame by frame with their sound. Owned
+// by the application, so an export goes on when the batch screen closes; screens follow it
+// through the signals. One export at a time: another is refused while one runs.
+//
+// Threads: 1. start, the progress and the closing steps (count refresh, haptic, toast) run on
+// the UI thread; 2. the loop runs on this object's one-thread pool; 3. progress hops back queued.
+// The destructor waits for a running export.
+class BatchExportService : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by the application")
+    Q_PROPERTY(bool isExporting READ isExporting NOTIFY exportingChanged)
+    // Items of the running (else the last) export saved so far.
+    Q_PROPERTY(int exportProgress READ exportProgress NOTIFY progressChanged)
+
+public:
+    static constexpr int kExportLongEdge = 2400;
+
+    // `library` and `index` default to the current photo library and the shared index.
+    explicit BatchExportService(AppStateStore *store, PhotoLibrary *library = nullptr,
+                                PhotoMetadataDatabase *index = nullptr, QObject *parent = nullptr);
+    ~BatchExportService() override;
+
+    bool isExporting() const { return m_exporting; }
+    int exportProgress() const { return m_progress; }
+
+    // Snapshots the store's selection and starts. False, with nothing taken, when nothing is
+    // selected or an export is running.
+    bool exportSelectedItems();
+    // Runs a prepared job; false when an export is running or the job has no items.
+    bool start(BatchExportJob job);
+
+    // The composite canvas of an aspect ratio: the long edge 2400, the other at least 64.
+    static QSize exportCanvas(DloAspectRatio aspect);
+    // The toast when nothing was saved: the permission request, or that saving failed.
+    static QString nothingSavedText(DloLanguage language, bool permissionDenied);
+
+    // The application's service; nullptr when none is installed.
+    static BatchExportService *current();
+    static void setCurrent(BatchExportService *service);
+
+    // Blocks until a running export's loop ends, then delivers its closing steps (tests).
+    void waitForExport();
+
+signals:
+    void exportingChanged();
+    void progressChanged();
+    // After the closing steps, with the number of items saved.
+    void finished(int savedCount);
+
+private:
+    BatchExportTally run(const BatchExportJob &job);
+    // One photo: false when it could not be loaded (then nothing is published for it).
+    bool exportPhoto(const BatchExportJob &job, const CatalogMediaItem &item, BatchExportTally &tally);
+    void publishProgress(int saved);
+    void finish(const BatchExportTally &tally);
+
+    QPointer<AppStateStore> m_store;
+    PhotoLibrary *m_library = nullptr;
+    PhotoMetadataDatabase *m_index = nullptr;
+    bool m_exporting = false;
+    int m_progress = 0;
+    quint64 m_generation = 0;
+    QThreadPool m_pool;
+};
