@@ -22,8 +22,9 @@ function(rudiru_add_test name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   rudiru_warnings(${name})
   add_test(NAME ${name} COMMAND ${name})
+  # No stack dump on a crash: the debugger it attaches can spin instead of exiting.
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;QT_LOGGING_RULES=qt.qpa.*=false"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;QT_LOGGING_RULES=qt.qpa.*=false;QTEST_DISABLE_STACK_DUMP=1"
     TIMEOUT 600
     LABELS "${ARG_LABELS}")
 endfunction()

@@ -146,6 +146,8 @@ std::span<const L10nEntry> L10nTables::ar()
         {"share.saved", "تم حفظ النسخة"},
         {"share.saveFailed", "تعذّر حفظ النسخة."},
         {"share.openFailed", "لا يوجد تطبيق يمكنه فتحه."},
+        {"capture.sampleNotSavedToast", "لا توجد كاميرا: لم تُحفظ الصورة النموذجية في مكتبة الصور"},
+        {"capture.videoNotSavedToast", "لم يُحفظ الفيديو في مكتبة الصور"},
     };
     return entries;
 }

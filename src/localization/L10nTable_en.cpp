@@ -336,6 +336,8 @@ std::span<const L10nEntry> L10nTables::en()
         {"share.openFailed", "No application could open it."},
         {"settings.privacyLink", "Privacy"},
         {"settings.termsLink", "Terms"},
+        {"capture.sampleNotSavedToast", "No camera: the sample photo was not saved to Photos library"},
+        {"capture.videoNotSavedToast", "The video was not saved to Photos library"},
     };
     return entries;
 }

@@ -335,6 +335,8 @@ std::span<const L10nEntry> L10nTables::vi()
         {"share.openFailed", "Không có ứng dụng nào mở được."},
         {"settings.privacyLink", "Bảo mật"},
         {"settings.termsLink", "Điều khoản"},
+        {"capture.sampleNotSavedToast", "Không có camera: ảnh mẫu không được lưu vào Thư viện Ảnh"},
+        {"capture.videoNotSavedToast", "Video chưa được lưu vào Thư viện Ảnh"},
     };
     return entries;
 }

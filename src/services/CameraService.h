@@ -9,6 +9,7 @@
 #include "platform/imagekit/Image.h"
 #include "services/CapturedPhotoResult.h"
 #include "services/LiveRenderSnapshot.h"
+#include "services/PhotoExporter.h"
 
 #include <QHash>
 #include <QImage>
@@ -78,6 +79,8 @@ public:
 
     // Receives the library identifier of a saved still, on a worker thread.
     using PhotoAssetSavedHandler = std::function<void(const QString &localIdentifier)>;
+    // Receives why a finished still did not reach the library, on a worker thread.
+    using PhotoSaveFailedHandler = std::function<void(const PhotoSaveOutcome &outcome)>;
     // Receives a still's result on the main thread; nothing when the still failed.
     using CaptureCompletion = std::function<void(std::optional<CapturedPhotoResult> result)>;
 
@@ -96,6 +99,7 @@ public:
         imagekit::Orientation lockedPortraitOrientation = imagekit::Orientation::Up;
         PhotoAssetSavedHandler onPhotoAssetSaved;
         CaptureCompletion completion;
+        PhotoSaveFailedHandler onPhotoSaveFailed;
     };
     static constexpr int kFocusIndicatorMs = 2600;
     // Long side of the clean ungraded copy, of the editor base made from the graded photo and of
@@ -148,13 +152,15 @@ public:
     // carries a code or text, and saved to the photo library. `completion` runs once on the main
     // thread, right after `lastCapturedImage` took the new thumbnail; it gets nothing when the
     // still failed. `onPhotoAssetSaved` runs at most once, on a worker, when the finished photo
-    // reached the library (never from the sample photo). Nothing else reports a failure.
+    // reached the library (never from the sample photo); `onPhotoSaveFailed` runs instead, on a
+    // worker, when the library refused it. The result's `savingToLibrary` says whether one of
+    // the two is still to come.
     void capturePhoto(const DloRecipe &recipe, DloAspectRatio aspect, bool silent, DloCaptureResolution resolution,
                       bool saveOriginal, const std::optional<ShopWatermarkConfig> &watermark,
                       const std::optional<AssignedProductCode> &productCode, const ProductCodeConfig &productCodeConfig,
                       const QList<TextArtLayer> &textLayers, DloLanguage language, bool antiFlipLock,
                       imagekit::Orientation lockedPortraitOrientation, PhotoAssetSavedHandler onPhotoAssetSaved,
-                      CaptureCompletion completion);
+                      CaptureCompletion completion, PhotoSaveFailedHandler onPhotoSaveFailed = {});
     // The still size asked of a camera offering `offered` for a budget of `megapixels`: the
     // largest within megapixels + 2.5 million pixels, else the largest offered.
     static std::optional<QSize> photoDimensionsWithinBudget(const QList<QSize> &offered, int megapixels);

@@ -122,11 +122,13 @@ void CameraService::capturePhoto(const DloRecipe &recipe, DloAspectRatio aspect,
                                  const ProductCodeConfig &productCodeConfig, const QList<TextArtLayer> &textLayers,
                                  DloLanguage language, bool antiFlipLock,
                                  imagekit::Orientation lockedPortraitOrientation,
-                                 PhotoAssetSavedHandler onPhotoAssetSaved, CaptureCompletion completion)
+                                 PhotoAssetSavedHandler onPhotoAssetSaved, CaptureCompletion completion,
+                                 PhotoSaveFailedHandler onPhotoSaveFailed)
 {
     auto pending = std::make_shared<PendingCapture>(PendingCapture{
         recipe, aspect, saveOriginal, watermark, productCode, productCodeConfig, textLayers, language, antiFlipLock,
-        lockedPortraitOrientation, std::move(onPhotoAssetSaved), std::move(completion)});
+        lockedPortraitOrientation, std::move(onPhotoAssetSaved), std::move(completion),
+        std::move(onPhotoSaveFailed)});
 
     if (!m_isSimulatorFallback && m_isConfigured) {
         const int megapixels = int(resolution);
@@ -265,12 +267,17 @@ std::optional<CapturedPhotoResult> CameraService::processCapturedPhotoDataOffMai
     result.annotationRecordID = recordIfAnnotated(result, request.recipe, request.aspect);
 
     if (saveFinalToPhotos) {
+        result.savingToLibrary = true;
         QThreadPool::globalInstance()->start([finished = graded, rawData, recordID = result.annotationRecordID,
-                                              onSaved = request.onPhotoAssetSaved] {
+                                              onSaved = request.onPhotoAssetSaved,
+                                              onFailed = request.onPhotoSaveFailed] {
             const PhotoSaveOutcome outcome = PhotoExporter::saveImage(PhotoLibrary::current(), finished, false,
                                                                       PhotoMetadata::fromImageData(rawData));
-            if (!outcome.assetID)
+            if (!outcome.assetID) {
+                if (onFailed)
+                    onFailed(outcome);
                 return;
+            }
             if (recordID)
                 PhotoMetadataDatabase::shared().updatePHAssetID(*recordID, *outcome.assetID);
             if (onSaved)

@@ -23,4 +23,6 @@ struct CapturedPhotoResult
     // The photo-index record, when the still carried a code or text.
     std::optional<QString> annotationRecordID;
     QList<TextArtLayer> textLayers;
+    // The finished photo is on its way to the photo library (false for the sample photo).
+    bool savingToLibrary = false;
 };

@@ -81,12 +81,13 @@ const QList<Entry> &table()
         {"scope", 0xE55C},                 // my_location
         {"arrow.counterclockwise", 0xE042}, // replay
         {"checkmark.seal.fill", 0xE8E8},   // verified
-        {"gearshape", 0xE8B8},             // settings
-        {"flashlight.on.fill", 0xF00A},    // flashlight_on
-        {"flashlight.off.fill", 0xF009},   // flashlight_off
+        {"flashlight.on.fill", 0xE3E7},    // flash_on
+        {"flashlight.off.fill", 0xE3E6},   // flash_off
         {"timer", 0xE425},                 // timer
         {"speaker.slash.fill", 0xE04F},    // volume_off
         {"speaker.wave.2", 0xE050},        // volume_up
+        {"rectangle.split.1x2.fill", 0xE947}, // horizontal_split
+        {"gearshape", 0xE8B8},             // settings
         {"rectangle.split.2x1", 0xE949},   // vertical_split
         {"rectangle.split.1x2", 0xE947},   // horizontal_split
         {"arrow.triangle.2.circlepath.camera", 0xEA38}, // flip_camera_ios

@@ -44,20 +44,14 @@ Item {
             isWideSplitDeck: router.isWideLayout(root.width)
         }
 
-        // Stands in for TabletopProductStudioView.
-        TemporaryScreenPage {
-            objectName: "tabletopView"
+        TabletopProductStudioView {
             anchors.fill: parent
             opacity: root.store.tabletopFlexMode ? 1 : 0
             visible: opacity > 0
             Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
-            language: root.store.language
-            title: L10n.t("tabletop.modeLabel", root.store.language)
-            screenName: "TabletopProductStudioView"
-            cases: router.routeCases
-            toggleText: L10n.t("app.name", root.store.language)
-            onCaseRequested: (routeCase) => router.open(routeCase.kind)
-            onToggleRequested: root.store.tabletopFlexMode = false
+            store: root.store
+            camera: root.camera
+            motion: root.motion
         }
     }
 

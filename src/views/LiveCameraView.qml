@@ -12,14 +12,23 @@ Item {
     property bool isWideSplitDeck: false
     property var zoomSteps: [0.5, 1.0, 1.5, 2.0, 3.0]
     // Seconds left of the self-timer (or null) and the shutter flash.
-    property var activeCountdown: null
-    property bool shutterFlash: false
-    signal shutterTapped()
+    readonly property var activeCountdown: flow.activeCountdown >= 0 ? flow.activeCountdown : null
+    readonly property bool shutterFlash: flow.shutterFlash
 
     readonly property int language: store.language
     readonly property alias model: vm
 
     objectName: "liveCameraView"
+
+    CameraCaptureFlow {
+        id: flow
+        objectName: "cameraCaptureFlow"
+        store: screen.store
+        camera: screen.camera
+        motion: screen.motion
+    }
+    // Leaving the display (the tabletop screen took over) ends a running self-timer.
+    onVisibleChanged: if (!visible) flow.cancelCountdown()
 
     LiveCameraViewModel {
         id: vm
@@ -146,7 +155,7 @@ Item {
                         anchors.leftMargin: 26
                         anchors.rightMargin: 26
                         isRecording: screen.camera.isRecording
-                        onShutterTapped: screen.shutterTapped()
+                        onShutterTapped: flow.handleShutterTap()
                     }
                 }
             }
@@ -342,7 +351,7 @@ Item {
                             darkSurface: false
                             width: parent.width
                             isRecording: screen.camera.isRecording
-                            onShutterTapped: screen.shutterTapped()
+                            onShutterTapped: flow.handleShutterTap()
                         }
                     }
                 }

@@ -60,6 +60,7 @@ void LiveCameraViewModel::setStore(AppStateStore *store)
         disconnect(link);
     m_storeLinks.clear();
     m_store = store;
+    m_quickActions.setStore(store);
     if (store) {
         // Every member the screen shows; the lists are cheap to rebuild.
         const auto relay = [this] { emit changed(); };
@@ -91,6 +92,7 @@ void LiveCameraViewModel::setCamera(CameraService *camera)
         disconnect(link);
     m_cameraLinks.clear();
     m_camera = camera;
+    m_quickActions.setCamera(camera);
     if (camera) {
         const auto relay = [this] { emit changed(); };
         m_cameraLinks.append(connect(camera, &CameraService::cameraPositionChanged, this, relay));
@@ -561,11 +563,20 @@ void LiveCameraViewModel::runQuickAction(Control control)
         m_store->setTabletopFlexMode(true);
         break;
     case Control::torch:
+        m_quickActions.toggleTorch();
+        break;
     case Control::aspectRatio:
+        m_quickActions.cycleAspectRatio();
+        break;
     case Control::timer:
+        m_quickActions.cycleTimer();
+        break;
     case Control::codeStamp:
+        m_quickActions.toggleCameraCodeStamp();
+        break;
     case Control::textTemplate:
-        break; // QUICK_ACTIONS
+        m_quickActions.toggleCameraTemplate();
+        break;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "models/DloEnums.h"
 #include "models/DloRecipe.h"
 #include "services/CameraService.h"
+#include "views/CameraQuickActions.h"
 
 #include <QColor>
 #include <QHash>
@@ -20,8 +21,8 @@
 // The camera screen around the viewfinder: the two layouts' sizes, the top quick bar and the
 // side deck's inspector buttons, the zoom chips, the mode switcher, the bottom bar and the four
 // drop-down panels. Everything it shows is read from the store and the capture service; every
-// control writes back there. The quick actions shared with the tabletop screen and the shutter
-// flow live in their own classes.
+// control writes back there. The quick actions it runs are the ones the tabletop screen shares;
+// the shutter flow is its own object on the screen.
 class LiveCameraViewModel : public QObject
 {
     Q_OBJECT
@@ -189,6 +190,7 @@ private:
 
     QPointer<AppStateStore> m_store;
     QPointer<CameraService> m_camera;
+    CameraQuickActions m_quickActions;
     QList<QMetaObject::Connection> m_storeLinks;
     QList<QMetaObject::Connection> m_cameraLinks;
     QList<double> m_zoomSteps{0.5, 1.0, 1.5, 2.0, 3.0};

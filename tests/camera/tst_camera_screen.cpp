@@ -254,6 +254,31 @@ private slots:
         QCOMPARE(newHaptics(), (QList{HapticFeedback::LightImpact, HapticFeedback::MediumImpact}));
     }
 
+    // The bar and the deck run the shared quick actions: the bar after closing the panel, each
+    // after the button's own light impact.
+    void quickActionsFromBarAndDeck()
+    {
+        store->setAspectRatio(DloAspectRatio::fourToThree);
+        store->setActiveCameraDropdown(CameraTopDropdown::aspectRatio);
+        vm->tapTopControl(Control::aspectRatio);
+        QCOMPARE(store->aspectRatio(), DloAspectRatio::oneToOne);
+        QCOMPARE(store->activeCameraDropdown(), std::nullopt);
+        vm->tapTopControl(Control::timer);
+        QCOMPARE(store->timerOption(), DloTimerOption::three);
+        vm->tapTopControl(Control::torch);
+        QVERIFY(store->torchEnabled());
+
+        store->setActiveCameraDropdown(CameraTopDropdown::timer);
+        markHaptics();
+        vm->tapDeckButton(Control::codeStamp);
+        QVERIFY(store->cameraCodeStampEnabled());
+        QVERIFY(store->toastMessage().has_value());
+        QCOMPARE(newHaptics(), (QList{HapticFeedback::LightImpact, HapticFeedback::Selection}));
+        vm->tapDeckButton(Control::textTemplate);
+        QVERIFY(store->cameraTemplateEnabled());
+        QCOMPARE(store->activeCameraDropdown(), std::optional(CameraTopDropdown::timer));
+    }
+
     // Which top-bar controls glow: the timer and the switches also while their panel is open,
     // the aspect label only then; badges follow the switches.
     void topBarStates()

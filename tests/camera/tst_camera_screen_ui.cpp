@@ -3,6 +3,7 @@
 
 #include "shell/ShellFixture.h"
 
+#include "localization/L10n.h"
 #include "platform/PhotoPicker.h"
 #include "services/CameraService.h"
 #include "views/LiveCameraViewModel.h"
@@ -198,6 +199,27 @@ private slots:
         click(item(QStringLiteral("manageTemplates")));
         QCOMPARE(store().activeCameraDropdown(), std::nullopt);
         QCOMPARE(store().activeSheet(), std::optional(DloActiveSheet::templateManager()));
+    }
+
+    // Top-bar taps run the quick actions; the shutter takes a still of the sample photo, which
+    // lands in the catalogue and on the studio button.
+    void quickActionsAndShutter()
+    {
+        resize({430, 932});
+        store().setAspectRatio(DloAspectRatio::fourToThree);
+        animations->settle();
+        click(control(Control::aspectRatio));
+        QCOMPARE(store().aspectRatio(), DloAspectRatio::oneToOne);
+        QCOMPARE(control(Control::aspectRatio)->property("text").toString(), QStringLiteral("1:1"));
+        click(control(Control::codeStamp));
+        QVERIFY(store().cameraCodeStampEnabled());
+        QCOMPARE(item(QStringLiteral("topControl%1").arg(int(Control::codeStamp)))->property("badge").toString(),
+                 L10n::t(QStringLiteral("sku.shortBadge"), DloLanguage::en));
+
+        const int items = store().catalogItems().size();
+        click(item(QStringLiteral("shutterButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(store().catalogItems().size() == items + 1, 20000);
+        QTRY_VERIFY(!store().lastCapturedThumbnail().isNull());
     }
 
     // The controls under the viewfinder: zoom, mode and the studio and filters buttons.

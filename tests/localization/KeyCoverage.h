@@ -316,4 +316,7 @@ inline constexpr KeyCoverage kKeyCoverage[] = {
     {"share.openFailed", 'H'},
     {"settings.privacyLink", 'G'},
     {"settings.termsLink", 'G'},
+    // Shutter and tabletop
+    {"capture.sampleNotSavedToast", 'H'},
+    {"capture.videoNotSavedToast", 'H'},
 };
