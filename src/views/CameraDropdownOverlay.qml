@@ -32,17 +32,6 @@ Item {
     }
 
     Rectangle {
-        objectName: "dropdownShadow"
-        x: card.x
-        y: card.y + 10
-        width: card.width
-        height: card.height
-        radius: 16
-        color: overlay.palette.shadow
-        opacity: 0.5
-    }
-
-    Rectangle {
         id: card
         objectName: "dropdownPanel"
         anchors.left: parent.left
