@@ -31,6 +31,22 @@ Item {
         }
     }
 
+    // A soft shadow 10 below the card: rings that widen and fade.
+    Repeater {
+        model: 5
+        delegate: Rectangle {
+            required property int index
+            readonly property real spread: 2 + index * 4
+            x: card.x - spread
+            y: card.y + 10 - spread
+            width: card.width + 2 * spread
+            height: card.height + 2 * spread
+            radius: 16 + spread
+            color: overlay.palette.shadow
+            opacity: 0.22 - index * 0.04
+        }
+    }
+
     Rectangle {
         id: card
         objectName: "dropdownPanel"
