@@ -87,11 +87,22 @@ const QList<Entry> &table()
         {"speaker.slash.fill", 0xE04F},    // volume_off
         {"speaker.wave.2", 0xE050},        // volume_up
         {"rectangle.split.1x2.fill", 0xE947}, // horizontal_split
+        // Camera screen
         {"gearshape", 0xE8B8},             // settings
         {"rectangle.split.2x1", 0xE949},   // vertical_split
         {"rectangle.split.1x2", 0xE947},   // horizontal_split
         {"arrow.triangle.2.circlepath.camera", 0xEA38}, // flip_camera_ios
         {"chevron.down", 0xE5CF},          // expand_more
+        // Text-art panel
+        {"checklist", 0xE065},             // playlist_add_check
+        {"rectangle.on.rectangle.slash", 0xE53C}, // layers_clear
+        {"bold", 0xE238},                  // format_bold
+        {"italic", 0xE23F},                // format_italic
+        {"underline", 0xE249},             // format_underlined
+        {"strikethrough", 0xE257},         // strikethrough_s
+        {"text.alignleft", 0xE236},        // format_align_left
+        {"text.aligncenter", 0xE234},      // format_align_center
+        {"text.alignright", 0xE237},       // format_align_right
     };
     return entries;
 }

@@ -33,6 +33,12 @@ Rectangle {
     }
 
     TextArtCanvasController { id: textArt }
+    TextArtPanelModel {
+        id: textPanel
+        store: screen.store
+        canvas: textArt
+        skuDisplayText: editor.skuDisplayText
+    }
 
     Component.onCompleted: {
         editor.appear()
@@ -243,7 +249,7 @@ Rectangle {
                 TextArtCanvasOverlay {
                     anchors.fill: parent
                     controller: textArt
-                    visible: !editor.holdingOriginal && textArt.layerModel.count > 0
+                    visible: !editor.holdingOriginal && textPanel.layerCount > 0
                 }
 
                 // 5 split and spot clean
@@ -507,6 +513,13 @@ Rectangle {
                     }
                 }
 
+                TextArtPanel {
+                    width: parent.width
+                    visible: editor.activeTab === Dlo.EditorBottomTab.textArt
+                    model: textPanel
+                    language: screen.language
+                }
+
                 Flow {
                     width: parent.width
                     spacing: 8
@@ -572,5 +585,12 @@ Rectangle {
                 }
             }
         }
+    }
+
+    TextArtEditorSheets {
+        anchors.fill: parent
+        model: textPanel
+        store: screen.store
+        canvas: textArt
     }
 }

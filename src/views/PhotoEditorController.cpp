@@ -1,4 +1,5 @@
 #include "views/PhotoEditorController.h"
+#include "views/TextArtLayerOperations.h"
 
 #include "data/FilterPresetCatalog.h"
 #include "localization/L10n.h"
@@ -48,24 +49,6 @@ bool isCancelled(const std::shared_ptr<std::atomic_bool> &token)
 void postToUi(QObject *context, std::function<void()> work)
 {
     QMetaObject::invokeMethod(context, std::move(work), Qt::QueuedConnection);
-}
-
-// The first text layer of an editor opened on the text-art tab, in the boutique look.
-TextArtLayer newTextLayer(int layersBefore, DloLanguage language)
-{
-    TextArtLayer layer;
-    layer.text = L10n::t(QStringLiteral("textart.defaultSample"), language);
-    layer.normalizedY = std::clamp(0.44 + 0.08 * (layersBefore % 4), 0.22, 0.78);
-    layer.fontChoice = TextArtFontChoice::geometricClean;
-    layer.backgroundColorHex = QStringLiteral("#1E293B");
-    layer.backgroundOpacity = 0.78;
-    layer.shadowOpacity = 0.28;
-    layer.kerning = 2;
-    layer.isUppercase = true;
-    layer.isBold = true;
-    layer.isCustomUserText = false;
-    layer.activePresetId = QStringLiteral("boutique_minimal");
-    return layer;
 }
 
 } // namespace
@@ -417,7 +400,7 @@ void PhotoEditorController::appear()
         m_customCode.clear();
     }
     if (m_initialTab == EditorBottomTab::textArt && m_textLayers.isEmpty())
-        m_textLayers.append(newTextLayer(0, m_store->language()));
+        m_textLayers.append(TextArtLayerOperations::newTextLayer(0, m_store->language()));
     m_lastImageID = m_store->currentEditingImageID();
     emit textLayersChanged();
     emit imagesChanged();

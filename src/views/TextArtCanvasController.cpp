@@ -49,6 +49,12 @@ void TextArtCanvasController::setLayers(const QList<TextArtLayer> &layers)
     refreshMarksAndBox();
 }
 
+void TextArtCanvasController::editLayers(const QList<TextArtLayer> &layers)
+{
+    m_layers = layers;
+    commitLayers();
+}
+
 void TextArtCanvasController::setSelectedLayerID(const std::optional<QUuid> &id)
 {
     m_selectedID = id;

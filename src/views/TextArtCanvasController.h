@@ -57,6 +57,8 @@ public:
     TextArtLayerListModel *layerModel() { return &m_model; }
     const QList<TextArtLayer> &layers() const { return m_layers; }
     void setLayers(const QList<TextArtLayer> &layers);
+    // A change made beside the canvas (the editor's panel): set, then reported as layersEdited.
+    void editLayers(const QList<TextArtLayer> &layers);
 
     std::optional<QUuid> selectedLayerID() const { return m_selectedID; }
     void setSelectedLayerID(const std::optional<QUuid> &id);
