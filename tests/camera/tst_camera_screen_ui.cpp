@@ -7,6 +7,7 @@
 #include "platform/PhotoPicker.h"
 #include "services/CameraService.h"
 #include "views/LiveCameraViewModel.h"
+#include "views/LiveViewfinderModel.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -269,6 +270,33 @@ private slots:
         QTRY_VERIFY(item(QStringLiteral("photoEditor")));
         QCOMPARE(store().currentEditingImage().size(), photo.size());
         QVERIFY(f->app->camera().previewSuspended());
+    }
+
+    // The dim lies over the whole portrait screen but only over the deck in the wide layout:
+    // a viewfinder pixel darkens in portrait and stays as it was in the wide layout.
+    void dimCoversOnlyTheDeckWhenWide_data() { addSizes(); }
+    void dimCoversOnlyTheDeckWhenWide()
+    {
+        QFETCH(QSize, size);
+        resize(size);
+        QQuickItem *canvas = item(QStringLiteral("liveViewfinderCanvas"));
+        QVERIFY(canvas);
+        // The sample render of the new layout's viewfinder has landed.
+        auto *viewfinder = canvas->property("model").value<LiveViewfinderModel *>();
+        QVERIFY(viewfinder);
+        QTRY_VERIFY_WITH_TIMEOUT(!viewfinder->renderedPreview().isNull(), 20000);
+        viewfinder->waitForRenders();
+        animations->settle();
+        const QPoint probe = sceneRect(canvas).adjusted(0, 0, 0, -40).bottomRight().toPoint() - QPoint(60, 60);
+        const QColor before = window->grabWindow().pixelColor(probe);
+        store().setActiveCameraDropdown(CameraTopDropdown::timer);
+        animations->settle();
+        const QColor after = window->grabWindow().pixelColor(probe);
+        if (size.width() >= 600)
+            QCOMPARE(after, before);
+        else
+            QVERIFY2(after.lightness() < before.lightness() - 10,
+                     qPrintable(QStringLiteral("%1 -> %2").arg(before.name(), after.name())));
     }
 
     // Pictures of both layouts with no panel and each panel, in English, Arabic and Vietnamese.
