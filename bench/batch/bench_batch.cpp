@@ -1,7 +1,6 @@
-#include "services/AutoCrispGradingEngine.h"
-#include "services/ProductCutoutCompositor.h"
 #include "services/QRRecipeCodec.h"
 #include "views/BatchCatalogLoader.h"
+#include "views/BatchCatalogStudioModel.h"
 #include "views/PickedMediaImporter.h"
 
 #include <QBuffer>
@@ -59,13 +58,8 @@ void focusedPreview(benchmark::State &state)
     const bool backdrop = state.range(0) != 0;
     const DloRecipe recipe = DloRecipe::defaultProductRecipe();
     const BackdropCompositeConfig config;
-    for (auto _ : state) {
-        const auto source = BatchCatalogLoader::itemPicture(item, BatchCatalogLoader::kMaxDecodeSide);
-        imagekit::Image result = AutoCrispGradingEngine::shared().renderGradedStill(*source, recipe);
-        if (backdrop)
-            result = ProductCutoutCompositor::shared().composite(result, {}, nullptr, config, {}, QSize(720, 720));
-        benchmark::DoNotOptimize(result);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BatchCatalogStudioModel::renderFocusedPreview(item, recipe, backdrop, config, {}));
 }
 
 void qrCode140(benchmark::State &state)

@@ -135,32 +135,55 @@ inline void midtoneFilmGrain(float &r, float &g, float &b, float noiseGreen, flo
     b = clampf(cb + n, 0.0f, 1.0f);
 }
 
-// The same kernels on four pixels at once, one vector per channel. The
-// renderer's rows run through these; the transcendental functions are
+// The same kernels on four (or eight) pixels at once, one vector per channel.
+// The renderer's rows run through these; the transcendental functions are
 // polynomial approximations (relative error below 1e-6, far under one byte
-// level), and the kernels' early exits become selects.
+// level), and the kernels' early exits become selects. Each lane does the same
+// arithmetic whatever the vector width, so both widths give the same bits.
 namespace lanes {
+
+#if defined(__GNUC__) && !defined(__clang__)
+// Eight-lane values only pass between functions inlined into callers built for AVX2.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 
 typedef float V4 __attribute__((vector_size(16)));
 typedef std::int32_t I4 __attribute__((vector_size(16)));
+typedef float V8 __attribute__((vector_size(32)));
+typedef std::int32_t I8 __attribute__((vector_size(32)));
 
-inline V4 splat(float v) { return V4{} + v; }
+// The lane mask type of a float vector.
+template <class V>
+using MaskOf = decltype(V{} < V{});
+
+template <class V = V4>
+inline V splat(float v) { return V{} + v; }
 // Whether any lane of a comparison result is set.
-inline bool any(I4 m)
+template <class I>
+inline bool any(I m)
 {
-    std::uint64_t lo, hi;
-    std::memcpy(&lo, &m, sizeof lo);
-    std::memcpy(&hi, reinterpret_cast<const char *>(&m) + sizeof lo, sizeof hi);
-    return (lo | hi) != 0;
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < sizeof m; i += sizeof bits) {
+        std::uint64_t part;
+        std::memcpy(&part, reinterpret_cast<const char *>(&m) + i, sizeof part);
+        bits |= part;
+    }
+    return bits != 0;
 }
-inline V4 vmin(V4 a, V4 b) { return b < a ? b : a; }
-inline V4 vmax(V4 a, V4 b) { return a < b ? b : a; }
-inline V4 clamp4(V4 v, float lo, float hi) { return vmin(vmax(v, splat(lo)), splat(hi)); }
-inline V4 luma4(V4 r, V4 g, V4 b) { return 0.2126f * r + 0.7152f * g + 0.0722f * b; }
+template <class V>
+inline V vmin(V a, V b) { return b < a ? b : a; }
+template <class V>
+inline V vmax(V a, V b) { return a < b ? b : a; }
+template <class V>
+inline V clamp4(V v, float lo, float hi) { return vmin(vmax(v, splat<V>(lo)), splat<V>(hi)); }
+template <class V>
+inline V luma4(V r, V g, V b) { return 0.2126f * r + 0.7152f * g + 0.0722f * b; }
 
-inline V4 smoothstep4(float e0, float e1, V4 x)
+template <class V>
+inline V smoothstep4(float e0, float e1, V x)
 {
-    const V4 t = clamp4((x - e0) * (1.0f / (e1 - e0)), 0.0f, 1.0f);
+    const V t = clamp4((x - e0) * (1.0f / (e1 - e0)), 0.0f, 1.0f);
     return t * t * (3.0f - 2.0f * t);
 }
 
@@ -173,16 +196,24 @@ inline V4 sqrt4(V4 v)
 #endif
 }
 
-inline V4 exp2_4(V4 x)
+inline V8 sqrt4(V8 v)
+{
+    const V4 lo = sqrt4(V4(__builtin_shufflevector(v, v, 0, 1, 2, 3)));
+    const V4 hi = sqrt4(V4(__builtin_shufflevector(v, v, 4, 5, 6, 7)));
+    return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+template <class V>
+inline V exp2_4(V x)
 {
     x = clamp4(x, -126.0f, 126.0f);
-    I4 i = __builtin_convertvector(x, I4);
-    V4 fl = __builtin_convertvector(i, V4);
+    MaskOf<V> i = __builtin_convertvector(x, MaskOf<V>);
+    V fl = __builtin_convertvector(i, V);
     i = fl > x ? i - 1 : i; // truncation rounds negatives up
-    fl = __builtin_convertvector(i, V4);
-    const V4 f = x - fl;
+    fl = __builtin_convertvector(i, V);
+    const V f = x - fl;
     // Taylor series of e^(f ln 2), f in 0 ... 1.
-    V4 p = splat(1.5252734e-5f);
+    V p = splat<V>(1.5252734e-5f);
     p = p * f + 1.5403530e-4f;
     p = p * f + 1.3333558e-3f;
     p = p * f + 9.6181291e-3f;
@@ -190,56 +221,58 @@ inline V4 exp2_4(V4 x)
     p = p * f + 2.4022651e-1f;
     p = p * f + 6.9314718e-1f;
     p = p * f + 1.0f;
-    const I4 bits = (i + 127) << 23;
-    V4 scale;
+    const MaskOf<V> bits = (i + 127) << 23;
+    V scale;
     std::memcpy(&scale, &bits, sizeof scale);
     return p * scale;
 }
 
 // For positive, normal x.
-inline V4 log2_4(V4 x)
+template <class V>
+inline V log2_4(V x)
 {
-    I4 bits;
+    MaskOf<V> bits;
     std::memcpy(&bits, &x, sizeof bits);
-    I4 e = ((bits >> 23) & 0xFF) - 127;
-    const I4 mb = (bits & 0x7FFFFF) | 0x3F800000;
-    V4 m;
+    MaskOf<V> e = ((bits >> 23) & 0xFF) - 127;
+    const MaskOf<V> mb = (bits & 0x7FFFFF) | 0x3F800000;
+    V m;
     std::memcpy(&m, &mb, sizeof m);
-    const I4 high = m > 1.41421356f;
+    const MaskOf<V> high = m > 1.41421356f;
     m = high ? m * 0.5f : m;
     e = high ? e + 1 : e;
     // ln m = 2 atanh((m - 1) / (m + 1)), |t| < 0.172.
-    const V4 t = (m - 1.0f) / (m + 1.0f);
-    const V4 t2 = t * t;
-    V4 p = splat(1.0f / 9.0f);
+    const V t = (m - 1.0f) / (m + 1.0f);
+    const V t2 = t * t;
+    V p = splat<V>(1.0f / 9.0f);
     p = p * t2 + 1.0f / 7.0f;
     p = p * t2 + 1.0f / 5.0f;
     p = p * t2 + 1.0f / 3.0f;
     p = p * t2 + 1.0f;
-    return __builtin_convertvector(e, V4) + (2.0f * 1.44269504f) * t * p;
+    return __builtin_convertvector(e, V) + (2.0f * 1.44269504f) * t * p;
 }
 
-inline void headroomShoulder(V4 &r, V4 &g, V4 &b, float knee)
+template <class V>
+inline void headroomShoulder(V &r, V &g, V &b, float knee)
 {
-    r = vmax(r, V4{});
-    g = vmax(g, V4{});
-    b = vmax(b, V4{});
-    const V4 y = luma4(r, g, b);
-    // Most pixels sit below the knee; skip the roll-off when all four do.
-    const I4 high = y > knee;
+    r = vmax(r, V{});
+    g = vmax(g, V{});
+    b = vmax(b, V{});
+    const V y = luma4(r, g, b);
+    // Most pixels sit below the knee; skip the roll-off when every lane does.
+    const MaskOf<V> high = y > knee;
     if (any(high)) {
         const float span = std::max(0.02f, 1.0f - knee);
-        const V4 y2 = knee + span * (1.0f - exp2_4(-(y - knee) / span * 1.44269504f));
-        const V4 f = high ? y2 / vmax(y, splat(0.0001f)) : splat(1.0f);
+        const V y2 = knee + span * (1.0f - exp2_4(-(y - knee) / span * 1.44269504f));
+        const V f = high ? y2 / vmax(y, splat<V>(0.0001f)) : splat<V>(1.0f);
         r *= f;
         g *= f;
         b *= f;
     }
-    const V4 m = vmax(vmax(r, g), b);
-    const I4 over = m > 1.0f;
+    const V m = vmax(vmax(r, g), b);
+    const MaskOf<V> over = m > 1.0f;
     if (any(over)) {
-        const V4 l = luma4(r, g, b);
-        const V4 scale = clamp4((1.0f - l) / vmax(splat(0.0001f), m - l), 0.0f, 1.0f);
+        const V l = luma4(r, g, b);
+        const V scale = clamp4((1.0f - l) / vmax(splat<V>(0.0001f), m - l), 0.0f, 1.0f);
         r = over ? l + (r - l) * scale : r;
         g = over ? l + (g - l) * scale : g;
         b = over ? l + (b - l) * scale : b;
@@ -249,77 +282,83 @@ inline void headroomShoulder(V4 &r, V4 &g, V4 &b, float knee)
     b = clamp4(b, 0.0f, 1.0f);
 }
 
-template <bool hasMask>
-inline void illuminationShadowErase(V4 &r, V4 &g, V4 &b, V4 refR, V4 refG, V4 refB, V4 maskRed,
+template <bool hasMask, class V>
+inline void illuminationShadowErase(V &r, V &g, V &b, V refR, V refG, V refB, V maskRed,
                                     float eraseAmount)
 {
-    const V4 cr = vmax(r, V4{}), cg = vmax(g, V4{}), cb = vmax(b, V4{});
-    const V4 rr = vmax(refR, V4{}), rg = vmax(refG, V4{}), rb = vmax(refB, V4{});
-    const V4 yObs = luma4(cr, cg, cb);
-    const V4 yRef = luma4(rr, rg, rb);
+    const V cr = vmax(r, V{}), cg = vmax(g, V{}), cb = vmax(b, V{});
+    const V rr = vmax(refR, V{}), rg = vmax(refG, V{}), rb = vmax(refB, V{});
+    const V yObs = luma4(cr, cg, cb);
+    const V yRef = luma4(rr, rg, rb);
     r = cr;
     g = cg;
     b = cb;
-    const I4 darker = yRef > yObs;
+    const MaskOf<V> darker = yRef > yObs;
     if (!any(darker))
         return;
-    const V4 deficit = vmax(V4{}, log2_4((yRef + 0.03f) / (yObs + 0.03f))) * 1.55f;
-    const V4 io = 1.0f / vmax(yObs, splat(0.04f)), ir = 1.0f / vmax(yRef, splat(0.04f));
-    const V4 dr = cr * io - rr * ir, dg = cg * io - rg * ir, db = cb * io - rb * ir;
-    const V4 chromaDiff = sqrt4(dr * dr + dg * dg + db * db);
-    const V4 gate = 1.0f - smoothstep4(0.22f, 0.62f, chromaDiff);
-    V4 w;
+    const V deficit = vmax(V{}, log2_4((yRef + 0.03f) / (yObs + 0.03f))) * 1.55f;
+    const V io = 1.0f / vmax(yObs, splat<V>(0.04f)), ir = 1.0f / vmax(yRef, splat<V>(0.04f));
+    const V dr = cr * io - rr * ir, dg = cg * io - rg * ir, db = cb * io - rb * ir;
+    const V chromaDiff = sqrt4(dr * dr + dg * dg + db * db);
+    const V gate = 1.0f - smoothstep4(0.22f, 0.62f, chromaDiff);
+    V w;
     if constexpr (hasMask) {
         w = clamp4(maskRed, 0.0f, 1.0f) * (0.35f + 0.65f * gate) * smoothstep4(0.03f, 0.14f, yObs);
     } else {
-        const V4 mx = vmax(vmax(cr, cg), cb), mn = vmin(vmin(cr, cg), cb);
-        const V4 sat = (mx - mn) / vmax(mx, splat(0.05f));
+        const V mx = vmax(vmax(cr, cg), cb), mn = vmin(vmin(cr, cg), cb);
+        const V sat = (mx - mn) / vmax(mx, splat<V>(0.05f));
         w = gate * smoothstep4(0.10f, 0.25f, yObs) * (1.0f - smoothstep4(0.55f, 0.84f, yObs))
             * (1.0f - smoothstep4(0.14f, 0.34f, sat)) * 0.72f;
     }
-    V4 ev = vmin(deficit, splat(0.85f)) * clampf(eraseAmount, 0.0f, 1.0f) * w;
+    V ev = vmin(deficit, splat<V>(0.85f)) * clampf(eraseAmount, 0.0f, 1.0f) * w;
     // Not darker than the surroundings, or too little: unchanged (ev 0 gives a gain of exactly 1).
-    ev = darker & (deficit > 0.005f) ? ev : V4{};
-    const V4 gain = exp2_4(ev);
+    ev = darker & (deficit > 0.005f) ? ev : V{};
+    const V gain = exp2_4(ev);
     r = cr * gain * (1.0f + 0.028f * ev);
     g = cg * gain * (1.0f + 0.008f * ev);
     b = cb * gain * (1.0f - 0.024f * ev);
 }
 
 // blurLuma: luma of the blurred colour, each channel clamped at 0 first.
-inline void selectiveMidtoneClarity(V4 &r, V4 &g, V4 &b, V4 blurLuma, float strength, float skinProtection)
+template <class V>
+inline void selectiveMidtoneClarity(V &r, V &g, V &b, V blurLuma, float strength, float skinProtection)
 {
-    const V4 cr = vmax(r, V4{}), cg = vmax(g, V4{}), cb = vmax(b, V4{});
-    const V4 y = luma4(cr, cg, cb);
-    const V4 detail = y - blurLuma;
-    const V4 wMid = smoothstep4(0.07f, 0.22f, y) * (1.0f - smoothstep4(0.80f, 0.95f, y));
-    V4 wSkin = splat(1.0f);
-    const V4 rg = cr - cg, rb = cr - cb;
+    const V cr = vmax(r, V{}), cg = vmax(g, V{}), cb = vmax(b, V{});
+    const V y = luma4(cr, cg, cb);
+    const V detail = y - blurLuma;
+    const V wMid = smoothstep4(0.07f, 0.22f, y) * (1.0f - smoothstep4(0.80f, 0.95f, y));
+    V wSkin = splat<V>(1.0f);
+    const V rg = cr - cg, rb = cr - cb;
     // Outside these ranges one factor of isSkin is 0, so the product is too.
-    const I4 maybeSkin = (rg > 0.01f) & (rg < 0.34f) & (rb > 0.04f) & (rb < 0.52f) & (y > 0.22f) & (wMid > 0.0f);
+    const MaskOf<V> maybeSkin = (rg > 0.01f) & (rg < 0.34f) & (rb > 0.04f) & (rb < 0.52f) & (y > 0.22f) & (wMid > 0.0f);
     if (skinProtection > 0.01f && any(maybeSkin)) {
-        const V4 isSkin = smoothstep4(0.01f, 0.06f, rg) * (1.0f - smoothstep4(0.22f, 0.34f, rg))
+        const V isSkin = smoothstep4(0.01f, 0.06f, rg) * (1.0f - smoothstep4(0.22f, 0.34f, rg))
                           * smoothstep4(0.04f, 0.12f, rb) * (1.0f - smoothstep4(0.36f, 0.52f, rb))
                           * smoothstep4(0.22f, 0.38f, y);
         wSkin = maybeSkin ? 1.0f - isSkin * skinProtection * 0.58f : wSkin;
     }
-    const V4 deltaY = clamp4(detail * strength * wMid * wSkin * 1.45f, -0.16f, 0.20f);
-    const V4 f = clamp4((y + deltaY) / vmax(y, splat(0.06f)), 0.78f, 1.24f);
+    const V deltaY = clamp4(detail * strength * wMid * wSkin * 1.45f, -0.16f, 0.20f);
+    const V f = clamp4((y + deltaY) / vmax(y, splat<V>(0.06f)), 0.78f, 1.24f);
     r = cr * f;
     g = cg * f;
     b = cb * f;
 }
 
-inline void midtoneFilmGrain(V4 &r, V4 &g, V4 &b, V4 noiseGreen, float amount)
+template <class V>
+inline void midtoneFilmGrain(V &r, V &g, V &b, V noiseGreen, float amount)
 {
-    const V4 cr = clamp4(r, 0.0f, 1.0f), cg = clamp4(g, 0.0f, 1.0f), cb = clamp4(b, 0.0f, 1.0f);
-    const V4 y = luma4(cr, cg, cb);
-    const V4 w = 4.0f * y * (1.0f - y);
-    const V4 n = (noiseGreen - 0.5f) * amount * w * 2.4f;
+    const V cr = clamp4(r, 0.0f, 1.0f), cg = clamp4(g, 0.0f, 1.0f), cb = clamp4(b, 0.0f, 1.0f);
+    const V y = luma4(cr, cg, cb);
+    const V w = 4.0f * y * (1.0f - y);
+    const V n = (noiseGreen - 0.5f) * amount * w * 2.4f;
     r = clamp4(cr + n, 0.0f, 1.0f);
     g = clamp4(cg + n, 0.0f, 1.0f);
     b = clamp4(cb + n, 0.0f, 1.0f);
 }
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 } // namespace lanes
 

@@ -10,6 +10,10 @@
 
 #include <opencv2/core/utility.hpp>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -20,6 +24,11 @@
 #include <mutex>
 #include <new>
 #include <vector>
+
+#if defined(__GNUC__) && !defined(__clang__)
+// Eight-lane values only pass between functions inlined into the AVX2 band passes.
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 
 using namespace imagekit;
 namespace K = GradingKernels;
@@ -45,12 +54,25 @@ using K::lanes::V4;
 #define GRADING_SHUFFLE2(a, b, i, j, k, l) __builtin_shuffle(a, b, I4{i, j, k, l})
 #endif
 
-inline V4 loadV4(const float *p)
+using K::lanes::I8;
+using K::lanes::MaskOf;
+using K::lanes::V8;
+
+template <class V>
+constexpr int kLanes = int(sizeof(V) / sizeof(float));
+
+template <class V = V4>
+inline V loadV(const float *p)
 {
-    V4 v;
+    V v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
+inline V4 loadV4(const float *p) { return loadV<V4>(p); }
+
+inline V8 join(V4 lo, V4 hi) { return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7); }
+inline V4 lowHalf(V8 v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3); }
+inline V4 highHalf(V8 v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
 
 // Four RGBA float pixels to one vector per channel, and back.
 inline void loadPixels(const float *p, V4 &r, V4 &g, V4 &b, V4 &a)
@@ -62,6 +84,25 @@ inline void loadPixels(const float *p, V4 &r, V4 &g, V4 &b, V4 &a)
     g = GRADING_SHUFFLE2(t0, t1, 2, 3, 6, 7);
     b = GRADING_SHUFFLE2(t2, t3, 0, 1, 4, 5);
     a = GRADING_SHUFFLE2(t2, t3, 2, 3, 6, 7);
+}
+
+inline void storePixels(float *p, V4 r, V4 g, V4 b, V4 a);
+
+inline void loadPixels(const float *p, V8 &r, V8 &g, V8 &b, V8 &a)
+{
+    V4 r0, g0, b0, a0, r1, g1, b1, a1;
+    loadPixels(p, r0, g0, b0, a0);
+    loadPixels(p + 16, r1, g1, b1, a1);
+    r = join(r0, r1);
+    g = join(g0, g1);
+    b = join(b0, b1);
+    a = join(a0, a1);
+}
+
+inline void storePixels(float *p, V8 r, V8 g, V8 b, V8 a)
+{
+    storePixels(p, lowHalf(r), lowHalf(g), lowHalf(b), lowHalf(a));
+    storePixels(p + 16, highHalf(r), highHalf(g), highHalf(b), highHalf(a));
 }
 
 inline void storePixels(float *p, V4 r, V4 g, V4 b, V4 a)
@@ -76,53 +117,83 @@ inline void storePixels(float *p, V4 r, V4 g, V4 b, V4 a)
     std::memcpy(p + 12, &p3, sizeof p3);
 }
 
-inline I4 loadBytes(const std::uint8_t *p)
+template <class I = I4>
+inline I loadBytes(const std::uint8_t *p)
 {
-    I4 v;
+    I v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-// Channel c of four packed RGBA8 pixels as floats; the product is within an
+template <class I>
+struct FloatLanes;
+template <>
+struct FloatLanes<I4> {
+    using type = V4;
+};
+template <>
+struct FloatLanes<I8> {
+    using type = V8;
+};
+
+// Channel c of packed RGBA8 pixels as floats; the product is within an
 // ulp of the byte table's division, and 255 still maps to exactly 1.
-inline V4 byteChannel(I4 px, int c)
+template <class I>
+inline typename FloatLanes<I>::type byteChannel(I px, int c)
 {
-    return __builtin_convertvector((px >> (8 * c)) & 0xFF, V4) * (1.0f / 255.0f);
+    return __builtin_convertvector((px >> (8 * c)) & 0xFF, typename FloatLanes<I>::type) * (1.0f / 255.0f);
 }
 
-inline I4 toBytes(V4 v)
+template <class V>
+inline MaskOf<V> toBytes(V v)
 {
-    return __builtin_convertvector(K::lanes::clamp4(v, 0.0f, 1.0f) * 255.0f + 0.5f, I4);
+    return __builtin_convertvector(K::lanes::clamp4(v, 0.0f, 1.0f) * 255.0f + 0.5f, MaskOf<V>);
 }
 
-// finalPixel for four pixels: colour capped at the source alpha, alpha kept.
-inline void finalPixels(std::uint8_t *o, I4 src, V4 r, V4 g, V4 b)
+// finalPixel for a vector of pixels: colour capped at the source alpha, alpha kept.
+template <class V>
+inline void finalPixels(std::uint8_t *o, MaskOf<V> src, V r, V g, V b)
 {
-    const V4 a = byteChannel(src, 3);
-    const I4 packed = toBytes(K::lanes::vmin(r, a)) | toBytes(K::lanes::vmin(g, a)) << 8
+    const V a = byteChannel(src, 3);
+    const MaskOf<V> packed = toBytes(K::lanes::vmin(r, a)) | toBytes(K::lanes::vmin(g, a)) << 8
                       | toBytes(K::lanes::vmin(b, a)) << 16 | (src & ~0xFFFFFF);
     std::memcpy(o, &packed, sizeof packed);
 }
 
+// body(L{}, x) for groups of pixels from the row's start: eight lanes while they fit
+// (when V is eight wide), then four; returns the first column left for one at a time.
+template <class V, class Body>
+inline int forLanes(int w, Body &&body)
+{
+    int x = 0;
+    if constexpr (kLanes<V> == 8)
+        for (; x + 8 <= w; x += 8)
+            body(V8{}, x);
+    for (; x + 4 <= w; x += 4)
+        body(V4{}, x);
+    return x;
+}
+
 // Bilinear enlargement of a small image to the full size, one output row at a
-// time: pixel centres aligned, edges repeated.
+// time: pixel centres aligned, edges repeated. Output columns come in runs that
+// share their two small columns, so each run reads its pair once.
 class Upsampler {
 public:
     Upsampler() = default;
     Upsampler(const FloatImage *small, int outWidth, int outHeight)
         : m_small(small)
         , m_outHeight(outHeight)
-        , m_x0(outWidth)
-        , m_x1(outWidth)
         , m_wx(outWidth)
     {
         const int sw = small->width();
         for (int x = 0; x < outWidth; ++x) {
             const double u = std::clamp((x + 0.5) * sw / outWidth - 0.5, 0.0, double(sw - 1));
-            m_x0[x] = int(u);
-            m_x1[x] = std::min(m_x0[x] + 1, sw - 1);
-            m_wx[x] = float(u - m_x0[x]);
+            const int x0 = int(u);
+            m_wx[x] = float(u - x0);
+            if (m_runs.empty() || m_runs.back().x0 != x0)
+                m_runs.push_back({x0, std::min(x0 + 1, sw - 1), x});
         }
+        m_runs.push_back({0, 0, outWidth});
     }
 
     bool isNull() const { return m_small == nullptr; }
@@ -138,6 +209,11 @@ public:
     }
 
 private:
+    struct Run {
+        int x0, x1; // the small columns
+        int begin;  // first output column; the run ends where the next begins
+    };
+
     template <int channels>
     void rowOf(int y, std::vector<float> &scratch, float *out) const
     {
@@ -154,21 +230,23 @@ private:
             for (int x = 0; x < sw; ++x)
                 t[x] = a[x * sc + c] + (b[x * sc + c] - a[x * sc + c]) * wy;
         }
-        const int w = int(m_x0.size());
-        const int *x0 = m_x0.data(), *x1 = m_x1.data();
+        const int w = int(m_wx.size());
         const float *wx = m_wx.data();
         for (int c = 0; c < channels; ++c) {
             const float *t = &scratch[std::size_t(c) * sw];
             float *o = out + std::size_t(c) * w;
-            for (int x = 0; x < w; ++x)
-                o[x] = t[x0[x]] + (t[x1[x]] - t[x0[x]]) * wx[x];
+            for (std::size_t i = 0; i + 1 < m_runs.size(); ++i) {
+                const float lo = t[m_runs[i].x0], step = t[m_runs[i].x1] - lo;
+                for (int x = m_runs[i].begin, end = m_runs[i + 1].begin; x < end; ++x)
+                    o[x] = lo + step * wx[x];
+            }
         }
     }
 
     const FloatImage *m_small = nullptr;
     int m_outHeight = 0;
-    std::vector<int> m_x0, m_x1;
     std::vector<float> m_wx;
+    std::vector<Run> m_runs; // ends with a sentinel at the output width
 };
 
 // Runs a band with OpenCV's parallel region marked busy, so kit filters called
@@ -211,6 +289,7 @@ struct Context {
 
     int glowWidth = 0, glowHeight = 0;
     std::vector<double> glowSums; // rgb sums per glow cell
+    std::vector<std::int32_t> glowFixedSums; // the same from a look in bytes, in units of kGlowUnit
     std::vector<int> glowCellOfColumn;
     FloatImage glow;
     Upsampler glowUp;
@@ -272,9 +351,10 @@ void buildReference(Context &ctx, BandScheduler &scheduler)
     // Area average over a partition: reduced cell (cx, cy) holds the pixels with
     // x * rw / w == cx and y * rh / h == cy. White balance and exposure are one
     // linear map, so the bytes are averaged first and the map applied per cell.
-    std::vector<int> cellOfColumn(w);
-    for (int x = 0; x < w; ++x)
-        cellOfColumn[x] = int(std::int64_t(x) * rw / w);
+    // Columns [cellStart[cx], cellStart[cx + 1]) fall in cell column cx.
+    std::vector<int> cellStart(rw + 1, w);
+    for (int x = w - 1; x >= 0; --x)
+        cellStart[std::size_t(std::int64_t(x) * rw / w)] = x;
     std::vector<std::uint64_t> sums(std::size_t(rw) * rh * 4, 0);
     std::vector<std::uint64_t> counts(std::size_t(rw) * rh, 0);
     const int cellRowsPerBand = std::max(1, rh / kTargetBands);
@@ -288,13 +368,28 @@ void buildReference(Context &ctx, BandScheduler &scheduler)
             const int cy = int(std::int64_t(y) * rh / h);
             std::uint64_t *rowSums = &sums[std::size_t(cy) * rw * 4];
             std::uint64_t *rowCounts = &counts[std::size_t(cy) * rw];
-            for (int x = 0; x < w; ++x, p += 4) {
-                std::uint64_t *cell = rowSums + cellOfColumn[x] * 4;
-                cell[0] += p[0];
-                cell[1] += p[1];
-                cell[2] += p[2];
-                cell[3] += p[3];
-                ++rowCounts[cellOfColumn[x]];
+            for (int cx = 0; cx < rw; ++cx) {
+                // A cell row spans far fewer than 2^24 pixels, so 32 bits hold its sums.
+                const int x1 = cellStart[cx + 1];
+                std::uint32_t run[4] = {0, 0, 0, 0};
+#if defined(__SSE2__)
+                const __m128i zero = _mm_setzero_si128();
+                __m128i acc = zero;
+                for (int x = cellStart[cx]; x < x1; ++x, p += 4) {
+                    int px;
+                    std::memcpy(&px, p, sizeof px);
+                    acc = _mm_add_epi32(acc, _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(px), zero), zero));
+                }
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(run), acc);
+#else
+                for (int x = cellStart[cx]; x < x1; ++x, p += 4)
+                    for (int c = 0; c < 4; ++c)
+                        run[c] += p[c];
+#endif
+                std::uint64_t *cell = rowSums + cx * 4;
+                for (int c = 0; c < 4; ++c)
+                    cell[c] += run[c];
+                rowCounts[cx] += std::uint64_t(x1 - cellStart[cx]);
             }
         }
     });
@@ -343,7 +438,7 @@ void buildBackgroundMask(Context &ctx, const Image &subjectMask)
 // Source row y as working floats with white balance and exposure applied, then
 // the shadow lift when the plan has one (ref: three planes, mask: one). With
 // a luma row, also each pixel's luma, and whether a colour went negative.
-template <bool shadow, bool hasMask>
+template <class V, bool shadow, bool hasMask>
 void loadAndLiftRow(const Context &ctx, int y, float *dst, const float *ref, const float *mask, float *luma,
                     I4 &negative)
 {
@@ -351,28 +446,29 @@ void loadAndLiftRow(const Context &ctx, int y, float *dst, const float *ref, con
     const std::uint8_t *s = ctx.src.row(y);
     const float *m = ctx.preMatrix.data();
     const float amount = ctx.eraseAmount;
-    int x = 0;
-    for (; x + 4 <= w; x += 4) {
-        const I4 px = loadBytes(s + x * 4);
-        V4 r = byteChannel(px, 0), g = byteChannel(px, 1), b = byteChannel(px, 2);
-        const V4 a = byteChannel(px, 3);
+    int x = forLanes<V>(w, [&](auto lanes, int x) {
+        using L = decltype(lanes);
+        const MaskOf<L> px = loadBytes<MaskOf<L>>(s + x * 4);
+        L r = byteChannel(px, 0), g = byteChannel(px, 1), b = byteChannel(px, 2);
+        const L a = byteChannel(px, 3);
         if (ctx.hasPreMatrix) {
-            const V4 r0 = r, g0 = g, b0 = b;
+            const L r0 = r, g0 = g, b0 = b;
             r = m[0] * r0 + m[1] * g0 + m[2] * b0;
             g = m[3] * r0 + m[4] * g0 + m[5] * b0;
             b = m[6] * r0 + m[7] * g0 + m[8] * b0;
         }
         if constexpr (shadow)
-            K::lanes::illuminationShadowErase<hasMask>(r, g, b, loadV4(ref + x), loadV4(ref + w + x),
-                                                       loadV4(ref + 2 * w + x),
-                                                       hasMask ? loadV4(mask + x) : V4{}, amount);
+            K::lanes::illuminationShadowErase<hasMask>(r, g, b, loadV<L>(ref + x), loadV<L>(ref + w + x),
+                                                       loadV<L>(ref + 2 * w + x),
+                                                       hasMask ? loadV<L>(mask + x) : L{}, amount);
         storePixels(dst + x * 4, r, g, b, a);
         if (luma) {
-            negative |= (r < 0.0f) | (g < 0.0f) | (b < 0.0f);
-            const V4 l = K::lanes::luma4(r, g, b);
+            if (K::lanes::any((r < 0.0f) | (g < 0.0f) | (b < 0.0f)))
+                negative |= I4{} + 1;
+            const L l = K::lanes::luma4(r, g, b);
             std::memcpy(luma + x, &l, sizeof l);
         }
-    }
+    });
     for (; x < w; ++x) {
         float *p = dst + x * 4;
         ctx.loadPixel(s + x * 4, p);
@@ -388,15 +484,16 @@ void loadAndLiftRow(const Context &ctx, int y, float *dst, const float *ref, con
 }
 
 // A float row to output bytes.
+template <class V = V4>
 void writeRow(const Context &ctx, const float *p, const std::uint8_t *s, std::uint8_t *o)
 {
     const int w = ctx.width;
-    int x = 0;
-    for (; x + 4 <= w; x += 4) {
-        V4 r, g, b, a;
+    int x = forLanes<V>(w, [&](auto lanes, int x) {
+        using L = decltype(lanes);
+        L r, g, b, a;
         loadPixels(p + x * 4, r, g, b, a);
-        finalPixels(o + x * 4, loadBytes(s + x * 4), r, g, b);
-    }
+        finalPixels(o + x * 4, loadBytes<MaskOf<L>>(s + x * 4), r, g, b);
+    });
     for (; x < w; ++x)
         ctx.finalPixel(o + x * 4, s + x * 4, p[x * 4], p[x * 4 + 1], p[x * 4 + 2]);
 }
@@ -460,6 +557,7 @@ struct LoadedBand {
     FloatImage blurredLuma; // else the blur of the luma
 };
 
+template <class V>
 LoadedBand loadBand(Context &ctx, int y0, int y1)
 {
     const GradingPlan &plan = ctx.plan;
@@ -485,15 +583,15 @@ LoadedBand loadBand(Context &ctx, int y0, int y1)
         float *p = work.row(y - r0);
         float *l = lumaWhileLoading ? lumaBuffer.ptr<float>(y - r0) : nullptr;
         if (!plan.shadow) {
-            loadAndLiftRow<false, false>(ctx, y, p, nullptr, nullptr, l, negative);
+            loadAndLiftRow<V, false, false>(ctx, y, p, nullptr, nullptr, l, negative);
             continue;
         }
         ctx.referenceUp.row(y, 3, rows.upsample, rows.planes.data());
         if (hasMask) {
             ctx.maskUp.row(y, 1, rows.upsample, rows.mask.data());
-            loadAndLiftRow<true, true>(ctx, y, p, rows.planes.data(), rows.mask.data(), l, negative);
+            loadAndLiftRow<V, true, true>(ctx, y, p, rows.planes.data(), rows.mask.data(), l, negative);
         } else {
-            loadAndLiftRow<true, false>(ctx, y, p, rows.planes.data(), nullptr, l, negative);
+            loadAndLiftRow<V, true, false>(ctx, y, p, rows.planes.data(), nullptr, l, negative);
         }
     }
 
@@ -518,28 +616,39 @@ LoadedBand loadBand(Context &ctx, int y0, int y1)
     return {std::move(work), r0, std::move(blurred), std::move(blurredLuma)};
 }
 
-// Clarity against the blur, then the shoulder: one row of the base.
-void baseRow(const GradingPlan &plan, int w, float *p, const float *bl, const float *bll)
+// Clarity against the blur, then the shoulder: one row of the base, kept in p, or with an
+// output row o, written straight to bytes there (and to o2 when given) instead.
+template <class V>
+void baseRow(const Context &ctx, float *p, const float *bl, const float *bll, std::uint8_t *o = nullptr,
+             std::uint8_t *o2 = nullptr, const std::uint8_t *src = nullptr)
 {
+    const GradingPlan &plan = ctx.plan;
+    const int w = ctx.width;
     const float knee = plan.shoulderKnee;
-    int x = 0;
-    for (; x + 4 <= w; x += 4) {
-        V4 r, g, b, a;
+    int x = forLanes<V>(w, [&](auto lanes, int x) {
+        using L = decltype(lanes);
+        L r, g, b, a;
         loadPixels(p + x * 4, r, g, b, a);
         if (bl) {
-            V4 br, bg, bb, ba;
+            L br, bg, bb, ba;
             loadPixels(bl + x * 4, br, bg, bb, ba);
             using K::lanes::vmax;
-            const V4 blurLuma = K::lanes::luma4(vmax(br, V4{}), vmax(bg, V4{}), vmax(bb, V4{}));
+            const L blurLuma = K::lanes::luma4(vmax(br, L{}), vmax(bg, L{}), vmax(bb, L{}));
             K::lanes::selectiveMidtoneClarity(r, g, b, blurLuma, plan.clarity->strength,
                                               plan.clarity->skinProtection);
         } else if (bll) {
-            K::lanes::selectiveMidtoneClarity(r, g, b, loadV4(bll + x), plan.clarity->strength,
+            K::lanes::selectiveMidtoneClarity(r, g, b, loadV<L>(bll + x), plan.clarity->strength,
                                               plan.clarity->skinProtection);
         }
         K::lanes::headroomShoulder(r, g, b, knee);
-        storePixels(p + x * 4, r, g, b, a);
-    }
+        if (!o) {
+            storePixels(p + x * 4, r, g, b, a);
+            return;
+        }
+        finalPixels(o + x * 4, loadBytes<MaskOf<L>>(src + x * 4), r, g, b);
+        if (o2)
+            std::memcpy(o2 + x * 4, o + x * 4, sizeof(L));
+    });
     for (; x < w; ++x) {
         float *q = p + x * 4;
         if (bl) {
@@ -552,43 +661,73 @@ void baseRow(const GradingPlan &plan, int w, float *p, const float *bl, const fl
                                        plan.clarity->skinProtection);
         }
         K::headroomShoulder(q[0], q[1], q[2], knee);
+        if (o) {
+            ctx.finalPixel(o + x * 4, src + x * 4, q[0], q[1], q[2]);
+            if (o2)
+                std::memcpy(o2 + x * 4, o + x * 4, 4);
+        }
     }
+}
+
+// A highlight of a byte look is the ramp of its value k / 255, and its sums over a glow cell are exact
+// in doubles: where the ramp is above 0 it subtracts two floats of one binade, so every value is a
+// multiple of 2^-21, and a cell of d x d pixels sums to at most d^2. Integer sums in units of 2^-21 are
+// therefore the same sums, without a chain of floating-point additions.
+constexpr double kGlowUnit = 1.0 / (1 << 21);
+
+struct GlowRamp {
+    std::int32_t lanes[256]; // for values converted four or eight at a time
+    std::int32_t single[256]; // for the row's last few, converted by the byte table
+};
+
+const GlowRamp &glowRamp()
+{
+    static const GlowRamp ramp = [] {
+        GlowRamp r{};
+        constexpr float gain = GradingPlan::Halation::kRampGain, offset = GradingPlan::Halation::kRampOffset;
+        for (int k = 0; k < 256; ++k) {
+            const float byLanes = float(k) * (1.0f / 255.0f), bySingle = k / 255.0f;
+            r.lanes[k] = std::int32_t(double(K::clampf(gain * byLanes - offset, 0.0f, 1.0f)) / kGlowUnit);
+            r.single[k] = std::int32_t(double(K::clampf(gain * bySingle - offset, 0.0f, 1.0f)) / kGlowUnit);
+        }
+        return r;
+    }();
+    return ramp;
 }
 
 // Highlights of a look row in bytes summed per glow cell, as finishRow does for floats.
 void sumGlowFromBytes(Context &ctx, int y, const std::uint8_t *look)
 {
     const int w = ctx.width;
-    double *cells = &ctx.glowSums[std::size_t(y / ctx.layout.glowFactor) * ctx.glowWidth * 3];
+    std::int32_t *cells = &ctx.glowFixedSums[std::size_t(y / ctx.layout.glowFactor) * ctx.glowWidth * 3];
     const int *cellOf = ctx.glowCellOfColumn.data();
+    const GlowRamp &ramp = glowRamp();
     constexpr float t = GradingPlan::Halation::kThreshold;
-    constexpr float gain = GradingPlan::Halation::kRampGain, offset = GradingPlan::Halation::kRampOffset;
     int x = 0;
     for (; x + 4 <= w; x += 4) {
         const I4 px = loadBytes(look + x * 4);
         const V4 r = byteChannel(px, 0), g = byteChannel(px, 1), b = byteChannel(px, 2);
         if (!K::lanes::any((r > t) | (g > t) | (b > t)))
             continue;
-        const V4 hr = K::lanes::clamp4(gain * r - offset, 0.0f, 1.0f);
-        const V4 hg = K::lanes::clamp4(gain * g - offset, 0.0f, 1.0f);
-        const V4 hb = K::lanes::clamp4(gain * b - offset, 0.0f, 1.0f);
         for (int i = 0; i < 4; ++i) {
-            double *cell = cells + cellOf[x + i] * 3;
-            cell[0] += hr[i];
-            cell[1] += hg[i];
-            cell[2] += hb[i];
+            const std::uint8_t *q = look + (x + i) * 4;
+            std::int32_t *cell = cells + cellOf[x + i] * 3;
+            cell[0] += ramp.lanes[q[0]];
+            cell[1] += ramp.lanes[q[1]];
+            cell[2] += ramp.lanes[q[2]];
         }
     }
     for (; x < w; ++x) {
         const std::uint8_t *q = look + x * 4;
-        double *cell = cells + cellOf[x] * 3;
+        std::int32_t *cell = cells + cellOf[x] * 3;
         for (int c = 0; c < 3; ++c)
-            cell[c] += K::clampf(gain * ctx.byteToFloat[q[c]] - offset, 0.0f, 1.0f);
+            cell[c] += ramp.single[q[c]];
     }
 }
 
 // One base row on to its bytes: the look, with the halation sums parked for their own pass, or
 // grain and the dissolve toward the base.
+template <class V>
 void finishRow(Context &ctx, RowScratch &rows, int y, float *p, QPoint grainOffset)
 {
     const GradingPlan &plan = ctx.plan;
@@ -601,28 +740,18 @@ void finishRow(Context &ctx, RowScratch &rows, int y, float *p, QPoint grainOffs
     std::uint8_t *out = ctx.out.row(y);
     if (!plan.look) {
         // No look to blend in: the base is the result.
-        writeRow(ctx, p, src, out);
+        writeRow<V>(ctx, p, src, out);
         ctx.copySplit(y);
-        return;
-    }
-    if (plan.halation && ctx.byteCube) {
-        // The base's bytes through the cube: the halation pass reads the look as bytes anyway.
-        std::uint8_t *look = dissolve ? &ctx.lookBytes[std::size_t(y) * w * 4] : out;
-        writeRow(ctx, p, src, out);
-        if (dissolve)
-            std::copy_n(out, std::size_t(w) * 4, look);
-        ctx.byteCube->apply(Rgba8View{look, w, 1, std::ptrdiff_t(w) * 4}, 0, 1);
-        sumGlowFromBytes(ctx, y, look);
         return;
     }
     // With the look in bytes (in the output row), p keeps the base.
     const bool lookInBytes = ctx.byteCube != nullptr;
     if (lookInBytes) {
-        writeRow(ctx, p, src, out);
+        writeRow<V>(ctx, p, src, out);
         ctx.byteCube->apply(Rgba8View{out, w, 1, std::ptrdiff_t(w) * 4}, 0, 1);
     } else {
         if (dissolve && plan.halation)
-            writeRow(ctx, p, src, out); // the halation pass reads the base back from the output rows
+            writeRow<V>(ctx, p, src, out); // the halation pass reads the base back from the output rows
         else if (dissolve)
             std::copy_n(p, std::size_t(w) * 4, rows.base.data());
         FloatImage look = FloatImage::fromMat(cv::Mat(1, w, CV_32FC4, p));
@@ -655,7 +784,7 @@ void finishRow(Context &ctx, RowScratch &rows, int y, float *p, QPoint grainOffs
             cell[1] += hv[1];
             cell[2] += hv[2];
         }
-        writeRow(ctx, p, src, dissolve ? &ctx.lookBytes[std::size_t(y) * w * 4] : out);
+        writeRow<V>(ctx, p, src, dissolve ? &ctx.lookBytes[std::size_t(y) * w * 4] : out);
         return;
     }
 
@@ -710,11 +839,12 @@ void finishRow(Context &ctx, RowScratch &rows, int y, float *p, QPoint grainOffs
 
 // Rows [y0, y1) of the image up to the base (and the look, when there is one),
 // then either finished and written, or parked for the halation pass.
+template <class V>
 void mainBand(Context &ctx, int y0, int y1)
 {
     const GradingPlan &plan = ctx.plan;
     const int w = ctx.width;
-    LoadedBand band = loadBand(ctx, y0, y1);
+    LoadedBand band = loadBand<V>(ctx, y0, y1);
     RowScratch &rows = rowScratch();
     if (plan.grain)
         rows.noise.resize(std::size_t(w));
@@ -722,49 +852,67 @@ void mainBand(Context &ctx, int y0, int y1)
         rows.base.resize(std::size_t(w) * 4);
     const QPoint grainOffset = plan.grain ? QPoint(plan.grain->dx, plan.grain->dy) : QPoint();
     const int off = y0 - band.r0;
+    const bool baseInBytes = plan.look && plan.halation && ctx.byteCube;
+    const bool dissolve = plan.mix == GradingPlan::Mix::dissolve;
     // Every step runs row by row, so a row stays in cache from the shoulder to its bytes.
     for (int y = y0; y < y1; ++y) {
         float *p = band.work.row(off + y - y0);
         const float *bl = !band.blurred.isNull() ? band.blurred.row(off + y - y0) : nullptr;
         const float *bll = !band.blurredLuma.isNull() ? band.blurredLuma.row(off + y - y0) : nullptr;
-        baseRow(plan, w, p, bl, bll);
-        finishRow(ctx, rows, y, p, grainOffset);
+        if (baseInBytes) {
+            // The base's bytes through the cube: the halation pass reads the look as bytes anyway.
+            std::uint8_t *out = ctx.out.row(y);
+            std::uint8_t *look = dissolve ? &ctx.lookBytes[std::size_t(y) * w * 4] : out;
+            baseRow<V>(ctx, p, bl, bll, out, dissolve ? look : nullptr, ctx.src.row(y));
+            ctx.byteCube->apply(Rgba8View{look, w, 1, std::ptrdiff_t(w) * 4}, 0, 1);
+            sumGlowFromBytes(ctx, y, look);
+            continue;
+        }
+        baseRow<V>(ctx, p, bl, bll);
+        finishRow<V>(ctx, rows, y, p, grainOffset);
     }
 }
 
 void buildGlow(Context &ctx, BandScheduler &scheduler)
 {
     const int d = ctx.layout.glowFactor;
-    FloatImage small(ctx.glowWidth, ctx.glowHeight, 4);
-    for (int cy = 0; cy < ctx.glowHeight; ++cy) {
-        const int rows = std::min(d, ctx.height - cy * d);
-        float *p = small.row(cy);
-        for (int cx = 0; cx < ctx.glowWidth; ++cx) {
-            const int cols = std::min(d, ctx.width - cx * d);
-            const double *cell = &ctx.glowSums[(std::size_t(cy) * ctx.glowWidth + cx) * 3];
-            const double n = double(rows) * cols;
-            p[cx * 4 + 0] = float(cell[0] / n);
-            p[cx * 4 + 1] = float(cell[1] / n);
-            p[cx * 4 + 2] = float(cell[2] / n);
-            p[cx * 4 + 3] = 1.0f;
+    const int gw = ctx.glowWidth, h = ctx.glowHeight;
+    const bool fixedSums = !ctx.glowFixedSums.empty();
+    // Glow cells [a, b) of rows as averages, into part's rows from 0.
+    const auto averages = [&](FloatImage &part, int a, int b) {
+        for (int cy = a; cy < b; ++cy) {
+            const int rows = std::min(d, ctx.height - cy * d);
+            float *p = part.row(cy - a);
+            for (int cx = 0; cx < gw; ++cx) {
+                const int cols = std::min(d, ctx.width - cx * d);
+                const std::size_t i = (std::size_t(cy) * gw + cx) * 3;
+                double cell[3];
+                for (int c = 0; c < 3; ++c)
+                    cell[c] = fixedSums ? ctx.glowFixedSums[i + c] * kGlowUnit : ctx.glowSums[i + c];
+                const double n = double(rows) * cols;
+                p[cx * 4 + 0] = float(cell[0] / n);
+                p[cx * 4 + 1] = float(cell[1] / n);
+                p[cx * 4 + 2] = float(cell[2] / n);
+                p[cx * 4 + 3] = 1.0f;
+            }
         }
-    }
+    };
     const float g = ctx.plan.halation->glowGain;
     const float *tint = GradingPlan::Halation::kTint;
     const double sigma = ctx.layout.glowSigma;
-    // The blur is cut in strips across the threads. Each strip carries the
-    // kernel's reach of rows on either side, so every kept row sees exactly the
-    // rows the whole-image blur would.
-    const int h = small.height();
+    // The averaging and the blur are cut in strips across the threads. Each strip
+    // averages the kernel's reach of rows on either side too, so every kept row
+    // sees exactly the rows the whole-image blur would.
     const int reach = sigma > 0 ? int(std::ceil(3.0 * sigma)) : 0;
     const int strips = std::clamp(h / std::max(4 * reach, 16), 1, 8);
-    ctx.glow = FloatImage(small.width(), h, 4);
+    ctx.glow = FloatImage(gw, h, 4);
     scheduler.run(strips, [&](int strip) {
         const int y0 = int(std::int64_t(h) * strip / strips), y1 = int(std::int64_t(h) * (strip + 1) / strips);
         const int a = std::max(0, y0 - reach), b = std::min(h, y1 + reach);
         runSerialRegion([&] {
-            // A copy, not a sub-matrix: OpenCV would read a sub-matrix's neighbouring rows as its border.
-            FloatImage part = FloatImage::fromMat(small.mat().rowRange(a, b).clone());
+            // Its own image, not a sub-matrix: OpenCV would read a sub-matrix's neighbouring rows as its border.
+            FloatImage part(gw, b - a, 4);
+            averages(part, a, b);
             part = gaussianBlur(std::move(part), sigma);
             part = colorMatrix(std::move(part), {tint[0] * g, 0, 0, 0}, {0, tint[1] * g, 0, 0},
                                {0, 0, tint[2] * g, 0}, {0, 0, 0, 1});
@@ -775,6 +923,7 @@ void buildGlow(Context &ctx, BandScheduler &scheduler)
 }
 
 // Screen the glow over the parked look, add grain, blend with the base and write.
+template <class V>
 void halationBand(Context &ctx, int y0, int y1)
 {
     const GradingPlan &plan = ctx.plan;
@@ -798,25 +947,26 @@ void halationBand(Context &ctx, int y0, int y1)
         const std::uint8_t *look = dissolve ? &ctx.lookBytes[std::size_t(y) * w * 4] : ctx.out.row(y);
         const std::uint8_t *src = ctx.src.row(y);
         std::uint8_t *o = ctx.out.row(y);
-        int x = 0;
-        for (; x + 4 <= w; x += 4) {
-            const I4 lk = loadBytes(look + x * 4);
-            const V4 gr = loadV4(glR + x), gg = loadV4(glG + x), gb = loadV4(glB + x);
-            V4 r = byteChannel(lk, 0), g = byteChannel(lk, 1), b = byteChannel(lk, 2);
+        int x = forLanes<V>(w, [&](auto lanes, int x) {
+            using L = decltype(lanes);
+            using M = MaskOf<L>;
+            const M lk = loadBytes<M>(look + x * 4);
+            const L gr = loadV<L>(glR + x), gg = loadV<L>(glG + x), gb = loadV<L>(glB + x);
+            L r = byteChannel(lk, 0), g = byteChannel(lk, 1), b = byteChannel(lk, 2);
             r = gr + r - gr * r;
             g = gg + g - gg * g;
             b = gb + b - gb * b;
             if (n)
-                K::lanes::midtoneFilmGrain(r, g, b, loadV4(n + x), plan.grain->amount);
+                K::lanes::midtoneFilmGrain(r, g, b, loadV<L>(n + x), plan.grain->amount);
             if (dissolve) {
-                const I4 bs = loadBytes(o + x * 4);
-                const V4 br = byteChannel(bs, 0), bg = byteChannel(bs, 1), bb = byteChannel(bs, 2);
+                const M bs = loadBytes<M>(o + x * 4);
+                const L br = byteChannel(bs, 0), bg = byteChannel(bs, 1), bb = byteChannel(bs, 2);
                 r = br + (r - br) * s;
                 g = bg + (g - bg) * s;
                 b = bb + (b - bb) * s;
             }
-            finalPixels(o + x * 4, loadBytes(src + x * 4), r, g, b);
-        }
+            finalPixels(o + x * 4, loadBytes<M>(src + x * 4), r, g, b);
+        });
         for (; x < w; ++x) {
             const std::uint8_t *lp = look + x * 4;
             std::uint8_t *op = o + x * 4;
@@ -836,6 +986,49 @@ void halationBand(Context &ctx, int y0, int y1)
         }
         ctx.copySplit(y);
     }
+}
+
+// The band passes on eight lanes where the processor has AVX2, else on four; every lane does
+// the same arithmetic, so both give the same bytes. Everything the wide versions call is
+// inlined into them, so none of it runs with the narrow instruction set.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define GRADING_WIDE_LANES 1
+__attribute__((target("avx2"), flatten)) void mainBandWide(Context &ctx, int y0, int y1)
+{
+    mainBand<V8>(ctx, y0, y1);
+}
+__attribute__((target("avx2"), flatten)) void halationBandWide(Context &ctx, int y0, int y1)
+{
+    halationBand<V8>(ctx, y0, y1);
+}
+#endif
+
+bool wideLanes()
+{
+#ifdef GRADING_WIDE_LANES
+    static const bool supported = __builtin_cpu_supports("avx2");
+    return supported;
+#else
+    return false;
+#endif
+}
+
+void runMainBand(Context &ctx, int y0, int y1)
+{
+#ifdef GRADING_WIDE_LANES
+    if (wideLanes())
+        return mainBandWide(ctx, y0, y1);
+#endif
+    mainBand<V4>(ctx, y0, y1);
+}
+
+void runHalationBand(Context &ctx, int y0, int y1)
+{
+#ifdef GRADING_WIDE_LANES
+    if (wideLanes())
+        return halationBandWide(ctx, y0, y1);
+#endif
+    halationBand<V4>(ctx, y0, y1);
 }
 
 // Video frames come one after another on the same calling threads, so their parked look is kept
@@ -941,7 +1134,11 @@ Image GradingRenderer::render(const Inputs &in, BandScheduler &scheduler)
         const int d = ctx.layout.glowFactor;
         ctx.glowWidth = (ctx.width + d - 1) / d;
         ctx.glowHeight = (ctx.height + d - 1) / d;
-        ctx.glowSums.assign(std::size_t(ctx.glowWidth) * ctx.glowHeight * 3, 0.0);
+        const std::size_t cells = std::size_t(ctx.glowWidth) * ctx.glowHeight * 3;
+        if (ctx.byteCube)
+            ctx.glowFixedSums.assign(cells, 0);
+        else
+            ctx.glowSums.assign(cells, 0.0);
         ctx.glowCellOfColumn.resize(ctx.width);
         for (int x = 0; x < ctx.width; ++x)
             ctx.glowCellOfColumn[x] = x / d;
@@ -953,14 +1150,14 @@ Image GradingRenderer::render(const Inputs &in, BandScheduler &scheduler)
     const int bands = (ctx.height + rows - 1) / rows;
     scheduler.run(bands, [&](int band) {
         const int y0 = band * rows;
-        runSerialRegion([&] { mainBand(ctx, y0, std::min(ctx.height, y0 + rows)); });
+        runSerialRegion([&] { runMainBand(ctx, y0, std::min(ctx.height, y0 + rows)); });
     });
 
     if (halation) {
         buildGlow(ctx, scheduler);
         scheduler.run(bands, [&](int band) {
             const int y0 = band * rows;
-            runSerialRegion([&] { halationBand(ctx, y0, std::min(ctx.height, y0 + rows)); });
+            runSerialRegion([&] { runHalationBand(ctx, y0, std::min(ctx.height, y0 + rows)); });
         });
     }
     return Image(result.bitmap(), source.scale(), source.orientation());

@@ -81,6 +81,11 @@ const QList<Entry> &table()
         {"scope", 0xE55C},                 // my_location
         {"arrow.counterclockwise", 0xE042}, // replay
         {"checkmark.seal.fill", 0xE8E8},   // verified
+        {"magnifyingglass", 0xE8B6},       // search
+        {"magnifyingglass.circle", 0xE8B6}, // search
+        {"xmark.circle.fill", 0xE5C9},     // cancel
+        {"doc.text.magnifyingglass", 0xE880}, // find_in_page
+        {"photo", 0xE410},                 // photo
         {"flashlight.on.fill", 0xE3E7},    // flash_on
         {"flashlight.off.fill", 0xE3E6},   // flash_off
         {"timer", 0xE425},                 // timer

@@ -270,22 +270,8 @@ void BatchCatalogStudioModel::updateDualPanePreview()
     const QImage customBackdrop = m_store->customBackdropImage();
     BackgroundTask::run(
         &m_pool, this,
-        [item = *item, recipe, backdrop, config, customBackdrop, cancel]() -> std::optional<QImage> {
-            // Bounded first: a 48 MP pick is graded at 3200 px, not at full size.
-            const auto source = BatchCatalogLoader::itemPicture(item, BatchCatalogLoader::kMaxDecodeSide);
-            if (!source)
-                return QImage();
-            if (cancel->load())
-                return std::nullopt;
-            imagekit::Image result = AutoCrispGradingEngine::shared().renderGradedStill(*source, recipe);
-            if (backdrop && !cancel->load())
-                result = ProductCutoutCompositor::shared().composite(
-                    result, {}, nullptr, config,
-                    customBackdrop.isNull() ? imagekit::Image() : imagekit::Image(customBackdrop),
-                    QSize(kPreviewCanvas, kPreviewCanvas));
-            if (cancel->load())
-                return std::nullopt;
-            return result.bitmap();
+        [item = *item, recipe, backdrop, config, customBackdrop, cancel] {
+            return renderFocusedPreview(item, recipe, backdrop, config, customBackdrop, cancel.get());
         },
         [this, generation](const std::optional<QImage> &result) {
             if (!result || generation != m_previewGeneration)
@@ -293,6 +279,37 @@ void BatchCatalogStudioModel::updateDualPanePreview()
             m_renderedPreview = *result;
             emit previewChanged();
         });
+}
+
+std::optional<QImage> BatchCatalogStudioModel::renderFocusedPreview(const CatalogMediaItem &item, const DloRecipe &recipe,
+                                                                   bool backdrop, const BackdropCompositeConfig &config,
+                                                                   const QImage &customBackdrop,
+                                                                   const std::atomic<bool> *cancel)
+{
+    auto cancelled = [cancel] { return cancel && cancel->load(); };
+    // Bounded first: a 48 MP pick is graded at 3200 px, not at full size. On the backdrop the
+    // subject fills at most the 720 px canvas, so twice that is all the cut-out needs.
+    const int side = backdrop ? 2 * kPreviewCanvas : BatchCatalogLoader::kMaxDecodeSide;
+    const auto source = BatchCatalogLoader::itemPicture(item, side);
+    if (!source)
+        return QImage();
+    if (cancelled())
+        return std::nullopt;
+    imagekit::Image result = AutoCrispGradingEngine::shared().renderGradedStill(*source, recipe);
+    if (backdrop && !cancelled()) {
+        // The subject is found in preview mode (a working copy of at most 1200 px): the canvas
+        // shows it at 720 px at most.
+        const ProductCutoutCompositor &compositor = ProductCutoutCompositor::shared();
+        const std::optional<CutoutMaskSession> session = compositor.createMaskSession(result, true);
+        if (cancelled())
+            return std::nullopt;
+        result = compositor.composite(result, {}, session ? &*session : nullptr, config,
+                                      customBackdrop.isNull() ? imagekit::Image() : imagekit::Image(customBackdrop),
+                                      QSize(kPreviewCanvas, kPreviewCanvas));
+    }
+    if (cancelled())
+        return std::nullopt;
+    return result.bitmap();
 }
 
 void BatchCatalogStudioModel::renderQr()

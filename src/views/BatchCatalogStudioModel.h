@@ -118,6 +118,13 @@ public:
     Q_INVOKABLE void setShopLogo(bool on);
     Q_INVOKABLE void shareQR();
 
+    // The focused item graded, on the 720 px backdrop canvas when `backdrop` is on; no value when
+    // cancelled, a null image when the item has no picture. Decodes and renders: off the UI thread.
+    static std::optional<QImage> renderFocusedPreview(const CatalogMediaItem &item, const DloRecipe &recipe,
+                                                      bool backdrop, const BackdropCompositeConfig &config,
+                                                      const QImage &customBackdrop,
+                                                      const std::atomic<bool> *cancel = nullptr);
+
     // Waits until every render and decode started so far has handed back (tests).
     void waitForRenders();
 

@@ -20,18 +20,34 @@ Rectangle {
         router: screen.router
         layoutWidth: screen.width
     }
-    Component.onCompleted: studio.shown()
+    BatchArchiveModel {
+        id: archiveModel
+        objectName: "batchArchiveModel"
+        store: screen.store
+    }
+    Component.onCompleted: { studio.shown(); archiveModel.shown() }
 
     Component {
         id: catalogContent
         Item {
             property int columnCount: 3
             property real tileHeight: 112
-            implicitHeight: studio.catalogEmpty ? empty.implicitHeight : grid.height
+            implicitHeight: archiveModel.active ? archiveSection.implicitHeight
+                          : studio.catalogEmpty ? empty.implicitHeight : grid.height
+            BatchArchiveSection {
+                id: archiveSection
+                objectName: "archiveSection"
+                width: parent.width
+                visible: archiveModel.active
+                archive: archiveModel
+                store: screen.store
+                columnCount: parent.columnCount
+                tileHeight: parent.tileHeight
+            }
             BatchCatalogGrid {
                 id: grid
                 width: parent.width
-                visible: !studio.catalogEmpty
+                visible: !archiveModel.active && !studio.catalogEmpty
                 model: studio
                 columnCount: parent.columnCount
                 tileHeight: parent.tileHeight
@@ -40,7 +56,7 @@ Rectangle {
                 id: empty
                 objectName: "batchEmptyCard"
                 width: parent.width
-                visible: studio.catalogEmpty
+                visible: !archiveModel.active && studio.catalogEmpty
                 model: studio
                 language: screen.language
             }
@@ -62,6 +78,13 @@ Rectangle {
                 Layout.topMargin: 10 + Math.max(screen.safeTop, 6)
                 Layout.bottomMargin: 10
                 model: studio
+                store: screen.store
+            }
+            BatchSearchBar {
+                Layout.fillWidth: true
+                Layout.leftMargin: 16; Layout.rightMargin: 16
+                Layout.bottomMargin: 8
+                archive: archiveModel
                 store: screen.store
             }
             Flickable {
@@ -117,6 +140,13 @@ Rectangle {
                     model: studio
                     store: screen.store
                 }
+                BatchSearchBar {
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 16; Layout.rightMargin: 16
+                    Layout.bottomMargin: 8
+                    archive: archiveModel
+                    store: screen.store
+                }
                 Flickable {
                     id: wideScroll
                     objectName: "batchScroll"
@@ -128,7 +158,7 @@ Rectangle {
                     boundsBehavior: Flickable.StopAtBounds
                     Loader {
                         id: wideContent
-                        x: 16; y: studio.catalogEmpty ? 12 : 10
+                        x: 16; y: !archiveModel.active && studio.catalogEmpty ? 12 : 10
                         width: wideScroll.width - 32
                         sourceComponent: catalogContent
                         onLoaded: { item.columnCount = 4; item.tileHeight = 108 }

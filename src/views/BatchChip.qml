@@ -28,14 +28,10 @@ Rectangle {
             text: chip.label
             font.pixelSize: 11; font.weight: Font.DemiBold
             color: chip.ink
-            height: chip.height - 4
             verticalAlignment: Text.AlignVCenter
-            // Shrinks first; on a narrow deck it takes a second line rather than being cut.
-            fontSizeMode: Text.Fit
-            minimumPixelSize: 9
-            wrapMode: Text.WordWrap
+            // The deck wraps its row before a chip gets this narrow; elided only as a last resort.
             elide: Text.ElideRight
-            maximumLineCount: 2
+            maximumLineCount: 1
             anchors.verticalCenter: parent.verticalCenter
         }
     }

@@ -26,9 +26,16 @@ Rectangle {
         anchors.topMargin: 12
         spacing: 10
 
-        RowLayout {
+        // One row while everything fits at its full width; otherwise the logo switch takes a
+        // second line, so no chip is squeezed into a cut text.
+        GridLayout {
+            id: controls
             Layout.fillWidth: true
-            spacing: 8
+            readonly property bool fits: aspectButton.Layout.preferredWidth + backdropChip.implicitWidth
+                                         + codeChip.implicitWidth + logoGroup.implicitWidth + 3 * columnSpacing + 2 <= width
+            columns: fits ? 5 : 4
+            columnSpacing: 8
+            rowSpacing: 8
 
             Rectangle {
                 id: aspectButton
@@ -67,9 +74,9 @@ Rectangle {
             }
 
             BatchChip {
+                id: backdropChip
                 objectName: "batchBackdropChip"
-                Layout.fillWidth: true
-                Layout.maximumWidth: implicitWidth
+                Layout.preferredWidth: implicitWidth
                 Layout.minimumWidth: 60
                 on: deck.model.applyBackdrop
                 symbol: on ? "checkmark.square.fill" : "square"
@@ -78,6 +85,7 @@ Rectangle {
             }
 
             BatchChip {
+                id: codeChip
                 objectName: "batchCodeChip"
                 padding: 8
                 on: deck.model.autoProductCode
@@ -89,6 +97,10 @@ Rectangle {
             Item { Layout.fillWidth: true; Layout.minimumWidth: 2 }
 
             RowLayout {
+                id: logoGroup
+                objectName: "batchLogoGroup"
+                Layout.columnSpan: controls.fits ? 1 : 4
+                Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
                 spacing: 6
                 Text {
                     Layout.maximumWidth: 76

@@ -47,7 +47,8 @@ Rectangle {
                 Layout.fillWidth: true
                 text: L10n.t("batch.qrCardTitle", card.language)
                 font.pixelSize: 14; font.bold: true; color: DloTheme.inkPrimary
-                elide: Text.ElideRight; maximumLineCount: 1
+                // Long translations take a second line in the narrow inspector rather than being cut.
+                wrapMode: Text.WordWrap; elide: Text.ElideRight; maximumLineCount: 2
                 horizontalAlignment: Text.AlignLeft
             }
             Text {

@@ -104,6 +104,7 @@ private slots:
         QTest::newRow("phone en") << QSize(430, 932) << int(DloLanguage::en) << "phone_en";
         QTest::newRow("wide ar") << QSize(1280, 800) << int(DloLanguage::ar) << "wide_ar";
         QTest::newRow("phone ar") << QSize(430, 932) << int(DloLanguage::ar) << "phone_ar";
+        QTest::newRow("wide vi") << QSize(1280, 800) << int(DloLanguage::vi) << "wide_vi";
         QTest::newRow("phone vi") << QSize(430, 932) << int(DloLanguage::vi) << "phone_vi";
     }
     // Empty, then the samples by a click, then a picked video: the pictures of each state.
@@ -125,6 +126,12 @@ private slots:
         QTRY_VERIFY(item("batchTile_5"));
         if (language == int(DloLanguage::ar)) // mirrored: the first tile sits on the right
             QTRY_VERIFY(item("batchTile_0")->mapToScene({0, 0}).x() > item("batchTile_1")->mapToScene({0, 0}).x());
+        // The deck's chips keep their whole text: on a narrow screen the row wraps instead.
+        QQuickItem *chip = item("batchBackdropChip");
+        QVERIFY(chip);
+        QTRY_COMPARE(chip->width(), chip->implicitWidth());
+        QVERIFY(chip->mapToScene({chip->width(), 0}).x() <= size.width());
+        QCOMPARE(item("batchLogoGroup")->mapToScene({0, 0}).y() > chip->mapToScene({0, 0}).y(), !wide);
         save(name + "_samples");
 
         const QString clip = BatchFixture::movie(files.path(), "clip.mp4", 75);

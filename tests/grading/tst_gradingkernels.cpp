@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 namespace K = GradingKernels;
@@ -65,9 +66,51 @@ void compareRow(const Row &row, const Scalar &scalar, const Lanes &lanes, const 
     }
 }
 
+// Seven planes of eight pixels: r, g, b, then the kernel's extra inputs.
+using Group = std::array<std::array<float, 8>, 7>;
+enum Kernel { kShoulder, kShadow, kShadowWithMask, kClarity, kGrain, kKernelCount };
+
+template <class V>
+void runKernel(int kernel, V &r, V &g, V &b, V e0, V e1, V e2, V e3)
+{
+    switch (kernel) {
+    case kShoulder: K::lanes::headroomShoulder(r, g, b, 0.84f); break;
+    case kShadow: K::lanes::illuminationShadowErase<false>(r, g, b, e0, e1, e2, e3, 0.7f); break;
+    case kShadowWithMask: K::lanes::illuminationShadowErase<true>(r, g, b, e0, e1, e2, e3, 0.7f); break;
+    case kClarity: K::lanes::selectiveMidtoneClarity(r, g, b, e0, 0.6f, 0.8f); break;
+    case kGrain: K::lanes::midtoneFilmGrain(r, g, b, e0, 0.03f); break;
+    }
 }
 
-// The renderer runs its rows through the four-lane kernels and only the row ends through the
+template <class V>
+void runGroup(int kernel, Group &group, int first)
+{
+    V v[7];
+    for (int i = 0; i < 7; ++i)
+        std::memcpy(&v[i], &group[std::size_t(i)][std::size_t(first)], sizeof(V));
+    runKernel(kernel, v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
+    for (int i = 0; i < 3; ++i)
+        std::memcpy(&group[std::size_t(i)][std::size_t(first)], &v[i], sizeof(V));
+}
+
+void runNarrow(int kernel, Group &group)
+{
+    runGroup<V4>(kernel, group, 0);
+    runGroup<V4>(kernel, group, 4);
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define KERNELS_WIDE 1
+// Built as the renderer builds its wide passes: everything inlined, AVX2 on.
+__attribute__((target("avx2"), flatten)) void runWide(int kernel, Group &group)
+{
+    runGroup<K::lanes::V8>(kernel, group, 0);
+}
+#endif
+
+}
+
+// The renderer runs its rows through the four- or eight-lane kernels and only the row ends through the
 // scalar ones; both must agree on any input.
 class GradingKernelsTest : public QObject
 {
@@ -144,6 +187,32 @@ private slots:
                 [&](V4 &r, V4 &g, V4 &b, const auto &e) { K::lanes::midtoneFilmGrain(r, g, b, e[0], 0.03f); },
                 "grain");
         });
+    }
+
+    // Where the processor has AVX2 the renderer runs eight lanes at once; full-quality output
+    // must not change by a bit, so each kernel must give exactly the four-lane results.
+    void eightLanesMatchFour()
+    {
+#ifdef KERNELS_WIDE
+        if (!__builtin_cpu_supports("avx2"))
+            QSKIP("no AVX2 on this processor");
+        QRandomGenerator random(4242);
+        for (int kernel = 0; kernel < kKernelCount; ++kernel)
+            for (int i = 0; i < 4000; ++i) {
+                Group group;
+                for (auto &plane : group)
+                    for (float &v : plane)
+                        v = -0.2f + float(random.generateDouble()) * 1.6f;
+                Group wide = group;
+                runNarrow(kernel, group);
+                runWide(kernel, wide);
+                for (std::size_t c = 0; c < 3; ++c)
+                    if (std::memcmp(group[c].data(), wide[c].data(), sizeof group[c]) != 0)
+                        QFAIL(qPrintable(QStringLiteral("kernel %1 group %2 channel %3 differs").arg(kernel).arg(i).arg(c)));
+            }
+#else
+        QSKIP("eight lanes run only on x86-64");
+#endif
     }
 };
 

@@ -388,11 +388,11 @@ private slots:
                 sum += v;
             }
         QVERIFY(std::abs(sum / (64 * 64 * 4) - 0.5) < 0.02);
-        // One channel of one row is the same field.
+        // One channel of one row is the same field, four columns at a time or one by one.
         float row[64];
         for (int c = 0; c < 4; ++c) {
-            randomGeneratorRow(9, 64, QPoint(5, -7), c, row);
-            for (int x = 0; x < 64; ++x)
+            randomGeneratorRow(9, 63, QPoint(5, -7), c, row);
+            for (int x = 0; x < 63; ++x)
                 QCOMPARE(row[x], shifted.pixel(x, 9)[c]);
         }
     }

@@ -24,12 +24,12 @@ struct LanguageCase
 };
 
 constexpr std::array<LanguageCase, 14> kLanguages{{
-    {DloLanguage::en, "en", "ABCDEFGH"},
-    {DloLanguage::vi, "vi", "ABCDEFGH"},
-    {DloLanguage::ko, "ko", "ACDE"},
-    {DloLanguage::ja, "ja", "ACDE"},
-    {DloLanguage::zhHant, "zh-Hant", "ACDE"},
-    {DloLanguage::zhHans, "zh-Hans", "ABCDF"},
+    {DloLanguage::en, "en", "ABCDEFGHIJK"},
+    {DloLanguage::vi, "vi", "ABCDEFGHIJK"},
+    {DloLanguage::ko, "ko", "ACDEIJ"},
+    {DloLanguage::ja, "ja", "ACDEIJ"},
+    {DloLanguage::zhHant, "zh-Hant", "ACDEIJ"},
+    {DloLanguage::zhHans, "zh-Hans", "ABCDFJK"},
     {DloLanguage::th, "th", "ABC"},
     {DloLanguage::id, "id", "AB"},
     {DloLanguage::es, "es", "AB"},
@@ -37,7 +37,7 @@ constexpr std::array<LanguageCase, 14> kLanguages{{
     {DloLanguage::fr, "fr", "AB"},
     {DloLanguage::de, "de", "AB"},
     {DloLanguage::ru, "ru", "AB"},
-    {DloLanguage::ar, "ar", "ABH"},
+    {DloLanguage::ar, "ar", "ABHIJK"},
 }};
 
 QStringList placeholders(const QString &text)

@@ -155,6 +155,10 @@ void cubeRows8(Rgba8View pixels, const float* data, int dim, const ByteAxis (*ta
 }
 
 #ifdef IMAGEKIT_FIXED_CUBE
+#if defined(__GNUC__) && !defined(__clang__)
+// 256-bit values only pass between functions built for AVX2.
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 // Opaque 8-bit pixels through a 16-bit copy of the cube: entries are value x 255 x
 // 128 and fractions Q15, so one 128-bit register holds two corners neighbouring
 // along red and the rounding multiply-high does a lerp on eight lanes. The
@@ -225,6 +229,63 @@ __attribute__((target("ssse3"))) void cubeRowsFixed(Rgba8View pixels, const shor
         }
     }
 }
+
+bool hasAvx2()
+{
+    static const bool supported = __builtin_cpu_supports("avx2");
+    return supported;
+}
+
+// Eight entries from a in the low half, eight from b in the high half.
+__attribute__((target("avx2"))) inline __m256i pairOf(const short* a, const short* b)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a))),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)), 1);
+}
+
+__attribute__((target("avx2"))) inline __m256i fractionsOf(short a, short b)
+{
+    return _mm256_set_m128i(_mm_set1_epi16(b), _mm_set1_epi16(a));
+}
+
+// cubeRowsFixed on two opaque pixels at once, one in each 128-bit half: the same integer
+// steps, so the same bytes.
+__attribute__((target("avx2"))) void cubeRowsFixedWide(Rgba8View pixels, const short* cube, int dim,
+                                                       const FixedAxis (*table)[256], const float* data,
+                                                       int begin, int end)
+{
+    const int dg = 4 * dim, db = 4 * dim * dim;
+    const __m256i half = _mm256_set1_epi16(64);
+    for (int y = begin; y < end; ++y) {
+        std::uint8_t* p = pixels.row(y);
+        int x = 0;
+        for (; x + 2 <= pixels.width; x += 2, p += 8) {
+            if (p[3] != 255 || p[7] != 255) {
+                cubeRowsFixed(Rgba8View{p, 2, 1, 8}, cube, dim, table, data, 0, 1);
+                continue;
+            }
+            const FixedAxis &r0 = table[0][p[0]], &g0 = table[1][p[1]], &b0 = table[2][p[2]];
+            const FixedAxis &r1 = table[0][p[4]], &g1 = table[1][p[5]], &b1 = table[2][p[6]];
+            const short* c0 = cube + r0.offset + g0.offset + b0.offset;
+            const short* c1 = cube + r1.offset + g1.offset + b1.offset;
+            const __m256i c00 = pairOf(c0, c1), c10 = pairOf(c0 + dg, c1 + dg);
+            const __m256i c01 = pairOf(c0 + db, c1 + db), c11 = pairOf(c0 + db + dg, c1 + db + dg);
+            const __m256i fg = fractionsOf(g0.frac, g1.frac), fb = fractionsOf(b0.frac, b1.frac);
+            const __m256i e0 = _mm256_add_epi16(c00, _mm256_mulhrs_epi16(_mm256_sub_epi16(c10, c00), fg));
+            const __m256i e1 = _mm256_add_epi16(c01, _mm256_mulhrs_epi16(_mm256_sub_epi16(c11, c01), fg));
+            const __m256i e = _mm256_add_epi16(e0, _mm256_mulhrs_epi16(_mm256_sub_epi16(e1, e0), fb));
+            const __m256i upper = _mm256_srli_si256(e, 8);
+            const __m256i v =
+                _mm256_add_epi16(e, _mm256_mulhrs_epi16(_mm256_sub_epi16(upper, e), fractionsOf(r0.frac, r1.frac)));
+            const __m256i bytes = _mm256_packus_epi16(_mm256_srai_epi16(_mm256_add_epi16(v, half), 7), v);
+            const int first = _mm256_extract_epi32(bytes, 0), second = _mm256_extract_epi32(bytes, 4);
+            __builtin_memcpy(p, &first, 4);
+            __builtin_memcpy(p + 4, &second, 4);
+        }
+        if (x < pixels.width)
+            cubeRowsFixed(Rgba8View{p, 1, 1, 4}, cube, dim, table, data, 0, 1);
+    }
+}
 #endif
 
 } // namespace
@@ -274,8 +335,10 @@ void ByteColorCube::apply(Rgba8View pixels, int begin, int end) const
     const float* data = m_data->data();
 #ifdef IMAGEKIT_FIXED_CUBE
     if (!m_fixed.empty()) {
-        cubeRowsFixed(pixels, m_fixed.data(), m_dimension, m_fixedTable,
-                      data, begin, end);
+        if (hasAvx2())
+            cubeRowsFixedWide(pixels, m_fixed.data(), m_dimension, m_fixedTable, data, begin, end);
+        else
+            cubeRowsFixed(pixels, m_fixed.data(), m_dimension, m_fixedTable, data, begin, end);
         return;
     }
 #endif
