@@ -419,7 +419,8 @@ private slots:
         QTest::newRow("en 1:1") << DloLanguage::en << DloAspectRatio::oneToOne << QStringLiteral("Shopee");
         QTest::newRow("en 9:16") << DloLanguage::en << DloAspectRatio::nineToSixteen << QStringLiteral("Reels");
         QTest::newRow("vi 4:5") << DloLanguage::vi << DloAspectRatio::fourToFive << QStringLiteral("Mạng xã hội");
-        QTest::newRow("ar falls back") << DloLanguage::ar << DloAspectRatio::fourToThree << QStringLiteral("Classic");
+        QTest::newRow("ar 4:3") << DloLanguage::ar << DloAspectRatio::fourToThree << QStringLiteral("كلاسيكي");
+        QTest::newRow("de falls back") << DloLanguage::de << DloAspectRatio::fourToThree << QStringLiteral("Classic");
     }
     void panelTexts()
     {
