@@ -95,6 +95,12 @@ const QList<Entry> &table()
         {"speaker.slash.fill", 0xE04F},    // volume_off
         {"speaker.wave.2", 0xE050},        // volume_up
         {"rectangle.split.1x2.fill", 0xE947}, // horizontal_split
+        // Camera screen
+        {"gearshape", 0xE8B8},             // settings
+        {"rectangle.split.2x1", 0xE949},   // vertical_split
+        {"rectangle.split.1x2", 0xE947},   // horizontal_split
+        {"arrow.triangle.2.circlepath.camera", 0xEA38}, // flip_camera_ios
+        {"chevron.down", 0xE5CF},          // expand_more
         // Text-art panel
         {"checklist", 0xE065},             // playlist_add_check
         {"rectangle.on.rectangle.slash", 0xE53C}, // layers_clear

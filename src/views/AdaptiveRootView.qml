@@ -33,22 +33,15 @@ Item {
             hole: sheet.visible ? sheet.panelRect : Qt.rect(0, 0, 0, 0)
         }
 
-        // Stands in for LiveCameraView until the camera screen exists.
-        TemporaryScreenPage {
-            objectName: "liveCameraView"
+        LiveCameraView {
             anchors.fill: parent
             opacity: root.store.tabletopFlexMode ? 0 : 1
             visible: opacity > 0
             Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
-            dark: true
-            language: root.store.language
-            title: L10n.t("app.name", root.store.language)
-            screenName: "LiveCameraView"
-            detail: router.isWideLayout(root.width) ? "Wide split-deck layout" : "Portrait layout"
-            cases: router.routeCases
-            toggleText: L10n.t("top.tabletop", root.store.language)
-            onCaseRequested: (routeCase) => router.open(routeCase.kind)
-            onToggleRequested: root.store.tabletopFlexMode = true
+            store: root.store
+            camera: root.camera
+            motion: root.motion
+            isWideSplitDeck: router.isWideLayout(root.width)
         }
 
         TabletopProductStudioView {

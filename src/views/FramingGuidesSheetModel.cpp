@@ -2,6 +2,7 @@
 
 #include "localization/L10n.h"
 #include "theme/DloHaptics.h"
+#include "views/LiveCameraViewModel.h"
 
 #include <QMetaEnum>
 #include <QVariantMap>
@@ -74,9 +75,7 @@ std::optional<double> FramingGuidesSheetModel::recommendedZoom(FramingGuideType 
 
 QString FramingGuidesSheetModel::zoomLabel(double zoom)
 {
-    if (zoom == std::floor(zoom))
-        return QString::number(qint64(zoom)) + u'x';
-    return QString::asprintf("%.1fx", zoom);
+    return LiveCameraViewModel::zoomLabel(zoom);
 }
 
 QVariantList FramingGuidesSheetModel::cards() const

@@ -5,7 +5,6 @@
 #include "theme/DloTheme.h"
 #include "views/ModalHandOver.h"
 
-#include <QVariantMap>
 
 RootViewModel::RootViewModel(QObject *parent) : QObject(parent) {}
 
@@ -101,32 +100,6 @@ RootViewModel::SheetPresentation RootViewModel::presentation(DloActiveSheetKind 
         break;
     }
     return {};
-}
-
-QVariantList RootViewModel::routeCases() const
-{
-    struct Case
-    {
-        DloActiveSheetKind kind;
-        const char *screen;
-        const char *titleKey;
-    };
-    static const Case cases[] = {
-        {DloActiveSheetKind::filtersDeck, "FiltersCrispQRDeckSheet", "bottom.filtersQR"},
-        {DloActiveSheetKind::framingGuides, "FramingGuidesSheet", "guide.title"},
-        {DloActiveSheetKind::settings, "CameraSettingsView", "settings.title"},
-        {DloActiveSheetKind::qrScannerShare, "QRRecipeModalView", "qr.title"},
-        {DloActiveSheetKind::templateManager, "TemplateLibrarySheet", "tpl.dropdownTitle"},
-        {DloActiveSheetKind::photoEditor, "PhotoBackdropEditorView", "editor.tabAutoCrisp"},
-        {DloActiveSheetKind::batchStudio, "BatchCatalogStudioView", "bottom.studio"},
-    };
-    QVariantList list;
-    for (const Case &c : cases)
-        list.append(QVariantMap{{QStringLiteral("kind"), int(c.kind)},
-                                {QStringLiteral("screen"), QString::fromLatin1(c.screen)},
-                                {QStringLiteral("titleKey"), QString::fromLatin1(c.titleKey)},
-                                {QStringLiteral("cover"), DloActiveSheet{c.kind}.isCover()}});
-    return list;
 }
 
 void RootViewModel::open(Dlo::DloActiveSheetKind kind, Dlo::EditorBottomTab tab)

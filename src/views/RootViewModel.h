@@ -7,7 +7,6 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -34,7 +33,6 @@ class RootViewModel : public QObject
     Q_PROPERTY(QString sheetIdentity READ sheetIdentity NOTIFY routeChanged)
     Q_PROPERTY(QString coverIdentity READ coverIdentity NOTIFY routeChanged)
     Q_PROPERTY(Dlo::EditorBottomTab coverEditorTab READ coverEditorTab NOTIFY routeChanged)
-    Q_PROPERTY(QVariantList routeCases READ routeCases CONSTANT)
 
 public:
     static constexpr qreal kWideLayoutMinWidth = 600;
@@ -63,7 +61,6 @@ public:
     QString sheetIdentity() const;
     QString coverIdentity() const;
     EditorBottomTab coverEditorTab() const;
-    QVariantList routeCases() const;
 
     // The two presentations read from the one member.
     static std::optional<DloActiveSheet> sheetCase(const std::optional<DloActiveSheet> &active);

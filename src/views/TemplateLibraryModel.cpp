@@ -6,9 +6,7 @@
 #include "services/TextTemplateStore.h"
 #include "theme/DloHaptics.h"
 
-namespace {
-
-QString categorySymbol(TextTemplateCategory category)
+QString TemplateLibraryModel::categorySymbol(TextTemplateCategory category)
 {
     switch (category) {
     case TextTemplateCategory::fashion: return QStringLiteral("tshirt.fill");
@@ -19,8 +17,6 @@ QString categorySymbol(TextTemplateCategory category)
     }
     return {};
 }
-
-} // namespace
 
 TemplateLibraryModel::TemplateLibraryModel(QObject *parent) : QObject(parent) {}
 

@@ -34,6 +34,8 @@ class TemplateLibraryModel : public QObject
 
 public:
     static constexpr auto kFallbackDefaultTemplateID = "builtin_ecom_price_sku";
+    // The symbol of a template's category, shared with the camera's template panel.
+    static QString categorySymbol(TextTemplateCategory category);
 
     explicit TemplateLibraryModel(QObject *parent = nullptr);
 

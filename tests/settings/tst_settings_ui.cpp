@@ -164,9 +164,9 @@ private slots:
         // The sheet and the screen under it are mirrored at once.
         QQuickItem *done = item(QStringLiteral("settingsDone"));
         QVERIFY(done->mapToScene(QPointF(0, 0)).x() < window->width() / 2);
-        QQuickItem *row = item(QStringLiteral("route_FiltersCrispQRDeckSheet"));
-        QVERIFY(row);
-        QCOMPARE(row->childItems().value(0)->property("effectiveHorizontalAlignment").toInt(), int(Qt::AlignRight));
+        QQuickItem *firstControl = item(QStringLiteral("topControl0"));
+        QVERIFY(firstControl);
+        QVERIFY(firstControl->mapToScene(QPointF(firstControl->width() / 2, 0)).x() > window->width() / 2);
         QCOMPARE(item(QStringLiteral("settings_version_build_footer"))->property("text").toString(),
                  L10n::tf(QStringLiteral("settings.versionFooter"), DloLanguage::ar,
                           CameraSettingsViewModel::appVersion(), CameraSettingsViewModel::appBuild()));

@@ -132,13 +132,13 @@ private slots:
         QCOMPARE(window->color(), DloTheme::cameraBg());
         save(QStringLiteral("root_en"));
 
-        QQuickItem *row = item("route_FiltersCrispQRDeckSheet");
-        QVERIFY(row);
-        const QQuickItem *label = row->childItems().value(0);
-        QVERIFY(label);
+        // The camera screen's first control (settings) starts the row on the reading side.
+        QQuickItem *settings = item("topControl0");
+        QVERIFY(settings);
+        QVERIFY(sceneRect(settings).center().x() < window->width() / 2);
         f->state().setLanguage(DloLanguage::ar);
         QVERIFY(router->rightToLeft());
-        QTRY_VERIFY(row->childItems().value(0)->property("effectiveHorizontalAlignment").toInt() == Qt::AlignRight);
+        QTRY_VERIFY(sceneRect(settings).center().x() > window->width() / 2);
         save(QStringLiteral("root_ar"));
 
         f->state().setTabletopFlexMode(true);
@@ -256,9 +256,9 @@ private slots:
         resize(QSize(430, 932));
         router->open(DloActiveSheetKind::framingGuides);
         animations->settle();
-        QQuickItem *row = findItem(item("liveCameraView"), QStringLiteral("route_CameraSettingsView"));
-        QVERIFY(sceneRect(row).bottom() < sceneRect(item("sheetPanel")).top());
-        click(row);
+        QQuickItem *settings = findItem(item("liveCameraView"), QStringLiteral("topControl0"));
+        QVERIFY(sceneRect(settings).bottom() < sceneRect(item("sheetPanel")).top());
+        click(settings);
         animations->settle();
         QCOMPARE(f->state().activeSheet(), std::optional(DloActiveSheet::settings()));
     }

@@ -1,0 +1,366 @@
+import QtQuick
+import Rudiru
+
+// The main camera screen: the viewfinder with the top quick bar and the lower controls in a
+// portrait column, or, from 600 wide, the viewfinder beside a light side deck of controls. The
+// drop-down panels lie over the whole portrait screen, or over the deck only.
+Item {
+    id: screen
+    required property AppStateStore store
+    required property CameraService camera
+    required property MotionLevelService motion
+    property bool isWideSplitDeck: false
+    property var zoomSteps: [0.5, 1.0, 1.5, 2.0, 3.0]
+    // Seconds left of the self-timer (or null) and the shutter flash.
+    readonly property var activeCountdown: flow.activeCountdown >= 0 ? flow.activeCountdown : null
+    readonly property bool shutterFlash: flow.shutterFlash
+
+    readonly property int language: store.language
+    readonly property alias model: vm
+
+    objectName: "liveCameraView"
+
+    CameraCaptureFlow {
+        id: flow
+        objectName: "cameraCaptureFlow"
+        store: screen.store
+        camera: screen.camera
+        motion: screen.motion
+    }
+    // Leaving the display (the tabletop screen took over) ends a running self-timer.
+    onVisibleChanged: if (!visible) flow.cancelCountdown()
+
+    LiveCameraViewModel {
+        id: vm
+        objectName: "liveCameraViewModel"
+        store: screen.store
+        camera: screen.camera
+        zoomSteps: screen.zoomSteps
+    }
+
+    // A panel fades in, growing from 0.96 at its top edge.
+    component DropdownLayer: CameraDropdownOverlay {
+        id: layer
+        model: vm
+        language: screen.language
+        readonly property bool shown: vm.dropdown >= 0
+        property int lastKind: -1
+        kind: shown ? vm.dropdown : lastKind
+        onKindChanged: if (shown) lastKind = vm.dropdown
+        z: 50
+        opacity: shown ? 1 : 0
+        visible: opacity > 0.01
+        scale: shown ? 1 : 0.96
+        transformOrigin: Item.Top
+        Behavior on opacity { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
+        Behavior on scale { NumberAnimation { duration: 220; easing.type: Easing.OutBack; easing.overshoot: 0.6 } }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: DloTheme.cameraBg
+    }
+
+    Loader {
+        id: layout
+        anchors.fill: parent
+        sourceComponent: screen.isWideSplitDeck ? wideLayout : portraitLayout
+    }
+
+    Component {
+        id: portraitLayout
+        Item {
+            objectName: "portraitCameraLayout"
+
+            CameraTopQuickBar {
+                id: topBar
+                model: vm
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.leftMargin: 10
+                anchors.rightMargin: 10
+                anchors.topMargin: 4
+                height: 44
+                onControlTapped: (control) => vm.tapTopControl(control)
+                onControlLongPressed: (control) => vm.longPressControl(control)
+            }
+
+            Item {
+                id: region
+                objectName: "viewfinderRegion"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: topBar.bottom
+                anchors.bottom: lower.top
+                anchors.margins: 10
+                readonly property size fitted: {
+                    screen.store.aspectRatio;
+                    return vm.fittedSizeFor(width, height);
+                }
+                LiveViewfinderCanvas {
+                    width: region.fitted.width
+                    height: region.fitted.height
+                    anchors.centerIn: parent
+                    store: screen.store
+                    camera: screen.camera
+                    motion: screen.motion
+                    showFloatingGuidesChip: true
+                    countdownSeconds: screen.activeCountdown
+                    showShutterFlash: screen.shutterFlash
+                }
+            }
+
+            Column {
+                id: lower
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 12
+                spacing: 10
+
+                CameraQuickTextArtPill {
+                    id: pill
+                    model: vm
+                    language: screen.language
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    readonly property bool shown: vm.quickPillShown
+                    visible: shown || opacity > 0.01
+                    opacity: shown ? 1 : 0
+                    transform: Translate { y: pill.shown ? 0 : 24 }
+                    Behavior on opacity { NumberAnimation { duration: 200 } }
+                    height: shown ? implicitHeight : 0
+                    Behavior on height { NumberAnimation { duration: 200 } }
+                }
+                CameraFocalLengthBar {
+                    model: vm
+                    anchors.horizontalCenter: parent.horizontalCenter
+                }
+                CameraModeSwitcher {
+                    model: vm
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.leftMargin: 22
+                    anchors.rightMargin: 22
+                }
+                Item {
+                    width: parent.width
+                    height: bottomBar.height + 2
+                    CameraBottomActionBar {
+                        id: bottomBar
+                        model: vm
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.bottom: parent.bottom
+                        anchors.leftMargin: 26
+                        anchors.rightMargin: 26
+                        isRecording: screen.camera.isRecording
+                        onShutterTapped: flow.handleShutterTap()
+                    }
+                }
+            }
+
+            DropdownLayer {
+                anchors.fill: parent
+                darkSurface: true
+            }
+        }
+    }
+
+    Component {
+        id: wideLayout
+        Row {
+            objectName: "wideSplitDeckLayout"
+            readonly property real deckWidth: vm.deckWidthFor(width)
+
+            Item {
+                width: parent.width - parent.deckWidth
+                height: parent.height
+                LiveViewfinderCanvas {
+                    anchors.fill: parent
+                    anchors.margins: 14
+                    store: screen.store
+                    camera: screen.camera
+                    motion: screen.motion
+                    showFloatingGuidesChip: true
+                    countdownSeconds: screen.activeCountdown
+                    showShutterFlash: screen.shutterFlash
+                }
+            }
+
+            Rectangle {
+                id: deck
+                objectName: "sideDeck"
+                width: parent.deckWidth
+                height: parent.height
+                color: DloTheme.studioBg
+                clip: true
+
+                Rectangle {
+                    anchors.left: parent.left
+                    width: 1
+                    height: parent.height
+                    color: DloTheme.studioBorder
+                }
+
+                Item {
+                    anchors.fill: parent
+                    anchors.margins: 14
+
+                    Column {
+                        id: deckTop
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.top: parent.top
+                        spacing: 12
+
+                        Row {
+                            id: inspector
+                            objectName: "inspectorRow"
+                            width: parent.width
+                            spacing: 5
+                            readonly property int count: Math.max(1, vm.deckButtons.length)
+                            Repeater {
+                                model: vm.deckButtons.length
+                                delegate: CameraInspectorButton {
+                                    required property int index
+                                    readonly property var info: vm.deckButtons[index] || ({})
+                                    objectName: "deckButton" + (info.control !== undefined ? info.control : index)
+                                    width: (inspector.width - (inspector.count - 1) * inspector.spacing) / inspector.count
+                                    symbol: info.symbol || ""
+                                    text: info.text || ""
+                                    active: info.active === true
+                                    onTapped: vm.tapDeckButton(info.control)
+                                    onLongPressed: vm.longPressControl(info.control)
+                                }
+                            }
+                        }
+                        CameraModeSwitcher {
+                            model: vm
+                            width: parent.width
+                            darkSurface: false
+                        }
+                        CameraFocalLengthBar {
+                            model: vm
+                            darkSurface: false
+                            anchors.horizontalCenter: parent.horizontalCenter
+                        }
+                        ListView {
+                            objectName: "presetStrip"
+                            width: parent.width
+                            height: 74
+                            orientation: ListView.Horizontal
+                            spacing: 8
+                            clip: true
+                            boundsBehavior: Flickable.StopAtBounds
+                            model: vm.presetTiles.length
+                            delegate: Item {
+                                required property int index
+                                readonly property var modelData: vm.presetTiles[index] || ({})
+                                objectName: "presetTile" + index
+                                width: 56
+                                height: 74
+                                Column {
+                                    width: parent.width
+                                    spacing: 4
+                                    Item {
+                                        width: 54
+                                        height: 54
+                                        anchors.horizontalCenter: parent.horizontalCenter
+                                        Rectangle {
+                                            anchors.fill: parent
+                                            radius: 10
+                                            color: DloTheme.studioBorder
+                                        }
+                                        Loader {
+                                            anchors.fill: parent
+                                            active: modelData.hasImage === true
+                                            sourceComponent: DloClippedFillImage {
+                                                image: vm.presetTileImage(modelData.id)
+                                                cornerRadius: 10
+                                            }
+                                        }
+                                        Rectangle {
+                                            anchors.fill: parent
+                                            radius: 10
+                                            color: "transparent"
+                                            border.width: modelData.selected ? 2 : 0
+                                            border.color: DloTheme.coralAccent
+                                        }
+                                    }
+                                    Text {
+                                        width: 56
+                                        horizontalAlignment: Text.AlignHCenter
+                                        text: modelData.name
+                                        font.pixelSize: 10
+                                        font.weight: modelData.selected ? Font.DemiBold : Font.Medium
+                                        color: modelData.selected ? DloTheme.coralAccent : DloTheme.inkPrimary
+                                        elide: Text.ElideRight
+                                        maximumLineCount: 1
+                                    }
+                                }
+                                MouseArea {
+                                    anchors.fill: parent
+                                    onClicked: vm.selectPreset(modelData.id)
+                                }
+                            }
+                        }
+                        Column {
+                            width: parent.width
+                            spacing: 8
+                            DloPrecisionSliderRow {
+                                objectName: "backdropBrightSlider"
+                                width: parent.width
+                                title: L10n.t("slider.backdropBright", screen.language)
+                                labelWidth: 96
+                                from: 0
+                                to: 100
+                                unit: "%"
+                                value: vm.backdropBright
+                                onValueEdited: (value) => vm.setBackdropBright(value)
+                            }
+                            DloPrecisionSliderRow {
+                                objectName: "crispClaritySlider"
+                                width: parent.width
+                                title: L10n.t("slider.crispClarity", screen.language)
+                                labelWidth: 96
+                                from: 0
+                                to: 100
+                                unit: "%"
+                                value: vm.crispClarity
+                                onValueEdited: (value) => vm.setCrispClarity(value)
+                            }
+                        }
+                    }
+
+                    Column {
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.bottom: parent.bottom
+                        spacing: 12
+                        CameraQuickTextArtPill {
+                            model: vm
+                            darkSurface: false
+                            language: screen.language
+                            visible: vm.quickPillShown
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            width: Math.min(implicitWidth, parent.width)
+                        }
+                        CameraBottomActionBar {
+                            model: vm
+                            darkSurface: false
+                            width: parent.width
+                            isRecording: screen.camera.isRecording
+                            onShutterTapped: flow.handleShutterTap()
+                        }
+                    }
+                }
+
+                DropdownLayer {
+                    anchors.fill: parent
+                    darkSurface: false
+                }
+            }
+        }
+    }
+}
