@@ -6,8 +6,10 @@
 #include "platform/PhotoLibrary.h"
 #include "services/AutoCrispGradingEngine.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QThread>
 #include <QThreadPool>
 
 #include <cmath>
@@ -288,6 +290,17 @@ bool GradedVideoRecorder::isWriterActive() const
 void GradedVideoRecorder::waitForGrading()
 {
     m_lanes.waitForDone();
+    // Then until the encoder has room again, so the next frame is not dropped on a busy machine.
+    std::shared_ptr<VideoWriter> writer;
+    {
+        QMutexLocker lock(&m_lock);
+        if (!m_isWriterActive || !m_writer)
+            return;
+        writer = m_writer;
+    }
+    QDeadlineTimer deadline(10000);
+    while (!writer->isReadyForMoreMediaData() && !deadline.hasExpired())
+        QThread::msleep(1);
 }
 
 bool GradedVideoRecorder::isReadyForMoreFrames() const

@@ -75,7 +75,7 @@ public:
     bool isWriterActive() const;
     // A movie is open and a frame handed in now would be taken (a lane free, room in the writer).
     bool isReadyForMoreFrames() const;
-    // Blocks until the frames handed in so far are graded and appended.
+    // Blocks until the frames handed in so far are graded and appended, and the encoder has room.
     void waitForGrading();
 
 private:
