@@ -157,9 +157,9 @@ cv::Mat labelMat(const SubjectInstanceMap &map)
 struct DnnSubjectSegmenter::Network
 {
     int side = 0;
-    std::once_flag loaded;
+    std::mutex running; // held while loading, running or dropping the net
+    bool tried = false; // loaded, or found unusable (which stays so)
     bool ok = false;
-    std::mutex running;
     cv::dnn::Net net;
 };
 
@@ -202,20 +202,32 @@ bool DnnSubjectSegmenter::modelFilesPresent(const QString &modelDir)
 DnnSubjectSegmenter::Network *DnnSubjectSegmenter::network(bool quick) const
 {
     Network *n = quick ? m_quick.get() : m_full.get();
-    std::call_once(n->loaded, [&] {
-        const QString file = modelFile(m_dir, n->side);
-        try {
-            n->net = cv::dnn::readNetFromONNX(file.toStdString());
-            n->ok = !n->net.empty();
-        } catch (const cv::Exception &) {
-            n->ok = false;
-        }
-        if (!n->ok)
-            noteOnce(g_loadFailureNoted,
-                     QStringLiteral("Cut-out: the subject model %1 could not be loaded; using the OpenCV subject finder")
-                         .arg(file));
-    });
+    // Called with n->running held.
+    if (n->tried)
+        return n->ok ? n : nullptr;
+    n->tried = true;
+    const QString file = modelFile(m_dir, n->side);
+    try {
+        n->net = cv::dnn::readNetFromONNX(file.toStdString());
+        n->ok = !n->net.empty();
+    } catch (const cv::Exception &) {
+        n->ok = false;
+    }
+    if (!n->ok)
+        noteOnce(g_loadFailureNoted,
+                 QStringLiteral("Cut-out: the subject model %1 could not be loaded; using the OpenCV subject finder")
+                     .arg(file));
     return n->ok ? n : nullptr;
+}
+
+void DnnSubjectSegmenter::releaseFullLookMemory() const
+{
+    const std::lock_guard<std::mutex> lock(m_full->running);
+    if (!m_full->ok)
+        return;
+    m_full->net = cv::dnn::Net();
+    m_full->tried = false;
+    m_full->ok = false;
 }
 
 QImage DnnSubjectSegmenter::confidence(const imagekit::Image &photo, bool quick) const
@@ -227,11 +239,9 @@ QImage DnnSubjectSegmenter::confidence(const imagekit::Image &photo, bool quick,
 {
     if (photo.isNull() || photo.width() < 16 || photo.height() < 16)
         return {};
-    Network *n = network(quick);
-    if (!n)
-        return {};
+    Network *held = quick ? m_quick.get() : m_full.get();
     try {
-        const int side = n->side;
+        const int side = held->side;
         const cv::Mat rgb = rgbOf(photo);
         const cv::Size grid = gridSize(rgb.cols, rgb.rows, side);
         cv::Mat square;
@@ -253,7 +263,10 @@ QImage DnnSubjectSegmenter::confidence(const imagekit::Image &photo, bool quick,
         const cv::Mat blob = cv::dnn::blobFromImage(square, 1.0 / 255.0, cv::Size(), cv::Scalar::all(127.5), false, false);
         cv::Mat out;
         {
-            const std::lock_guard<std::mutex> lock(n->running);
+            const std::lock_guard<std::mutex> lock(held->running);
+            Network *n = network(quick);
+            if (!n)
+                return {};
             n->net.setInput(blob);
             out = n->net.forward("output").clone();
         }

@@ -13,7 +13,7 @@
 // OpenCV finder takes over where the model is missing, cannot be loaded or finds nothing.
 //
 // Threads: any thread may call; each loaded network runs one image at a time (a lock per
-// network), loaded on first use and kept for the life of the process.
+// network), loaded on first use and kept until releaseFullLookMemory drops the full one.
 class DnnSubjectSegmenter final : public SubjectSegmenter
 {
 public:
@@ -39,6 +39,9 @@ public:
     std::optional<SubjectInstanceMap> findInstances(const imagekit::Image &photo, bool quick = false) const override;
     QImage maskForInstances(const SubjectInstanceMap &map, const QSet<int> &instances,
                             const imagekit::Image &photo) const override;
+    // The full network's weights and layer buffers (some 600 MB at its input side) go; it is
+    // read again from its file on the next full look.
+    void releaseFullLookMemory() const override;
 
     // The model's foreground confidence for the photo (Format_Grayscale8, at the model's
     // resolution in the photo's aspect); null when the model cannot run.

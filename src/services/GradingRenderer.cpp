@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <vector>
 
 #if defined(__GNUC__) && !defined(__clang__)
@@ -265,6 +266,29 @@ void runSerialRegion(const std::function<void()> &body)
         std::rethrow_exception(failure);
 }
 
+// Band buffers for one still, one per thread that works on it, unmapped when the still is done:
+// kept per thread, a 12 MP grade would leave some 35 MB on each of them.
+class StillScratch {
+public:
+    FilterScratch &forThisThread()
+    {
+        const std::thread::id me = std::this_thread::get_id();
+        std::lock_guard lock(m_mutex);
+        for (auto &[id, scratch] : m_held)
+            if (id == me)
+                return *scratch;
+        m_held.emplace_back(me, std::make_unique<FilterScratch>());
+        return *m_held.back().second;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::pair<std::thread::id, std::unique_ptr<FilterScratch>>> m_held;
+};
+
+// Beyond a 1080p frame a grade is a still: its band buffers are not kept per thread.
+constexpr std::size_t kKeptPixels = std::size_t(1920) * 1088;
+
 struct Context {
     const GradingPlan &plan;
     ConstRgba8View src;
@@ -297,6 +321,7 @@ struct Context {
     // The look before halation, when a dissolve needs both; every byte is written before it is read.
     std::uint8_t *lookBytes = nullptr;
     std::unique_ptr<std::uint8_t[]> ownedLookBytes;
+    std::unique_ptr<StillScratch> stillScratch; // for stills, else the thread's own
     Rgba8View out;
 
     explicit Context(const GradingPlan &p) : plan(p)
@@ -533,12 +558,14 @@ struct RowScratch {
     std::vector<float> upsample, planes, mask, noise, base;
 };
 
-// Per-thread band buffers, kept between bands and frames whatever their width, so frames and
-// stills in turn reuse the same pages instead of faulting in fresh ones.
+// Per-thread band buffers, kept between bands and frames, so a run of frames reuses the same
+// pages instead of faulting in fresh ones; a still brings its own.
 enum BandSlot { kWorkSlot, kLumaSlot, kNoiseSlots, kBlurSlot = kNoiseSlots + 3 };
 static_assert(kBlurSlot < FilterScratch::kSlots);
-FilterScratch &bandScratch()
+FilterScratch &bandScratch(Context &ctx)
 {
+    if (ctx.stillScratch)
+        return ctx.stillScratch->forThisThread();
     thread_local FilterScratch scratch;
     return scratch;
 }
@@ -567,7 +594,7 @@ LoadedBand loadBand(Context &ctx, int y0, int y1)
 
     // Loading fills every value. A header over exactly the band's rows, not a sub-matrix:
     // OpenCV's filters would read a sub-matrix's neighbouring rows as its border.
-    FilterScratch &scratch = bandScratch();
+    FilterScratch &scratch = bandScratch(ctx);
     FloatImage work = FloatImage::fromMat(scratch.take(kWorkSlot, r1 - r0, w, CV_32FC4));
     RowScratch &rows = rowScratch();
     const bool hasMask = !ctx.maskUp.isNull();
@@ -1035,7 +1062,7 @@ void runHalationBand(Context &ctx, int y0, int y1)
 // per thread; a still's (beyond a 1080p frame) is taken fresh and goes back with it.
 std::uint8_t *parkedLookBuffer(Context &ctx)
 {
-    constexpr std::size_t kKeptBytes = std::size_t(1920) * 1088 * 4;
+    constexpr std::size_t kKeptBytes = kKeptPixels * 4;
     const std::size_t bytes = std::size_t(ctx.width) * ctx.height * 4;
     if (bytes > kKeptBytes) {
         ctx.ownedLookBytes.reset(new std::uint8_t[bytes]);
@@ -1094,6 +1121,8 @@ Image GradingRenderer::render(const Inputs &in, BandScheduler &scheduler)
     ctx.width = source.width();
     ctx.height = source.height();
     ctx.layout = layoutFor(plan, ctx.width, ctx.height);
+    if (std::size_t(ctx.width) * ctx.height > kKeptPixels)
+        ctx.stillScratch = std::make_unique<StillScratch>();
     ctx.cube = in.cube;
     if (plan.look && plan.lookOnBytes)
         ctx.byteCube = byteCubeFor(in.cube);

@@ -104,6 +104,11 @@ std::optional<CutoutMaskSession> ProductCutoutCompositor::createMaskSession(cons
     return session;
 }
 
+void ProductCutoutCompositor::releaseFullMaskMemory() const
+{
+    segmenter().releaseFullLookMemory();
+}
+
 std::optional<CutoutMaskSession> ProductCutoutCompositor::buildSegmenterMaskSession(
     const Image &working, const std::optional<QSet<int>> &selectedOverride, bool quick) const
 {

@@ -41,6 +41,10 @@ public:
     std::optional<CutoutMaskSession> createMaskSession(const imagekit::Image &image, bool previewMode,
                                                        const std::optional<QSet<int>> &selectedInstances = std::nullopt) const;
 
+    // Gives back the finder's working memory for full (non-preview) sessions; taken again on
+    // the next one. A batch calls it between its masks and its grades.
+    void releaseFullMaskMemory() const;
+
     // Adds or removes the instance under a point (fractions of the image, origin top-left).
     // Nothing when nothing changes.
     std::optional<CutoutMaskSession> toggleInstance(QPointF normalizedPoint, const CutoutMaskSession &session,

@@ -18,9 +18,23 @@
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 BatchExportService *g_current = nullptr;
+
+// Hands the heap's free pages back to the system. A 12 MP photo passes through buffers of tens of
+// megabytes on many threads; freed, they stay in the allocator's per-thread arenas, and the
+// next photo's land elsewhere.
+void givePagesBack()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 
 } // namespace
 
@@ -135,7 +149,13 @@ BatchExportTally BatchExportService::run(const BatchExportJob &job)
         }
         if (exportPhoto(job, item, tally))
             publishProgress(tally.saved);
+        givePagesBack();
     }
+    // The model stays loaded through the batch (reading it again costs about half a second a
+    // photo) and goes with it: some 600 MB the app would otherwise keep.
+    if (job.applyBackdrop)
+        ProductCutoutCompositor::shared().releaseFullMaskMemory();
+    givePagesBack();
     return tally;
 }
 

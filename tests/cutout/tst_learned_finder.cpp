@@ -79,6 +79,11 @@ private slots:
             QVERIFY(map);
             QVERIFY(!map->confidence.isEmpty()); // the model's own answer, not the OpenCV finder's
         }
+        // Given back between looks, the full network is read again and answers the same.
+        const QByteArray before = model.findInstances(photo, false)->confidence;
+        model.releaseFullLookMemory();
+        model.releaseFullLookMemory();
+        QCOMPARE(model.findInstances(photo, false)->confidence, before);
         for (const auto &[finder, quick] : {std::pair{&model, true}, std::pair{&model, false}, std::pair{&combined, false}}) {
             const ProductCutoutCompositor compositor(finder);
             const auto session = compositor.createMaskSession(photo, quick);

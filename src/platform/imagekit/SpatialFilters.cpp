@@ -5,9 +5,12 @@
 
 #include <opencv2/imgproc.hpp>
 #include <opencv2/ximgproc/edge_filter.hpp>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace imagekit {
 
@@ -87,21 +90,37 @@ void gaussianBlurInto(const FloatImage& image, double sigma, cv::Mat& out)
 
 } // namespace
 
+FilterScratch::~FilterScratch()
+{
+    for (Buffer& buffer : m_buffers)
+        if (buffer.data)
+            munmap(buffer.data, buffer.bytes);
+}
+
 cv::Mat FilterScratch::take(int slot, int rows, int cols, int type)
 {
-    std::vector<float>& buffer = m_buffers[std::size_t(slot)];
+    Buffer& buffer = m_buffers[std::size_t(slot)];
     const std::size_t step = std::size_t(cols) * CV_ELEM_SIZE(type);
-    const std::size_t floats = (step * std::size_t(rows) + sizeof(float) - 1) / sizeof(float);
-    if (buffer.size() < floats)
-        buffer = std::vector<float>(floats); // grown, never shrunk; the old one goes at once
-    return cv::Mat(rows, cols, type, buffer.data(), step);
+    const std::size_t bytes = std::max<std::size_t>(step * std::size_t(rows), 1);
+    if (buffer.bytes < bytes) { // grown, never shrunk; the old one goes at once
+        if (buffer.data)
+            munmap(buffer.data, buffer.bytes);
+        buffer = {};
+        const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+        const std::size_t mapped = (bytes + page - 1) / page * page;
+        void* data = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (data == MAP_FAILED)
+            throw std::bad_alloc();
+        buffer = {data, mapped};
+    }
+    return cv::Mat(rows, cols, type, buffer.data, step);
 }
 
 std::size_t FilterScratch::bytesHeld() const
 {
     std::size_t bytes = 0;
-    for (const std::vector<float>& buffer : m_buffers)
-        bytes += buffer.size() * sizeof(float);
+    for (const Buffer& buffer : m_buffers)
+        bytes += buffer.bytes;
     return bytes;
 }
 

@@ -11,15 +11,25 @@ namespace imagekit {
 
 // Working memory a caller keeps between calls, one per thread: each slot's buffer grows to the
 // largest size asked of it and is then reused, so a run of bands or frames touches no fresh
-// pages. Matrices taken from a slot share its buffer and hold whatever was there before.
+// pages. Matrices taken from a slot share its buffer and hold whatever was there before. The
+// pages are mapped for the scratch alone, so they go back to the system when it is destroyed
+// (the allocator would keep them in its arenas).
 class FilterScratch {
 public:
     static constexpr int kSlots = 8;
+    FilterScratch() = default;
+    ~FilterScratch();
+    FilterScratch(const FilterScratch&) = delete;
+    FilterScratch& operator=(const FilterScratch&) = delete;
     cv::Mat take(int slot, int rows, int cols, int type);
     std::size_t bytesHeld() const;
 
 private:
-    std::array<std::vector<float>, kSlots> m_buffers;
+    struct Buffer {
+        void* data = nullptr;
+        std::size_t bytes = 0;
+    };
+    std::array<Buffer, kSlots> m_buffers;
 };
 
 // Gaussian blur. `sigma` is the standard deviation in pixels (what GPU image
