@@ -111,6 +111,8 @@ cv::Mat FilterScratch::take(int slot, int rows, int cols, int type)
         void* data = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (data == MAP_FAILED)
             throw std::bad_alloc();
+        // Large pages: a fresh band buffer faults in 2 MB at a time rather than 4 KB.
+        madvise(data, mapped, MADV_HUGEPAGE);
         buffer = {data, mapped};
     }
     return cv::Mat(rows, cols, type, buffer.data, step);
