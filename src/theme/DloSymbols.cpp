@@ -83,7 +83,6 @@ const QList<Entry> &table()
         {"hand.tap.fill", 0xE913},         // touch_app
         {"scope", 0xE55C},                 // my_location
         {"arrow.counterclockwise", 0xE042}, // replay
-        {"checkmark.seal.fill", 0xE8E8},   // verified
         {"magnifyingglass", 0xE8B6},       // search
         {"magnifyingglass.circle", 0xE8B6}, // search
         {"xmark.circle.fill", 0xE5C9},     // cancel
