@@ -250,7 +250,7 @@ void jpegMessage(j_common_ptr info, int level)
 // pixels written directly in the image's own layout. Anything this does not take (CMYK, a
 // damaged or cut-short file, an unscaled read) goes to Qt's reader, as before.
 struct PhotoReader::JpegSource {
-    static constexpr qsizetype kScratchBytes = 8 << 20;
+    static constexpr qsizetype kScratchBytes = 4 << 20; // a tile-sized decode of up to 48 MP
 
     QByteArray data;
     QSize stored; // as the header tells, before turning upright
@@ -273,7 +273,8 @@ struct PhotoReader::JpegSource {
                 && info.image_width > 0 && info.image_height > 0) {
                 stored = QSize(int(info.image_width), int(info.image_height));
                 for (jpeg_saved_marker_ptr m = info.marker_list; m; m = m->next) {
-                    const QByteArray payload(reinterpret_cast<const char*>(m->data), qsizetype(m->data_length));
+                    const QByteArray payload = QByteArray::fromRawData(reinterpret_cast<const char*>(m->data),
+                                                                       qsizetype(m->data_length));
                     if (m->marker == JPEG_APP0 + 1 && payload.startsWith(QByteArrayLiteral("Exif\0\0"))) {
                         turn = exifOrientation(payload);
                         break;
