@@ -186,6 +186,8 @@ std::span<const L10nEntry> L10nTables::ar()
         {"capture.sampleNotSavedToast", "لا توجد كاميرا: لم تُحفظ الصورة النموذجية في مكتبة الصور"},
         {"capture.videoNotSavedToast", "لم يُحفظ الفيديو في مكتبة الصور"},
         {"batch.exportFailed", "تعذّر التصدير — فشل الحفظ في مكتبة الصور"},
+        {"colorpicker.title", "اختر لونًا"},
+        {"colorpicker.hex", "رمز اللون"},
     };
     return entries;
 }

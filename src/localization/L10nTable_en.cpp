@@ -339,6 +339,8 @@ std::span<const L10nEntry> L10nTables::en()
         {"settings.termsLink", "Terms"},
         {"capture.sampleNotSavedToast", "No camera: the sample photo was not saved to Photos library"},
         {"capture.videoNotSavedToast", "The video was not saved to Photos library"},
+        {"colorpicker.title", "Pick a Color"},
+        {"colorpicker.hex", "Hex"},
     };
     return entries;
 }

@@ -338,6 +338,8 @@ std::span<const L10nEntry> L10nTables::vi()
         {"settings.termsLink", "Điều khoản"},
         {"capture.sampleNotSavedToast", "Không có camera: ảnh mẫu không được lưu vào Thư viện Ảnh"},
         {"capture.videoNotSavedToast", "Video chưa được lưu vào Thư viện Ảnh"},
+        {"colorpicker.title", "Chọn màu"},
+        {"colorpicker.hex", "Mã hex"},
     };
     return entries;
 }

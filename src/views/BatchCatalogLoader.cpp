@@ -22,7 +22,9 @@ bool cutShortJpeg(const QByteArray &bytes)
 {
     if (!bytes.startsWith("\xFF\xD8"))
         return false;
-    return bytes.lastIndexOf("\xFF\xD9") < bytes.lastIndexOf("\xFF\xDA");
+    // A scan start after the last end marker; searched forward from it, as the scans of a
+    // baseline file begin near its start and a backward search would cross the whole file.
+    return bytes.indexOf("\xFF\xDA", std::max<qsizetype>(0, bytes.lastIndexOf("\xFF\xD9"))) >= 0;
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 import QtQuick
 import Rudiru
 
-// The editor's three text-art sheets over the whole screen: the text entry (medium), save as
-// combo (medium) and the template library (large). A tap on the dimmed screen or the drag bar
+// The editor's text-art sheets over the whole screen: the text entry (medium), the colour picker,
+// save as combo (medium) and the template library (large). A tap on the dimmed screen or the drag bar
 // closes a sheet; the model hears every close, however it happened.
 Item {
     id: host
@@ -10,7 +10,7 @@ Item {
     required property AppStateStore store
     required property TextArtCanvasController canvas
 
-    visible: model.textSheetShown || model.saveSheetShown || model.librarySheetShown
+    visible: model.textSheetShown || model.saveSheetShown || model.librarySheetShown || model.picker.shown
 
     component SheetSlot: Item {
         id: slot
@@ -21,10 +21,15 @@ Item {
         anchors.fill: parent
         visible: shown
 
+        // Both the dim and the sheet take the press, so a tap never reaches the canvas beneath
+        // (there it would deselect the layer the sheet works on).
         Rectangle {
             anchors.fill: parent
             color: Qt.rgba(0, 0, 0, 0.32)
-            TapHandler { onTapped: slot.closeRequested() }
+            MouseArea {
+                anchors.fill: parent
+                onClicked: slot.closeRequested()
+            }
         }
         Rectangle {
             id: frame
@@ -35,6 +40,7 @@ Item {
             radius: 24
             color: DloTheme.studioBg
             clip: true
+            MouseArea { anchors.fill: parent }
             Rectangle {
                 objectName: "sheetDragIndicator"
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -87,6 +93,15 @@ Item {
             store: host.store
             Component.onCompleted: host.model.attachLibrary(model)
             onDismissRequested: host.model.librarySheetClosed()
+        }
+    }
+    SheetSlot {
+        shown: host.model.picker.shown
+        fraction: 0.62
+        onCloseRequested: host.model.picker.cancel()
+        sheet: ColorPickerSheet {
+            picker: host.model.picker
+            language: host.store.language
         }
     }
 }

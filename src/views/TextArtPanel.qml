@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Rudiru
 
@@ -98,23 +97,7 @@ Column {
         color: DloTheme.inkSecondary
     }
 
-    ColorDialog {
-        id: colorDialog
-        objectName: "textArtColorDialog"
-        parentWindow: panel.Window.window
-        // The layer and row the dialog was opened for: a pick lands there even if the selection moved.
-        property string targetLayer
-        property bool plate: false
-        title: panel.t("textart.subColor")
-        onAccepted: plate ? panel.model.pickPlateColor(targetLayer, selectedColor)
-                          : panel.model.pickTextColor(targetLayer, selectedColor)
-    }
-    function openPicker(plate) {
-        colorDialog.targetLayer = panel.layerId
-        colorDialog.plate = plate
-        colorDialog.selectedColor = plate ? model.platePickerColor : model.textPickerColor
-        colorDialog.open()
-    }
+    function openPicker(plate) { model.openPicker(panel.layerId, plate) }
 
     // 1 action bar
     TextArtStrip {

@@ -9,6 +9,7 @@
 #include "services/ResolvedTextArtFont.h"
 #include "services/TextTemplateStore.h"
 #include "theme/DloHaptics.h"
+#include "views/ColorPickerSheetModel.h"
 #include "views/TemplateLibraryModel.h"
 #include "views/TextArtCanvasController.h"
 
@@ -50,7 +51,14 @@ const char *plateKey(TextArtBackgroundStyle style)
 
 } // namespace
 
-TextArtPanelModel::TextArtPanelModel(QObject *parent) : QObject(parent) {}
+TextArtPanelModel::TextArtPanelModel(QObject *parent)
+    : QObject(parent), m_picker(new ColorPickerSheetModel(this))
+{
+    connect(m_picker, &ColorPickerSheetModel::picked, this,
+            [this](const QString &layerId, bool plate, const QColor &color) {
+                plate ? pickPlateColor(layerId, color) : pickTextColor(layerId, color);
+            });
+}
 
 void TextArtPanelModel::setStore(AppStateStore *store)
 {
@@ -659,6 +667,14 @@ void TextArtPanelModel::openTextEditor(const QString &layerId)
     setEditingDraft(m_originalText);
     m_textSheet = true;
     emit sheetsChanged();
+}
+
+void TextArtPanelModel::openPicker(const QString &layerId, bool plate)
+{
+    const std::optional<TextArtLayer> layer = selectedLayer();
+    if (!layer || idText(layer->id) != layerId)
+        return;
+    m_picker->open(layerId, plate, plate ? platePickerColor() : textPickerColor());
 }
 
 void TextArtPanelModel::textSheetClosed()

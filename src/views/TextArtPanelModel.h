@@ -10,6 +10,7 @@
 #include <QtQml/qqmlregistration.h>
 
 class AppStateStore;
+class ColorPickerSheetModel;
 class TemplateLibraryModel;
 class TextArtCanvasController;
 class TextTemplateStore;
@@ -63,6 +64,7 @@ class TextArtPanelModel : public QObject
     Q_PROPERTY(bool textSheetShown READ textSheetShown NOTIFY sheetsChanged)
     Q_PROPERTY(bool saveSheetShown READ saveSheetShown NOTIFY sheetsChanged)
     Q_PROPERTY(bool librarySheetShown READ librarySheetShown NOTIFY sheetsChanged)
+    Q_PROPERTY(ColorPickerSheetModel *picker READ picker CONSTANT)
     Q_PROPERTY(QString editingDraft READ editingDraft WRITE setEditingDraft NOTIFY editingDraftChanged)
 
 public:
@@ -112,6 +114,7 @@ public:
     bool textSheetShown() const { return m_textSheet; }
     bool saveSheetShown() const { return m_saveSheet; }
     bool librarySheetShown() const { return m_librarySheet; }
+    ColorPickerSheetModel *picker() const { return m_picker; }
     QString editingDraft() const { return m_draft; }
     void setEditingDraft(const QString &draft);
     std::optional<QUuid> editingLayerID() const { return m_editingID; }
@@ -152,6 +155,8 @@ public:
 
     // ---- Sheets ----
     Q_INVOKABLE void openTextEditor(const QString &layerId);
+    // The colour picker for that layer's text or plate, starting from its current colour.
+    Q_INVOKABLE void openPicker(const QString &layerId, bool plate);
     // The text sheet went away (done or swiped): commits the draft.
     Q_INVOKABLE void textSheetClosed();
     Q_INVOKABLE void saveSheetClosed();
@@ -190,6 +195,7 @@ private:
     bool m_textSheet = false;
     bool m_saveSheet = false;
     bool m_librarySheet = false;
+    ColorPickerSheetModel *m_picker = nullptr;
     std::optional<QUuid> m_editingID;
     QString m_draft;
     QString m_originalText;

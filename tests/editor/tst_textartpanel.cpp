@@ -5,6 +5,8 @@
 #include "localization/DloLocaleFormatter.h"
 #include "localization/L10n.h"
 #include "services/TextTemplateStore.h"
+#include "models/DloHexColor.h"
+#include "views/ColorPickerSheetModel.h"
 #include "views/TextArtCanvasController.h"
 #include "views/TextArtPanelModel.h"
 
@@ -416,6 +418,78 @@ private slots:
         p.tapPlateStyle(idOf(layer), int(style));
         QCOMPARE(at(0).backgroundStyle, style);
         QTEST(at(0).backgroundOpacity, "after");
+    }
+
+    void pickerPaintsTheLayerItWasOpenedFor()
+    {
+        TextArtLayer a = textLayer(QStringLiteral("A"));
+        a.backgroundColorHex = QStringLiteral("#3366CC");
+        const TextArtLayer b = textLayer(QStringLiteral("B"));
+        TextArtPanelModel &p = start({a, b});
+        ColorPickerSheetModel *picker = p.picker();
+        // Only the selected layer's wells open it.
+        select(b);
+        p.openPicker(idOf(a), true);
+        QVERIFY(!picker->shown());
+        select(a);
+        p.openPicker(idOf(a), true);
+        QVERIFY(picker->shown());
+        QCOMPARE(picker->hex(), QStringLiteral("#3366CC"));
+        // The selection moves while the sheet is up: Done still paints A's plate.
+        select(b);
+        QVERIFY(picker->editHex(QStringLiteral("#0a7f30")));
+        picker->accept();
+        QVERIFY(!picker->shown());
+        QCOMPARE(at(0).backgroundColorHex, QStringLiteral("#0A7F30"));
+        QCOMPARE(at(0).textColorHex, a.textColorHex);
+        QCOMPARE(at(1), b);
+        // Cancel keeps the layer as it was.
+        p.openPicker(idOf(b), false);
+        picker->pickInSquare(1, 1);
+        picker->cancel();
+        QCOMPARE(at(1), b);
+    }
+
+    void pickerHexAndSquare_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<QString>("hex");
+        QTest::newRow("with #") << QStringLiteral("#336699") << true << QStringLiteral("#336699");
+        QTest::newRow("bare, lower case") << QStringLiteral(" ff6b35 ") << true << QStringLiteral("#FF6B35");
+        QTest::newRow("three digits") << QStringLiteral("#ABC") << false << QStringLiteral("#FFFFFF");
+        QTest::newRow("not hex") << QStringLiteral("#GG0000") << false << QStringLiteral("#FFFFFF");
+        QTest::newRow("seven digits") << QStringLiteral("1234567") << false << QStringLiteral("#FFFFFF");
+        QTest::newRow("empty") << QString() << false << QStringLiteral("#FFFFFF");
+    }
+    void pickerHexAndSquare()
+    {
+        QFETCH(QString, typed);
+        ColorPickerSheetModel picker;
+        picker.open(QStringLiteral("x"), false, Qt::white);
+        QTEST(picker.editHex(typed), "taken");
+        QTEST(picker.hex(), "hex");
+    }
+
+    void pickerKeepsHueThroughGreys()
+    {
+        ColorPickerSheetModel picker;
+        picker.open(QStringLiteral("x"), false, QColor(QStringLiteral("#336699")));
+        const qreal hue = picker.hue();
+        QVERIFY(qAbs(hue - 210.0 / 360) < 0.01);
+        // Left edge: no saturation, a grey; the hue stays where it was.
+        picker.pickInSquare(-0.5, 0.25);
+        QCOMPARE(picker.saturation(), 0.0);
+        QCOMPARE(picker.value(), 0.75);
+        QCOMPARE(picker.hex(), QStringLiteral("#BFBFBF"));
+        QCOMPARE(picker.hue(), hue);
+        picker.pickInSquare(1, 0);
+        QCOMPARE(picker.hex(), DloHexColor::fromColor(QColor::fromHsvF(hue, 1, 1)));
+        // The hue strip's far end is red again, not an invalid hue.
+        picker.pickHue(2);
+        QCOMPARE(picker.hex(), QStringLiteral("#FF0000"));
+        picker.pickHue(0.5);
+        QCOMPARE(picker.hex(), QStringLiteral("#00FFFF"));
     }
 
     void hexComparisonsIgnoreCase()

@@ -2,6 +2,7 @@
 
 #include "../store/StoreFixture.h"
 
+#include "models/DloHexColor.h"
 #include "support/QuickItems.h"
 #include "views/PhotoEditorController.h"
 #include "views/TextArtBadgeImageProvider.h"
@@ -36,7 +37,12 @@ class TextArtPanelUiTest : public QObject
         view->show();
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
     }
-    QQuickItem *item(const QString &name) const { return QuickItems::find(view->rootObject(), name); }
+    // The visible one first: the phone layout keeps a hidden copy of some rows.
+    QQuickItem *item(const QString &name) const
+    {
+        QQuickItem *it = QuickItems::findVisible(view->rootObject(), name);
+        return it ? it : QuickItems::find(view->rootObject(), name);
+    }
     bool shown(const QString &name) const
     {
         QQuickItem *it = item(name);
@@ -81,6 +87,18 @@ class TextArtPanelUiTest : public QObject
     {
         PhotoEditorController *e = editor();
         QTRY_VERIFY_WITH_TIMEOUT(!e->extractingMask() && !e->photoImage().isNull(), 20000);
+    }
+
+    static void languagesAndSizes()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("language");
+        const QList<std::pair<const char *, DloLanguage>> langs = {
+            {"en", DloLanguage::en}, {"ar", DloLanguage::ar}, {"vi", DloLanguage::vi}};
+        for (const auto &[name, lang] : langs) {
+            QTest::addRow("wide-%s", name) << QSize(1280, 800) << int(lang);
+            QTest::addRow("phone-%s", name) << QSize(430, 932) << int(lang);
+        }
     }
 
 private slots:
@@ -184,14 +202,17 @@ private slots:
         QCOMPARE(layers()[0].backgroundStyle, TextArtBackgroundStyle::none);
         click(QStringLiteral("textArtTextSwatch_6"));
         QCOMPARE(layers()[0].textColorHex, QStringLiteral("#EC4899"));
-        // The picker well opens the colour dialog; a pick lands as six upper-case digits.
+        // The picker well opens the colour picker; a typed hex lands as six upper-case digits.
         click(QStringLiteral("textArtTextPicker"));
-        QObject *dialog = view->rootObject()->findChild<QObject *>(QStringLiteral("textArtColorDialog"));
-        QVERIFY(dialog);
-        QTRY_VERIFY(dialog->property("visible").toBool());
-        grab(QStringLiteral("wide-en-colordialog"));
-        dialog->setProperty("selectedColor", QColor::fromRgbF(0.2, 0.4, 0.6, 0.5));
-        QVERIFY(QMetaObject::invokeMethod(dialog, "accept"));
+        QTRY_VERIFY(shown(QStringLiteral("textArtColorPicker")));
+        grab(QStringLiteral("wide-en-colorpicker"));
+        click(QStringLiteral("colorPickerHexField"));
+        QTRY_VERIFY(item(QStringLiteral("colorPickerHexField"))->hasActiveFocus());
+        QTest::keyClick(view.get(), Qt::Key_A, Qt::ControlModifier);
+        for (char c : QByteArrayLiteral("336699"))
+            QTest::keyClick(view.get(), c);
+        click(QStringLiteral("sheetDoneButton"));
+        QTRY_VERIFY(!shown(QStringLiteral("textArtColorPicker")));
         QCOMPARE(layers()[0].textColorHex, QStringLiteral("#336699"));
         QCOMPARE(layers()[1].textColorHex, QStringLiteral("#FFFFFF"));
 
@@ -235,16 +256,77 @@ private slots:
         QTRY_VERIFY(!shown(QStringLiteral("saveTemplateSheet")));
     }
 
+    // The square is painted (the software scene graph has no shader for it) and a tap in it sets
+    // saturation across and value upwards; the hue strip recolours it.
+    void colorPickerSquare_data() { languagesAndSizes(); }
+    void colorPickerSquare()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, language);
+        f->store->setLanguage(DloLanguage(language));
+        TextArtLayer layer;
+        layer.text = QStringLiteral("Sale");
+        layer.textColorHex = QStringLiteral("#FF0000");
+        f->store->setCurrentEditingTextLayers({layer});
+        show(size, EditorBottomTab::textArt, language == int(DloLanguage::ar));
+        click(QStringLiteral("textArtSubTab_3"));
+        QTRY_VERIFY(shown(QStringLiteral("textArtTextPicker")));
+        click(QStringLiteral("textArtTextPicker"));
+        QTRY_VERIFY(shown(QStringLiteral("colorPickerSquare")));
+        QVERIFY(QQuickTest::qWaitForPolish(view.get()));
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        grab(tag + QStringLiteral("-colorpicker"));
+
+        QQuickItem *square = item(QStringLiteral("colorPickerSquare"));
+        QVERIFY(square->width() > 100 && square->height() > 100);
+        const auto at = [&](const QImage &shot, qreal fx, qreal fy) {
+            const QPointF p = square->mapToScene(QPointF(square->width() * fx, square->height() * fy));
+            return shot.pixelColor((p * shot.devicePixelRatio()).toPoint());
+        };
+        const auto near = [](const QColor &a, const QColor &b) {
+            return qAbs(a.red() - b.red()) < 24 && qAbs(a.green() - b.green()) < 24 && qAbs(a.blue() - b.blue()) < 24;
+        };
+        // Red's square: white top left, red top right, black along the bottom.
+        QImage shot = view->grabWindow();
+        QVERIFY2(near(at(shot, 0.03, 0.03), Qt::white), qPrintable(at(shot, 0.03, 0.03).name()));
+        QVERIFY2(near(at(shot, 0.97, 0.03), Qt::red), qPrintable(at(shot, 0.97, 0.03).name()));
+        QVERIFY2(near(at(shot, 0.5, 0.97), Qt::black), qPrintable(at(shot, 0.5, 0.97).name()));
+
+        QObject *picker = item(QStringLiteral("textArtColorPicker"))->property("picker").value<QObject *>();
+        QVERIFY(picker);
+        const QPoint tap = square->mapToScene(QPointF(square->width() * 0.75, square->height() * 0.25)).toPoint();
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, tap);
+        QTRY_VERIFY(qAbs(picker->property("saturation").toReal() - 0.75) < 0.02);
+        QVERIFY(qAbs(picker->property("value").toReal() - 0.75) < 0.02);
+        QVERIFY2(near(item(QStringLiteral("colorPickerPreview"))->property("color").value<QColor>(),
+                      QColor::fromHsvF(0, 0.75, 0.75)),
+                 qPrintable(picker->property("hex").toString()));
+
+        // Half way along the strip is cyan, whatever the language's direction.
+        QQuickItem *hue = item(QStringLiteral("colorPickerHue"));
+        QTest::mouseClick(view.get(), Qt::LeftButton, {},
+                          hue->mapToScene(QPointF(hue->width() / 2, hue->height() / 2)).toPoint());
+        QTRY_VERIFY(qAbs(picker->property("hue").toReal() - 0.5) < 0.02);
+        QTRY_VERIFY(near(at(view->grabWindow(), 0.97, 0.03), Qt::cyan));
+        QVERIFY(near(at(view->grabWindow(), 0.03, 0.03), Qt::white));
+        grab(tag + QStringLiteral("-colorpicker-cyan"));
+
+        // Cancel leaves the layer red; Done paints it.
+        click(QStringLiteral("sheetCancelButton"));
+        QTRY_VERIFY(!shown(QStringLiteral("textArtColorPicker")));
+        QCOMPARE(layers().first().textColorHex, QStringLiteral("#FF0000"));
+        click(QStringLiteral("textArtTextPicker"));
+        QTRY_VERIFY(shown(QStringLiteral("colorPickerSquare")));
+        QVERIFY(QQuickTest::qWaitForPolish(view.get()));
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, tap);
+        click(QStringLiteral("sheetDoneButton"));
+        QTRY_VERIFY(!shown(QStringLiteral("textArtColorPicker")));
+        QCOMPARE(layers().first().textColorHex, DloHexColor::fromColor(QColor::fromHsvF(0, 0.75, 0.75)));
+    }
+
     void grabEverySubTab_data()
     {
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<int>("language");
-        const QList<std::pair<const char *, DloLanguage>> langs = {
-            {"en", DloLanguage::en}, {"ar", DloLanguage::ar}, {"vi", DloLanguage::vi}};
-        for (const auto &[name, lang] : langs) {
-            QTest::addRow("wide-%s", name) << QSize(1280, 800) << int(lang);
-            QTest::addRow("phone-%s", name) << QSize(430, 932) << int(lang);
-        }
+        languagesAndSizes();
         QTest::newRow("wide-de") << QSize(1280, 800) << int(DloLanguage::de);
         QTest::newRow("wide-ru") << QSize(1280, 800) << int(DloLanguage::ru);
     }

@@ -322,4 +322,7 @@ inline constexpr KeyCoverage kKeyCoverage[] = {
     {"capture.videoNotSavedToast", 'H'},
     // Batch export
     {"batch.exportFailed", 'H'},
+    // Colour picker sheet
+    {"colorpicker.title", 'H'},
+    {"colorpicker.hex", 'H'},
 };

@@ -9,6 +9,12 @@
 #include <QImageReader>
 #include <QtEndian>
 
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio> // jpeglib.h needs FILE
+#include <cstdlib>
+#include <jpeglib.h>
 #include <libheif/heif.h>
 // exiv2 0.27 declares std::auto_ptr in its API.
 #pragma GCC diagnostic push
@@ -17,6 +23,7 @@
 #pragma GCC diagnostic pop
 
 #include <mutex>
+#include <vector>
 
 namespace imagekit {
 
@@ -88,6 +95,11 @@ QColorSpace colourSpaceOf(const heif_image_handle* handle)
                       {nclx->color_primary_red_x, nclx->color_primary_red_y},
                       {nclx->color_primary_green_x, nclx->color_primary_green_y},
                       {nclx->color_primary_blue_x, nclx->color_primary_blue_y});
+}
+
+bool isJpeg(const QByteArray& head)
+{
+    return head.startsWith("\xFF\xD8\xFF");
 }
 
 bool isWebp(const QByteArray& head)
@@ -210,6 +222,150 @@ struct PhotoReader::HeifSource {
     }
 };
 
+namespace {
+
+// libjpeg reports a fatal error by calling error_exit, which must not return: it jumps back to
+// the decode. Warnings (a file cut short, stray bytes) are only noted.
+struct JpegErrors {
+    jpeg_error_mgr base{};
+    std::jmp_buf jump{};
+    bool warned = false;
+};
+
+void jpegFail(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
+}
+
+void jpegMessage(j_common_ptr info, int level)
+{
+    if (level < 0)
+        reinterpret_cast<JpegErrors*>(info->err)->warned = true;
+}
+
+} // namespace
+
+// Scaled JPEG reads straight through libjpeg, the same steps Qt's JPEG reader takes (its decode
+// scale, its filters, its final smooth resize) without Qt's per-read plugin lookup and with the
+// pixels written directly in the image's own layout. Anything this does not take (CMYK, a
+// damaged or cut-short file, an unscaled read) goes to Qt's reader, as before.
+struct PhotoReader::JpegSource {
+    static constexpr qsizetype kScratchBytes = 4 << 20; // a tile-sized decode of up to 48 MP
+
+    QByteArray data;
+    QSize stored; // as the header tells, before turning upright
+    Orientation turn = Orientation::Up;
+    QByteArray icc;
+    bool usable = false;
+
+    explicit JpegSource(QByteArray bytes) : data(std::move(bytes))
+    {
+        JpegErrors errors;
+        jpeg_decompress_struct info{};
+        handle(info, errors);
+        if (setjmp(errors.jump) == 0) {
+            start(info);
+            jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
+            jpeg_save_markers(&info, JPEG_APP0 + 2, 0xFFFF);
+            if (jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK && !errors.warned
+                && (info.jpeg_color_space == JCS_YCbCr || info.jpeg_color_space == JCS_RGB
+                    || info.jpeg_color_space == JCS_GRAYSCALE)
+                && info.image_width > 0 && info.image_height > 0) {
+                stored = QSize(int(info.image_width), int(info.image_height));
+                for (jpeg_saved_marker_ptr m = info.marker_list; m; m = m->next) {
+                    const QByteArray payload = QByteArray::fromRawData(reinterpret_cast<const char*>(m->data),
+                                                                       qsizetype(m->data_length));
+                    if (m->marker == JPEG_APP0 + 1 && payload.startsWith(QByteArrayLiteral("Exif\0\0"))) {
+                        turn = exifOrientation(payload);
+                        break;
+                    }
+                }
+                JOCTET* profile = nullptr;
+                unsigned int length = 0;
+                if (jpeg_read_icc_profile(&info, &profile, &length) && profile) {
+                    icc = QByteArray(reinterpret_cast<const char*>(profile), qsizetype(length));
+                    std::free(profile);
+                }
+                usable = true;
+            }
+        }
+        jpeg_destroy_decompress(&info);
+    }
+
+    QSize upright() const { return orientationSwapsAxes(turn) ? stored.transposed() : stored; }
+
+    // `size` is upright. Null when libjpeg reports anything at all, so that Qt's reader, which
+    // carries on past warnings, gives its own result for such a file.
+    QImage read(const QSize& size) const
+    {
+        const QSize target = orientationSwapsAxes(turn) ? size.transposed() : size;
+        JpegErrors errors;
+        jpeg_decompress_struct info{};
+        QImage image;
+        handle(info, errors);
+        bool done = false;
+        if (setjmp(errors.jump) == 0) {
+            start(info);
+            jpeg_read_header(&info, TRUE);
+            const bool grey = info.jpeg_color_space == JCS_GRAYSCALE;
+            // RGBX is what the engine's premultiplied RGBA takes over without reordering.
+            info.out_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_RGBX;
+            // The smallest of libjpeg's eighths that still covers the target, as Qt picks it.
+            const double f = std::min(double(info.image_width) / target.width(),
+                                      double(info.image_height) / target.height());
+            info.scale_num = std::clamp(int(std::ceil(8 / f)), 1, 8);
+            info.scale_denom = 8;
+            jpeg_calc_output_dimensions(&info);
+            const int w = int(info.output_width), h = int(info.output_height);
+            const QImage::Format format = grey ? QImage::Format_Grayscale8 : QImage::Format_RGBX8888;
+            const qsizetype stride = grey ? (qsizetype(w) + 3) & ~qsizetype(3) : qsizetype(w) * 4;
+            if (!errors.warned && qint64(stride) * h <= (qint64(kDecodeLimitMB) << 20)) {
+                // A decode that is resized after goes to a buffer kept for the thread: fresh pages
+                // for every tile cost more than decoding it.
+                if (QSize(w, h) != target && stride * h <= kScratchBytes) {
+                    thread_local std::vector<uchar> scratch;
+                    scratch.resize(size_t(stride * h));
+                    image = QImage(scratch.data(), w, h, stride, format);
+                } else {
+                    image = QImage(w, h, format);
+                }
+                if (!image.isNull()) {
+                    jpeg_start_decompress(&info);
+                    while (info.output_scanline < info.output_height) {
+                        JSAMPROW row = image.scanLine(int(info.output_scanline));
+                        jpeg_read_scanlines(&info, &row, 1);
+                    }
+                    jpeg_finish_decompress(&info);
+                    done = !errors.warned;
+                }
+            }
+        }
+        jpeg_destroy_decompress(&info);
+        if (!done)
+            return {};
+        if (image.size() != target)
+            image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (!icc.isEmpty())
+            image.setColorSpace(QColorSpace::fromIccProfile(icc));
+        return applyOrientation(image, turn);
+    }
+
+private:
+    // Called inside the caller's setjmp block: a failure jumps back there.
+    void start(jpeg_decompress_struct& info) const
+    {
+        jpeg_create_decompress(&info);
+        jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.constData()), (unsigned long)data.size());
+    }
+
+    static void handle(jpeg_decompress_struct& info, JpegErrors& errors)
+    {
+        info.err = jpeg_std_error(&errors.base);
+        errors.base.error_exit = jpegFail;
+        errors.base.emit_message = jpegMessage;
+    }
+};
+
 PhotoReader::PhotoReader(const QByteArray& data)
 {
     open(data);
@@ -220,7 +376,7 @@ PhotoReader::PhotoReader(const QString& path)
     auto file = std::make_unique<QFile>(path);
     if (file->open(QIODevice::ReadOnly)) {
         const QByteArray head = file->peek(kSniffBytes);
-        if (isHeif(head) || isWebp(head)) {
+        if (isHeif(head) || isWebp(head) || isJpeg(head)) {
             open(file->readAll());
             return;
         }
@@ -234,6 +390,17 @@ void PhotoReader::open(const QByteArray& data)
         m_heif = std::make_unique<HeifSource>(data);
         return;
     }
+    if (isJpeg(data)) {
+        m_jpeg = std::make_unique<JpegSource>(data);
+        if (m_jpeg->usable)
+            return; // Qt's reader only if a read needs it
+        m_jpeg.reset();
+    }
+    openQt(data);
+}
+
+void PhotoReader::openQt(const QByteArray& data)
+{
     auto buffer = std::make_unique<QBuffer>();
     buffer->setData(data);
     buffer->open(QIODevice::ReadOnly);
@@ -253,6 +420,8 @@ bool PhotoReader::isHeif(const QByteArray& head)
 
 bool PhotoReader::canRead() const
 {
+    if (m_jpeg)
+        return true;
     return m_heif ? m_heif->handle != nullptr : m_qt->reader.canRead();
 }
 
@@ -260,6 +429,8 @@ QSize PhotoReader::size() const
 {
     if (m_heif)
         return m_heif->size();
+    if (m_jpeg)
+        return m_jpeg->upright();
     const QSize stored = m_qt->reader.size();
     return stored.isValid() && m_qt->turns() ? stored.transposed() : stored;
 }
@@ -271,6 +442,14 @@ void PhotoReader::setScaledSize(const QSize& size)
 
 QImage PhotoReader::read()
 {
+    if (m_jpeg && !m_qt) {
+        if (m_scaledSize.isValid()) {
+            QImage image = m_jpeg->read(m_scaledSize);
+            if (!image.isNull())
+                return image;
+        }
+        openQt(m_jpeg->data);
+    }
     if (m_qt) {
         if (m_scaledSize.isValid()) // Qt scales before turning upright
             m_qt->reader.setScaledSize(m_qt->turns() ? m_scaledSize.transposed() : m_scaledSize);

@@ -20,7 +20,7 @@ public:
     static constexpr int kDecodeLimitMB = 1024;
 
     explicit PhotoReader(const QByteArray& data);
-    // Reads the file at `path`; HEIF and WebP files are read into memory whole, others streamed.
+    // Reads the file at `path`; HEIF, WebP and JPEG files are read into memory whole, others streamed.
     explicit PhotoReader(const QString& path);
     ~PhotoReader();
     PhotoReader(const PhotoReader&) = delete;
@@ -42,9 +42,12 @@ public:
 
 private:
     void open(const QByteArray& data);
+    void openQt(const QByteArray& data);
 
     struct QtSource;
     struct HeifSource;
+    struct JpegSource;
+    std::unique_ptr<JpegSource> m_jpeg; // set while the file is a JPEG the direct path takes
     std::unique_ptr<QtSource> m_qt;
     std::unique_ptr<HeifSource> m_heif;
     QSize m_scaledSize;
