@@ -193,8 +193,10 @@ private slots:
     void previewShowsTheNextCodeWithoutTakingIt()
     {
         waitForRender();
-        const QImage plain = CameraSettingsViewModel::samplePhoto();
         vm->setWatermarkEnabled(false);
+        // The newest render always lands, whether or not the first one did before it.
+        const QImage plain = CameraSettingsViewModel::renderPreview(store().shopWatermark(), store().productCodeConfig(),
+                                                                    QString());
         QTRY_COMPARE_WITH_TIMEOUT(vm->previewImage(), plain, kRenderWaitMs);
         vm->setCodeAutoEnabled(true);
         QVERIFY(store().cameraCodeStampEnabled());
