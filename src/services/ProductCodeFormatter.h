@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/AssignedProductCode.h"
+#include "models/ProductCodeConfig.h"
 
 #include <QString>
 
@@ -16,6 +17,12 @@ inline constexpr char16_t kDefaultTemplate[] = u"Mã SP: <xxxx>";
 // Fills the first placeholder ("<xxxx>", "{000}", "<0100>": the run's length is the width, 1…10)
 // with the zero-padded number; without a placeholder the number (at least 4 digits) is appended.
 AssignedProductCode format(const QString &templateText, qint64 sequence);
+
+// The code the next photo would get; the counter is not touched.
+inline AssignedProductCode preview(const ProductCodeConfig &config)
+{
+    return format(config.codeTemplate, config.nextSequence);
+}
 
 // The start number typed inside the first placeholder ("{0100}" → 100), if it is a number ≥ 1.
 std::optional<qint64> extractEmbeddedStartNumber(const QString &templateText);

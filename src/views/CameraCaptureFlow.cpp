@@ -182,7 +182,7 @@ void CameraCaptureFlow::sendCaptureRequest()
         // Without a taken code the template shows the code the next photo would get.
         const ProductCodeConfig &config = state.productCodeConfig();
         const QString sku = code ? code->display
-                                 : ProductCodeFormatter::format(config.codeTemplate, config.nextSequence).display;
+                                 : ProductCodeFormatter::preview(config).display;
         layers = chosen->instantiateLayers(sku, true);
     }
 

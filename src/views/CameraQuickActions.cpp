@@ -68,7 +68,7 @@ void CameraQuickActions::toggleCameraCodeStamp()
     const DloLanguage language = m_store->language();
     if (on) {
         const ProductCodeConfig &config = m_store->productCodeConfig();
-        const AssignedProductCode preview = ProductCodeFormatter::format(config.codeTemplate, config.nextSequence);
+        const AssignedProductCode preview = ProductCodeFormatter::preview(config);
         m_store->showToast(L10n::tf(QStringLiteral("sku.enabledToast"), language, preview.display));
     } else {
         m_store->showToast(L10n::t(QStringLiteral("sku.disabledToast"), language));

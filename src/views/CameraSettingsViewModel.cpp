@@ -190,7 +190,7 @@ void CameraSettingsViewModel::renderWatermarkPreview()
     const ShopWatermarkConfig watermark = m_store->shopWatermark();
     const ProductCodeConfig code = m_store->productCodeConfig();
     // The code the next photo would get; the counter stays where it is.
-    const QString codeText = ProductCodeFormatter::format(code.codeTemplate, code.nextSequence).display;
+    const QString codeText = ProductCodeFormatter::preview(code).display;
     const quint64 generation = ++m_renderGeneration;
     ++m_renderCount;
     emit previewChanged();
@@ -442,7 +442,7 @@ QString CameraSettingsViewModel::nextCodeText() const
     if (!m_store)
         return {};
     const ProductCodeConfig &code = m_store->productCodeConfig();
-    return ProductCodeFormatter::format(code.codeTemplate, code.nextSequence).display;
+    return ProductCodeFormatter::preview(code).display;
 }
 
 void CameraSettingsViewModel::setCodeAutoEnabled(bool on)

@@ -40,7 +40,7 @@ QString EditorLogoPanelModel::codePlaceholder() const
     if (!m_store)
         return {};
     const ProductCodeConfig &config = m_store->productCodeConfig();
-    return ProductCodeFormatter::format(config.codeTemplate, config.nextSequence).display;
+    return ProductCodeFormatter::preview(config).display;
 }
 
 void EditorLogoPanelModel::tapRatio(int index)

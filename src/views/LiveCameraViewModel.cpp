@@ -446,7 +446,7 @@ QString LiveCameraViewModel::nextCodePreview() const
     if (!m_store)
         return {};
     const ProductCodeConfig &config = m_store->productCodeConfig();
-    return ProductCodeFormatter::format(config.codeTemplate, config.nextSequence).display;
+    return ProductCodeFormatter::preview(config).display;
 }
 
 double LiveCameraViewModel::backdropBright() const

@@ -353,7 +353,7 @@ QString LiveViewfinderModel::codeChipText() const
     if (!m_store)
         return {};
     const ProductCodeConfig &config = m_store->productCodeConfig();
-    return ProductCodeFormatter::format(config.codeTemplate, config.nextSequence).display;
+    return ProductCodeFormatter::preview(config).display;
 }
 
 bool LiveViewfinderModel::chipSpaceBefore() const
@@ -567,7 +567,7 @@ void LiveViewfinderModel::refreshTemplatePreview()
             return t.id == m_store->selectedTemplateID();
         });
         if (chosen != templates.cend()) {
-            const QString code = ProductCodeFormatter::format(config.codeTemplate, config.nextSequence).display;
+            const QString code = ProductCodeFormatter::preview(config).display;
             layers = chosen->instantiateLayers(code, false);
         }
         m_templatePreview.setLanguage(m_store->language());

@@ -222,7 +222,7 @@ QString PhotoEditorController::activeEditorSKUDisplayText() const
     if (const auto &assigned = m_store->currentEditingAssignedCode())
         return assigned->display;
     const ProductCodeConfig &config = m_store->productCodeConfig();
-    return ProductCodeFormatter::format(config.codeTemplate, config.nextSequence).display;
+    return ProductCodeFormatter::preview(config).display;
 }
 
 EditorSourcePhoto PhotoEditorController::sourceImage() const

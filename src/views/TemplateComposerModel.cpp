@@ -78,7 +78,7 @@ QString TemplateComposerModel::skuPreview() const
     if (!m_store)
         return {};
     const ProductCodeConfig &config = m_store->productCodeConfig();
-    return ProductCodeFormatter::format(config.codeTemplate, config.nextSequence).display;
+    return ProductCodeFormatter::preview(config).display;
 }
 
 QString TemplateComposerModel::oldPriceSample() const

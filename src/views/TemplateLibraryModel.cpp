@@ -95,7 +95,7 @@ QString TemplateLibraryModel::chipText(const TextTemplateItem &item) const
     const ProductCodeConfig &config = m_store->productCodeConfig();
     QString text = item.text;
     return text.replace(TextTemplateItem::kSkuPlaceholder,
-                        ProductCodeFormatter::format(config.codeTemplate, config.nextSequence).display);
+                        ProductCodeFormatter::preview(config).display);
 }
 
 QVariantMap TemplateLibraryModel::card(const TextTemplatePreset &preset) const

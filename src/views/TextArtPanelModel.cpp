@@ -287,7 +287,7 @@ QVariantList TextArtPanelModel::combos() const
     if (m_subTab != 1)
         return {};
     const ProductCodeConfig config = m_store ? m_store->productCodeConfig() : ProductCodeConfig();
-    const QString nextCode = ProductCodeFormatter::format(config.codeTemplate, config.nextSequence).display;
+    const QString nextCode = ProductCodeFormatter::preview(config).display;
     QVariantList list;
     for (const TextTemplatePreset &t : comboTemplates()) {
         QStringList previews;
