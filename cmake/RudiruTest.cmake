@@ -21,6 +21,9 @@ function(rudiru_add_test name)
   # Fixture makers shared across areas: "support/…".
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   rudiru_warnings(${name})
+  # Each test links the whole application statically; its debug sections would make every binary
+  # ~140 MB and a clean build several GB. Symbols stay, so backtraces still name functions.
+  target_link_options(${name} PRIVATE "$<$<CONFIG:RelWithDebInfo,Debug>:LINKER:--strip-debug>")
   add_test(NAME ${name} COMMAND ${name})
   # No stack dump on a crash: the debugger it attaches can spin instead of exiting.
   set_tests_properties(${name} PROPERTIES
