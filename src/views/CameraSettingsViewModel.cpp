@@ -7,6 +7,7 @@
 #include "platform/PhotoPicker.h"
 #include "platform/UrlOpener.h"
 #include "platform/imagekit/Image.h"
+#include "services/ImageHelpers.h"
 #include "services/OverlayStamper.h"
 #include "services/ProductCodeFormatter.h"
 #include "services/TextTemplateStore.h"
@@ -42,28 +43,6 @@ QString wholeText(double value)
     if (!std::isfinite(value))
         return QStringLiteral("nan");
     return QString::number(qint64(std::trunc(std::clamp(value, -9.0e15, 9.0e15))));
-}
-
-QString enumName(ShopWatermarkPosition position)
-{
-    switch (position) {
-    case ShopWatermarkPosition::bottomRight: return QStringLiteral("bottomRight");
-    case ShopWatermarkPosition::bottomLeft: return QStringLiteral("bottomLeft");
-    case ShopWatermarkPosition::topLeft: return QStringLiteral("topLeft");
-    case ShopWatermarkPosition::topRight: return QStringLiteral("topRight");
-    case ShopWatermarkPosition::bottomCenter: return QStringLiteral("bottomCenter");
-    }
-    return {};
-}
-
-QString enumName(ProductCodeBadgeStyle style)
-{
-    switch (style) {
-    case ProductCodeBadgeStyle::darkGlass: return QStringLiteral("darkGlass");
-    case ProductCodeBadgeStyle::cleanWhite: return QStringLiteral("cleanWhite");
-    case ProductCodeBadgeStyle::coralTag: return QStringLiteral("coralTag");
-    }
-    return {};
 }
 
 template<typename E>
@@ -135,15 +114,15 @@ QString CameraSettingsViewModel::watermarkKey(const ShopWatermarkConfig &waterma
 {
     return QStringList{boolText(watermark.enabled),
                        watermark.shopName,
-                       enumName(watermark.position),
+                       Dlo::rawValue(watermark.position),
                        wholeText(watermark.opacity),
                        boolText(watermark.useCustomLogoImage),
                        QString::number(watermark.customLogoPNGData ? watermark.customLogoPNGData->size() : 0),
                        boolText(code.defaultAutoEnabled),
                        code.codeTemplate,
                        QString::number(code.nextSequence),
-                       enumName(code.position),
-                       enumName(code.badgeStyle),
+                       Dlo::rawValue(code.position),
+                       Dlo::rawValue(code.badgeStyle),
                        wholeText(code.sizeScale)}
         .join(QLatin1Char('_'));
 }
@@ -152,10 +131,8 @@ QImage CameraSettingsViewModel::samplePhoto()
 {
     // Decoded once; every render stamps its own copy.
     static const QImage sample = [] {
-        QImage image(QStringLiteral(":/assets/samples/SamplePerfume.jpg"));
-        if (image.isNull())
-            image.load(QStringLiteral(":/assets/samples/SampleSerum.jpg"));
-        return image;
+        const QImage image = ImageHelpers::applicationSample(QStringLiteral("SamplePerfume"));
+        return image.isNull() ? ImageHelpers::applicationSample(QStringLiteral("SampleSerum")) : image;
     }();
     return sample;
 }
@@ -610,7 +587,7 @@ QString CameraSettingsViewModel::currencyLabel() const
                                                                            DeviceLocale::current());
     if (currencyAutomatic())
         return L10n::t(QStringLiteral("settings.currencyAuto"), language()) + QStringLiteral(" \u2022 ") + symbol(currency);
-    return Dlo::rawValue(currency) + QStringLiteral(" (") + symbol(currency) + QLatin1Char(')');
+    return Dlo::currencyLabel(currency);
 }
 
 QString CameraSettingsViewModel::automaticCurrencyText() const
@@ -628,8 +605,7 @@ QVariantList CameraSettingsViewModel::currencyEntries() const
     for (DloCurrencyCode code : Dlo::allCases<DloCurrencyCode>()) {
         const DloCurrencyPreference preference =
             Dlo::fromRawValue<DloCurrencyPreference>(Dlo::rawValue(code)).value_or(DloCurrencyPreference::autoDevice);
-        entries.append(entry(int(preference), Dlo::rawValue(code) + QStringLiteral(" (") + symbol(code) + QLatin1Char(')'),
-                             preference == current));
+        entries.append(entry(int(preference), Dlo::currencyLabel(code), preference == current));
     }
     return entries;
 }

@@ -3,6 +3,7 @@
 #include "data/FilterPresetCatalog.h"
 #include "localization/DloLocaleFormatter.h"
 #include "localization/L10n.h"
+#include "services/ImageHelpers.h"
 #include "services/ProductCodeFormatter.h"
 #include "services/TextTemplateStore.h"
 #include "theme/DloHaptics.h"
@@ -25,27 +26,12 @@ QColor withAlpha(QColor colour, qreal alpha)
     return colour;
 }
 
-QString ratioSubtitleKey(DloAspectRatio ratio)
-{
-    switch (ratio) {
-    case DloAspectRatio::oneToOne: return QStringLiteral("ratio.shopee");
-    case DloAspectRatio::threeToFour: return QStringLiteral("ratio.tiktokshop");
-    case DloAspectRatio::fourToFive: return QStringLiteral("ratio.social");
-    case DloAspectRatio::nineToSixteen: return QStringLiteral("ratio.reels");
-    case DloAspectRatio::fourToThree: return QStringLiteral("ratio.classic");
-    }
-    return {};
-}
-
 // The preset tiles show the catalogue photos small; each decodes once per process.
 QImage tileFromAsset(const QString &name)
 {
-    for (const char *suffix : {".jpg", ".png"}) {
-        const QImage image(QStringLiteral(":/assets/samples/") + name + QLatin1String(suffix));
-        if (!image.isNull())
-            return image.scaled(QSize(120, 120), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    }
-    return {};
+    const QImage image = ImageHelpers::applicationSample(name);
+    return image.isNull() ? image
+                          : image.scaled(QSize(120, 120), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
 }
 
 } // namespace
@@ -182,7 +168,7 @@ QString LiveCameraViewModel::badgeText(qint64 indexedCount)
 
 QString LiveCameraViewModel::ratioPlatformSubtitle(DloAspectRatio ratio, DloLanguage language)
 {
-    const QString text = L10n::t(ratioSubtitleKey(ratio), language);
+    const QString text = L10n::t(Dlo::displayKey(ratio), language);
     const QString prefix = Dlo::rawValue(ratio) + u' ';
     return text.startsWith(prefix) ? text.mid(prefix.size()) : text;
 }

@@ -2,6 +2,7 @@
 
 #include "services/CameraService.h"
 #include "services/LiveQRCameraScanner.h"
+#include "theme/DloClippedFillImage.h"
 #include "views/QRRecipeModalModel.h"
 
 #include <QPainter>
@@ -67,12 +68,6 @@ void LiveQRCameraScannerView::paint(QPainter *painter)
     painter->fillRect(frame, QColor(16, 18, 21));
     if (m_picture.isNull())
         return;
-    // Filling the frame: the picture's centre part with the frame's shape.
-    const QSizeF source = m_picture.size();
-    const double scale = std::max(frame.width() / source.width(), frame.height() / source.height());
-    const QSizeF shown(frame.width() / scale, frame.height() / scale);
-    const QRectF cut((source.width() - shown.width()) / 2, (source.height() - shown.height()) / 2, shown.width(),
-                     shown.height());
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->drawImage(frame, m_picture, cut);
+    painter->drawImage(frame, m_picture, DloClippedFillImage::fillSourceRect(m_picture.size(), frame.size()));
 }

@@ -43,12 +43,7 @@ QImage catalogueAsset(const QString &name)
         if (found != decoded.constEnd())
             return *found;
     }
-    QImage image;
-    for (const char *suffix : {".jpg", ".png"}) {
-        image = QImage(QStringLiteral(":/assets/samples/") + name + QLatin1String(suffix));
-        if (!image.isNull())
-            break;
-    }
+    const QImage image = ImageHelpers::applicationSample(name);
     QMutexLocker locker(&lock);
     decoded.insert(name, image);
     return image;

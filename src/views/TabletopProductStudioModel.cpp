@@ -69,27 +69,7 @@ void TabletopProductStudioModel::setActive(bool active)
 
 QList<DloFilterPreset> TabletopProductStudioModel::stripPresets()
 {
-    QList<DloFilterPreset> strip;
-    for (const DloFilterPreset &preset : FilterPresetCatalog::allPresets()) {
-        if (preset.category != DloFilterCategory::shopCrisp)
-            continue;
-        strip.append(preset);
-        if (strip.size() == kPresetChipCount)
-            break;
-    }
-    return strip;
-}
-
-QString TabletopProductStudioModel::aspectTitleKey(DloAspectRatio ratio)
-{
-    switch (ratio) {
-    case DloAspectRatio::oneToOne: return QStringLiteral("ratio.shopee");
-    case DloAspectRatio::threeToFour: return QStringLiteral("ratio.tiktokshop");
-    case DloAspectRatio::fourToFive: return QStringLiteral("ratio.social");
-    case DloAspectRatio::nineToSixteen: return QStringLiteral("ratio.reels");
-    case DloAspectRatio::fourToThree: return QStringLiteral("ratio.classic");
-    }
-    return QStringLiteral("ratio.shopee");
+    return FilterPresetCatalog::presets(DloFilterCategory::shopCrisp).mid(0, kPresetChipCount);
 }
 
 double TabletopProductStudioModel::ringProgress() const
@@ -118,7 +98,7 @@ QVariantList TabletopProductStudioModel::tiles() const
     return {
         tile("torch", torch ? "flashlight.on.fill" : "flashlight.off.fill",
              L10n::t(torch ? QStringLiteral("top.torchOn") : QStringLiteral("top.torch"), language), torch),
-        tile("aspect", "aspectratio", L10n::t(aspectTitleKey(m_store->aspectRatio()), language), true),
+        tile("aspect", "aspectratio", L10n::t(Dlo::displayKey(m_store->aspectRatio()), language), true),
         tile("timer", "timer", L10n::t(QStringLiteral("top.timer"), language) + QStringLiteral(" 3s"), true),
         tile("silent", silent ? "speaker.slash.fill" : "speaker.wave.2", L10n::t(QStringLiteral("top.silent"), language),
              silent),

@@ -61,7 +61,6 @@ public:
 
     // The first eight shop-crisp presets in catalogue order.
     static QList<DloFilterPreset> stripPresets();
-    static QString aspectTitleKey(DloAspectRatio ratio);
 
     int countdownRemaining() const { return m_countdownRemaining; }
     bool isCountingDown() const { return m_isCountingDown; }
