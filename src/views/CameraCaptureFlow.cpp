@@ -153,12 +153,17 @@ void CameraCaptureFlow::executePhotoCapture()
     sendCaptureRequest();
 }
 
+QList<TextTemplatePreset> CameraCaptureFlow::cameraTemplates(const AppStateStore &store)
+{
+    QList<TextTemplatePreset> list = TextTemplateStore::shared().userTemplates();
+    list += TextTemplateStore::builtInTemplates(store.language(), store.currencyPreference(),
+                                                store.productCodeConfig().badgeStyle);
+    return list;
+}
+
 std::optional<TextTemplatePreset> CameraCaptureFlow::selectedTemplate(const AppStateStore &store)
 {
-    QList<TextTemplatePreset> candidates = TextTemplateStore::shared().userTemplates();
-    candidates += TextTemplateStore::builtInTemplates(store.language(), store.currencyPreference(),
-                                                      store.productCodeConfig().badgeStyle);
-    for (const TextTemplatePreset &preset : std::as_const(candidates))
+    for (const TextTemplatePreset &preset : cameraTemplates(store))
         if (preset.id == store.selectedTemplateID())
             return preset;
     return std::nullopt;

@@ -93,8 +93,10 @@ public:
     // Resolves template, code and layers from the store and sends one still request.
     void sendCaptureRequest();
 
-    // The template laid onto stills: the user templates first, then the built-in ones; none
-    // when the id matches nothing.
+    // The templates the camera offers, in the order its menus show them: the user templates,
+    // newest first, then the built-in ones in the store's language, currency and badge look.
+    static QList<TextTemplatePreset> cameraTemplates(const AppStateStore &store);
+    // The template laid onto stills, from cameraTemplates(); none when the id matches nothing.
     static std::optional<TextTemplatePreset> selectedTemplate(const AppStateStore &store);
     // Where the finished recording goes; main thread.
     static void recordFinishedVideo(AppStateStore &store, const QImage &firstFrame, const std::optional<QUrl> &movie);

@@ -10,8 +10,8 @@
 #include "services/ImageHelpers.h"
 #include "services/OverlayStamper.h"
 #include "services/ProductCodeFormatter.h"
-#include "services/TextTemplateStore.h"
 #include "theme/DloHaptics.h"
+#include "views/CameraCaptureFlow.h"
 #include "views/ModalHandOver.h"
 
 #include <QBuffer>
@@ -482,11 +482,8 @@ QVariantList CameraSettingsViewModel::templateEntries() const
 {
     if (!m_store)
         return {};
-    QList<TextTemplatePreset> list = TextTemplateStore::shared().userTemplates();
-    list += TextTemplateStore::builtInTemplates(m_store->language(), m_store->currencyPreference(),
-                                                m_store->productCodeConfig().badgeStyle);
     QVariantList entries;
-    for (const TextTemplatePreset &preset : list)
+    for (const TextTemplatePreset &preset : CameraCaptureFlow::cameraTemplates(*m_store))
         entries.append(QVariantMap{{QStringLiteral("id"), preset.id},
                                    {QStringLiteral("text"), preset.name},
                                    {QStringLiteral("checked"), preset.id == m_store->selectedTemplateID()}});
@@ -495,12 +492,13 @@ QVariantList CameraSettingsViewModel::templateEntries() const
 
 QString CameraSettingsViewModel::currentTemplateName() const
 {
-    const QVariantList entries = templateEntries();
-    for (const QVariant &item : entries) {
-        if (item.toMap().value(QStringLiteral("checked")).toBool())
-            return item.toMap().value(QStringLiteral("text")).toString();
-    }
-    return entries.isEmpty() ? QString() : entries.first().toMap().value(QStringLiteral("text")).toString();
+    if (!m_store)
+        return {};
+    const QList<TextTemplatePreset> templates = CameraCaptureFlow::cameraTemplates(*m_store);
+    for (const TextTemplatePreset &preset : templates)
+        if (preset.id == m_store->selectedTemplateID())
+            return preset.name;
+    return templates.isEmpty() ? QString() : templates.first().name;
 }
 
 bool CameraSettingsViewModel::defaultTemplateEnabled() const

@@ -5,9 +5,9 @@
 #include "localization/L10n.h"
 #include "services/ImageHelpers.h"
 #include "services/ProductCodeFormatter.h"
-#include "services/TextTemplateStore.h"
 #include "theme/DloHaptics.h"
 #include "theme/DloTheme.h"
+#include "views/CameraCaptureFlow.h"
 #include "views/TemplateLibraryModel.h"
 
 #include <QCoreApplication>
@@ -404,10 +404,7 @@ QVariantList LiveCameraViewModel::templateRows() const
     QVariantList rows;
     if (!m_store)
         return rows;
-    QList<TextTemplatePreset> list = TextTemplateStore::shared().userTemplates();
-    list += TextTemplateStore::builtInTemplates(m_store->language(), m_store->currencyPreference(),
-                                                m_store->productCodeConfig().badgeStyle);
-    for (const TextTemplatePreset &t : std::as_const(list))
+    for (const TextTemplatePreset &t : CameraCaptureFlow::cameraTemplates(*m_store))
         rows.append(QVariantMap{
             {QStringLiteral("id"), t.id},
             {QStringLiteral("name"), t.name},
@@ -724,10 +721,9 @@ void LiveCameraViewModel::chooseTemplate(const QString &templateId)
         return;
     DloHaptics::selectionGen().fire();
     QString name;
-    for (const QVariant &row : templateRows()) {
-        const QVariantMap map = row.toMap();
-        if (map.value(QStringLiteral("id")).toString() == templateId) {
-            name = map.value(QStringLiteral("name")).toString();
+    for (const TextTemplatePreset &t : CameraCaptureFlow::cameraTemplates(*m_store)) {
+        if (t.id == templateId) {
+            name = t.name;
             break;
         }
     }

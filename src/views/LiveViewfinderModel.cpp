@@ -5,9 +5,9 @@
 #include "services/AutoCrispGradingEngine.h"
 #include "services/ImageHelpers.h"
 #include "services/ProductCodeFormatter.h"
-#include "services/TextTemplateStore.h"
 #include "theme/DloHaptics.h"
 #include "theme/DloSafeArea.h"
+#include "views/CameraCaptureFlow.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -554,17 +554,9 @@ void LiveViewfinderModel::refreshTemplatePreview()
 {
     QList<TextArtLayer> layers;
     if (m_store && m_store->cameraTemplateEnabled()) {
-        const ProductCodeConfig &config = m_store->productCodeConfig();
-        QList<TextTemplatePreset> templates = TextTemplateStore::shared().userTemplates();
-        templates += TextTemplateStore::builtInTemplates(m_store->language(), m_store->currencyPreference(),
-                                                         config.badgeStyle);
-        const auto chosen = std::find_if(templates.cbegin(), templates.cend(), [this](const TextTemplatePreset &t) {
-            return t.id == m_store->selectedTemplateID();
-        });
-        if (chosen != templates.cend()) {
-            const QString code = ProductCodeFormatter::preview(config).display;
-            layers = chosen->instantiateLayers(code, false);
-        }
+        if (const auto chosen = CameraCaptureFlow::selectedTemplate(*m_store))
+            layers = chosen->instantiateLayers(ProductCodeFormatter::preview(m_store->productCodeConfig()).display,
+                                               false);
         m_templatePreview.setLanguage(m_store->language());
     }
     m_templatePreview.setLayers(layers);
