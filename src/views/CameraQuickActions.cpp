@@ -5,6 +5,8 @@
 #include "theme/DloHaptics.h"
 #include "views/CameraCaptureFlow.h"
 
+#include <algorithm>
+
 namespace {
 
 template<typename E>
@@ -100,4 +102,21 @@ void CameraQuickActions::toggleTorch()
     m_store->setTorchEnabled(on);
     if (m_camera)
         m_camera->setTorch(on);
+}
+
+void CameraQuickActions::selectPreset(const QString &presetId)
+{
+    if (!m_store)
+        return;
+    DloHaptics::selectionGen().fire();
+    m_store->selectPreset(presetId);
+}
+
+void CameraQuickActions::setRecipeSlider(double DloRecipe::*field, double value)
+{
+    if (!m_store)
+        return;
+    DloRecipe recipe = m_store->activeRecipe();
+    recipe.*field = std::clamp(value, 0.0, kSliderMax);
+    m_store->setActiveRecipe(recipe);
 }

@@ -2,6 +2,7 @@
 
 #include "models/AppStateStore.h"
 #include "models/DloEnums.h"
+#include "models/DloRecipe.h"
 #include "services/CameraService.h"
 
 #include <QObject>
@@ -21,6 +22,8 @@ class CameraQuickActions : public QObject
     Q_PROPERTY(CameraService *camera READ camera WRITE setCamera NOTIFY servicesChanged)
 
 public:
+    static constexpr double kSliderMax = 100;
+
     using QObject::QObject;
 
     AppStateStore *store() const { return m_store; }
@@ -38,6 +41,9 @@ public:
     Q_INVOKABLE void toggleCameraCodeStamp();
     Q_INVOKABLE void toggleCameraTemplate();
     Q_INVOKABLE void toggleTorch();
+    Q_INVOKABLE void selectPreset(const QString &presetId);
+    // The tuning sliders under the viewfinder: one member of the active recipe, 0...100.
+    void setRecipeSlider(double DloRecipe::*field, double value);
 
 signals:
     void servicesChanged();

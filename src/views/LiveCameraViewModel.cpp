@@ -618,29 +618,17 @@ void LiveCameraViewModel::openQuickTextArt()
 
 void LiveCameraViewModel::selectPreset(const QString &presetId)
 {
-    if (!m_store)
-        return;
-    DloHaptics::selectionGen().fire();
-    m_store->selectPreset(presetId);
-}
-
-void LiveCameraViewModel::setRecipeField(double DloRecipe::*field, double value)
-{
-    if (!m_store)
-        return;
-    DloRecipe recipe = m_store->activeRecipe();
-    recipe.*field = std::clamp(value, 0.0, kSliderMax);
-    m_store->setActiveRecipe(recipe);
+    m_quickActions.selectPreset(presetId);
 }
 
 void LiveCameraViewModel::setBackdropBright(double value)
 {
-    setRecipeField(&DloRecipe::backdropBright, value);
+    m_quickActions.setRecipeSlider(&DloRecipe::backdropBright, value);
 }
 
 void LiveCameraViewModel::setCrispClarity(double value)
 {
-    setRecipeField(&DloRecipe::crispClarity, value);
+    m_quickActions.setRecipeSlider(&DloRecipe::crispClarity, value);
 }
 
 // ---- panels ---------------------------------------------------------------------------------------

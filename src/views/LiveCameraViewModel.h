@@ -72,7 +72,6 @@ public:
     static constexpr double kZoomMatch = 0.05;
     static constexpr int kBadgeCap = 99;
     static constexpr int kPresetStripCount = 8;
-    static constexpr double kSliderMax = 100;
 
     // What the mode switcher leaves in the store.
     struct ModeSwap
@@ -185,7 +184,6 @@ private:
     // The quick actions of the tap column; the top bar has already closed the panel.
     void runQuickAction(Control control);
     void setNextSequence(qint64 next);
-    void setRecipeField(double DloRecipe::*field, double value);
     void loadTileImages();
 
     QPointer<AppStateStore> m_store;

@@ -187,29 +187,17 @@ void TabletopProductStudioModel::tapTile(const QString &name)
 
 void TabletopProductStudioModel::selectPreset(const QString &presetId)
 {
-    if (!m_store)
-        return;
-    DloHaptics::selectionGen().fire();
-    m_store->selectPreset(presetId);
+    m_actions.selectPreset(presetId);
 }
 
 void TabletopProductStudioModel::setBackdropBright(double value)
 {
-    setRecipeField(&DloRecipe::backdropBright, value);
+    m_actions.setRecipeSlider(&DloRecipe::backdropBright, value);
 }
 
 void TabletopProductStudioModel::setCrispDetail(double value)
 {
-    setRecipeField(&DloRecipe::crispClarity, value);
-}
-
-void TabletopProductStudioModel::setRecipeField(double DloRecipe::*field, double value)
-{
-    if (!m_store)
-        return;
-    DloRecipe recipe = m_store->activeRecipe();
-    recipe.*field = std::clamp(value, 0.0, 100.0);
-    m_store->setActiveRecipe(recipe);
+    m_actions.setRecipeSlider(&DloRecipe::crispClarity, value);
 }
 
 void TabletopProductStudioModel::setCountdown(int remaining, bool counting)

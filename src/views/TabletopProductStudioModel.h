@@ -98,7 +98,6 @@ private:
     void cancelShoot();
     void setCountdown(int remaining, bool counting);
     void setShutterFlash(bool on);
-    void setRecipeField(double DloRecipe::*field, double value);
 
     QPointer<AppStateStore> m_store;
     QPointer<CameraService> m_camera;
