@@ -214,7 +214,8 @@ Rectangle {
                 }
             }
 
-            // A list view starts from the leading edge in either direction.
+            // A list view starts from the leading edge in either direction. Its model is the
+            // count: a new list would rebuild the chips and scroll back to the start on a pick.
             ListView {
                 objectName: "presetStrip"
                 Layout.fillWidth: true
@@ -223,9 +224,10 @@ Rectangle {
                 spacing: 8
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
-                model: vm.presetChips
+                model: vm.presetChips.length
                 delegate: Rectangle {
-                    required property var modelData
+                    required property int index
+                    readonly property var modelData: vm.presetChips[index] || ({})
                     objectName: "presetChip_" + modelData.id
                     width: chipText.implicitWidth + 24
                     height: 32

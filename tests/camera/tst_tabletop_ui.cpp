@@ -193,6 +193,30 @@ private slots:
         click(QStringLiteral("tile_torch"));
     }
 
+    // A chip picked at the far end of the scrolled strip stays in view (the strip does not
+    // jump back to its start).
+    void presetStripKeepsItsScrollOnPick()
+    {
+        show(QSize(430, 932));
+        QQuickItem *strip = item(QStringLiteral("presetStrip"));
+        QVERIFY(strip);
+        QVERIFY(strip->property("contentWidth").toReal() > strip->width());
+        QMetaObject::invokeMethod(strip, "positionViewAtEnd");
+        QVERIFY(strip->property("contentX").toReal() > 0);
+        const QString preset = TabletopProductStudioModel::stripPresets().last().id;
+        QVERIFY(store->activeRecipe().presetId != preset);
+        QVERIFY(item(QStringLiteral("presetChip_") + preset));
+        click(QStringLiteral("presetChip_") + preset);
+        QCOMPARE(store->activeRecipe().presetId, preset);
+        QQuickItem *chip = item(QStringLiteral("presetChip_") + preset);
+        QVERIFY(chip);
+        QTRY_VERIFY(chip->property("color").value<QColor>() == DloTheme::coralAccent());
+        // (Its bolder text when picked may widen it past the end by a pixel or two.)
+        const QRectF shown = chip->mapRectToItem(strip, QRectF(0, 0, chip->width(), chip->height()));
+        QVERIFY2(shown.left() >= 0 && shown.right() <= strip->width() + 4,
+                 qPrintable(QStringLiteral("%1..%2").arg(shown.left()).arg(shown.right())));
+    }
+
     void grabs_data()
     {
         QTest::addColumn<QSize>("size");
