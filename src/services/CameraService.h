@@ -164,6 +164,9 @@ public:
     // The still size asked of a camera offering `offered` for a budget of `megapixels`: the
     // largest within megapixels + 2.5 million pixels, else the largest offered.
     static std::optional<QSize> photoDimensionsWithinBudget(const QList<QSize> &offered, int megapixels);
+    // The catalogue's JPEG of a thumbnail: opaque, at kThumbnailJPEGQuality; nothing when it
+    // cannot be encoded.
+    static std::optional<QByteArray> thumbnailJPEG(const QImage &thumbnail);
 
     // Focus and exposure at a viewfinder point (clamped to 0.05...0.95); the indicator shows there
     // for 2.6 s after the last tap.

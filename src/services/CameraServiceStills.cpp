@@ -35,17 +35,6 @@ qint64 areaOf(QSize size)
     return qint64(size.width()) * size.height();
 }
 
-std::optional<QByteArray> thumbnailJPEG(const imagekit::Image &thumbnail)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    const QImage opaque = thumbnail.bitmap().convertToFormat(QImage::Format_RGB888);
-    if (!opaque.save(&buffer, "jpeg", CameraService::kThumbnailJPEGQuality) || bytes.isEmpty())
-        return std::nullopt;
-    return bytes;
-}
-
 // The clean copy of the cropped still: at most 3200 px on the long side, but a reduction of less
 // than half a percent is not worth a resample.
 imagekit::Image cleanCopyOf(const imagekit::Image &cropped)
@@ -89,12 +78,23 @@ void stampAndFinish(CapturedPhotoResult &result, imagekit::Image &graded, const 
                                                     request.productCodeConfig, request.textLayers, false,
                                                     request.language);
     result.thumbnailImage = ImageHelpers::downscaleImageOffMain(graded, CameraService::kThumbnailMaxSide);
-    result.thumbnailJPEGData = thumbnailJPEG(result.thumbnailImage);
+    result.thumbnailJPEGData = CameraService::thumbnailJPEG(result.thumbnailImage.bitmap());
     result.assignedCode = request.productCode;
     result.textLayers = request.textLayers;
 }
 
 } // namespace
+
+std::optional<QByteArray> CameraService::thumbnailJPEG(const QImage &thumbnail)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    const QImage opaque = thumbnail.convertToFormat(QImage::Format_RGB888);
+    if (!opaque.save(&buffer, "jpeg", kThumbnailJPEGQuality) || bytes.isEmpty())
+        return std::nullopt;
+    return bytes;
+}
 
 std::optional<QSize> CameraService::photoDimensionsWithinBudget(const QList<QSize> &offered, int megapixels)
 {

@@ -5,7 +5,6 @@
 #include "services/TextTemplateStore.h"
 #include "theme/DloHaptics.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QMutexLocker>
 
@@ -253,15 +252,7 @@ void CameraCaptureFlow::recordFinishedVideo(AppStateStore &store, const QImage &
 {
     if (firstFrame.isNull())
         return;
-    std::optional<QByteArray> jpeg;
-    {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        if (firstFrame.save(&buffer, "JPEG", kThumbnailJPEGQuality))
-            jpeg = bytes;
-    }
-    store.recordCapturedMedia(firstFrame, firstFrame, jpeg, movie, std::nullopt, std::nullopt, {}, std::nullopt);
+    store.recordCapturedMedia(firstFrame, firstFrame, CameraService::thumbnailJPEG(firstFrame), movie, std::nullopt, std::nullopt, {}, std::nullopt);
     const DloLanguage language = store.language();
     if (movie) {
         DloHaptics::notifyGen().fire();

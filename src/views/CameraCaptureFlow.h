@@ -65,7 +65,6 @@ class CameraCaptureFlow : public QObject
 public:
     static constexpr int kTickMs = 1000;
     static constexpr int kFlashMs = 130;
-    static constexpr int kThumbnailJPEGQuality = 78;
 
     explicit CameraCaptureFlow(QObject *parent = nullptr);
     ~CameraCaptureFlow() override;
