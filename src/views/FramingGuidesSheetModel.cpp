@@ -4,7 +4,6 @@
 #include "theme/DloHaptics.h"
 #include "views/LiveCameraViewModel.h"
 
-#include <QMetaEnum>
 #include <QVariantMap>
 
 #include <cmath>
@@ -34,17 +33,6 @@ void FramingGuidesSheetModel::setCamera(CameraService *camera)
         return;
     m_camera = camera;
     emit changed();
-}
-
-QList<FramingGuideType> FramingGuidesSheetModel::guides()
-{
-    return {FramingGuideType::cosmeticBottle, FramingGuideType::apparelBag45, FramingGuideType::jewelryMacro2x,
-            FramingGuideType::flatlay90Lock,  FramingGuideType::foodCafeLFrame, FramingGuideType::guideOff};
-}
-
-QString FramingGuidesSheetModel::titleKey(FramingGuideType guide)
-{
-    return QStringLiteral("guide.") + QString::fromLatin1(QMetaEnum::fromType<FramingGuideType>().valueToKey(int(guide)));
 }
 
 QString FramingGuidesSheetModel::cardSymbol(FramingGuideType guide)
@@ -82,11 +70,11 @@ QVariantList FramingGuidesSheetModel::cards() const
 {
     QVariantList cards;
     const DloLanguage language = m_store ? m_store->language() : DloLanguage::en;
-    for (const FramingGuideType guide : guides()) {
+    for (const FramingGuideType guide : Dlo::allCases<FramingGuideType>()) {
         const auto zoom = recommendedZoom(guide);
         cards << QVariantMap{
             {QStringLiteral("guide"), int(guide)},
-            {QStringLiteral("title"), L10n::t(titleKey(guide), language)},
+            {QStringLiteral("title"), L10n::t(displayKey(guide), language)},
             {QStringLiteral("symbol"), cardSymbol(guide)},
             {QStringLiteral("badge"), zoom ? zoomLabel(*zoom) : QString()},
             {QStringLiteral("selected"), m_store && m_store->selectedGuide() == guide},

@@ -31,8 +31,6 @@ public:
     CameraService *camera() const { return m_camera; }
     void setCamera(CameraService *camera);
 
-    static QList<FramingGuideType> guides();
-    static QString titleKey(FramingGuideType guide);
     static QString cardSymbol(FramingGuideType guide);
     // None for the guide that switches guides off: the zoom is left alone.
     static std::optional<double> recommendedZoom(FramingGuideType guide);
