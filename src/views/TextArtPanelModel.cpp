@@ -1,5 +1,6 @@
 #include "views/TextArtPanelModel.h"
 
+#include "localization/DloLocaleFormatter.h"
 #include "localization/L10n.h"
 #include "models/AppStateStore.h"
 #include "models/DloHexColor.h"
@@ -270,7 +271,8 @@ QVariantList TextArtPanelModel::presets() const
         list.append(QVariantMap{
             {QStringLiteral("presetId"), p.id},
             {QStringLiteral("title"), L10n::t(p.nameKey, language())},
-            {QStringLiteral("sample"), Ops::sampleText(p, language(), currency(), DeviceLocale::current())},
+            {QStringLiteral("sample"),
+             DloLocaleFormatter::presetSampleText(p, language(), currency(), DeviceLocale::current())},
             {QStringLiteral("font"), font},
             {QStringLiteral("textColor"), DloHexColor::toColor(p.textColorHex)},
             {QStringLiteral("hasPlate"), plate},
