@@ -11,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFutureWatcher>
 #include <QRegularExpression>
 
@@ -21,10 +20,7 @@ namespace {
 
 QImage decodeFile(const QString &path, int maxSide)
 {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return {};
-    const auto decoded = BatchCatalogLoader::decodeBounded(file.readAll(), maxSide);
+    const auto decoded = BatchCatalogLoader::decodeFileBounded(path, maxSide);
     return decoded ? decoded->bitmap() : QImage();
 }
 
@@ -123,7 +119,8 @@ QString BatchArchiveModel::emptySubtitle() const
 QVariantList BatchArchiveModel::records() const
 {
     QVariantList list;
-    const QString selected = selectedRecord() ? selectedRecord()->id : QString();
+    const auto selectedOne = selectedRecord();
+    const QString selected = selectedOne ? selectedOne->id : QString();
     for (const PhotoAnnotationRecord &record : m_records) {
         const QImage thumb = m_thumbs.value(record.id);
         list.append(QVariantMap{
