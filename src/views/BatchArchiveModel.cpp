@@ -9,9 +9,7 @@
 #include "theme/DloHaptics.h"
 #include "views/BatchCatalogLoader.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QFutureWatcher>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -380,11 +378,5 @@ void BatchArchiveModel::share()
 
 void BatchArchiveModel::waitForWork()
 {
-    while (!findChildren<QFutureWatcherBase *>(Qt::FindDirectChildrenOnly).isEmpty()) {
-        m_searchPool.waitForDone();
-        m_thumbPool.waitForDone();
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    BackgroundTask::waitForAll(this, {&m_searchPool, &m_thumbPool, QThreadPool::globalInstance()});
 }
