@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Photo editor panels: the twelve backdrop thumbnails on a first and a later opening (time and paints);
+# Photo editor panels: a text layer dragged beside the text-art panel, and the twelve backdrop
+# thumbnails on a first and a later opening (time and paints);
 # $BENCH_BUILD is the Release build folder.
 set -euo pipefail
 BENCH_BUILD=${BENCH_BUILD:-build-bench}

@@ -1,16 +1,25 @@
 #include "data/FilterPresetCatalog.h"
 #include "data/StudioBackdropPainter.h"
+#include "models/AppStateStore.h"
 #include "services/StudioThumbnailCache.h"
 #include "views/BackdropThumbnailPreloader.h"
+#include "views/TextArtCanvasController.h"
+#include "views/TextArtPanelModel.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QtQml/qqmlextensionplugin.h>
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <chrono>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(RudiruPlugin)
 
 namespace {
 
@@ -70,13 +79,42 @@ void backdropThumbnailsSecondOpening(benchmark::State &state)
     state.counters["paints"] = paints;
 }
 
+// One step of a text layer dragged on the canvas with the text-art panel built beside it on the
+// given sub-tab (0 styles, 2 fonts, 3 colours): the panel's bindings and rows follow the edit.
+void textArtPanelDragStep(benchmark::State &state)
+{
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    TextArtCanvasController canvas;
+    canvas.setCanvasSize(QSizeF(430, 573));
+    TextArtPanelModel panel;
+    panel.setCanvas(&canvas);
+    panel.addText();
+    panel.tapSubTab(int(state.range(0)));
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Rudiru\nTextArtPanel { width: 430 }\n", QUrl());
+    std::unique_ptr<QObject> root(component.createWithInitialProperties(
+        {{QStringLiteral("model"), QVariant::fromValue(&panel)}, {QStringLiteral("language"), 0}}));
+    if (!root) {
+        state.SkipWithError(qPrintable(component.errorString()));
+        return;
+    }
+    const QString id = panel.selected().value(QStringLiteral("id")).toString();
+    int step = 0;
+    for (auto _ : state)
+        canvas.dragLayer(id, (step++ % 40) - 20, 3);
+}
+
 } // namespace
 
+BENCHMARK(textArtPanelDragStep)->Arg(0)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(backdropThumbnailsFirstOpening)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(backdropThumbnailsSecondOpening)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

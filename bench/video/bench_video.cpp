@@ -5,7 +5,7 @@
 #include "platform/PhotoLibrary.h"
 #include "services/CameraService.h"
 
-#include "support/MovieProbe.h"
+#include "support/MovieReadBack.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -71,7 +71,7 @@ void BM_WrittenFramesPerSecond(benchmark::State &state)
             state.SkipWithError("writing failed");
             break;
         }
-        written = MovieProbe::read(movie).videoFrames;
+        written = MovieReadBack::read(movie).videoFrames;
         QFile::remove(movie);
         state.SetIterationTime(seconds);
         best = std::min(best, seconds);
@@ -207,7 +207,7 @@ void BM_TenSecondRecording(benchmark::State &state)
             state.SkipWithError("no movie");
             break;
         }
-        const MovieProbe probe = MovieProbe::read(movie->toLocalFile());
+        const MovieReadBack probe = MovieReadBack::read(movie->toLocalFile());
         state.counters["stop_to_report_ms"] = stopToReportMs;
         state.counters["written_fps"] = probe.videoFrames / 10.0;
         state.counters["dropped"] = delivered - probe.videoFrames;
@@ -276,7 +276,7 @@ void BM_AudioVideoDrift60s(benchmark::State &state)
         writer.finish([&](bool ok) { outcome = ok ? 1 : 0; });
         while (outcome.load() < 0)
             QThread::usleep(200);
-        const MovieProbe probe = MovieProbe::read(file, true);
+        const MovieReadBack probe = MovieReadBack::read(file, true);
         double worst = 0;
         int pairs = 0;
         for (double flash : probe.flashTimes) {

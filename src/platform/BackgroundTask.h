@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QObject>
 #include <QThreadPool>
 #include <QtConcurrent>
 
+#include <initializer_list>
 #include <type_traits>
 #include <utility>
 
@@ -23,6 +25,18 @@ void run(QThreadPool *pool, QObject *context, Work work, Done done)
                          watcher->deleteLater();
                      });
     watcher->setFuture(QtConcurrent::run(pool, std::move(work)));
+}
+
+// Waits until every task run with `context` has handed its result back (its watcher is the
+// context's child until then), draining `pools` meanwhile (tests).
+inline void waitForAll(QObject *context, std::initializer_list<QThreadPool *> pools)
+{
+    while (!context->findChildren<QFutureWatcherBase *>(Qt::FindDirectChildrenOnly).isEmpty()) {
+        for (QThreadPool *pool : pools)
+            pool->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 } // namespace BackgroundTask

@@ -1,13 +1,37 @@
 #include "platform/FFmpegStream.h"
 
+#include <QFile>
+
 #include <cmath>
+#include <mutex>
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/display.h>
+#include <libswscale/swscale.h>
 }
 
 namespace FFmpegStream {
+
+void InputCloser::operator()(AVFormatContext *c) const { avformat_close_input(&c); }
+void CodecFreer::operator()(AVCodecContext *c) const { avcodec_free_context(&c); }
+void FrameFreer::operator()(AVFrame *f) const { av_frame_free(&f); }
+void PacketFreer::operator()(AVPacket *p) const { av_packet_free(&p); }
+void ScalerFreer::operator()(SwsContext *s) const { sws_freeContext(s); }
+
+InputPtr openInput(const QString &path)
+{
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+    AVFormatContext *raw = nullptr;
+    if (avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return {};
+    InputPtr movie(raw);
+    if (avformat_find_stream_info(movie.get(), nullptr) < 0)
+        return {};
+    return movie;
+}
 
 int quarterTurns(const AVStream *stream)
 {

@@ -2,12 +2,10 @@
 
 #include "platform/FFmpegStream.h"
 
-#include <QFile>
 #include <QTransform>
 
 #include <cmath>
 #include <memory>
-#include <mutex>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -15,27 +13,9 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+using namespace FFmpegStream;
+
 namespace {
-
-struct FormatCloser { void operator()(AVFormatContext *c) const { avformat_close_input(&c); } };
-struct CodecFreer { void operator()(AVCodecContext *c) const { avcodec_free_context(&c); } };
-struct FrameFreer { void operator()(AVFrame *f) const { av_frame_free(&f); } };
-struct PacketFreer { void operator()(AVPacket *p) const { av_packet_free(&p); } };
-struct ScalerFreer { void operator()(SwsContext *s) const { sws_freeContext(s); } };
-using MoviePtr = std::unique_ptr<AVFormatContext, FormatCloser>;
-
-MoviePtr openMovie(const QString &path)
-{
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
-    AVFormatContext *raw = nullptr;
-    if (avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
-        return {};
-    MoviePtr movie(raw);
-    if (avformat_find_stream_info(movie.get(), nullptr) < 0)
-        return {};
-    return movie;
-}
 
 // Scales while converting, so a 4K first frame never becomes a full-size RGBA copy.
 QImage toImage(const AVFrame *frame, QSize target)
@@ -54,44 +34,25 @@ QImage toImage(const AVFrame *frame, QSize target)
     return image;
 }
 
-} // namespace
-
-namespace MovieProbe {
-
-std::optional<double> duration(const QString &path)
+std::optional<double> durationOf(const AVFormatContext *movie)
 {
-    const MoviePtr movie = openMovie(path);
-    if (!movie || movie->duration == AV_NOPTS_VALUE || movie->duration < 0)
+    if (movie->duration == AV_NOPTS_VALUE || movie->duration < 0)
         return std::nullopt;
     const double seconds = double(movie->duration) / AV_TIME_BASE;
     return std::isfinite(seconds) ? std::optional<double>(seconds) : std::nullopt;
 }
 
-bool hasVideo(const QString &path)
+QImage posterOf(AVFormatContext *movie, int stream, const AVCodec *codec, QSize maxSize)
 {
-    const MoviePtr movie = openMovie(path);
-    const AVCodec *codec = nullptr;
-    return movie && av_find_best_stream(movie.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0) >= 0 && codec;
-}
-
-QImage posterFrame(const QString &path, QSize maxSize)
-{
-    const MoviePtr movie = openMovie(path);
-    if (!movie)
-        return {};
-    const AVCodec *codec = nullptr;
-    const int stream = av_find_best_stream(movie.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
-    if (stream < 0 || !codec)
-        return {};
-    std::unique_ptr<AVCodecContext, CodecFreer> decoder(avcodec_alloc_context3(codec));
+    CodecPtr decoder(avcodec_alloc_context3(codec));
     if (!decoder || avcodec_parameters_to_context(decoder.get(), movie->streams[stream]->codecpar) < 0
         || avcodec_open2(decoder.get(), codec, nullptr) < 0)
         return {};
-    std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
-    std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
+    PacketPtr packet(av_packet_alloc());
+    FramePtr frame(av_frame_alloc());
     if (!packet || !frame)
         return {};
-    const int turns = FFmpegStream::quarterTurns(movie->streams[stream]);
+    const int turns = quarterTurns(movie->streams[stream]);
     auto finish = [&]() -> QImage {
         if (frame->width < 1 || frame->height < 1)
             return {};
@@ -104,7 +65,7 @@ QImage posterFrame(const QString &path, QSize maxSize)
             image = image.transformed(QTransform().rotate(90.0 * turns));
         return image;
     };
-    while (av_read_frame(movie.get(), packet.get()) >= 0) {
+    while (av_read_frame(movie, packet.get()) >= 0) {
         const bool ours = packet->stream_index == stream;
         const bool sent = ours && avcodec_send_packet(decoder.get(), packet.get()) >= 0;
         av_packet_unref(packet.get());
@@ -116,6 +77,36 @@ QImage posterFrame(const QString &path, QSize maxSize)
     if (avcodec_receive_frame(decoder.get(), frame.get()) == 0)
         return finish();
     return {};
+}
+
+} // namespace
+
+namespace MovieProbe {
+
+std::optional<double> duration(const QString &path)
+{
+    const InputPtr movie = openInput(path);
+    return movie ? durationOf(movie.get()) : std::nullopt;
+}
+
+QImage posterFrame(const QString &path, QSize maxSize)
+{
+    return summarize(path, maxSize).poster;
+}
+
+Summary summarize(const QString &path, QSize posterMaxSize)
+{
+    const InputPtr movie = openInput(path);
+    if (!movie)
+        return {};
+    Summary summary;
+    summary.duration = durationOf(movie.get());
+    const AVCodec *codec = nullptr;
+    const int stream = av_find_best_stream(movie.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    summary.hasVideo = stream >= 0 && codec;
+    if (summary.hasVideo)
+        summary.poster = posterOf(movie.get(), stream, codec, posterMaxSize);
+    return summary;
 }
 
 } // namespace MovieProbe

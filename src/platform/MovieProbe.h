@@ -15,11 +15,17 @@ namespace MovieProbe {
 // indefinite or non-finite length).
 std::optional<double> duration(const QString &path);
 
-// Whether the file holds a video stream a decoder is found for.
-bool hasVideo(const QString &path);
-
 // The first picture, turned as the movie's display matrix says; when `maxSize` is valid, scaled
 // to fit inside it, proportions kept (never enlarged). Null when there is none.
 QImage posterFrame(const QString &path, QSize maxSize = {});
+
+// All three from one opening of the file (reading its streams is the costly part).
+struct Summary
+{
+    bool hasVideo = false; // a video stream a decoder is found for
+    std::optional<double> duration;
+    QImage poster;
+};
+Summary summarize(const QString &path, QSize posterMaxSize = {});
 
 } // namespace MovieProbe

@@ -13,7 +13,6 @@
 #include <cmath>
 #include <deque>
 #include <memory>
-#include <mutex>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -26,7 +25,8 @@ extern "C" {
 
 namespace {
 
-struct InputCloser { void operator()(AVFormatContext *c) const { avformat_close_input(&c); } };
+using namespace FFmpegStream;
+
 struct OutputFreer
 {
     void operator()(AVFormatContext *c) const
@@ -36,16 +36,8 @@ struct OutputFreer
         avformat_free_context(c);
     }
 };
-struct CodecFreer { void operator()(AVCodecContext *c) const { avcodec_free_context(&c); } };
-struct FrameFreer { void operator()(AVFrame *f) const { av_frame_free(&f); } };
-struct PacketFreer { void operator()(AVPacket *p) const { av_packet_free(&p); } };
-struct ScalerFreer { void operator()(SwsContext *s) const { sws_freeContext(s); } };
 struct ResamplerFreer { void operator()(SwrContext *s) const { swr_free(&s); } };
 struct FifoFreer { void operator()(AVAudioFifo *f) const { av_audio_fifo_free(f); } };
-
-using CodecPtr = std::unique_ptr<AVCodecContext, CodecFreer>;
-using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
-using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
 
 CodecPtr openDecoder(const AVStream *stream)
 {
@@ -88,11 +80,8 @@ public:
 
     bool openInput(const QString &path)
     {
-        AVFormatContext *raw = nullptr;
-        if (avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
-            return false;
-        m_input.reset(raw);
-        if (avformat_find_stream_info(m_input.get(), nullptr) < 0)
+        m_input = FFmpegStream::openInput(path);
+        if (!m_input)
             return false;
         m_videoIndex = av_find_best_stream(m_input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
         if (m_videoIndex < 0)
@@ -509,7 +498,7 @@ private:
     MovieTranscoder::FrameFilter m_filter;
     MovieTranscoder::Settings m_settings;
     QThreadPool m_lanes;
-    std::unique_ptr<AVFormatContext, InputCloser> m_input;
+    InputPtr m_input;
     std::unique_ptr<AVFormatContext, OutputFreer> m_output;
     QByteArray m_outputPath;
     int m_videoIndex = -1;
@@ -548,8 +537,6 @@ namespace MovieTranscoder {
 
 Result transcode(const QString &input, const QString &output, const FrameFilter &filter, const Settings &settings)
 {
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
     Transcode job(filter, settings);
     if (!job.openInput(input))
         return {};

@@ -12,6 +12,9 @@ DloClippedFillImage::DloClippedFillImage(QQuickItem *parent) : QQuickPaintedItem
 
 void DloClippedFillImage::setImage(const QImage &image)
 {
+    // Bindings hand the same picture back often (every card when one of them changes).
+    if (image.cacheKey() == m_image.cacheKey())
+        return;
     m_image = image;
     emit imageChanged();
     update();

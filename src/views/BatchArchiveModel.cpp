@@ -9,10 +9,7 @@
 #include "theme/DloHaptics.h"
 #include "views/BatchCatalogLoader.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QFile>
-#include <QFutureWatcher>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -21,10 +18,7 @@ namespace {
 
 QImage decodeFile(const QString &path, int maxSide)
 {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return {};
-    const auto decoded = BatchCatalogLoader::decodeBounded(file.readAll(), maxSide);
+    const auto decoded = BatchCatalogLoader::decodeFileBounded(path, maxSide);
     return decoded ? decoded->bitmap() : QImage();
 }
 
@@ -123,7 +117,8 @@ QString BatchArchiveModel::emptySubtitle() const
 QVariantList BatchArchiveModel::records() const
 {
     QVariantList list;
-    const QString selected = selectedRecord() ? selectedRecord()->id : QString();
+    const auto selectedOne = selectedRecord();
+    const QString selected = selectedOne ? selectedOne->id : QString();
     for (const PhotoAnnotationRecord &record : m_records) {
         const QImage thumb = m_thumbs.value(record.id);
         list.append(QVariantMap{
@@ -383,11 +378,5 @@ void BatchArchiveModel::share()
 
 void BatchArchiveModel::waitForWork()
 {
-    while (!findChildren<QFutureWatcherBase *>(Qt::FindDirectChildrenOnly).isEmpty()) {
-        m_searchPool.waitForDone();
-        m_thumbPool.waitForDone();
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    BackgroundTask::waitForAll(this, {&m_searchPool, &m_thumbPool, QThreadPool::globalInstance()});
 }

@@ -29,6 +29,14 @@ bool cutShortJpeg(const QByteArray &bytes)
 
 } // namespace
 
+std::optional<Image> BatchCatalogLoader::decodeFileBounded(const QString &path, int maxSide)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return decodeBounded(file.readAll(), maxSide);
+}
+
 std::optional<Image> BatchCatalogLoader::decodeBounded(const QByteArray &bytes, int maxSide)
 {
     if (bytes.isEmpty() || cutShortJpeg(bytes))
@@ -57,12 +65,7 @@ QImage BatchCatalogLoader::builtInImage(const QString &assetName)
 {
     if (assetName.isEmpty() || assetName.contains(QLatin1Char('/')))
         return {};
-    for (const char *suffix : {".jpg", ".png"}) {
-        const QImage image(QStringLiteral(":/assets/samples/") + assetName + QLatin1String(suffix));
-        if (!image.isNull())
-            return image;
-    }
-    return {};
+    return ImageHelpers::applicationSample(assetName);
 }
 
 std::optional<Image> BatchCatalogLoader::itemPicture(const CatalogMediaItem &item, int maxSide)
@@ -83,21 +86,19 @@ BatchCatalogLoader::Loaded BatchCatalogLoader::loadFullResolutionImage(const Cat
     PhotoLibrary &library = PhotoLibrary::current();
     if (item.phAssetLocalIdentifier
         && PhotoLibrary::allowsReading(library.authorizationStatus(PhotoAccessLevel::ReadWrite))) {
-        QFile file(library.assetFilePath(*item.phAssetLocalIdentifier));
-        if (!file.fileName().isEmpty() && file.open(QIODevice::ReadOnly))
-            if (auto decoded = decodeBounded(file.readAll(), kMaxDecodeSide))
-                return {*decoded, Source::LibraryAsset};
+        if (auto decoded = decodeFileBounded(library.assetFilePath(*item.phAssetLocalIdentifier), kMaxDecodeSide))
+            return {*decoded, Source::LibraryAsset};
     }
     if (!capture.isNull())
         return {Image(capture), Source::RecentCapture};
     if (item.annotationRecordID && PhotoMetadataDatabase::isFileSafeRecordID(*item.annotationRecordID)) {
         if (const auto record = index.recordByID(*item.annotationRecordID)) {
-            QFile file(QDir(index.cleanSourcesDirectory())
-                           .filePath(QStringLiteral("clean_") + record->id + QStringLiteral(".jpg")));
             // The index writes its clean copies at most 2048 px, so this read is bounded too.
-            if (file.open(QIODevice::ReadOnly))
-                if (auto decoded = decodeBounded(file.readAll(), kMaxDecodeSide))
-                    return {*decoded, Source::CleanSource};
+            if (auto decoded = decodeFileBounded(QDir(index.cleanSourcesDirectory())
+                                                     .filePath(QStringLiteral("clean_") + record->id
+                                                               + QStringLiteral(".jpg")),
+                                                 kMaxDecodeSide))
+                return {*decoded, Source::CleanSource};
         }
     }
     if (item.customImageData)

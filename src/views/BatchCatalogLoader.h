@@ -40,8 +40,11 @@ public:
     // Encoded bytes, upright, the longer side at most `maxSide`; nothing when they are no picture,
     // are cut short or promise more than kMaxSourcePixels.
     static std::optional<imagekit::Image> decodeBounded(const QByteArray &bytes, int maxSide);
+    // The same for the file at `path`; nothing when it cannot be read.
+    static std::optional<imagekit::Image> decodeFileBounded(const QString &path, int maxSide);
     // The item's own picture for tiles and the preview: its bytes, else its built-in image.
     static std::optional<imagekit::Image> itemPicture(const CatalogMediaItem &item, int maxSide);
-    // The application's image of that name; null when there is none.
+    // The application's sample image of that name; null when there is none or the name is no
+    // plain name.
     static QImage builtInImage(const QString &assetName);
 };

@@ -13,8 +13,6 @@
 #include "views/ModalHandOver.h"
 #include "views/RootViewModel.h"
 
-#include <QCoreApplication>
-#include <QFutureWatcher>
 #include <QUuid>
 #include <QtConcurrent>
 
@@ -537,9 +535,5 @@ void BatchCatalogStudioModel::shareQR()
 
 void BatchCatalogStudioModel::waitForRenders()
 {
-    while (!findChildren<QFutureWatcherBase *>(Qt::FindDirectChildrenOnly).isEmpty()) {
-        m_pool.waitForDone();
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    BackgroundTask::waitForAll(this, {&m_pool});
 }

@@ -16,7 +16,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QUuid>
-#include <QtConcurrent/QtConcurrentRun>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -119,7 +118,7 @@ bool BatchExportService::start(BatchExportJob job)
     emit exportingChanged();
     emit progressChanged();
     const quint64 generation = ++m_generation;
-    QtConcurrent::run(&m_pool, [this, job = std::move(job), generation] {
+    m_pool.start([this, job = std::move(job), generation] {
         const BatchExportTally tally = run(job);
         QMetaObject::invokeMethod(
             this,

@@ -3,6 +3,7 @@
 #include "localization/DloLocaleFormatter.h"
 #include "localization/L10n.h"
 #include "models/AppStateStore.h"
+#include "platform/BackgroundTask.h"
 #include "platform/DeviceLocale.h"
 #include "platform/PhotoPicker.h"
 #include "platform/UrlOpener.h"
@@ -15,10 +16,8 @@
 #include "views/ModalHandOver.h"
 
 #include <QBuffer>
-#include <QFutureWatcher>
 #include <QImageReader>
 #include <QVariantMap>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 #include <limits>
@@ -171,17 +170,16 @@ void CameraSettingsViewModel::renderWatermarkPreview()
     const quint64 generation = ++m_renderGeneration;
     ++m_renderCount;
     emit previewChanged();
-    auto *watcher = new QFutureWatcher<QImage>(this);
-    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, generation] {
-        watcher->deleteLater();
-        const QImage image = watcher->result();
-        // A newer render replaces this one; a missing sample leaves the preview as it was.
-        if (generation != m_renderGeneration || image.isNull())
-            return;
-        m_preview = image;
-        emit previewChanged();
-    });
-    watcher->setFuture(QtConcurrent::run([watermark, code, codeText] { return renderPreview(watermark, code, codeText); }));
+    BackgroundTask::run(
+        QThreadPool::globalInstance(), this,
+        [watermark, code, codeText] { return renderPreview(watermark, code, codeText); },
+        [this, generation](const QImage &image) {
+            // A newer render replaces this one; a missing sample leaves the preview as it was.
+            if (generation != m_renderGeneration || image.isNull())
+                return;
+            m_preview = image;
+            emit previewChanged();
+        });
 }
 
 void CameraSettingsViewModel::presentationStarted()
@@ -332,23 +330,22 @@ void CameraSettingsViewModel::pickLogo()
     PhotoPicker::current().pick({PickerFilter::Images, 1}, m_store, [store](QList<PickedMedia> picks) {
         if (picks.isEmpty() || picks.first().data.isEmpty() || !store)
             return;
-        auto *watcher = new QFutureWatcher<QByteArray>(store);
-        QObject::connect(watcher, &QFutureWatcher<QByteArray>::finished, store, [store, watcher] {
-            watcher->deleteLater();
-            const QByteArray png = watcher->result();
-            if (png.isEmpty())
-                return;
-            auto write = [&store](auto &&change) {
-                ShopWatermarkConfig value = store->shopWatermark();
-                change(value);
-                store->setShopWatermark(value);
-            };
-            write([&png](ShopWatermarkConfig &w) { w.customLogoPNGData = png; });
-            write([](ShopWatermarkConfig &w) { w.useCustomLogoImage = true; });
-            write([](ShopWatermarkConfig &w) { w.enabled = true; });
-            DloHaptics::notifyGen().fire();
-        });
-        watcher->setFuture(QtConcurrent::run([data = picks.first().data] { return logoPngFromPicked(data); }));
+        BackgroundTask::run(
+            QThreadPool::globalInstance(), store.data(),
+            [data = picks.first().data] { return logoPngFromPicked(data); },
+            [store](const QByteArray &png) {
+                if (png.isEmpty())
+                    return;
+                auto write = [&store](auto &&change) {
+                    ShopWatermarkConfig value = store->shopWatermark();
+                    change(value);
+                    store->setShopWatermark(value);
+                };
+                write([&png](ShopWatermarkConfig &w) { w.customLogoPNGData = png; });
+                write([](ShopWatermarkConfig &w) { w.useCustomLogoImage = true; });
+                write([](ShopWatermarkConfig &w) { w.enabled = true; });
+                DloHaptics::notifyGen().fire();
+            });
     });
 }
 
@@ -364,19 +361,19 @@ void CameraSettingsViewModel::decodeLogo()
         emit logoImageChanged();
         return;
     }
-    auto *watcher = new QFutureWatcher<QImage>(this);
-    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, generation] {
-        watcher->deleteLater();
-        if (generation != m_logoGeneration)
-            return;
-        m_logoImage = watcher->result();
-        emit logoImageChanged();
-    });
-    watcher->setFuture(QtConcurrent::run([bytes] {
-        // Shown at 28 points at most.
-        QImage image = QImage::fromData(bytes);
-        return image.isNull() ? image : image.scaled(168, 168, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    }));
+    BackgroundTask::run(
+        QThreadPool::globalInstance(), this,
+        [bytes] {
+            // Shown at 28 points at most.
+            QImage image = QImage::fromData(bytes);
+            return image.isNull() ? image : image.scaled(168, 168, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        },
+        [this, generation](const QImage &image) {
+            if (generation != m_logoGeneration)
+                return;
+            m_logoImage = image;
+            emit logoImageChanged();
+        });
 }
 
 // --- product code ----------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "data/FilterPresetCatalog.h"
 #include "localization/L10n.h"
 #include "models/AppStateStore.h"
+#include "platform/BackgroundTask.h"
 #include "platform/Haptics.h"
 #include "services/AutoCrispGradingEngine.h"
 #include "services/ImageHelpers.h"
@@ -10,10 +11,8 @@
 #include "services/StudioThumbnailCache.h"
 
 #include <QColor>
-#include <QFutureWatcher>
 #include <QMutex>
 #include <QPainter>
-#include <QtConcurrent>
 
 #include <cmath>
 
@@ -83,6 +82,17 @@ std::optional<QImage> stretchedSample(const QString &assetName, bool loadIfMissi
     return drawn.isNull() ? std::nullopt : std::optional<QImage>(drawn);
 }
 
+QString strengthBadge(double strength)
+{
+    return QStringLiteral("%1%").arg(std::round(strength));
+}
+
+// All the cards show of the recipe: which preset is selected and its strength badge.
+QString cardsKey(const DloRecipe &recipe)
+{
+    return recipe.presetId + u'|' + strengthBadge(recipe.strength);
+}
+
 QVariantMap sliderEntry(const SliderField &slider, const DloRecipe &recipe, DloLanguage language)
 {
     return {{"field", QString::fromLatin1(slider.field)},
@@ -132,6 +142,7 @@ void FiltersCrispQRDeckModel::setStore(AppStateStore *store)
     });
     emit tabsChanged();
     emit categoriesChanged();
+    m_cardsKey = cardsKey(store->activeRecipe());
     emit presetCardsChanged();
     emit recipeChanged();
     emit bandsChanged();
@@ -206,7 +217,7 @@ QVariantList FiltersCrispQRDeckModel::presetCards() const
         list.append(QVariantMap{{"presetId", preset.id},
                                 {"name", preset.name},
                                 {"selected", selected},
-                                {"badge", selected ? QStringLiteral("%1%").arg(std::round(recipe.strength)) : QString()},
+                                {"badge", selected ? strengthBadge(recipe.strength) : QString()},
                                 {"hasPicture", !picture.isNull()}});
     }
     return list;
@@ -265,17 +276,16 @@ void FiltersCrispQRDeckModel::continuePass(const std::shared_ptr<Pass> &pass)
             continue;
         }
         emit thumbnailRenderStarted(preset.id);
-        auto *watcher = new QFutureWatcher<std::optional<QImage>>(this);
-        connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, pass, id = preset.id] {
-            watcher->deleteLater();
-            if (const std::optional<QImage> image = watcher->result()) {
-                StudioThumbnailCache::shared().filterCache.setObject(id, *image);
-                m_presetThumbnails.insert(id, *image);
-                emit presetCardsChanged();
-            }
-            continuePass(pass);
-        });
-        watcher->setFuture(QtConcurrent::run([preset] { return renderPresetThumbnail(preset); }));
+        BackgroundTask::run(
+            QThreadPool::globalInstance(), this, [preset] { return renderPresetThumbnail(preset); },
+            [this, pass, id = preset.id](const std::optional<QImage> &image) {
+                if (image) {
+                    StudioThumbnailCache::shared().filterCache.setObject(id, *image);
+                    m_presetThumbnails.insert(id, *image);
+                    emit presetCardsChanged();
+                }
+                continuePass(pass);
+            });
         return;
     }
 }
@@ -345,7 +355,11 @@ void FiltersCrispQRDeckModel::writeRecipe(const DloRecipe &recipe)
 void FiltersCrispQRDeckModel::onRecipeChanged()
 {
     emit recipeChanged();
-    emit presetCardsChanged();
+    // Every card re-reads the list and repaints its picture: not for each slider step.
+    if (const QString key = cardsKey(m_store->activeRecipe()); key != m_cardsKey) {
+        m_cardsKey = key;
+        emit presetCardsChanged();
+    }
     emit bandsChanged();
     emit savedRowsChanged();
     restartQrPreviewIfKeyChanged();
@@ -495,15 +509,14 @@ void FiltersCrispQRDeckModel::restartQrPreviewIfKeyChanged()
         if (generation != m_qrGeneration || !m_store)
             return;
         const DloRecipe recipe = m_store->activeRecipe();
-        auto *watcher = new QFutureWatcher<QImage>(this);
-        connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
-            watcher->deleteLater();
-            if (generation != m_qrGeneration)
-                return;
-            m_qrPreviewImage = watcher->result();
-            emit qrPreviewImageChanged();
-        });
-        watcher->setFuture(QtConcurrent::run(
-            [recipe] { return QRRecipeCodec::generateQRCodeImage(recipe, kQrPreviewSize).bitmap(); }));
+        BackgroundTask::run(
+            QThreadPool::globalInstance(), this,
+            [recipe] { return QRRecipeCodec::generateQRCodeImage(recipe, kQrPreviewSize).bitmap(); },
+            [this, generation](const QImage &image) {
+                if (generation != m_qrGeneration)
+                    return;
+                m_qrPreviewImage = image;
+                emit qrPreviewImageChanged();
+            });
     });
 }

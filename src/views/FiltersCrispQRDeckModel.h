@@ -137,6 +137,7 @@ private:
     QHash<QString, QImage> m_presetThumbnails;
     QImage m_qrPreviewImage;
     QString m_qrKey;
+    QString m_cardsKey; // the recipe as the cards last showed it
     quint64 m_qrGeneration = 0;
     ScheduledTask m_qrDelay;
     std::optional<DloFilterCategory> m_passCategory;

@@ -72,7 +72,9 @@ Outcome importVideo(const PickedMedia &media, int n, const QString &folder)
         out.refusal = {QStringLiteral("picker.refusedUnreadable"), name};
         return out;
     }
-    if (!MovieProbe::hasVideo(movie->url)) {
+    const MovieProbe::Summary probe = MovieProbe::summarize(
+        movie->url, QSize(PickedMediaImporter::kPosterSide, PickedMediaImporter::kPosterSide));
+    if (!probe.hasVideo) {
         QFile::remove(movie->url);
         out.refusal = {QStringLiteral("batch.importNoVideo"), name};
         return out;
@@ -82,10 +84,9 @@ Outcome importVideo(const PickedMedia &media, int n, const QString &folder)
     item.title = QStringLiteral("Video #%1").arg(n);
     item.isVideo = true;
     item.isSelected = true;
-    item.durationText = PickedMediaImporter::durationText(MovieProbe::duration(movie->url));
+    item.durationText = PickedMediaImporter::durationText(probe.duration);
     item.videoFileURLString = movie->url;
-    const QImage poster = MovieProbe::posterFrame(
-        movie->url, QSize(PickedMediaImporter::kPosterSide, PickedMediaImporter::kPosterSide));
+    const QImage &poster = probe.poster;
     if (!poster.isNull()) {
         QByteArray jpeg;
         QBuffer buffer(&jpeg);

@@ -150,12 +150,6 @@ namespace {
 constexpr double kTiltTolerance = 1.5;
 } // namespace
 
-QString sampleText(const TextArtStylePreset &preset, DloLanguage language, DloCurrencyPreference currency,
-                   const DeviceLocale &locale)
-{
-    return DloLocaleFormatter::presetSampleText(preset, language, currency, locale);
-}
-
 void applyStylePreset(const TextArtStylePreset &preset, TextArtLayer &layer, DloLanguage language,
                       DloCurrencyPreference currency, const DeviceLocale &locale)
 {
@@ -169,7 +163,7 @@ void applyStylePreset(const TextArtStylePreset &preset, TextArtLayer &layer, Dlo
     else if (previousTilt && std::abs(layer.rotationDegrees - *previousTilt) < kTiltTolerance)
         layer.rotationDegrees = 0;
     if (layer.kind == CanvasLayerKind::text && !layer.isCustomUserText)
-        layer.text = sampleText(preset, language, currency, locale);
+        layer.text = DloLocaleFormatter::presetSampleText(preset, language, currency, locale);
     layer.activePresetId = preset.id;
 }
 
@@ -192,11 +186,10 @@ TextArtLayer newPresetLayer(const TextArtStylePreset &preset, int layersBefore, 
                             DloCurrencyPreference currency, const DeviceLocale &locale)
 {
     TextArtLayer layer;
-    layer.text = sampleText(preset, language, currency, locale);
     layer.normalizedY = std::clamp(0.46 + 0.08 * (layersBefore % 4), 0.24, 0.76);
     layer.fontSizeRatio = 0.074;
+    // Not typed: the preset gives the sample text.
     layer.isCustomUserText = false;
-    layer.activePresetId = preset.id;
     applyStylePreset(preset, layer, language, currency, locale);
     return layer;
 }

@@ -59,9 +59,6 @@ inline constexpr int kStrokeSwatchCount = 8;
 inline const QStringList kStrikeChoices = {"MATCH", "#EF4444", "#FF6B35", "#94A3B8", "#FFFFFF", "#111827"};
 inline const QList<int> kQuickAngles = {-90, -15, 0, 15, 90};
 
-// The sample text a preset gives a layer, in the store's language and currency.
-QString sampleText(const TextArtStylePreset &preset, DloLanguage language, DloCurrencyPreference currency,
-                   const DeviceLocale &locale);
 // Gives the layer the preset's look: style, opacity, the tilt rule, the sample text unless typed.
 void applyStylePreset(const TextArtStylePreset &preset, TextArtLayer &layer, DloLanguage language,
                       DloCurrencyPreference currency, const DeviceLocale &locale);

@@ -37,7 +37,8 @@ Column {
             width: parent.width
             spacing: 6
             Repeater {
-                model: panel.model.quickAngles
+                // The styles and fonts tabs show these; hidden rows are not rebuilt on every edit.
+                model: panel.model.subTab === 0 || panel.model.subTab === 2 ? panel.model.quickAngles : []
                 delegate: Rectangle {
                     required property var modelData
                     objectName: "quickAngle_" + modelData.angle
@@ -497,7 +498,7 @@ Column {
             height: 30
             RowLabel { text: panel.t("textart.strikeColor") }
             Repeater {
-                model: panel.model.strikeChips
+                model: panel.model.subTab === 2 ? panel.model.strikeChips : []
                 delegate: Item {
                     id: strikeChip
                     required property var modelData
@@ -571,7 +572,7 @@ Column {
                 onTapped: panel.openPicker(false)
             }
             Repeater {
-                model: panel.model.textSwatches
+                model: panel.model.subTab === 3 ? panel.model.textSwatches : []
                 delegate: TextArtSwatch {
                     required property var modelData
                     required property int index
@@ -588,7 +589,7 @@ Column {
             width: panel.width
             spacing: 6
             Repeater {
-                model: panel.model.plateStyles
+                model: panel.model.subTab === 3 ? panel.model.plateStyles : []
                 delegate: Rectangle {
                     required property var modelData
                     objectName: "textArtPlate_" + modelData.style
@@ -623,7 +624,7 @@ Column {
                 onTapped: panel.openPicker(true)
             }
             Repeater {
-                model: panel.model.plateSwatches
+                model: panel.model.subTab === 3 ? panel.model.plateSwatches : []
                 delegate: TextArtSwatch {
                     required property var modelData
                     required property int index
@@ -649,7 +650,7 @@ Column {
             spacing: 8
             RowLabel { text: panel.t("textart.strokeColor") }
             Repeater {
-                model: panel.model.strokeSwatches
+                model: panel.model.subTab === 4 ? panel.model.strokeSwatches : []
                 delegate: TextArtSwatch {
                     required property var modelData
                     required property int index

@@ -1,5 +1,6 @@
 #include "views/TextArtPanelModel.h"
 
+#include "localization/DloLocaleFormatter.h"
 #include "localization/L10n.h"
 #include "models/AppStateStore.h"
 #include "models/DloHexColor.h"
@@ -58,6 +59,14 @@ TextArtPanelModel::TextArtPanelModel(QObject *parent)
             [this](const QString &layerId, bool plate, const QColor &color) {
                 plate ? pickPlateColor(layerId, color) : pickTextColor(layerId, color);
             });
+    connect(this, &TextArtPanelModel::changed, this, [this] {
+        const std::optional<TextArtFontChoice> font = selectedFont();
+        if (font != m_listedFont) {
+            m_listedFont = font;
+            emit fontsChanged();
+        }
+    });
+    connect(this, &TextArtPanelModel::listsChanged, this, &TextArtPanelModel::fontsChanged);
 }
 
 void TextArtPanelModel::setStore(AppStateStore *store)
@@ -71,10 +80,12 @@ void TextArtPanelModel::setStore(AppStateStore *store)
     if (m_store) {
         for (auto signal : {&AppStateStore::languageChanged, &AppStateStore::currencyPreferenceChanged,
                             &AppStateStore::templateCatalogRevisionChanged, &AppStateStore::productCodeConfigChanged})
-            m_connections.append(connect(m_store, signal, this, &TextArtPanelModel::changed));
+            for (auto notify : {&TextArtPanelModel::changed, &TextArtPanelModel::listsChanged})
+                m_connections.append(connect(m_store, signal, this, notify));
     }
     emit storeChanged();
     emit changed();
+    emit listsChanged();
 }
 
 void TextArtPanelModel::setCanvas(TextArtCanvasController *canvas)
@@ -97,6 +108,7 @@ void TextArtPanelModel::setTemplateStore(TextTemplateStore *templates)
 {
     m_templates = templates;
     emit changed();
+    emit listsChanged();
 }
 
 void TextArtPanelModel::setSkuDisplayText(const QString &text)
@@ -161,6 +173,12 @@ std::optional<TextArtLayer> TextArtPanelModel::selectedLayer() const
     const TextArtSelection s = state();
     const std::optional<int> index = s.selectedIndex();
     return index ? std::optional<TextArtLayer>(s.layers[*index]) : std::nullopt;
+}
+
+std::optional<TextArtFontChoice> TextArtPanelModel::selectedFont() const
+{
+    const std::optional<TextArtLayer> layer = selectedLayer();
+    return layer ? std::optional<TextArtFontChoice>(layer->fontChoice) : std::nullopt;
 }
 
 void TextArtPanelModel::toast(const QString &text)
@@ -253,7 +271,8 @@ QVariantList TextArtPanelModel::presets() const
         list.append(QVariantMap{
             {QStringLiteral("presetId"), p.id},
             {QStringLiteral("title"), L10n::t(p.nameKey, language())},
-            {QStringLiteral("sample"), Ops::sampleText(p, language(), currency(), DeviceLocale::current())},
+            {QStringLiteral("sample"),
+             DloLocaleFormatter::presetSampleText(p, language(), currency(), DeviceLocale::current())},
             {QStringLiteral("font"), font},
             {QStringLiteral("textColor"), DloHexColor::toColor(p.textColorHex)},
             {QStringLiteral("hasPlate"), plate},
@@ -498,6 +517,7 @@ void TextArtPanelModel::tapSubTab(int index)
     DloHaptics::selectionGen().fire();
     m_subTab = index;
     emit changed();
+    emit listsChanged();
 }
 
 // ---- Styles, combos, fonts ---------------------------------------------------------------------

@@ -45,11 +45,11 @@ class TextArtPanelModel : public QObject
     Q_PROPERTY(QVariantList chips READ chips NOTIFY changed)
     // {presetId, title, sample, font, textColor, plateColor, plateOpacity, plateRadius, hasPlate,
     //  previewFill, underline, strike, strikeColor, rotation}.
-    Q_PROPERTY(QVariantList presets READ presets NOTIFY changed)
+    Q_PROPERTY(QVariantList presets READ presets NOTIFY listsChanged)
     // {templateId, name, symbol, builtIn, itemsText, previews}.
-    Q_PROPERTY(QVariantList combos READ combos NOTIFY changed)
+    Q_PROPERTY(QVariantList combos READ combos NOTIFY listsChanged)
     // {index, label, font, on}.
-    Q_PROPERTY(QVariantList fonts READ fonts NOTIFY changed)
+    Q_PROPERTY(QVariantList fonts READ fonts NOTIFY fontsChanged)
     // {hex, on, ringed} for the text, plate and stroke rows; {entry, on} for the strike row.
     Q_PROPERTY(QVariantList textSwatches READ textSwatches NOTIFY changed)
     Q_PROPERTY(QVariantList plateSwatches READ plateSwatches NOTIFY changed)
@@ -171,6 +171,11 @@ signals:
     void canvasChanged();
     void skuDisplayTextChanged();
     void changed();
+    // The preset and combo rows: they follow the store and the sub-tab, never a layer edit, so a
+    // drag on the canvas or a slider move does not rebuild them.
+    void listsChanged();
+    // The font row: only when the selected layer's font (or the language) changes.
+    void fontsChanged();
     void sheetsChanged();
     void editingDraftChanged();
 
@@ -183,6 +188,7 @@ private:
     template <typename Edit>
     void editLayer(const QString &layerId, Edit edit);
     std::optional<TextArtLayer> selectedLayer() const;
+    std::optional<TextArtFontChoice> selectedFont() const;
     QVariantList swatches(const QStringList &entries, const QString &stored, bool ringWhiteOnly) const;
     void toast(const QString &text);
 
@@ -196,6 +202,8 @@ private:
     bool m_saveSheet = false;
     bool m_librarySheet = false;
     ColorPickerSheetModel *m_picker = nullptr;
+    // The selected font the font row was last listed with.
+    std::optional<TextArtFontChoice> m_listedFont;
     std::optional<QUuid> m_editingID;
     QString m_draft;
     QString m_originalText;

@@ -88,8 +88,7 @@ class BatchArchiveScreenTest : public QObject
     {
         QQuickItem *target = item(name);
         QVERIFY2(target, qPrintable(name));
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+        QuickItems::clickCentre(window, target);
     }
     void settle()
     {

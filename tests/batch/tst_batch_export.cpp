@@ -1,7 +1,7 @@
 #include "BatchFixture.h"
 #include "RudiruTest.h"
 #include "../store/StoreFixture.h"
-#include "support/MovieProbe.h"
+#include "support/MovieReadBack.h"
 
 #include "localization/L10n.h"
 #include "platform/MovieTranscoder.h"
@@ -382,7 +382,7 @@ private slots:
         QVERIFY(outcome.saved);
         const QList<PhotoAsset> assets = target.fetchNewestAssets(0);
         QCOMPARE(assets.size(), 1);
-        const MovieProbe probe = MovieProbe::read(target.videoFilePath(assets.first().localIdentifier));
+        const MovieReadBack probe = MovieReadBack::read(target.videoFilePath(assets.first().localIdentifier));
         QVERIFY(probe.opened);
         QCOMPARE(probe.videoCodec, QStringLiteral("h264"));
         QCOMPARE(probe.frameSize, size);

@@ -47,8 +47,7 @@ class BatchScreenTest : public QObject
     {
         QQuickItem *target = item(name);
         QVERIFY2(target, qPrintable(name));
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+        QuickItems::clickCentre(window, target);
     }
     void settleRenders()
     {

@@ -55,7 +55,7 @@ class CameraScreenUiTest : public QObject
     void click(QQuickItem *target)
     {
         QVERIFY(target);
-        QTest::mouseClick(window, Qt::LeftButton, {}, sceneRect(target).center().toPoint());
+        QuickItems::clickCentre(window, target);
         animations->settle();
     }
     // Held until the press turns into a long press, then let go.

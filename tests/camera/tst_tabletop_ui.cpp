@@ -60,8 +60,7 @@ class TabletopUiTest : public QObject
     {
         QQuickItem *target = item(name);
         QVERIFY2(target, qPrintable(name));
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(view.get(), Qt::LeftButton, {}, centre.toPoint());
+        QuickItems::clickCentre(view.get(), target);
     }
     void save(const QString &name)
     {
@@ -78,7 +77,7 @@ class TabletopUiTest : public QObject
         if (!ring)
             return {};
         const QImage shot = view->grabWindow();
-        const QPointF centre = ring->mapToScene(QPointF(ring->width() / 2, ring->height() / 2));
+        const QPointF centre = QuickItems::sceneCentre(ring);
         const qreal rad = qDegreesToRadians(degrees);
         const QPointF point = centre + QPointF(std::cos(rad), std::sin(rad)) * 39.5;
         return shot.pixelColor((point * shot.devicePixelRatio()).toPoint());

@@ -1,4 +1,5 @@
 #include "support/RudiruTest.h"
+#include "support/QuickItems.h"
 
 #include "platform/CameraDevice.h"
 #include "platform/DeviceMotion.h"
@@ -15,27 +16,6 @@
 #include <QtTest>
 
 #include <memory>
-
-namespace {
-
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    return nullptr;
-}
-
-QPointF centreInScene(QQuickItem *item)
-{
-    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-}
-
-} // namespace
 
 // The real viewfinder and guides sheet QML in the sample-photo fallback: clicks reach the view
 // model, and pictures of the split, level pill, code chip and every guide.
@@ -74,7 +54,7 @@ class ViewfinderUiTest : public QObject
         }
         QTest::qWait(30);
     }
-    QQuickItem *item(const QString &name) const { return findItem(view->rootObject(), name); }
+    QQuickItem *item(const QString &name) const { return QuickItems::find(view->rootObject(), name); }
     LiveViewfinderModel *viewfinderModel() const
     {
         QQuickItem *canvas = item(QStringLiteral("liveViewfinderCanvas"));
@@ -132,7 +112,7 @@ private slots:
 
         // The split knob follows the finger and stops at 92 %.
         QQuickItem *knob = item(QStringLiteral("splitKnob"));
-        const QPointF from = centreInScene(knob);
+        const QPointF from = QuickItems::sceneCentre(knob);
         const QPointF right = canvas->mapToScene(QPointF(canvas->width() + 40, canvas->height() / 2));
         QTest::mousePress(view.get(), Qt::LeftButton, {}, from.toPoint());
         QTest::mouseMove(view.get(), ((from + right) / 2).toPoint());
@@ -150,11 +130,11 @@ private slots:
         save(QStringLiteral("viewfinder-focus-430x932-en"));
 
         const bool crisp = store->activeRecipe().autoCrispEnabled;
-        QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreInScene(item(QStringLiteral("autoCrispPill"))).toPoint());
+        QuickItems::clickCentre(view.get(), item(QStringLiteral("autoCrispPill")));
         QCOMPARE(store->activeRecipe().autoCrispEnabled, !crisp);
-        QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreInScene(item(QStringLiteral("codeChip"))).toPoint());
+        QuickItems::clickCentre(view.get(), item(QStringLiteral("codeChip")));
         QCOMPARE(store->activeCameraDropdown(), std::optional<CameraTopDropdown>(CameraTopDropdown::productCode));
-        QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreInScene(item(QStringLiteral("guidesChip"))).toPoint());
+        QuickItems::clickCentre(view.get(), item(QStringLiteral("guidesChip")));
         QCOMPARE(store->activeSheet()->kind, DloActiveSheetKind::framingGuides);
     }
 
@@ -206,15 +186,14 @@ private slots:
         QFETCH(int, language);
         store->setLanguage(DloLanguage(language));
         show(size, true, DloLanguage(language) == DloLanguage::ar);
-        QTest::mouseClick(view.get(), Qt::LeftButton, {},
-                          centreInScene(item(QStringLiteral("guideCard") + QString::number(int(FramingGuideType::flatlay90Lock)))).toPoint());
+        QuickItems::clickCentre(view.get(), item(QStringLiteral("guideCard") + QString::number(int(FramingGuideType::flatlay90Lock))));
         QCOMPARE(store->selectedGuide(), FramingGuideType::flatlay90Lock);
         QCOMPARE(store->selectedZoom(), 1.0);
         const bool lock = store->antiFlipTopView90Lock();
-        QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreInScene(item(QStringLiteral("antiFlipSwitch"))).toPoint());
+        QuickItems::clickCentre(view.get(), item(QStringLiteral("antiFlipSwitch")));
         QCOMPARE(store->antiFlipTopView90Lock(), !lock);
         if (lock == false) {
-            QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreInScene(item(QStringLiteral("antiFlipSwitch"))).toPoint());
+            QuickItems::clickCentre(view.get(), item(QStringLiteral("antiFlipSwitch")));
             QCOMPARE(store->antiFlipTopView90Lock(), true);
         }
         QTest::qWait(30);

@@ -43,8 +43,7 @@ class DeckUiTest : public QObject
     {
         QQuickItem *target = nullptr;
         QTRY_VERIFY((target = item(name)));
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+        QuickItems::clickCentre(window, target);
     }
     QImage save(const QString &name)
     {

@@ -33,13 +33,13 @@ class EditorUiTest : public QObject
     QPoint centreOf(const QString &name) const
     {
         QQuickItem *it = item(name);
-        return it ? it->mapToScene(QPointF(it->width() / 2, it->height() / 2)).toPoint() : QPoint();
+        return it ? QuickItems::sceneCentre(it).toPoint() : QPoint();
     }
     void click(const QString &name)
     {
         QQuickItem *it = item(name);
         QVERIFY2(it && it->isVisible(), qPrintable(name));
-        QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(name));
+        QuickItems::clickCentre(view.get(), it);
     }
     // Until a render has landed in place of the photo that showed when `shown` was read (the
     // source photo shows until the first one lands) and no mask is being made. The machine is

@@ -68,8 +68,7 @@ class TextArtPanelUiTest : public QObject
         }
         // A row just shown may not be laid out yet.
         QVERIFY(QQuickTest::qWaitForPolish(view.get()));
-        const QPoint centre = it->mapToScene(QPointF(it->width() / 2, it->height() / 2)).toPoint();
-        QTest::mouseClick(view.get(), Qt::LeftButton, {}, centre);
+        QuickItems::clickCentre(view.get(), it);
     }
     void grab(const QString &name)
     {
@@ -304,8 +303,7 @@ private slots:
 
         // Half way along the strip is cyan, whatever the language's direction.
         QQuickItem *hue = item(QStringLiteral("colorPickerHue"));
-        QTest::mouseClick(view.get(), Qt::LeftButton, {},
-                          hue->mapToScene(QPointF(hue->width() / 2, hue->height() / 2)).toPoint());
+        QuickItems::clickCentre(view.get(), hue);
         QTRY_VERIFY(qAbs(picker->property("hue").toReal() - 0.5) < 0.02);
         QTRY_VERIFY(near(at(view->grabWindow(), 0.97, 0.03), Qt::cyan));
         QVERIFY(near(at(view->grabWindow(), 0.03, 0.03), Qt::white));

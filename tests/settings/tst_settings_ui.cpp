@@ -57,8 +57,7 @@ class SettingsUiTest : public QObject
     void click(QQuickItem *target)
     {
         QVERIFY(target);
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+        QuickItems::clickCentre(window, target);
         QTest::qWait(20);
     }
     // Menu rows are made when the list lays out.

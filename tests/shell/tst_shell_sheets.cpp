@@ -34,8 +34,7 @@ class ShellSheetsTest : public QObject
     void click(QQuickItem *target)
     {
         QVERIFY(target);
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+        QuickItems::clickCentre(window, target);
     }
     void save(const QString &name)
     {

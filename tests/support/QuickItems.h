@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QQuickItem>
 #include <QString>
+#include <QTest>
+#include <QWindow>
 
 // Finding items of a real window and naming its pictures, for the window tests of several areas.
 namespace QuickItems {
@@ -31,6 +33,18 @@ inline QQuickItem *findVisible(QQuickItem *root, const QString &name)
         if (QQuickItem *found = findVisible(child, name))
             return found;
     return nullptr;
+}
+
+// The item's centre in window coordinates.
+inline QPointF sceneCentre(const QQuickItem *item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+}
+
+// A left click on the item's centre, through the window as a user's click arrives.
+inline void clickCentre(QWindow *window, const QQuickItem *item)
+{
+    QTest::mouseClick(window, Qt::LeftButton, {}, sceneCentre(item).toPoint());
 }
 
 // "<temp>/<folder>/<name>.png", the folder made when missing.

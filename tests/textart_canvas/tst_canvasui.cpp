@@ -1,4 +1,5 @@
 #include "RudiruTest.h"
+#include "support/QuickItems.h"
 
 #include "../store/StoreFixture.h"
 
@@ -17,18 +18,6 @@
 
 namespace {
 
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    return nullptr;
-}
-
 QList<QQuickItem *> findItems(QQuickItem *root, const QString &name)
 {
     QList<QQuickItem *> found;
@@ -37,11 +26,6 @@ QList<QQuickItem *> findItems(QQuickItem *root, const QString &name)
     for (QQuickItem *child : root->childItems())
         found += findItems(child, name);
     return found;
-}
-
-QPointF centreInScene(QQuickItem *item)
-{
-    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
 }
 
 TextArtLayer saleLayer()
@@ -84,7 +68,7 @@ class CanvasUiTest : public QObject
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
         QTest::qWait(50);
     }
-    QQuickItem *item(const QString &name) const { return findItem(view->rootObject(), name); }
+    QQuickItem *item(const QString &name) const { return QuickItems::find(view->rootObject(), name); }
     QQuickItem *layerItem(int index) const
     {
         const QList<QQuickItem *> layers = findItems(view->rootObject(), QStringLiteral("textArtLayer"));
@@ -134,7 +118,7 @@ private slots:
         show(QSize(430, 932));
         QQuickItem *layer = layerItem(0);
         QVERIFY(layer);
-        const QPointF c = centreInScene(layer);
+        const QPointF c = QuickItems::sceneCentre(layer);
         QObject *pinch = layer->findChild<QObject *>(QStringLiteral("layerPinch"));
         QVERIFY(pinch);
         QTest::touchEvent(view.get(), touch).press(0, (c - QPointF(25, 0)).toPoint()).press(1, (c + QPointF(25, 0)).toPoint());
@@ -176,14 +160,14 @@ private slots:
         canvas->setLayers({saleLayer()});
         show(QSize(430, 932));
         QQuickItem *layer = layerItem(0);
-        const QPointF c = centreInScene(layer);
+        const QPointF c = QuickItems::sceneCentre(layer);
         tapAndSettle(c);
         QCOMPARE(canvas->selectedLayerID(), canvas->layers().first().id);
         QQuickItem *handle = item(QStringLiteral("layerScaleHandle"));
         QVERIFY(handle && handle->isVisible());
 
         // The scale handle measures from the layer's centre.
-        const QPointF h = centreInScene(handle);
+        const QPointF h = QuickItems::sceneCentre(handle);
         QTest::mousePress(view.get(), Qt::LeftButton, {}, h.toPoint());
         const QPointF out = c + (h - c) * 1.5;
         for (int i = 1; i <= 6; ++i)
@@ -203,7 +187,7 @@ private slots:
         QVERIFY(canvas->layers().first().normalizedY > 0.5);
 
         QSignalSpy edits(canvas.get(), &TextArtCanvasController::editLayerTextRequested);
-        const QPointF moved = centreInScene(layerItem(0));
+        const QPointF moved = QuickItems::sceneCentre(layerItem(0));
         QTest::mouseDClick(view.get(), Qt::LeftButton, {}, moved.toPoint());
         QCOMPARE(edits.count(), 1);
 
@@ -251,7 +235,7 @@ private slots:
         for (int i = 0; i < layers.size() && memberIndex < 0; ++i)
             if (layers[i].groupId == group)
                 memberIndex = i;
-        tapAndSettle(centreInScene(layerItem(memberIndex)));
+        tapAndSettle(QuickItems::sceneCentre(layerItem(memberIndex)));
         QVERIFY(canvas->groupBoxShown());
         QQuickItem *box = item(QStringLiteral("textArtGroupBox"));
         QVERIFY(box->isVisible());
@@ -292,10 +276,10 @@ private slots:
         show(QSize(430, 932), false, false, QStringLiteral("save"));
         const QList<QQuickItem *> rows = findItems(view->rootObject(), QStringLiteral("saveTemplateRow"));
         QCOMPARE(rows.size(), 3);
-        QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreInScene(rows[1]).toPoint());
+        QuickItems::clickCentre(view.get(), rows[1]);
         save(QStringLiteral("save-vi-430x932"));
         const int before = int(TextTemplateStore::shared().userTemplates().size());
-        QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreInScene(item(QStringLiteral("saveTemplateButton"))).toPoint());
+        QuickItems::clickCentre(view.get(), item(QStringLiteral("saveTemplateButton")));
         const QList<TextTemplatePreset> stored = TextTemplateStore::shared().userTemplates();
         QCOMPARE(stored.size(), before + 1);
         QCOMPARE(stored.first().items.size(), 2);
@@ -307,7 +291,7 @@ private slots:
         show(QSize(430, 932), false, false, QStringLiteral("composer"));
         save(QStringLiteral("composer-en-430x932"));
         const int before = int(TextTemplateStore::shared().userTemplates().size());
-        QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreInScene(item(QStringLiteral("composerSaveButton"))).toPoint());
+        QuickItems::clickCentre(view.get(), item(QStringLiteral("composerSaveButton")));
         const QList<TextTemplatePreset> stored = TextTemplateStore::shared().userTemplates();
         QCOMPARE(stored.size(), before + 1);
         QCOMPARE(stored.first().items.size(), 4);
@@ -342,7 +326,7 @@ private slots:
         save(QStringLiteral("library-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
 
         // The delete confirmation raised over the library.
-        QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreInScene(deletes.first()).toPoint());
+        QuickItems::clickCentre(view.get(), deletes.first());
         QTest::qWait(400);
         QVERIFY(item(QStringLiteral("deleteInnerSheet"))->isVisible());
         save(QStringLiteral("library-delete-%1").arg(QString::fromLatin1(QTest::currentDataTag())));

@@ -9,7 +9,7 @@
 #include "services/CameraService.h"
 #include "services/GradedVideoRecorder.h"
 
-#include "support/MovieProbe.h"
+#include "support/MovieReadBack.h"
 
 #include <QDir>
 #include <QAudioDevice>
@@ -172,7 +172,7 @@ private slots:
         QVERIFY(!microphone->isRunning());
         QCOMPARE(temporaryMovies(temporaryFolder()), QStringList());
 
-        const MovieProbe probe = MovieProbe::read(movie);
+        const MovieReadBack probe = MovieReadBack::read(movie);
         QVERIFY(probe.opened);
         QCOMPARE(probe.videoCodec, QStringLiteral("h264"));
         QCOMPARE(probe.frameSize, QSize(1080, 1920));
@@ -246,7 +246,7 @@ private slots:
         writer.finish([&](bool ok) { outcome = ok ? 1 : 0; });
         QTRY_VERIFY_WITH_TIMEOUT(outcome.load() >= 0, 30000);
         QCOMPARE(outcome.load(), 1);
-        const MovieProbe probe = MovieProbe::read(settings.filePath);
+        const MovieReadBack probe = MovieReadBack::read(settings.filePath);
         QCOMPARE(probe.videoCodec, name);
         QCOMPARE(probe.frameSize, QSize(360, 640));
         QCOMPARE(probe.videoFrames, 30);
@@ -285,7 +285,7 @@ private slots:
         writer.finish([&](bool ok) { outcome = ok ? 1 : 0; });
         QTRY_VERIFY_WITH_TIMEOUT(outcome.load() >= 0, 30000);
         QCOMPARE(outcome.load(), 1);
-        const MovieProbe probe = MovieProbe::read(settings.filePath);
+        const MovieReadBack probe = MovieReadBack::read(settings.filePath);
         QVERIFY2(std::abs(probe.audioSeconds - 2.1) < 0.05, qPrintable(QString::number(probe.audioSeconds)));
     }
 

@@ -16,7 +16,7 @@ extern "C" {
 #include <cmath>
 #include <vector>
 
-struct MovieProbe
+struct MovieReadBack
 {
     bool opened = false;
     QString videoCodec;
@@ -34,9 +34,9 @@ struct MovieProbe
     std::vector<double> flashTimes;
     std::vector<double> beepTimes;
 
-    static MovieProbe read(const QString &path, bool decodeMarks = false)
+    static MovieReadBack read(const QString &path, bool decodeMarks = false)
     {
-        MovieProbe probe;
+        MovieReadBack probe;
         AVFormatContext *format = nullptr;
         const QByteArray file = QFile::encodeName(path);
         if (avformat_open_input(&format, file.constData(), nullptr, nullptr) < 0)
