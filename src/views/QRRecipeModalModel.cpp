@@ -2,6 +2,7 @@
 
 #include "localization/L10n.h"
 #include "models/AppStateStore.h"
+#include "platform/BackgroundTask.h"
 #include "platform/Haptics.h"
 #include "platform/Pasteboard.h"
 #include "platform/PhotoPicker.h"
@@ -13,7 +14,6 @@
 #include "services/QRRecipeCodec.h"
 
 #include <QFutureWatcher>
-#include <QtConcurrent>
 
 QRRecipeModalModel::QRRecipeModalModel(QObject *parent) : QObject(parent) {}
 
@@ -80,17 +80,15 @@ void QRRecipeModalModel::renderPolaroidCardIfKeyChanged()
     const quint64 generation = ++m_cardGeneration;
     const QImage editing = m_store->currentEditingImage();
     emit cardRenderStarted();
-    auto *watcher = new QFutureWatcher<QImage>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
-        watcher->deleteLater();
-        if (generation != m_cardGeneration)
-            return;
-        m_cardImage = watcher->result();
-        emit cardImageChanged();
-    });
-    watcher->setFuture(QtConcurrent::run([recipe, editing, shopName] {
-        return renderCard(recipe, cardPhoto(editing), shopName);
-    }));
+    BackgroundTask::run(
+        QThreadPool::globalInstance(), this,
+        [recipe, editing, shopName] { return renderCard(recipe, cardPhoto(editing), shopName); },
+        [this, generation](const QImage &card) {
+            if (generation != m_cardGeneration)
+                return;
+            m_cardImage = card;
+            emit cardImageChanged();
+        });
 }
 
 void QRRecipeModalModel::shareCard()
@@ -157,29 +155,28 @@ void QRRecipeModalModel::scanPickedData(const QByteArray &data)
         bool isImage = false;
         std::optional<DloRecipe> recipe;
     };
-    auto *watcher = new QFutureWatcher<Outcome>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
-        watcher->deleteLater();
-        const Outcome outcome = watcher->result();
-        if (generation != m_pickGeneration || !m_store || !outcome.isImage)
-            return;
-        if (outcome.recipe) {
-            applyDecodedRecipe(*outcome.recipe);
-            return;
-        }
-        Haptics::current().play(HapticFeedback::LightImpact);
-        m_store->showToast(L10n::t(QStringLiteral("qr.invalidQR"), m_store->language()));
-    });
-    watcher->setFuture(QtConcurrent::run([data] {
-        Outcome outcome;
-        imagekit::PhotoReader reader(data);
-        const QImage photo = reader.read();
-        if (photo.isNull())
+    BackgroundTask::run(
+        QThreadPool::globalInstance(), this,
+        [data] {
+            Outcome outcome;
+            imagekit::PhotoReader reader(data);
+            const QImage photo = reader.read();
+            if (photo.isNull())
+                return outcome;
+            outcome.isImage = true;
+            outcome.recipe = QRRecipeCodec::detectRecipe(imagekit::Image(photo));
             return outcome;
-        outcome.isImage = true;
-        outcome.recipe = QRRecipeCodec::detectRecipe(imagekit::Image(photo));
-        return outcome;
-    }));
+        },
+        [this, generation](const Outcome &outcome) {
+            if (generation != m_pickGeneration || !m_store || !outcome.isImage)
+                return;
+            if (outcome.recipe) {
+                applyDecodedRecipe(*outcome.recipe);
+                return;
+            }
+            Haptics::current().play(HapticFeedback::LightImpact);
+            m_store->showToast(L10n::t(QStringLiteral("qr.invalidQR"), m_store->language()));
+        });
 }
 
 void QRRecipeModalModel::applyDecodedRecipe(const DloRecipe &recipe)
