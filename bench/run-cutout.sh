@@ -5,10 +5,10 @@
 # $BENCH_BUILD/cutout-eval.
 set -euo pipefail
 export QT_QPA_PLATFORM=offscreen
-"$BENCH_BUILD/bench/cutout/bench_cutout" --benchmark_min_time=0.5
-"$BENCH_BUILD/bench/cutout/cutout_eval" "$BENCH_BUILD/cutout-eval"
+"$BENCH_BUILD/bench/services/cutout/bench_cutout" --benchmark_min_time=0.5
+"$BENCH_BUILD/bench/services/cutout/cutout_eval" "$BENCH_BUILD/cutout-eval"
 for finder in opencv combined; do
   for mode in preview export; do
-    "$BENCH_BUILD/bench/cutout/cutout_eval" --memory "$finder" "$mode"
+    "$BENCH_BUILD/bench/services/cutout/cutout_eval" --memory "$finder" "$mode"
   done
 done

@@ -4,4 +4,4 @@
 # each with p50/p95 and the longest UI-thread gap.
 set -euo pipefail
 BENCH_BUILD=${BENCH_BUILD:-build-bench}
-exec env QT_QPA_PLATFORM=offscreen "$BENCH_BUILD/bench/editor/bench_editor" "$@"
+exec env QT_QPA_PLATFORM=offscreen "$BENCH_BUILD/bench/screens/editor/bench_editor" "$@"

@@ -4,5 +4,5 @@
 # $BENCH_BUILD is the Release build folder.
 set -euo pipefail
 BENCH_BUILD=${BENCH_BUILD:-build-bench}
-exec env QT_QPA_PLATFORM=offscreen "$BENCH_BUILD/bench/editor_panels/bench_editor_panels" \
+exec env QT_QPA_PLATFORM=offscreen "$BENCH_BUILD/bench/screens/editor/bench_editor_panels" \
   --benchmark_repetitions=3 --benchmark_report_aggregates_only=true "$@"

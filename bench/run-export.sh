@@ -6,7 +6,7 @@
 set -euo pipefail
 BENCH_BUILD=${BENCH_BUILD:-build-bench}
 export QT_QPA_PLATFORM=offscreen
-tool="$BENCH_BUILD/bench/export/bench_export"
+tool="$BENCH_BUILD/bench/screens/batch/bench_export"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -18,6 +18,6 @@ cmake --build "$FUZZ_BUILD" -j 4 --target fuzz_recipe_link
 
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
-cp "$ROOT"/bench/fuzz/corpus/* "$corpus"/
-"$FUZZ_BUILD/bench/fuzz/fuzz_recipe_link" -runs="$RUNS" -max_len=9000 -dict="$ROOT/bench/fuzz/recipe.dict" \
+cp "$ROOT"/bench/services/fuzz/corpus/* "$corpus"/
+"$FUZZ_BUILD/bench/services/fuzz/fuzz_recipe_link" -runs="$RUNS" -max_len=9000 -dict="$ROOT/bench/services/fuzz/recipe.dict" \
   -print_final_stats=1 "$corpus"

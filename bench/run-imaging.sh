@@ -4,11 +4,11 @@
 set -euo pipefail
 BENCH_BUILD=${BENCH_BUILD:-build-bench}
 export QT_QPA_PLATFORM=offscreen
-"$BENCH_BUILD/bench/imaging/bench_imaging" "$@"
+"$BENCH_BUILD/bench/services/imaging/bench_imaging" "$@"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$BENCH_BUILD/bench/imaging/imaging_lut_tool" prepare "$work" | tee "$work/ours.txt"
+"$BENCH_BUILD/bench/services/imaging/imaging_lut_tool" prepare "$work" | tee "$work/ours.txt"
 ours=$(awk '/ours_ms/ {print $2}' "$work/ours.txt")
 
 frames=10
@@ -30,7 +30,7 @@ ffmpeg_ms=$(echo "$best_lut $best_null $frames" | awk '{print ($1 - $2) * 1000 /
 
 ffmpeg -hide_banner -loglevel error -y -f rawvideo -pix_fmt rgba -s 4000x3000 -i "$work/input.rgba" \
   -threads 8 -filter_threads 8 -vf "$lut" -frames:v 1 -f rawvideo -pix_fmt rgba "$work/ffmpeg.rgba"
-"$BENCH_BUILD/bench/imaging/imaging_lut_tool" compare "$work/ours.rgba" "$work/ffmpeg.rgba"
+"$BENCH_BUILD/bench/services/imaging/imaging_lut_tool" compare "$work/ours.rgba" "$work/ffmpeg.rgba"
 
 echo "cube stage, 12 MP RGBA8, 8 threads: ours ${ours} ms, ffmpeg lut3d ${ffmpeg_ms} ms per frame" \
   "(speed-up $(echo "$ffmpeg_ms $ours" | awk '{printf "%.1f", $1 / $2}')x)"

@@ -3,6 +3,6 @@
 # (target: at most 300 ms). Medians over repetitions.
 set -euo pipefail
 BENCH_BUILD=${BENCH_BUILD:-build-bench}
-exec env QT_QPA_PLATFORM=offscreen "$BENCH_BUILD/bench/output/bench_output" \
+exec env QT_QPA_PLATFORM=offscreen "$BENCH_BUILD/bench/services/output/bench_output" \
   --benchmark_repetitions="${OUTPUT_REPETITIONS:-5}" --benchmark_report_aggregates_only=true \
   --benchmark_filter="${OUTPUT_FILTER:-.}" "$@"

@@ -3,4 +3,4 @@
 # Release build folder.
 set -euo pipefail
 QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software \
-  "$BENCH_BUILD/bench/textart_canvas/bench_textart_canvas" --benchmark_min_time=0.2
+  "$BENCH_BUILD/bench/screens/textart/bench_textart_canvas" --benchmark_min_time=0.2

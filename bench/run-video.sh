@@ -6,12 +6,12 @@
 set -euo pipefail
 BENCH_BUILD=${BENCH_BUILD:-build-bench}
 export QT_QPA_PLATFORM=offscreen
-"$BENCH_BUILD/bench/video/bench_video" "$@"
+"$BENCH_BUILD/bench/services/video/bench_video" "$@"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 frames=90
-"$BENCH_BUILD/bench/video/video_ffmpeg_tool" prepare "$work" $frames | tee "$work/ours.txt"
+"$BENCH_BUILD/bench/services/video/video_ffmpeg_tool" prepare "$work" $frames | tee "$work/ours.txt"
 ours=$(awk '/ours_s/ {print $2}' "$work/ours.txt")
 
 # The part of a 1280x720 frame that fills 1080x1920 (as the recorder keeps it), then the cube.

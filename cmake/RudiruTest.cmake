@@ -4,7 +4,8 @@
 # OWN_MAIN (or a file with QTEST_MAIN) keeps the area's own main.
 if(RUDIRU_BUILD_TESTS)
 add_library(rudiru_test_main STATIC ${CMAKE_SOURCE_DIR}/tests/support/RudiruTestMain.cpp
-  ${CMAKE_SOURCE_DIR}/tests/support/RudiruTest.h)
+  ${CMAKE_SOURCE_DIR}/tests/support/RudiruTest.h ${CMAKE_SOURCE_DIR}/tests/support/StoreFixture.h
+  ${CMAKE_SOURCE_DIR}/tests/support/ShellFixture.h)
 target_include_directories(rudiru_test_main PUBLIC ${CMAKE_SOURCE_DIR}/tests/support)
 target_link_libraries(rudiru_test_main PUBLIC rudiru rudiruplugin Qt6::Test)
 rudiru_warnings(rudiru_test_main)

@@ -2,20 +2,20 @@
 
 #include "app/SingleInstance.h"
 #include "localization/L10n.h"
-#include "models/AppStateStore.h"
+#include "state/AppStateStore.h"
 #include "platform/QuitSignalWatcher.h"
 #include "services/CameraService.h"
 #include "services/MotionLevelService.h"
 #include "services/QRRecipeCodec.h"
 #include "services/ResolvedTextArtFont.h"
-#include "views/BatchExportService.h"
+#include "screens/batch/BatchExportService.h"
 #include "services/TextTemplateStore.h"
 #include "platform/PhotoPicker.h"
 #include "platform/ShareService.h"
-#include "theme/DloHaptics.h"
-#include "views/EditorImagingEngine.h"
-#include "views/PickerThumbnailProvider.h"
-#include "views/TextArtBadgeImageProvider.h"
+#include "ui/DloHaptics.h"
+#include "screens/editor/EditorImagingEngine.h"
+#include "screens/shell/PickerThumbnailProvider.h"
+#include "screens/textart/TextArtBadgeImageProvider.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -174,7 +174,7 @@ bool ZezidaVoz::showWindow()
         {QStringLiteral("share"), QVariant::fromValue(static_cast<QObject *>(m_share.get()))},
     });
     QGuiApplication::setFont(applicationFont(m_state->language()));
-    m_engine->load(QUrl(QStringLiteral("qrc:/Rudiru/views/Main.qml")));
+    m_engine->load(QUrl(QStringLiteral("qrc:/Rudiru/screens/shell/Main.qml")));
     const QList<QObject *> roots = m_engine->rootObjects();
     m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
     if (!m_window)

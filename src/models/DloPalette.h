@@ -1,5 +1,7 @@
 #pragma once
 
+#include "models/DloEnums.h"
+
 #include <QColor>
 
 // The application's colours, in one place for the screens' theme and for what the engines draw
@@ -19,5 +21,10 @@ constexpr QRgb badgeDark = 0xFF181D26;    // the dark-glass product-code badge
 constexpr QRgb badgeOutline = 0xFFD1D5DB; // the white product-code badge's outline
 
 inline QColor color(QRgb rgb) { return QColor::fromRgb(rgb); }
+
+// The swatch of each hue band, in the bands' order (red … magenta).
+inline constexpr QRgb hueBands[] = {0xFFEF4444, 0xFFF97316, 0xFFEAB308, 0xFF22C55E,
+                             0xFF06B6D4, 0xFF3B82F6, 0xFF8B5CF6, 0xFFEC4899};
+inline QColor hueBand(HSLChannel channel) { return color(hueBands[int(channel)]); }
 
 } // namespace DloPalette

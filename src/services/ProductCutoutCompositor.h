@@ -125,6 +125,8 @@ public:
     // Places a prepared subject by the config's offset and scale, with its shadow and reflection.
     static imagekit::Image composite(const StudioSubject &studio, const BackdropCompositeConfig &config);
 
+    // The composite's canvas of `longSide` in the aspect (the editor's preview and every export).
+    static QSize compositeCanvasSize(int longSide, DloAspectRatio aspect);
     static imagekit::Image trimToOpaqueBounds(const imagekit::Image &image);
     static std::optional<imagekit::Image> cropUsingNormalizedBounds(const imagekit::Image &image, const QRectF &bounds);
     static imagekit::Image aspectFillImage(const imagekit::Image &image, QSize targetSize);

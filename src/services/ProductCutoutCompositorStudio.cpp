@@ -95,6 +95,14 @@ Image cropOrKeep(const Image &image, const std::optional<QRect> &rect)
 
 } // namespace
 
+QSize ProductCutoutCompositor::compositeCanvasSize(int longSide, DloAspectRatio aspect)
+{
+    const double r = ratioValue(aspect);
+    const double shortToLong = r < 1 ? r : 1 / r;
+    const int shortSide = std::max(64, int(std::lround(longSide * shortToLong)));
+    return r < 1 ? QSize(shortSide, longSide) : (r > 1 ? QSize(longSide, shortSide) : QSize(longSide, longSide));
+}
+
 Image ProductCutoutCompositor::trimToOpaqueBounds(const Image &image)
 {
     return cropOrKeep(image, opaqueTrimRect(image));

@@ -244,6 +244,13 @@ bool TextTemplateStore::setDamagedFileAside()
     return true;
 }
 
+QList<TextTemplatePreset> TextTemplateStore::cameraTemplates(DloLanguage language,
+                                                            DloCurrencyPreference currencyPref,
+                                                            ProductCodeBadgeStyle skuStyle) const
+{
+    return userTemplates() + builtInTemplates(language, currencyPref, skuStyle);
+}
+
 QList<TextTemplatePreset> TextTemplateStore::builtInTemplates(DloLanguage language,
                                                               DloCurrencyPreference currencyPref,
                                                               ProductCodeBadgeStyle skuStyle)

@@ -56,6 +56,11 @@ public:
     // Whether the newest write attempted failed.
     bool lastWriteFailed() const { return m_lastWriteFailed.load(); }
 
+    // The templates the camera offers, in the order its menus show them: the user templates,
+    // newest first, then the built-in ones in the language, currency and badge look given.
+    QList<TextTemplatePreset> cameraTemplates(DloLanguage language, DloCurrencyPreference currencyPref,
+                                              ProductCodeBadgeStyle skuStyle) const;
+
     // The six shipped templates, built anew in the language, currency and badge look given.
     static QList<TextTemplatePreset> builtInTemplates(DloLanguage language,
                                                       DloCurrencyPreference currencyPref,

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "state/AppStateStore.h"
+#include "models/DloEnums.h"
+#include "models/DloFilterPreset.h"
+#include "platform/Clock.h"
+#include "services/CameraService.h"
+#include "services/MotionLevelService.h"
+#include "screens/camera/CameraCaptureFlow.h"
+#include "screens/camera/CameraQuickActions.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+// The hands-free tabletop screen: a fixed 3-2-1 timer shoot with its own ring and flash, four
+// toggle tiles (torch, aspect, timer, silent), the shop-crisp preset strip and two tuning
+// sliders. The photo goes out through the camera screen's very request, built only after the
+// countdown, so changes made while it runs apply to the photo. Main thread.
+class TabletopProductStudioModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(AppStateStore *store READ store WRITE setStore NOTIFY servicesChanged)
+    Q_PROPERTY(CameraService *camera READ camera WRITE setCamera NOTIFY servicesChanged)
+    Q_PROPERTY(MotionLevelService *motion READ motion WRITE setMotion NOTIFY servicesChanged)
+    // True while the screen is shown; leaving ends a running shoot without a photo.
+    Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
+
+    Q_PROPERTY(int countdownRemaining READ countdownRemaining NOTIFY countdownChanged)
+    Q_PROPERTY(bool isCountingDown READ isCountingDown NOTIFY countdownChanged)
+    // The ring's arc: the remaining share of the countdown while it runs, else full.
+    Q_PROPERTY(double ringProgress READ ringProgress NOTIFY countdownChanged)
+    Q_PROPERTY(QString countdownText READ countdownText NOTIFY countdownChanged)
+    Q_PROPERTY(bool shutterFlash READ shutterFlash NOTIFY shutterFlashChanged)
+    // One map per tile, left to right: name, icon, title, active.
+    Q_PROPERTY(QVariantList tiles READ tiles NOTIFY tilesChanged)
+    // One map per preset chip: id, name, selected.
+    Q_PROPERTY(QVariantList presetChips READ presetChips NOTIFY recipeChanged)
+    Q_PROPERTY(double backdropBright READ backdropBright NOTIFY recipeChanged)
+    Q_PROPERTY(double crispDetail READ crispDetail NOTIFY recipeChanged)
+
+public:
+    static constexpr int kCountdownSeconds = 3;
+    static constexpr int kTickMs = 1000;
+    static constexpr int kFlashMs = 120;
+    static constexpr int kPresetChipCount = 8;
+
+    explicit TabletopProductStudioModel(QObject *parent = nullptr);
+    ~TabletopProductStudioModel() override;
+
+    AppStateStore *store() const { return m_store; }
+    void setStore(AppStateStore *store);
+    CameraService *camera() const { return m_camera; }
+    void setCamera(CameraService *camera);
+    MotionLevelService *motion() const { return m_motion; }
+    void setMotion(MotionLevelService *motion);
+    bool active() const { return m_active; }
+    void setActive(bool active);
+
+    // The first eight shop-crisp presets in catalogue order.
+    static QList<DloFilterPreset> stripPresets();
+
+    int countdownRemaining() const { return m_countdownRemaining; }
+    bool isCountingDown() const { return m_isCountingDown; }
+    double ringProgress() const;
+    QString countdownText() const;
+    bool shutterFlash() const { return m_shutterFlash; }
+    QVariantList tiles() const;
+    QVariantList presetChips() const;
+    double backdropBright() const;
+    double crispDetail() const;
+
+    // The start button: restarts from 3 when a shoot runs.
+    Q_INVOKABLE void startTabletopTimerShoot();
+    Q_INVOKABLE void exitTabletop();
+    // "torch", "aspect", "timer" or "silent".
+    Q_INVOKABLE void tapTile(const QString &name);
+    Q_INVOKABLE void selectPreset(const QString &presetId);
+    Q_INVOKABLE void setBackdropBright(double value);
+    Q_INVOKABLE void setCrispDetail(double value);
+
+    // The capture request's sender, shared with the camera screen.
+    CameraCaptureFlow &captureFlow() { return m_flow; }
+
+signals:
+    void servicesChanged();
+    void activeChanged();
+    void countdownChanged();
+    void shutterFlashChanged();
+    void tilesChanged();
+    void recipeChanged();
+
+private:
+    void tick(int remaining);
+    void shoot();
+    void cancelShoot();
+    void setCountdown(int remaining, bool counting);
+    void setShutterFlash(bool on);
+
+    QPointer<AppStateStore> m_store;
+    QPointer<CameraService> m_camera;
+    QPointer<MotionLevelService> m_motion;
+    QList<QMetaObject::Connection> m_storeLinks;
+    CameraCaptureFlow m_flow;
+    CameraQuickActions m_actions;
+    bool m_active = false;
+    int m_countdownRemaining = kCountdownSeconds;
+    bool m_isCountingDown = false;
+    bool m_shutterFlash = false;
+    ScheduledTask m_timerTask;
+};

@@ -1,0 +1,261 @@
+#include "support/QuickItems.h"
+#include "support/RudiruTest.h"
+
+#include "platform/CameraDevice.h"
+#include "platform/DeviceMotion.h"
+#include "services/CameraService.h"
+#include "services/MotionLevelService.h"
+#include "support/StoreFixture.h"
+#include "ui/DloTheme.h"
+#include "screens/camera/LiveViewfinderModel.h"
+#include "screens/camera/TabletopProductStudioModel.h"
+#include "screens/textart/TextArtBadgeImageProvider.h"
+
+#include <QDir>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QtTest>
+
+#include <memory>
+
+// The real tabletop QML without a camera: clicks reach the model, the ring follows the shoot,
+// and pictures in both orientations and three languages.
+class TabletopUiTest : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<StoreFixture> f;
+    FakeCameraDevice device;
+    FakeDeviceMotion motionDevice;
+    std::unique_ptr<CameraService> camera;
+    std::unique_ptr<MotionLevelService> motion;
+    AppStateStore *store = nullptr;
+    std::unique_ptr<QQuickView> view;
+    std::unique_ptr<RudiruTest::InstantAnimations> animations;
+
+    void show(QSize size, bool rightToLeft = false)
+    {
+        view = std::make_unique<QQuickView>();
+        view->engine()->addImportPath(QStringLiteral("qrc:/"));
+        TextArtBadgeImageProvider::installOn(view->engine());
+        view->setInitialProperties({{QStringLiteral("store"), QVariant::fromValue(store)},
+                                    {QStringLiteral("camera"), QVariant::fromValue(camera.get())},
+                                    {QStringLiteral("motion"), QVariant::fromValue(motion.get())},
+                                    {QStringLiteral("rightToLeft"), rightToLeft}});
+        view->setResizeMode(QQuickView::SizeRootObjectToView);
+        view->resize(size);
+        view->setSource(QUrl::fromLocalFile(QStringLiteral(RUDIRU_TEST_SOURCE_DIR "/TabletopHarness.qml")));
+        QVERIFY2(view->status() == QQuickView::Ready, qPrintable(view->errors().isEmpty() ? QString()
+                                                                 : view->errors().first().toString()));
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    }
+    QQuickItem *item(const QString &name) const { return QuickItems::findVisible(view->rootObject(), name); }
+    TabletopProductStudioModel *model() const
+    {
+        QQuickItem *screen = item(QStringLiteral("tabletopView"));
+        return screen ? screen->property("model").value<TabletopProductStudioModel *>() : nullptr;
+    }
+    void click(const QString &name)
+    {
+        QQuickItem *target = item(name);
+        QVERIFY2(target, qPrintable(name));
+        QuickItems::clickCentre(view.get(), target);
+    }
+    void save(const QString &name)
+    {
+        const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/grabs");
+        QDir().mkpath(dir);
+        const QImage image = view->grabWindow();
+        QVERIFY(!image.isNull());
+        QVERIFY(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+    }
+    // The ring's colour on its circle at `degrees` (0 is three o'clock, clockwise).
+    QColor ringColorAt(qreal degrees)
+    {
+        QQuickItem *ring = item(QStringLiteral("countdownRing"));
+        if (!ring)
+            return {};
+        const QImage shot = view->grabWindow();
+        const QPointF centre = QuickItems::sceneCentre(ring);
+        const qreal rad = qDegreesToRadians(degrees);
+        const QPointF point = centre + QPointF(std::cos(rad), std::sin(rad)) * 39.5;
+        return shot.pixelColor((point * shot.devicePixelRatio()).toPoint());
+    }
+    static int distance(const QColor &a, const QColor &b)
+    {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    }
+    // Every text of the panel fits its own width and stays inside the window.
+    void checkTextsFit()
+    {
+        const QRectF window(0, 0, view->width(), view->height());
+        const std::function<void(QQuickItem *)> walk = [&](QQuickItem *node) {
+            if (!node->isVisible())
+                return;
+            // The chips scroll; the strip itself must fit.
+            if (node->objectName() == QLatin1String("presetStrip")) {
+                const QRectF strip = node->mapRectToScene(QRectF(0, 0, node->width(), node->height()));
+                QVERIFY(window.adjusted(-1, -1, 1, 1).contains(strip));
+                return;
+            }
+            if (node->inherits("QQuickText") && !node->property("text").toString().isEmpty()) {
+                const QRectF box = node->mapRectToScene(QRectF(0, 0, node->width(), node->height()));
+                QVERIFY2(window.adjusted(-1, -1, 1, 1).contains(box), qPrintable(node->property("text").toString()));
+                QVERIFY2(!node->property("truncated").toBool(), qPrintable(node->property("text").toString()));
+            }
+            for (QQuickItem *child : node->childItems())
+                walk(child);
+        };
+        walk(view->rootObject());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        f = std::make_unique<StoreFixture>(RudiruTest::runRoot() + QStringLiteral("/tabletop-ui"));
+        CameraDevice::setCurrent(&device);
+        DeviceMotion::setCurrent(&motionDevice);
+        store = &f->start();
+        camera = std::make_unique<CameraService>();
+        motion = std::make_unique<MotionLevelService>();
+        device.setHasCamera(false);
+        camera->configureAndStart(false);
+        QCoreApplication::processEvents();
+        camera->waitForSessionQueue();
+        QCoreApplication::processEvents();
+        QVERIFY(camera->isSimulatorFallback());
+        animations = std::make_unique<RudiruTest::InstantAnimations>();
+    }
+    void init()
+    {
+        store->setLanguage(DloLanguage::en);
+        store->setTabletopFlexMode(true);
+        store->setCatalogItems({});
+    }
+    void cleanup() { view.reset(); }
+    void cleanupTestCase()
+    {
+        animations.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        camera.reset();
+        motion.reset();
+        f.reset();
+        DeviceMotion::setCurrent(nullptr);
+        CameraDevice::setCurrent(nullptr);
+    }
+
+    void startShootsAndExitDuringItTakesNone()
+    {
+        show(QSize(430, 932));
+        TabletopProductStudioModel *vm = model();
+        QVERIFY(vm);
+        QCOMPARE(item(QStringLiteral("countdownText"))->property("text").toString(), QStringLiteral("3s"));
+        click(QStringLiteral("startShootButton"));
+        QVERIFY(vm->isCountingDown());
+        // Disabled while it runs: a second click does not restart it.
+        f->clock.advance(1000);
+        click(QStringLiteral("startShootButton"));
+        QCOMPARE(vm->countdownRemaining(), 2);
+        QCOMPARE(item(QStringLiteral("countdownText"))->property("text").toString(), QStringLiteral("2s"));
+        click(QStringLiteral("exitTabletopButton"));
+        QVERIFY(!store->tabletopFlexMode());
+        f->clock.advance(5000);
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCOMPARE(store->catalogItems().size(), 0);
+
+        // Back again: at rest, and a whole shoot gives one photo.
+        store->setTabletopFlexMode(true);
+        QTRY_VERIFY(item(QStringLiteral("startShootButton")));
+        QVERIFY(!vm->isCountingDown());
+        click(QStringLiteral("startShootButton"));
+        for (int i = 0; i < 4; ++i)
+            f->clock.advance(1000);
+        QTRY_COMPARE_WITH_TIMEOUT(store->catalogItems().size(), 1, 30000);
+    }
+
+    void tilesAndChipsTakeClicks()
+    {
+        show(QSize(1280, 800));
+        store->setAspectRatio(DloAspectRatio::oneToOne);
+        click(QStringLiteral("tile_aspect"));
+        QCOMPARE(store->aspectRatio(), DloAspectRatio::threeToFour);
+        const bool torch = store->torchEnabled();
+        click(QStringLiteral("tile_torch"));
+        QCOMPARE(store->torchEnabled(), !torch);
+        const QString preset = TabletopProductStudioModel::stripPresets().at(1).id;
+        click(QStringLiteral("presetChip_") + preset);
+        QCOMPARE(store->activeRecipe().presetId, preset);
+        QTRY_VERIFY(item(QStringLiteral("presetChip_") + preset)->property("color").value<QColor>()
+                    == DloTheme::coralAccent());
+        click(QStringLiteral("tile_torch"));
+    }
+
+    // A chip picked at the far end of the scrolled strip stays in view (the strip does not
+    // jump back to its start).
+    void presetStripKeepsItsScrollOnPick()
+    {
+        show(QSize(430, 932));
+        QQuickItem *strip = item(QStringLiteral("presetStrip"));
+        QVERIFY(strip);
+        QVERIFY(strip->property("contentWidth").toReal() > strip->width());
+        QMetaObject::invokeMethod(strip, "positionViewAtEnd");
+        QVERIFY(strip->property("contentX").toReal() > 0);
+        const QString preset = TabletopProductStudioModel::stripPresets().last().id;
+        QVERIFY(store->activeRecipe().presetId != preset);
+        QVERIFY(item(QStringLiteral("presetChip_") + preset));
+        click(QStringLiteral("presetChip_") + preset);
+        QCOMPARE(store->activeRecipe().presetId, preset);
+        QQuickItem *chip = item(QStringLiteral("presetChip_") + preset);
+        QVERIFY(chip);
+        QTRY_VERIFY(chip->property("color").value<QColor>() == DloTheme::coralAccent());
+        // (Its bolder text when picked may widen it past the end by a pixel or two.)
+        const QRectF shown = chip->mapRectToItem(strip, QRectF(0, 0, chip->width(), chip->height()));
+        QVERIFY2(shown.left() >= 0 && shown.right() <= strip->width() + 4,
+                 qPrintable(QStringLiteral("%1..%2").arg(shown.left()).arg(shown.right())));
+    }
+
+    void grabs_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<DloLanguage>("language");
+        for (const QSize size : {QSize(430, 932), QSize(1280, 800)})
+            for (const DloLanguage language : {DloLanguage::en, DloLanguage::ar, DloLanguage::vi, DloLanguage::de})
+                QTest::addRow("%dx%d %s", size.width(), size.height(), qPrintable(Dlo::rawValue(language)))
+                    << size << language;
+    }
+    void grabs()
+    {
+        QFETCH(QSize, size);
+        QFETCH(DloLanguage, language);
+        store->setLanguage(language);
+        show(size, language == DloLanguage::ar);
+        TabletopProductStudioModel *vm = model();
+        QVERIFY(vm);
+        // At rest the ring is full; at 2 of 3 seconds the arc runs clockwise from the top to
+        // eight o'clock, so the upper left shows only the faint track.
+        animations->settle();
+        const QColor fullUpperLeft = ringColorAt(-135);
+        QVERIFY(distance(ringColorAt(-135), DloTheme::coralAccent()) < 40);
+        vm->startTabletopTimerShoot();
+        f->clock.advance(1000);
+        QQuickItem *canvas = item(QStringLiteral("liveViewfinderCanvas"));
+        QVERIFY(canvas);
+        auto *finder = canvas->property("model").value<LiveViewfinderModel *>();
+        QVERIFY(finder);
+        QTRY_VERIFY_WITH_TIMEOUT(!finder->renderedPreview().isNull(), 30000);
+        animations->settle();
+        checkTextsFit();
+        QVERIFY(distance(ringColorAt(0), DloTheme::coralAccent()) < 40);
+        // (The wide feed shows the orange bottle behind that spot.)
+        if (size.height() > size.width())
+            QVERIFY2(distance(ringColorAt(-135), fullUpperLeft) > 60, qPrintable(ringColorAt(-135).name()));
+        save(QStringLiteral("tabletop_%1x%2_%3").arg(size.width()).arg(size.height()).arg(Dlo::rawValue(language)));
+        vm->setActive(false);
+    }
+};
+
+RUDIRU_TEST(TabletopUiTest);
+
+#include "tst_tabletop_ui.moc"

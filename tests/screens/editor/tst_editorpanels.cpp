@@ -1,0 +1,344 @@
+#include "RudiruTest.h"
+
+#include "support/StoreFixture.h"
+#include "EditorFakes.h"
+
+#include "data/FilterPresetCatalog.h"
+#include "services/StudioThumbnailCache.h"
+#include "screens/editor/BackdropThumbnailPreloader.h"
+#include "screens/editor/EditorBackdropPanelModel.h"
+#include "screens/editor/EditorCleanPanelModel.h"
+#include "screens/editor/EditorFiltersPanelModel.h"
+#include "screens/editor/EditorLogoPanelModel.h"
+#include "screens/editor/PhotoEditorController.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <atomic>
+
+class EditorPanelsTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<StoreFixture> m_fixture;
+    std::shared_ptr<FakeEditorEngine> m_engine;
+    std::shared_ptr<FakeTaskRunner> m_runner;
+    std::unique_ptr<PhotoEditorController> m_editor;
+
+    AppStateStore &store() { return *m_fixture->store; }
+    PhotoEditorController &open(EditorBottomTab tab)
+    {
+        store().setCurrentEditingImage(solidImage(60, 40).bitmap());
+        store().setCurrentEditingImageID(QStringLiteral("photo-A"));
+        m_editor = std::make_unique<PhotoEditorController>(m_engine, m_runner);
+        m_editor->setStore(&store());
+        m_editor->setInitialTab(tab);
+        m_editor->appear();
+        return *m_editor;
+    }
+    template <typename Model>
+    std::unique_ptr<Model> panel()
+    {
+        auto model = std::make_unique<Model>();
+        model->setStore(&store());
+        model->setEditor(m_editor.get());
+        return model;
+    }
+    static QString presetAt(DloFilterCategory category, int index)
+    {
+        return FilterPresetCatalog::presets(category).at(index).id;
+    }
+
+private slots:
+    void init()
+    {
+        m_fixture = std::make_unique<StoreFixture>(RudiruTest::runRoot() + QStringLiteral("/editorpanels"));
+        m_fixture->start();
+        m_engine = std::make_shared<FakeEditorEngine>();
+        m_runner = std::make_shared<FakeTaskRunner>();
+    }
+    void cleanup()
+    {
+        m_editor.reset();
+        m_runner->runAll();
+        m_fixture.reset();
+        // The cache outlives every editor: the flat test pictures must not reach later windows.
+        StudioThumbnailCache::shared().backdropCache.removeAllObjects();
+    }
+
+    // The studio row's white tile is a studio backdrop; the white card is another source.
+    void pureWhiteTileIsNotPureWhiteCard()
+    {
+        open(EditorBottomTab::clean);
+        auto model = panel<EditorBackdropPanelModel>();
+        QVERIFY(!m_editor->compositeEnabled());
+        QSignalSpy writes(&store(), &AppStateStore::backdropConfigChanged);
+        model->tapTile(QStringLiteral("studio_pure_white"));
+        QCOMPARE(writes.count(), 2);
+        QCOMPARE(store().backdropConfig().sourceType, BackdropSourceType::studioPodium);
+        QCOMPARE(store().backdropConfig().presetId, QStringLiteral("studio_pure_white"));
+        QCOMPARE(model->selectedSource(), int(BackdropSourceType::studioPodium));
+        QCOMPARE(model->selectedTile(), QStringLiteral("studio_pure_white"));
+        QVERIFY(m_editor->compositeEnabled());
+
+        model->tapSource(int(BackdropSourceType::pureWhite));
+        QCOMPARE(model->selectedSource(), int(BackdropSourceType::pureWhite));
+        QCOMPARE(model->selectedTile(), QString());
+        QCOMPARE(store().backdropConfig().presetId, QStringLiteral("studio_pure_white"));
+        model->tapSource(int(BackdropSourceType::studioPodium));
+        QCOMPARE(model->selectedTile(), QStringLiteral("studio_pure_white"));
+
+        // The switch alone changes neither the source nor the backdrop.
+        m_editor->setCompositeEnabled(false);
+        QCOMPARE(store().backdropConfig().sourceType, BackdropSourceType::studioPodium);
+        model->tapSource(int(BackdropSourceType::transparentPNG));
+        QVERIFY(m_editor->compositeEnabled());
+        QCOMPARE(m_fixture->haptics.played().count(HapticFeedback::Selection), 4);
+    }
+
+    void backdropSlidersKeepTheirRanges()
+    {
+        open(EditorBottomTab::backdrop);
+        auto model = panel<EditorBackdropPanelModel>();
+        model->setValue(QStringLiteral("edgeShrink"), -9);
+        model->setValue(QStringLiteral("edgeFeather"), 2.6);
+        model->setValue(QStringLiteral("contactShadow"), 140);
+        QCOMPARE(store().backdropConfig().edgeShrink, -4.0);
+        QCOMPARE(store().backdropConfig().edgeFeather, 2.6);
+        QCOMPARE(store().backdropConfig().contactShadow, 100.0);
+        QCOMPARE(model->values().value(QStringLiteral("edgeFeather")).toDouble(), 2.6);
+    }
+
+    // One paint at a time on the first opening; a second opening paints nothing.
+    void thumbnailsPaintOnceAndComeFromTheCache()
+    {
+        StudioThumbnailCache::shared().backdropCache.removeAllObjects();
+        std::atomic_int paints = 0;
+        auto painter = [&paints](const StudioBackdropPreset &, QSize size) {
+            ++paints;
+            QImage image(size, QImage::Format_RGB32);
+            image.fill(Qt::gray);
+            return image;
+        };
+        {
+            BackdropThumbnailPreloader first(m_runner, painter);
+            first.preload();
+            QCOMPARE(int(m_runner->jobs.size()), 1);
+            QVERIFY(first.thumbnails().isEmpty());
+            m_runner->runAll();
+            QCOMPARE(paints.load(), 12);
+            QCOMPARE(first.thumbnails().size(), 12);
+            QCOMPARE(first.thumbnail(QStringLiteral("studio_terrazzo")).size(), BackdropThumbnailPreloader::kThumbnailSize);
+        }
+        BackdropThumbnailPreloader second(m_runner, painter);
+        second.preload();
+        QCOMPARE(second.thumbnails().size(), 12);
+        QVERIFY(m_runner->jobs.empty());
+        QCOMPARE(paints.load(), 12);
+    }
+
+    // Closing the editor stops the walk: the queued paint is skipped and nothing comes back.
+    void closingStopsThePreload()
+    {
+        StudioThumbnailCache::shared().backdropCache.removeAllObjects();
+        int paints = 0;
+        auto painter = [&paints](const StudioBackdropPreset &, QSize size) {
+            ++paints;
+            QImage image(size, QImage::Format_RGB32);
+            image.fill(Qt::gray);
+            return image;
+        };
+        auto preloader = std::make_unique<BackdropThumbnailPreloader>(m_runner, painter);
+        preloader->preload();
+        m_runner->runNext();
+        QCoreApplication::processEvents();
+        QCOMPARE(preloader->thumbnails().size(), 1);
+        // The second paint is queued, then the editor closes.
+        QCOMPARE(int(m_runner->jobs.size()), 1);
+        preloader.reset();
+        m_runner->runAll();
+        QCOMPARE(paints, 1);
+
+        // A paint already running when the editor closes hands back to nobody.
+        auto again = std::make_unique<BackdropThumbnailPreloader>(m_runner, painter);
+        again->preload();
+        QVERIFY(again->thumbnails().size() == 1 && m_runner->jobs.size() == 1);
+        m_runner->runNext();
+        again.reset();
+        QCoreApplication::processEvents();
+        QCOMPARE(paints, 2);
+        QVERIFY(m_runner->jobs.empty());
+    }
+
+    void twoLevelChips_data()
+    {
+        QTest::addColumn<QString>("chip");
+        QTest::addColumn<double>("start");
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<double>("afterTap");
+        QTest::newRow("shadow at 5") << "eraseShadow" << 5.0 << false << 72.0;
+        QTest::newRow("shadow at 5.01") << "eraseShadow" << 5.01 << true << 0.0;
+        QTest::newRow("shadow at 0") << "eraseShadow" << 0.0 << false << 72.0;
+        QTest::newRow("shadow at 40") << "eraseShadow" << 40.0 << true << 0.0;
+        QTest::newRow("yellow at 10") << "deYellow" << 10.0 << false << 65.0;
+        QTest::newRow("yellow at 10.5") << "deYellow" << 10.5 << true << 0.0;
+        QTest::newRow("yellow at 8") << "deYellow" << 8.0 << false << 65.0;
+    }
+    void twoLevelChips()
+    {
+        QFETCH(QString, chip);
+        QFETCH(double, start);
+        QFETCH(bool, active);
+        QFETCH(double, afterTap);
+        open(EditorBottomTab::clean);
+        auto model = panel<EditorCleanPanelModel>();
+        double DloRecipe::*field = chip == QLatin1String("eraseShadow") ? &DloRecipe::shadowErase : &DloRecipe::deYellow;
+        DloRecipe recipe = store().activeRecipe();
+        recipe.*field = start;
+        store().setActiveRecipe(recipe);
+        QCOMPARE(model->activeChips().value(chip).toBool(), active);
+        model->tapChip(chip);
+        QCOMPARE(store().activeRecipe().*field, afterTap);
+        QCOMPARE(model->activeChips().value(chip).toBool(), !active);
+    }
+
+    void cleanPanelRowsAndSpotClean()
+    {
+        open(EditorBottomTab::autoCrisp);
+        auto model = panel<EditorCleanPanelModel>();
+        QVERIFY(model->showsBackdropBright());
+        m_editor->tapTab(EditorBottomTab::clean);
+        QVERIFY(!model->showsBackdropBright());
+        model->tapChip(QStringLiteral("spotClean"));
+        QVERIFY(m_editor->spotCleanMode());
+        m_editor->tapSpotClean(0.4, 0.4);
+        model->tapChip(QStringLiteral("spotClean"));
+        model->tapChip(QStringLiteral("spotClean"));
+        QCOMPARE(m_editor->spotCleanPoints().size(), 1);
+        model->setValue(QStringLiteral("crispClarity"), 44.5);
+        QCOMPARE(store().activeRecipe().crispClarity, 44.5);
+    }
+
+    void tappingTheSelectedPresetRestoresItsDefault()
+    {
+        open(EditorBottomTab::filters);
+        auto model = panel<EditorFiltersPanelModel>();
+        const DloFilterPreset &a = FilterPresetCatalog::presets(DloFilterCategory::shopCrisp).at(1);
+        model->tapPreset(a.id);
+        model->setStrength(40);
+        QCOMPARE(model->strength(), 40.0);
+        model->tapPreset(a.id);
+        QCOMPARE(store().activeRecipe().strength, a.toneProfile.defaultStrength);
+        QCOMPARE(store().perPresetStrengths().value(a.id), a.toneProfile.defaultStrength);
+    }
+
+    void eachPresetRemembersItsStrength()
+    {
+        open(EditorBottomTab::filters);
+        auto model = panel<EditorFiltersPanelModel>();
+        const QString a = presetAt(DloFilterCategory::shopCrisp, 2);
+        const QString b = presetAt(DloFilterCategory::dloFood, 3);
+        model->tapPreset(a);
+        model->setStrength(40);
+        model->tapCategory(int(DloFilterCategory::dloFood));
+        // Another category lists other presets; the recipe stays.
+        QCOMPARE(model->selectedPreset(), a);
+        QVERIFY(!model->presets().contains(QVariantMap{{"id", a}, {"name", FilterPresetCatalog::preset(a).name}}));
+        model->tapPreset(b);
+        QCOMPARE(store().activeRecipe().strength, FilterPresetCatalog::preset(b).toneProfile.defaultStrength);
+        model->tapPreset(a);
+        QCOMPARE(store().activeRecipe().strength, 40.0);
+    }
+
+    void trueColourLock_data()
+    {
+        QTest::addColumn<int>("category");
+        QTest::addColumn<bool>("lockInProductMode");
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("shop, switch on") << int(DloFilterCategory::shopCrisp) << true << true;
+        QTest::newRow("shop, switch off") << int(DloFilterCategory::shopCrisp) << false << false;
+        QTest::newRow("food, switch on") << int(DloFilterCategory::dloFood) << true << false;
+        QTest::newRow("film, switch on") << int(DloFilterCategory::filmDigicam) << true << false;
+    }
+    void trueColourLock()
+    {
+        QFETCH(int, category);
+        QFETCH(bool, lockInProductMode);
+        QFETCH(bool, locked);
+        open(EditorBottomTab::filters);
+        auto model = panel<EditorFiltersPanelModel>();
+        store().setTrueColorLockInProductMode(lockInProductMode);
+        model->tapPreset(presetAt(DloFilterCategory(category), 5));
+        QCOMPARE(store().activeRecipe().trueColorLock, locked);
+    }
+
+    void saturationValueText_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0.6") << 0.6 << "+1";
+        QTest::newRow("0.4") << 0.4 << "0";
+        QTest::newRow("-0.6") << -0.6 << "-1";
+        QTest::newRow("50") << 50.0 << "+50";
+        QTest::newRow("-50") << -50.0 << "-50";
+    }
+    void saturationValueText()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        open(EditorBottomTab::filters);
+        auto model = panel<EditorFiltersPanelModel>();
+        model->setSaturation(value);
+        QCOMPARE(model->saturationText(), text);
+    }
+
+    void saturationEditsOnlyTheSelectedBand()
+    {
+        open(EditorBottomTab::filters);
+        auto model = panel<EditorFiltersPanelModel>();
+        QCOMPARE(model->selectedHSLChannel(), HSLChannel::orange);
+        DloRecipe recipe = store().activeRecipe();
+        recipe.hsl.insert(HSLChannel::blue, HSLAdjustment{12, 5, -7});
+        store().setActiveRecipe(recipe);
+        model->tapBand(int(HSLChannel::green));
+        QCOMPARE(model->saturation(), 0.0);
+        model->setSaturation(-20);
+        const HSLAdjustment green = store().activeRecipe().hsl.value(HSLChannel::green);
+        QVERIFY(green.hue == 0 && green.saturation == -20 && green.luminance == 0);
+        model->tapBand(int(HSLChannel::blue));
+        QCOMPARE(model->saturation(), 5.0);
+        QCOMPARE(model->bandColor(), QColor(QStringLiteral("#3B82F6")));
+        model->setSaturation(30);
+        const HSLAdjustment blue = store().activeRecipe().hsl.value(HSLChannel::blue);
+        QVERIFY(blue.hue == 12 && blue.saturation == 30 && blue.luminance == -7);
+    }
+
+    void logoPanelWatermarkAndCode()
+    {
+        open(EditorBottomTab::logo);
+        auto model = panel<EditorLogoPanelModel>();
+        QSignalSpy writes(&store(), &AppStateStore::shopWatermarkChanged);
+        model->tapLogoMode(false);
+        QCOMPARE(writes.count(), 1);
+        QVERIFY(!model->useCustomLogo());
+        model->tapLogoMode(true);
+        QVERIFY(store().shopWatermark().useCustomLogoImage);
+        model->setOpacity(5);
+        QCOMPARE(model->opacity(), 10.0);
+        model->setOpacity(99);
+        QCOMPARE(model->opacity(), 85.0);
+        model->tapRatio(int(DloAspectRatio::nineToSixteen));
+        QCOMPARE(store().aspectRatio(), DloAspectRatio::nineToSixteen);
+
+        ProductCodeConfig config = store().productCodeConfig();
+        config.codeTemplate = QStringLiteral("SKU-<xxxx>");
+        config.nextSequence = 7;
+        store().setProductCodeConfig(config);
+        QCOMPARE(model->codePlaceholder(), QStringLiteral("SKU-0007"));
+        QCOMPARE(store().productCodeConfig().nextSequence, 7);
+    }
+};
+
+RUDIRU_TEST(EditorPanelsTest);
+#include "tst_editorpanels.moc"
