@@ -405,10 +405,10 @@ private slots:
                                                               second.value("name").toString())));
         QVERIFY(rowOf(vm->templateRows(), "id", second.value("id")).value("selected").toBool());
         QCOMPARE(rowOf(vm->templateRows(), "id", second.value("id")).value("count").toString(),
-                 L10n::tf(QStringLiteral("tpl.itemsCount"), DloLanguage::en,
-                          int(TextTemplateStore::builtInTemplates(DloLanguage::en, store->currencyPreference(),
-                                                                  store->productCodeConfig().badgeStyle)
-                                  .at(1).items.size())));
+                 L10n::tn(QStringLiteral("tpl.itemsCount"), DloLanguage::en,
+                          {TextTemplateStore::builtInTemplates(DloLanguage::en, store->currencyPreference(),
+                                                               store->productCodeConfig().badgeStyle)
+                               .at(1).items.size()}));
     }
 
     void panelTexts_data()
