@@ -8,6 +8,7 @@
 #include "platform/Haptics.h"
 #include "platform/KeyValueStore.h"
 #include "platform/PhotoLibrary.h"
+#include "platform/BackgroundTask.h"
 
 #include <QTemporaryDir>
 
@@ -43,7 +44,7 @@ struct StoreFixture
     AppStateStore &start()
     {
         if (store)
-            store->waitForPendingWrites();
+            BackgroundTask::waitForIdle();
         store.reset();
         store = std::make_unique<AppStateStore>();
         return *store;
@@ -52,7 +53,7 @@ struct StoreFixture
     void settle()
     {
         clock.advance(AppStateStore::kPersistDebounceMs);
-        store->waitForPendingWrites();
+        BackgroundTask::waitForIdle();
     }
     std::optional<QByteArray> storedDocument() const { return defaults.value(AppStateStore::kStateKey); }
 

@@ -1,6 +1,7 @@
 #include "RudiruTest.h"
 #include "support/QuickItems.h"
 #include "support/ShellFixture.h"
+#include "platform/BackgroundTask.h"
 
 #include "platform/Pasteboard.h"
 #include "platform/ShareService.h"
@@ -93,9 +94,9 @@ class BatchArchiveScreenTest : public QObject
     void settle()
     {
         for (int i = 0; i < 3; ++i) {
-            f->state().waitForBackgroundWork();
+            BackgroundTask::waitForIdle();
             if (archive())
-                archive()->waitForWork();
+                BackgroundTask::waitForIdle();
             QTest::qWait(50);
         }
     }
@@ -145,7 +146,7 @@ private slots:
     void cleanup()
     {
         if (archive())
-            archive()->waitForWork();
+            BackgroundTask::waitForIdle();
         f.reset();
         Pasteboard::setCurrent(nullptr);
         ShareService::setCurrent(nullptr);

@@ -2,6 +2,7 @@
 #include "RudiruTest.h"
 #include "support/QuickItems.h"
 #include "support/ShellFixture.h"
+#include "platform/BackgroundTask.h"
 
 #include "platform/PhotoPicker.h"
 #include "ui/DloTheme.h"
@@ -52,9 +53,9 @@ class BatchScreenTest : public QObject
     void settleRenders()
     {
         for (int i = 0; i < 3; ++i) {
-            f->state().waitForBackgroundWork();
+            BackgroundTask::waitForIdle();
             if (studio())
-                studio()->waitForRenders();
+                BackgroundTask::waitForIdle();
             QTest::qWait(50);
         }
     }
@@ -208,7 +209,7 @@ private slots:
         click("batchExportButton"); // ignored while it runs
         click("batchClose");
         QTRY_VERIFY(!f->state().activeSheet());
-        exporter.waitForExport();
+        BackgroundTask::waitForIdle();
         QVERIFY(!exporter.isExporting());
         QCOMPARE(exporter.exportProgress(), 6);
         QCOMPARE(f->library.fetchNewestAssets(0).size(), 6);

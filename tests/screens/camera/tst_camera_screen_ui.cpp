@@ -1,5 +1,6 @@
 #include "support/QuickItems.h"
 #include "support/RudiruTest.h"
+#include "platform/BackgroundTask.h"
 
 #include "support/ShellFixture.h"
 
@@ -285,7 +286,7 @@ private slots:
         auto *viewfinder = canvas->property("model").value<LiveViewfinderModel *>();
         QVERIFY(viewfinder);
         QTRY_VERIFY_WITH_TIMEOUT(!viewfinder->renderedPreview().isNull(), 20000);
-        viewfinder->waitForRenders();
+        BackgroundTask::waitForIdle();
         animations->settle();
         const QPoint probe = sceneRect(canvas).adjusted(0, 0, 0, -40).bottomRight().toPoint() - QPoint(60, 60);
         const QColor before = window->grabWindow().pixelColor(probe);

@@ -1,4 +1,5 @@
 #include "RudiruTest.h"
+#include "platform/BackgroundTask.h"
 
 #include "support/StoreFixture.h"
 
@@ -80,7 +81,7 @@ private slots:
     void cleanup() { view.reset(); }
     void cleanupTestCase()
     {
-        ThreadPoolTaskRunner::waitForAll();
+        BackgroundTask::waitForIdle();
         f.reset();
     }
 

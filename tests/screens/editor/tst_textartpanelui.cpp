@@ -1,4 +1,5 @@
 #include "RudiruTest.h"
+#include "platform/BackgroundTask.h"
 
 #include "support/StoreFixture.h"
 
@@ -114,7 +115,7 @@ private slots:
     void cleanup() { view.reset(); }
     void cleanupTestCase()
     {
-        ThreadPoolTaskRunner::waitForAll();
+        BackgroundTask::waitForIdle();
         f.reset();
     }
 

@@ -1,5 +1,6 @@
 #include "RudiruTest.h"
 #include "support/QuickItems.h"
+#include "platform/BackgroundTask.h"
 
 #include "support/StoreFixture.h"
 
@@ -107,7 +108,7 @@ private slots:
     }
     void cleanupTestCase()
     {
-        TextTemplateStore::shared().waitForPendingWrites();
+        BackgroundTask::waitForIdle();
         f.reset();
     }
 
