@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 // Several Qt Test classes share one executable per area: each file registers its class with
 // RUDIRU_TEST(Class), and the shared main runs them in registration (source) order. On its command
@@ -16,6 +17,14 @@ using Factory = std::unique_ptr<QObject> (*)();
 
 // `first` classes run before the others (a lookup that must be the process's first).
 void add(Factory make, const QMetaObject &type, bool first = false);
+
+struct Registered
+{
+    Factory make;
+    const QMetaObject *type;
+};
+// Every registered class, in run order.
+const std::vector<Registered> &registered();
 
 // One temporary folder for the whole run, removed at exit: what a process opens once (the photo
 // index) lives here.

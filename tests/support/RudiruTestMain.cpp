@@ -1,11 +1,8 @@
 #include "RudiruTest.h"
 
-#include <QAnimationDriver>
-#include <QBasicTimer>
 #include <QGuiApplication>
 #include <QMetaMethod>
 #include <QQuickStyle>
-#include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
@@ -13,92 +10,6 @@
 #include <vector>
 
 Q_IMPORT_QML_PLUGIN(RudiruPlugin)
-
-namespace {
-
-struct Entry
-{
-    RudiruTest::Factory make;
-    const QMetaObject *type;
-};
-
-std::vector<Entry> &entries()
-{
-    static std::vector<Entry> list;
-    return list;
-}
-
-std::size_t g_firstCount = 0;
-QTemporaryDir *g_root = nullptr;
-
-}
-
-void RudiruTest::add(Factory make, const QMetaObject &type, bool first)
-{
-    auto &list = entries();
-    const Entry entry{make, &type};
-    if (first)
-        list.insert(list.begin() + std::ptrdiff_t(g_firstCount++), entry);
-    else
-        list.push_back(entry);
-}
-
-QString RudiruTest::runRoot()
-{
-    return g_root->path();
-}
-
-// Each tick moves the animation clock on by a minute.
-class RudiruTest::InstantAnimations::Driver final : public QAnimationDriver
-{
-public:
-    qint64 elapsed() const override { return m_elapsed; }
-
-protected:
-    void start() override
-    {
-        QAnimationDriver::start();
-        m_timer.start(1, this);
-    }
-    void stop() override
-    {
-        m_timer.stop();
-        QAnimationDriver::stop();
-    }
-    void timerEvent(QTimerEvent *event) override
-    {
-        if (event->timerId() != m_timer.timerId())
-            return QAnimationDriver::timerEvent(event);
-        m_elapsed += 60000;
-        advance();
-    }
-
-private:
-    QBasicTimer m_timer;
-    qint64 m_elapsed = 0;
-};
-
-RudiruTest::InstantAnimations::InstantAnimations() : m_driver(std::make_unique<Driver>())
-{
-    m_driver->install();
-}
-
-RudiruTest::InstantAnimations::~InstantAnimations()
-{
-    m_driver->uninstall();
-}
-
-void RudiruTest::InstantAnimations::settle()
-{
-    // Animations start through two queued calls; one that ends may start the next.
-    for (;;) {
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-        if (!m_driver->isRunning())
-            return;
-        QTRY_VERIFY_WITH_TIMEOUT(!m_driver->isRunning(), 60000);
-    }
-}
 
 namespace {
 
@@ -167,7 +78,7 @@ int main(int argc, char **argv)
     }
 
     if (listFunctions) {
-        for (const Entry &entry : entries())
+        for (const RudiruTest::Registered &entry : RudiruTest::registered())
             for (const QString &name : testFunctions(*entry.type))
                 std::printf("%s::%s()\n", entry.type->className(), qPrintable(name));
         return 0;
@@ -175,8 +86,8 @@ int main(int argc, char **argv)
 
     // Which picks each class runs: `Class` (all of it), `Class::function[:tag]`, or
     // `function[:tag]` for every class that has such a function.
-    std::vector<QList<QByteArray>> chosen(entries().size());
-    std::vector<bool> whole(entries().size(), false);
+    std::vector<QList<QByteArray>> chosen(RudiruTest::registered().size());
+    std::vector<bool> whole(RudiruTest::registered().size(), false);
     for (const QByteArray &pick : picks) {
         const qsizetype scope = pick.indexOf("::");
         const QByteArray className = scope < 0 ? QByteArray() : pick.left(scope);
@@ -184,8 +95,8 @@ int main(int argc, char **argv)
         const qsizetype tag = function.indexOf(':');
         const QString functionName = QString::fromLatin1(tag < 0 ? function : function.left(tag));
         bool found = false;
-        for (std::size_t i = 0; i < entries().size(); ++i) {
-            const QMetaObject &type = *entries()[i].type;
+        for (std::size_t i = 0; i < RudiruTest::registered().size(); ++i) {
+            const QMetaObject &type = *RudiruTest::registered()[i].type;
             if (scope < 0 && pick == type.className()) {
                 whole[i] = found = true;
             } else if ((scope < 0 || className == type.className())
@@ -200,13 +111,11 @@ int main(int argc, char **argv)
         }
     }
 
-    QTemporaryDir root;
-    g_root = &root;
     bool failed = false;
-    for (std::size_t i = 0; i < entries().size(); ++i) {
+    for (std::size_t i = 0; i < RudiruTest::registered().size(); ++i) {
         if (!picks.isEmpty() && !whole[i] && chosen[i].isEmpty())
             continue;
-        const std::unique_ptr<QObject> test = entries()[i].make();
+        const std::unique_ptr<QObject> test = RudiruTest::registered()[i].make();
         failed |= runQtTest(test.get(), argv[0], options + (whole[i] ? QList<QByteArray>() : chosen[i])) != 0;
     }
     return failed ? 1 : 0;

@@ -70,7 +70,7 @@ inline bool ffmpeg(const QStringList &arguments)
 {
     QProcess process;
     process.start(QStringLiteral("ffmpeg"), QStringList{"-v", "quiet", "-y"} + arguments);
-    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 // A two-second test-pattern movie at `folder/name`: encoded once per run, then copied.
