@@ -28,9 +28,9 @@ class DeckModelTest : public QObject
         return deck;
     }
     // Until every thumbnail and code render the deck started has handed its result back.
-    static void waitForDeck(FiltersCrispQRDeckModel &deck)
+    static void waitForDeck(FiltersCrispQRDeckModel &)
     {
-        BackgroundTask::waitForAll(&deck, {QThreadPool::globalInstance()});
+        BackgroundTask::waitForIdle();
     }
 
 private slots:

@@ -50,7 +50,7 @@ class SettingsViewModelTest : public QObject
     // Until the preview renders the model started have handed their results back.
     void waitForRender()
     {
-        BackgroundTask::waitForAll(vm.get(), {QThreadPool::globalInstance()});
+        BackgroundTask::waitForIdle();
         QVERIFY(vm->hasPreview());
     }
 
