@@ -13,6 +13,7 @@
 #include "services/StudioThumbnailCache.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QMutex>
 #include <QPainter>
 
