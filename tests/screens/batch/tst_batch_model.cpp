@@ -234,7 +234,7 @@ private slots:
     // Titles count every picked item; the new entries go first and the first is focused.
     void importTitlesByPosition()
     {
-        const QString clip = BatchFixture::movie(files.path(), "clip.mp4", 2.0);
+        const QString clip = BatchFixture::movie(files.path(), "clip.mp4");
         if (clip.isEmpty())
             QSKIP("the ffmpeg tool is not installed");
         store().loadStudioSampleCatalog();

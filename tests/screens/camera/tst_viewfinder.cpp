@@ -411,7 +411,8 @@ private slots:
         auto m = model();
         store->setActiveSheet(std::nullopt);
         m->handOverCutoutData(QByteArray("not an image"));
-        QTest::qWait(100);
+        QThreadPool::globalInstance()->waitForDone(); // the decode, which hands nothing back
+        QCoreApplication::sendPostedEvents();
         QVERIFY(!store->activeSheet());
 
         QImage photo(3000, 1500, QImage::Format_RGB32);

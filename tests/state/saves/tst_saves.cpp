@@ -108,8 +108,7 @@ private slots:
         QTRY_COMPARE(s.toastMessage(), std::optional(toast));
         s.setToastMessage(std::nullopt);
         s.refreshAnnotationCount();
-        QTest::qWait(50);
-        QCoreApplication::processEvents();
+        BackgroundTask::waitForIdle(); // the count that would bring the notice again
         QCOMPARE(s.toastMessage(), std::nullopt);
     }
 
@@ -598,11 +597,11 @@ private slots:
         worker.setProcessEnvironment(env);
         worker.start(QStringLiteral(SAVE_WORKER_PATH), {QStringLiteral("state-signal"), QStringLiteral("777")});
         QVERIFY(worker.waitForStarted());
-        QVERIFY(worker.waitForReadyRead(10000));
+        QVERIFY(worker.waitForReadyRead(120000)); // limits for a failure only: the machine may be busy
         QVERIFY2(worker.readAllStandardOutput().contains("changed"), worker.readAllStandardError().constData());
-        QTest::qWait(200); // inside the 450 ms save delay
+        // At once, well inside the save delay; a signal before the event loop runs waits in the pipe.
         ::kill(pid_t(worker.processId()), signalNumber);
-        QVERIFY(worker.waitForFinished(10000));
+        QVERIFY(worker.waitForFinished(120000));
         QCOMPARE(worker.exitStatus(), QProcess::NormalExit);
         FileKeyValueStore defaults(dir.filePath(QStringLiteral("config/defaults")));
         const auto payload = PersistedPayload::decode(defaults.value(AppStateStore::kStateKey).value_or(""));
