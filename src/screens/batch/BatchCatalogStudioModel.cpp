@@ -52,6 +52,7 @@ void mergeIntoCatalog(AppStateStore &store, const PickedMediaImporter::Result &r
 BatchCatalogStudioModel::BatchCatalogStudioModel(QObject *parent)
     : QObject(parent), m_export(BatchExportService::current())
 {
+    connect(this, &BatchCatalogStudioModel::tilesChanged, this, [this] { m_tiles->setRows(tileRows()); });
     if (m_export) {
         connect(m_export, &BatchExportService::exportingChanged, this, &BatchCatalogStudioModel::exportChanged);
         connect(m_export, &BatchExportService::progressChanged, this, &BatchCatalogStudioModel::exportChanged);
@@ -126,7 +127,7 @@ bool BatchCatalogStudioModel::catalogEmpty() const
     return !m_store || m_store->catalogItems().isEmpty();
 }
 
-QVariantList BatchCatalogStudioModel::tiles() const
+QVariantList BatchCatalogStudioModel::tileRows() const
 {
     QVariantList list;
     if (!m_store)
@@ -134,7 +135,7 @@ QVariantList BatchCatalogStudioModel::tiles() const
     for (const CatalogMediaItem &item : m_store->catalogItems()) {
         const bool hasCode = !item.isVideo && item.productCodeDisplay && !item.productCodeDisplay->isEmpty();
         list.append(QVariantMap{
-            {QStringLiteral("id"), item.id},
+            {QStringLiteral("itemId"), item.id},
             {QStringLiteral("isVideo"), item.isVideo},
             {QStringLiteral("durationText"), item.durationText.value_or(QString())},
             {QStringLiteral("selected"), item.isSelected},

@@ -5,6 +5,7 @@
 #include "platform/PhotoPicker.h"
 #include "screens/batch/BatchExportService.h"
 #include "screens/batch/PickedMediaImporter.h"
+#include "ui/DloListModel.h"
 
 #include <QHash>
 #include <QImage>
@@ -38,8 +39,8 @@ class BatchCatalogStudioModel : public QObject
     Q_PROPERTY(bool wide READ wide NOTIFY layoutChanged)
     Q_PROPERTY(qreal inspectorWidth READ inspectorWidth NOTIFY layoutChanged)
     Q_PROPERTY(QString focusedItemId READ focusedItemId NOTIFY focusChanged)
-    // {id, isVideo, durationText, selected, focused, editable, codeText, textMark, image}
-    Q_PROPERTY(QVariantList tiles READ tiles NOTIFY tilesChanged)
+    // {itemId, isVideo, durationText, selected, focused, editable, codeText, textMark, image}
+    Q_PROPERTY(DloListModel *tiles READ tiles CONSTANT)
     Q_PROPERTY(bool catalogEmpty READ catalogEmpty NOTIFY tilesChanged)
     // The graded preview, else the focused item's own picture; null when there is neither.
     Q_PROPERTY(QImage previewImage READ previewImage NOTIFY previewChanged)
@@ -84,7 +85,7 @@ public:
 
     QString focusedItemId() const { return m_focusedItemId; }
     std::optional<CatalogMediaItem> focusedItem() const;
-    QVariantList tiles() const;
+    DloListModel *tiles() const { return m_tiles; }
     bool catalogEmpty() const;
     QImage previewImage() const;
     // The image the last finished render gave (null before any).
@@ -150,6 +151,7 @@ signals:
 
 private:
     void onCatalogChanged();
+    QVariantList tileRows() const;
     void onPreviewInputsChanged();
     void updateDualPanePreview();
     void renderQr();
@@ -172,4 +174,6 @@ private:
     QHash<QString, QImage> m_tileImages;
     QSet<QString> m_tilesDecoding;
     QThreadPool m_pool;
+    DloListModel *const m_tiles = new DloListModel(
+        {"itemId", "isVideo", "durationText", "selected", "focused", "editable", "codeText", "textMark", "image"}, this);
 };
