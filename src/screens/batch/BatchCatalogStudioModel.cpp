@@ -53,6 +53,10 @@ BatchCatalogStudioModel::BatchCatalogStudioModel(QObject *parent)
     : QObject(parent), m_export(BatchExportService::current())
 {
     connect(this, &BatchCatalogStudioModel::tilesChanged, this, [this] { m_tiles->setRows(tileRows()); });
+    QVariantList ratios;
+    for (DloAspectRatio ratio : Dlo::allCases<DloAspectRatio>())
+        ratios.append(QVariantMap{{QStringLiteral("labelKey"), displayKey(ratio)}});
+    m_aspectOptions->setRows(ratios);
     if (m_export) {
         connect(m_export, &BatchExportService::exportingChanged, this, &BatchCatalogStudioModel::exportChanged);
         connect(m_export, &BatchExportService::progressChanged, this, &BatchCatalogStudioModel::exportChanged);
@@ -186,12 +190,9 @@ int BatchCatalogStudioModel::aspectIndex() const
     return m_store ? int(m_store->aspectRatio()) : 0;
 }
 
-QStringList BatchCatalogStudioModel::aspectLabelKeys() const
+QString BatchCatalogStudioModel::aspectLabelKey() const
 {
-    QStringList keys;
-    for (DloAspectRatio ratio : Dlo::allCases<DloAspectRatio>())
-        keys.append(displayKey(ratio));
-    return keys;
+    return displayKey(m_store ? m_store->aspectRatio() : DloAspectRatio::oneToOne);
 }
 
 void BatchCatalogStudioModel::setFocusedItemId(const QString &id)

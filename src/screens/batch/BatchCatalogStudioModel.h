@@ -57,7 +57,9 @@ class BatchCatalogStudioModel : public QObject
     // The Dlo.BackdropSourceType of the active pill, -1 when none.
     Q_PROPERTY(int activePill READ activePill NOTIFY settingsChanged)
     Q_PROPERTY(int aspectIndex READ aspectIndex NOTIFY settingsChanged)
-    Q_PROPERTY(QStringList aspectLabelKeys READ aspectLabelKeys CONSTANT)
+    // The L10n key of the export ratio, and {labelKey} of every ratio in order.
+    Q_PROPERTY(QString aspectLabelKey READ aspectLabelKey NOTIFY settingsChanged)
+    Q_PROPERTY(DloListModel *aspectOptions READ aspectOptions CONSTANT)
     // The application's export, which outlives this screen.
     Q_PROPERTY(bool isExporting READ isExporting NOTIFY exportChanged)
     Q_PROPERTY(int exportProgress READ exportProgress NOTIFY exportChanged)
@@ -102,7 +104,8 @@ public:
     qreal lightMatch() const { return m_store ? m_store->backdropConfig().lightMatch : 0; }
     int activePill() const;
     int aspectIndex() const;
-    QStringList aspectLabelKeys() const;
+    QString aspectLabelKey() const;
+    DloListModel *aspectOptions() const { return m_aspectOptions; }
     // Tile pictures decoded so far, by item id.
     QImage tileImage(const QString &id) const { return m_tileImages.value(id); }
 
@@ -176,4 +179,5 @@ private:
     QThreadPool m_pool;
     DloListModel *const m_tiles = new DloListModel(
         {"itemId", "isVideo", "durationText", "selected", "focused", "editable", "codeText", "textMark", "image"}, this);
+    DloListModel *const m_aspectOptions = new DloListModel({"labelKey"}, this);
 };

@@ -18,6 +18,7 @@
 #include <QQuickView>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 
 // The real tabletop QML without a camera: clicks reach the model, the ring follows the shoot,
@@ -212,7 +213,9 @@ private slots:
         QCOMPARE(store->activeRecipe().presetId, preset);
         QTRY_VERIFY(chip && chip->property("color").value<QColor>() == DloTheme::coralAccent());
         QCOMPARE(item(QStringLiteral("presetChip_") + preset), chip.data());
-        QCOMPARE(strip->property("contentX").toReal(), scrolled);
+        // The picked chip's bolder text and the old one's lighter text may move the end by a pixel.
+        QVERIFY2(std::abs(strip->property("contentX").toReal() - scrolled) <= 2,
+                 qPrintable(QStringLiteral("%1 -> %2").arg(scrolled).arg(strip->property("contentX").toReal())));
         // (Its bolder text when picked may widen it past the end by a pixel or two.)
         const QRectF shown = chip->mapRectToItem(strip, QRectF(0, 0, chip->width(), chip->height()));
         QVERIFY2(shown.left() >= 0 && shown.right() <= strip->width() + 4,
