@@ -425,7 +425,7 @@ QVariantList LiveCameraViewModel::templateRowList() const
             {QStringLiteral("templateId"), t.id},
             {QStringLiteral("name"), t.name},
             {QStringLiteral("symbol"), TemplateLibraryModel::categorySymbol(t.category)},
-            {QStringLiteral("count"), L10n::tf(QStringLiteral("tpl.itemsCount"), m_store->language(), int(t.items.size()))},
+            {QStringLiteral("count"), L10n::tn(QStringLiteral("tpl.itemsCount"), m_store->language(), {t.items.size()})},
             {QStringLiteral("selected"), m_store->cameraTemplateEnabled() && m_store->selectedTemplateID() == t.id}});
     return rows;
 }

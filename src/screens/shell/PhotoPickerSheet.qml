@@ -162,7 +162,7 @@ Item {
                     required property string name
                     width: info.width
                     text: refusal.key === "picker.refusedLimit"
-                          ? L10n.tf(refusal.key, host.language, [Number(refusal.name)])
+                          ? L10n.tn(refusal.key, host.language, [Number(refusal.name)])
                           : L10n.tf(refusal.key, host.language, [refusal.name])
                     color: DloTheme.coralAccent
                     font.pixelSize: 13

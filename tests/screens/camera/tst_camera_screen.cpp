@@ -406,10 +406,10 @@ private slots:
                                                               second.value("name").toString())));
         QVERIFY(rowOf(vm->templateRows(), "templateId", second.value("templateId")).value("selected").toBool());
         QCOMPARE(rowOf(vm->templateRows(), "templateId", second.value("templateId")).value("count").toString(),
-                 L10n::tf(QStringLiteral("tpl.itemsCount"), DloLanguage::en,
-                          int(TextTemplateStore::builtInTemplates(DloLanguage::en, store->currencyPreference(),
-                                                                  store->productCodeConfig().badgeStyle)
-                                  .at(1).items.size())));
+                 L10n::tn(QStringLiteral("tpl.itemsCount"), DloLanguage::en,
+                          {TextTemplateStore::builtInTemplates(DloLanguage::en, store->currencyPreference(),
+                                                               store->productCodeConfig().badgeStyle)
+                               .at(1).items.size()}));
     }
 
     void panelTexts_data()

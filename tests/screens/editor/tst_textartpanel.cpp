@@ -1,4 +1,5 @@
 #include "RudiruTest.h"
+#include "platform/BackgroundTask.h"
 
 #include "support/ModelRows.h"
 #include "support/StoreFixture.h"
@@ -78,7 +79,7 @@ private slots:
     }
     void cleanupTestCase()
     {
-        templates->waitForPendingWrites();
+        BackgroundTask::waitForIdle();
         templates.reset();
         f.reset();
     }

@@ -1,4 +1,5 @@
 #include "RudiruTest.h"
+#include "platform/BackgroundTask.h"
 
 #include "support/ModelRows.h"
 #include "support/StoreFixture.h"
@@ -51,7 +52,7 @@ private slots:
     }
     void cleanup()
     {
-        templates->waitForPendingWrites();
+        BackgroundTask::waitForIdle();
         templates.reset();
         f.reset();
     }
@@ -398,7 +399,7 @@ private slots:
         QVERIFY(chip.value(QStringLiteral("bold")).toBool());
         QCOMPARE(store->productCodeConfig().nextSequence, 7);
         QCOMPARE(RudiruTest::modelRows(library.userCards()).first().toMap().value(QStringLiteral("itemCountText")).toString(),
-                 QStringLiteral("1 items"));
+                 QStringLiteral("1 item"));
 
         library.apply(preset.id); // no handler: nothing
         QStringList applied;
