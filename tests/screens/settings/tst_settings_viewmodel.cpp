@@ -1,5 +1,8 @@
 #include "RudiruTest.h"
 
+#include "platform/BackgroundTask.h"
+
+#include "support/ModelRows.h"
 #include "support/ShellFixture.h"
 
 #include "data/FilterPresetCatalog.h"
@@ -8,6 +11,7 @@
 #include "platform/PhotoPicker.h"
 #include "platform/UrlOpener.h"
 #include "services/CameraService.h"
+#include "services/OverlayStamper.h"
 #include "screens/settings/CameraSettingsViewModel.h"
 
 #include <QBuffer>
@@ -44,11 +48,11 @@ class SettingsViewModelTest : public QObject
     FakeUrlOpener opener;
 
     AppStateStore &store() { return *f->store; }
+    // Until the preview renders the model started have handed their results back.
     void waitForRender()
     {
-        // The render runs on the pool; the count says one started.
-        QTest::qWait(0);
-        QTRY_VERIFY_WITH_TIMEOUT(vm->hasPreview(), kRenderWaitMs);
+        BackgroundTask::waitForIdle();
+        QVERIFY(vm->hasPreview());
     }
 
 private slots:
@@ -124,7 +128,7 @@ private slots:
         QFETCH(QString, fallback);
         QFETCH(QString, shown);
         QCOMPARE(CameraSettingsViewModel::versionOr(configured, fallback), shown);
-        QCOMPARE(vm->versionFooter(), QStringLiteral("Duradu Zivere \u2022 v%1 (Build %2)")
+        QCOMPARE(vm->versionFooter(), QStringLiteral("Rudiru \u2022 v%1 (Build %2)")
                                           .arg(CameraSettingsViewModel::appVersion(), CameraSettingsViewModel::appBuild()));
     }
 
@@ -165,8 +169,8 @@ private slots:
         settings.setKeepMusicPlaying(!initial);
         settings.setKeepMusicPlaying(!initial); // the same value again is no flip
         settings.setKeepMusicPlaying(initial);
-        QTRY_COMPARE_WITH_TIMEOUT(shell->cameraDevice.record().audioConfigurations.size(), 3, kRenderWaitMs);
-        QTest::qWait(50);
+        app.camera().waitForSessionQueue();
+        QCoreApplication::sendPostedEvents(); // what the session queue handed back
         QCOMPARE(shell->cameraDevice.record().audioConfigurations, (QList<bool>{initial, !initial, initial}));
         QVERIFY(shell->cameraDevice.record().running || app.camera().isSimulatorFallback());
     }
@@ -196,7 +200,7 @@ private slots:
         vm->setWatermarkEnabled(false);
         // The newest render always lands, whether or not the first one did before it.
         const QImage plain = CameraSettingsViewModel::renderPreview(store().shopWatermark(), store().productCodeConfig(),
-                                                                    QString());
+                                                                    QString(), store().language());
         QTRY_COMPARE_WITH_TIMEOUT(vm->previewImage(), plain, kRenderWaitMs);
         vm->setCodeAutoEnabled(true);
         QVERIFY(store().cameraCodeStampEnabled());
@@ -207,9 +211,44 @@ private slots:
         vm->incrementNextNumber();
         vm->incrementNextNumber();
         const QImage expected = CameraSettingsViewModel::renderPreview(store().shopWatermark(), store().productCodeConfig(),
-                                                                       QStringLiteral("SKU: 0003"));
+                                                                       QStringLiteral("SKU: 0003"), store().language());
         QTRY_COMPARE_WITH_TIMEOUT(vm->previewImage(), expected, kRenderWaitMs);
         QCOMPARE(store().productCodeConfig().nextSequence, 3);
+    }
+
+    // The preview is what a photo gets: one stamping pass in the store's language, and the badge
+    // moves aside only for a watermark that is shown.
+    void previewIsStampedLikeThePhoto_data()
+    {
+        QTest::addColumn<bool>("watermarkOn");
+        QTest::addColumn<int>("language");
+        QTest::newRow("mark and badge, ar") << true << int(DloLanguage::ar);
+        QTest::newRow("badge alone where the mark would be, th") << false << int(DloLanguage::th);
+        QTest::newRow("badge alone, en") << false << int(DloLanguage::en);
+    }
+    void previewIsStampedLikeThePhoto()
+    {
+        QFETCH(bool, watermarkOn);
+        QFETCH(int, language);
+        store().setLanguage(DloLanguage(language));
+        ProductCodeConfig own = store().productCodeConfig();
+        own.codeTemplate = QStringLiteral("SHOP-<xxxx>"); // the user's own: no language swaps it
+        store().setProductCodeConfig(own);
+        vm->setShopName(QStringLiteral("متجر الورد ร้านดอกไม้"));
+        vm->setWatermarkPosition(int(ShopWatermarkPosition::bottomRight));
+        vm->setCodePosition(int(ShopWatermarkPosition::bottomRight));
+        vm->setWatermarkEnabled(watermarkOn);
+        vm->setCodeAutoEnabled(true);
+        const QString code = vm->nextCodeText();
+        const QImage photo = OverlayStamper::renderCombinedOverlays(
+                                 imagekit::Image(CameraSettingsViewModel::samplePhoto()), store().shopWatermark(), code,
+                                 store().productCodeConfig(), {}, false, store().language())
+                                 .bitmap();
+        QTRY_COMPARE_WITH_TIMEOUT(vm->previewImage(), photo, kRenderWaitMs);
+        // A new language stamps the preview anew, as the next photo would be.
+        const int renders = vm->previewRenderCount();
+        store().setLanguage(DloLanguage(language) == DloLanguage::vi ? DloLanguage::en : DloLanguage::vi);
+        QCOMPARE(vm->previewRenderCount(), renders + 1);
     }
 
     void templateSetsTheStartNumber_data()
@@ -269,7 +308,7 @@ private slots:
     {
         // First run: the built-in full shop card is chosen.
         QCOMPARE(vm->currentTemplateName(), L10n::t("tpl.builtin.fullShop", DloLanguage::en));
-        QVariantList entries = vm->templateEntries();
+        QVariantList entries = RudiruTest::modelRows(vm->templateMenu());
         QCOMPARE(entries.size(), 6);
         int checked = 0;
         for (const QVariant &entry : entries)
@@ -278,12 +317,12 @@ private slots:
         QCOMPARE(entries.first().toMap().value("text").toString(), vm->currentTemplateName());
 
         store().setSelectedTemplateID(QStringLiteral("deleted-elsewhere"));
-        entries = vm->templateEntries();
+        entries = RudiruTest::modelRows(vm->templateMenu());
         QCOMPARE(vm->currentTemplateName(), entries.first().toMap().value("text").toString());
         for (const QVariant &entry : entries)
             QVERIFY(!entry.toMap().value("checked").toBool());
 
-        const QString flash = entries[1].toMap().value("id").toString();
+        const QString flash = entries[1].toMap().value("value").toString();
         store().setCameraTemplateEnabled(false);
         const bool defaultSwitch = store().defaultAutoTemplateEnabled();
         vm->chooseTemplate(flash);
@@ -294,8 +333,8 @@ private slots:
         // The built-in names follow the interface language at once.
         const QString englishName = vm->currentTemplateName();
         vm->chooseLanguage(int(DloLanguage::vi));
-        QCOMPARE(vm->templateEntries()[1].toMap().value("id").toString(), flash);
-        QCOMPARE(vm->currentTemplateName(), vm->templateEntries()[1].toMap().value("text").toString());
+        QCOMPARE(RudiruTest::modelRow(vm->templateMenu(), 1).value("value").toString(), flash);
+        QCOMPARE(vm->currentTemplateName(), RudiruTest::modelRow(vm->templateMenu(), 1).value("text").toString());
         QVERIFY(vm->currentTemplateName() != englishName);
     }
 
@@ -315,18 +354,21 @@ private slots:
     {
         vm->chooseLanguage(int(DloLanguage::de));
         QVERIFY(!store().useSystemLanguage());
-        QVERIFY(vm->currencyAutomatic());
         const QString autoText = L10n::t("settings.currencyAuto", DloLanguage::de);
         QCOMPARE(vm->currencyLabel(), autoText + QStringLiteral(" \u2022 €"));
-        QCOMPARE(vm->automaticCurrencyText(), autoText + QStringLiteral(" (EUR €)"));
+        // The automatic entry first, checked, then a divider and the currencies.
+        const QVariantMap automatic = RudiruTest::modelRow(vm->currencyMenu(), 0);
+        QCOMPARE(automatic.value("text").toString(), autoText + QStringLiteral(" (EUR €)"));
+        QVERIFY(automatic.value("checked").toBool());
+        QCOMPARE(automatic.value("value").toInt(), int(DloCurrencyPreference::autoDevice));
+        QVERIFY(RudiruTest::modelRow(vm->currencyMenu(), 1).value("divider").toBool());
         vm->chooseCurrency(int(DloCurrencyPreference::jpy));
         QCOMPARE(vm->currencyLabel(), QStringLiteral("JPY (¥)"));
-        int checked = -1;
-        const QVariantList entries = vm->currencyEntries();
-        for (int i = 0; i < entries.size(); ++i)
-            if (entries[i].toMap().value("checked").toBool())
-                checked = i;
-        QCOMPARE(entries.value(checked).toMap().value("text").toString(), QStringLiteral("JPY (¥)"));
+        QStringList checked;
+        for (const QVariant &entry : RudiruTest::modelRows(vm->currencyMenu()))
+            if (entry.toMap().value("checked").toBool())
+                checked << entry.toMap().value("text").toString();
+        QCOMPARE(checked, QStringList{QStringLiteral("JPY (¥)")});
     }
 
     void languageMenuFollowsTheDeviceOrAChoice()
@@ -336,11 +378,17 @@ private slots:
         QVERIFY(store().useSystemLanguage());
         QCOMPARE(store().language(), DloLanguage::ja);
         QCOMPARE(vm->languageLabel(), L10n::tf("settings.languageSystem", DloLanguage::ja, QStringLiteral("日本語")));
-        for (const QVariant &entry : vm->languageEntries())
+        // Following the device is marked by its symbol; no language is checked.
+        QCOMPARE(RudiruTest::modelRow(vm->languageMenu(), 0).value("symbol").toString(), QStringLiteral("checkmark"));
+        for (const QVariant &entry : RudiruTest::modelRows(vm->languageMenu()))
             QVERIFY(!entry.toMap().value("checked").toBool());
         vm->chooseLanguage(int(DloLanguage::de));
         QCOMPARE(vm->languageLabel(), QStringLiteral("Deutsch"));
-        QVERIFY(vm->languageEntries()[int(DloLanguage::de)].toMap().value("checked").toBool());
+        // Following the device, a divider, then the languages in order.
+        const QVariantMap german = RudiruTest::modelRow(vm->languageMenu(), 2 + int(DloLanguage::de));
+        QCOMPARE(german.value("value").toInt(), int(DloLanguage::de));
+        QVERIFY(german.value("checked").toBool());
+        QCOMPARE(RudiruTest::modelRow(vm->languageMenu(), 0).value("symbol").toString(), QStringLiteral("globe"));
         QVERIFY(!vm->followsDevice());
     }
 
@@ -396,7 +444,7 @@ private slots:
             picker.cancel();
         else
             picker.respond({PickedMedia{PickedMediaType::Image, {}, bytes, "x"}});
-        QTest::qWait(100);
+        BackgroundTask::waitForIdle();
         QCOMPARE(store().shopWatermark(), before);
         QVERIFY(f->haptics.played().isEmpty());
     }
