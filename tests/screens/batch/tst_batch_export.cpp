@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -39,17 +40,36 @@ public:
     QString assetFilePath(const QString &id) const override { return m_inner.assetFilePath(id); }
     PhotoLibraryAddition addPhoto(const QByteArray &encoded) override
     {
+        const QSize size = QImage::fromData(encoded).size();
+        note(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
         const int n = m_photoCalls++;
         if (failing.contains(n))
             return {{}, QStringLiteral("The disk is full")};
         return m_inner.addPhoto(encoded);
     }
-    PhotoLibraryAddition addVideo(const QString &path) override { return m_inner.addVideo(path); }
+    PhotoLibraryAddition addVideo(const QString &path) override
+    {
+        note(QStringLiteral("video"));
+        return m_inner.addVideo(path);
+    }
     QSet<int> failing; // which photo additions fail, counted from 0
+    // Every addition asked for, in order: a photo by its size, a video as "video".
+    QStringList additions() const
+    {
+        std::lock_guard lock(m_noteMutex);
+        return m_additions;
+    }
 
 private:
+    void note(const QString &addition)
+    {
+        std::lock_guard lock(m_noteMutex);
+        m_additions.append(addition);
+    }
     PhotoLibrary &m_inner;
     std::atomic<int> m_photoCalls{0};
+    mutable std::mutex m_noteMutex;
+    QStringList m_additions;
 };
 
 CatalogMediaItem photoItem(const QString &id, const QByteArray &bytes)
@@ -274,6 +294,53 @@ private slots:
             QVERIFY(QFile::exists(QDir(index->thumbnailsDirectory()).filePath(record.thumbFilename.value_or("?"))));
         }
         QCOMPARE(withAsset, saved);
+    }
+
+    // Photos are decoded ahead and saved behind the one being graded: the library still gets them
+    // in catalogue order, a video waits for the photos before it, each record carries its own
+    // photo's code, and the progress only grows.
+    void pipelineKeepsCatalogueOrder()
+    {
+        const QString movie = BatchFixture::movie(files.path(), "order.mp4");
+        QVERIFY(!movie.isEmpty());
+        QList<CatalogMediaItem> items;
+        QStringList expected;
+        for (int k = 0; k < 5; ++k) {
+            const int side = 480 + 16 * k; // the 1:1 crop of 640 x side; a size per photo
+            items.append(photoItem(QStringLiteral("p%1").arg(k), BatchFixture::jpeg(QSize(640, side))));
+            expected.append(QStringLiteral("%1x%1").arg(side));
+            if (k == 1) {
+                items.append(videoItem("v1", movie));
+                expected.append(QStringLiteral("video"));
+            }
+        }
+        store().setCatalogItems(items);
+        store().setBatchAutoProductCode(true);
+        store().setAspectRatio(DloAspectRatio::oneToOne);
+        library->failing = {2};
+        const qint64 first = store().productCodeConfig().nextSequence;
+        QList<int> progress;
+        connect(service.get(), &BatchExportService::progressChanged, this,
+                [&] { progress.append(service->exportProgress()); });
+        QVERIFY(exportAll());
+
+        QCOMPARE(library->additions(), expected);
+        QVERIFY(std::is_sorted(progress.begin(), progress.end()));
+        QCOMPARE(service->exportProgress(), 5);
+        const QString codeTemplate = store().productCodeConfig().codeTemplate;
+        const QList<PhotoAnnotationRecord> records = index->search({}, 10);
+        QCOMPARE(records.size(), 5);
+        for (const PhotoAnnotationRecord &record : records) {
+            int k = 0;
+            while (k < 5 && ProductCodeFormatter::format(codeTemplate, first + k).rawCode != record.productCodeRaw)
+                ++k;
+            QVERIFY2(k < 5, qPrintable(record.productCodeRaw));
+            QCOMPARE(record.phAssetLocalIdentifier.has_value(), k != 2);
+            if (record.phAssetLocalIdentifier) {
+                const QImage saved = QImage::fromData(f->library.photoData(*record.phAssetLocalIdentifier));
+                QCOMPARE(saved.height(), 480 + 16 * k);
+            }
+        }
     }
 
     // One export at a time: a second start while one runs is refused and takes no codes.
