@@ -1,9 +1,11 @@
-// The batch export with the real engines: 12 MP photos with the backdrop off and on (seconds per
-// photo, peak extra memory, the longest UI-thread gap a 5 ms heartbeat saw) and a 1080p30 clip
+// The batch export with the real engines: 12 MP photos with the backdrop off (20) and on (3):
+// seconds per photo, photos per second, cores used (CPU time over wall time), peak memory, the
+// longest UI-thread gap a 5 ms heartbeat saw; and a 1080p30 clip
 // through the graded video export (frames per second).
 //
 //   bench_export [benchmark flags]      the benchmarks; $BENCH_EXPORT_CLIP names the clip
 //   bench_export cube <file>            the export recipe's colour cube, for ffmpeg's lut3d
+//   bench_export photos <dir>           the batch's photos as p00.jpg ... (JPEG quality 92), for ffmpeg
 //   bench_export samples <dir> <clip>   ten photos and the clip exported into a library folder
 #include "support/StoreFixture.h"
 #include "support/Heartbeat.h"
@@ -21,6 +23,8 @@
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -42,6 +46,20 @@ QByteArray jpeg(const QImage &image)
 QImage sample(int i)
 {
     return QImage(QStringLiteral(":/assets/samples/%1.jpg").arg(QLatin1String(kSamples[i % 6])));
+}
+
+// The batch: 12 MP photos made from the samples.
+constexpr int kBatchPhotos = 20;
+QImage batchPhoto(int i)
+{
+    return sample(i).scaled(4000, 3000, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 CatalogMediaItem photo(const QString &id, const QByteArray &bytes)
@@ -84,29 +102,32 @@ struct Exporter
 void BM_ExportPhotos12MP(benchmark::State &state)
 {
     const bool backdrop = state.range(0) != 0;
-    const int count = backdrop ? 3 : 10;
+    const int count = backdrop ? 3 : kBatchPhotos;
     Exporter e;
     QList<CatalogMediaItem> items;
     for (int i = 0; i < count; ++i)
-        items.append(photo(QStringLiteral("p%1").arg(i),
-                           jpeg(sample(i).scaled(4000, 3000, Qt::IgnoreAspectRatio, Qt::SmoothTransformation))));
+        items.append(photo(QStringLiteral("p%1").arg(i), jpeg(batchPhoto(i))));
     e.fixture.store->setCatalogItems(items);
     e.fixture.store->setBatchApplyStudioBackdrop(backdrop);
     e.fixture.store->setAspectRatio(DloAspectRatio::fourToFive);
     qint64 gap = 0;
     long peakKb = 0;
     long baseKb = 0;
-    double seconds = 0;
+    double seconds = 0, cpuSeconds = 0;
     for (auto _ : state) {
         resetPeakMemory();
         baseKb = std::max(baseKb, readStatusKb("VmRSS"));
+        const double cpuBefore = processCpuSeconds();
         QElapsedTimer timer;
         timer.start();
         gap = std::max(gap, e.run());
         seconds += timer.nsecsElapsed() / 1e9;
+        cpuSeconds += processCpuSeconds() - cpuBefore;
         peakKb = std::max(peakKb, readStatusKb("VmHWM"));
     }
     state.counters["s_per_photo"] = seconds / double(state.iterations() * count);
+    state.counters["photos_per_s"] = double(state.iterations() * count) / seconds;
+    state.counters["cores_used"] = cpuSeconds / seconds;
     state.counters["ui_gap_ms"] = double(gap);
     state.counters["peak_rss_mb"] = peakKb / 1024.0;
     state.counters["rss_before_mb"] = baseKb / 1024.0;
@@ -182,6 +203,13 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() == 3 && args[1] == QLatin1String("cube"))
         return writeCubeFile(args[2], DloRecipe::defaultProductRecipe()) ? 0 : 1;
+    if (args.size() == 3 && args[1] == QLatin1String("photos")) {
+        for (int i = 0; i < kBatchPhotos; ++i)
+            if (!batchPhoto(i).save(QDir(args[2]).filePath(QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0'))),
+                                    "JPEG", 92))
+                return 1;
+        return 0;
+    }
     if (args.size() == 4 && args[1] == QLatin1String("samples"))
         return exportSamples(args[2], args[3]);
     benchmark::Initialize(&argc, argv);
