@@ -29,7 +29,7 @@ measure() {
   libraries=$(grep -o '/[^ ]*\.so[^ ]*' "/proc/$pid/maps" | sort -u | wc -l)
   line=$(grep -m1 '|qt.scenegraph.time.renderloop|Frame rendered' "$log" | cut -d'|' -f1)
   shown=$(date -d "$line" +%s%3N)
-  sleep "$(echo "$start" | awk '{t = ($1 + 5000 - '"$(date +%s%3N)"') / 1000; print t > 0 ? t : 0}')"
+  sleep "$(echo "$start $(date +%s%3N)" | awk '{t = ($1 + 5000 - $2) / 1000; print (t > 0 ? t : 0)}')"
   rss=$(awk '/^VmRSS/ {printf "%.0f", $2 / 1024}' "/proc/$pid/status")
   kill "$pid"; wait "$pid" 2>/dev/null || true
   echo "$((shown - start)) $libraries $rss" >> "$work/$name"
