@@ -1,4 +1,5 @@
 #include "support/RudiruTest.h"
+#include "support/CameraFixture.h"
 
 #include "data/FilterPresetCatalog.h"
 #include "localization/L10n.h"
@@ -56,11 +57,7 @@ class CaptureFlowTest : public QObject
         device = std::make_unique<FakeCameraDevice>();
         device->setHasCamera(withCamera);
         CameraDevice::setCurrent(device.get());
-        camera = std::make_unique<CameraService>();
-        camera->configureAndStart(false);
-        QCoreApplication::processEvents();
-        camera->waitForSessionQueue();
-        QCoreApplication::processEvents();
+        camera = CameraFixture::started();
         QCOMPARE(camera->isSimulatorFallback(), !withCamera);
     }
     int captures() const { return int(store->catalogItems().size()); }

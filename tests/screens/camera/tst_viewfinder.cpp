@@ -1,4 +1,5 @@
 #include "support/RudiruTest.h"
+#include "support/CameraFixture.h"
 #include "models/DloRecipe.h"
 #include "platform/CameraDevice.h"
 #include "platform/DeviceMotion.h"
@@ -51,9 +52,7 @@ class ViewfinderModelTest : public QObject
     {
         device.setHasCamera(hasCamera);
         camera->configureAndStart(false);
-        QCoreApplication::processEvents();
-        camera->waitForSessionQueue();
-        QCoreApplication::processEvents();
+        CameraFixture::settle(*camera);
     }
     std::unique_ptr<LiveViewfinderModel> model()
     {

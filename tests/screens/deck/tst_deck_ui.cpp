@@ -21,11 +21,10 @@ class DeckUiTest : public QObject
 {
     Q_OBJECT
     std::unique_ptr<ShellFixture> f;
-    std::unique_ptr<ScreenHarness> screen;
+    ScreenHarness *screen = nullptr; // the fixture's
     FakePasteboard pasteboard;
     FakeShareService share;
     FakePhotoPicker picker;
-    QQuickWindow *window = nullptr;
 
     QQuickItem *item(const QString &name) const { return screen->item(name); }
     void click(const QString &name) { screen->click(name); }
@@ -34,24 +33,18 @@ private slots:
     void init()
     {
         f = std::make_unique<ShellFixture>(RudiruTest::runRoot());
-        f->cameraDevice.setHasCamera(false);
         Pasteboard::setCurrent(&pasteboard);
         ShareService::setCurrent(&share);
         PhotoPicker::setCurrent(&picker);
-        ZezidaVoz &app = f->start();
-        QVERIFY(app.showWindow());
-        window = app.window();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        screen = std::make_unique<ScreenHarness>(window);
+        QVERIFY((screen = f->showWindow()));
     }
     void cleanup()
     {
-        screen.reset();
+        screen = nullptr;
         f.reset();
         PhotoPicker::setCurrent(nullptr);
         ShareService::setCurrent(nullptr);
         Pasteboard::setCurrent(nullptr);
-        window = nullptr;
     }
 
     void deckAndQrSheet_data()

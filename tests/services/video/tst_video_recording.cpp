@@ -1,4 +1,5 @@
 #include "platform/AppPaths.h"
+#include "support/CameraFixture.h"
 #include "platform/CameraDevice.h"
 #include "platform/Clock.h"
 #include "platform/MicrophoneSource.h"
@@ -70,12 +71,7 @@ class TestVideoRecording : public QObject
 
     std::unique_ptr<CameraService> started()
     {
-        auto service = std::make_unique<CameraService>();
-        service->configureAndStart(false);
-        QCoreApplication::processEvents();
-        service->waitForSessionQueue();
-        QCoreApplication::processEvents();
-        return service;
+        return CameraFixture::started();
     }
     CameraService::VideoRecordingFinished recordReports()
     {
