@@ -187,7 +187,7 @@ private slots:
 
         const int items = store().catalogItems().size();
         click(item(QStringLiteral("shutterButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(store().catalogItems().size() == items + 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(store().catalogItems().size() == items + 1, RudiruTest::kWaitLimitMs);
         QTRY_VERIFY(!store().lastCapturedThumbnail().isNull());
     }
 
@@ -252,7 +252,7 @@ private slots:
         // The sample render of the new layout's viewfinder has landed.
         auto *viewfinder = canvas->property("model").value<LiveViewfinderModel *>();
         QVERIFY(viewfinder);
-        QTRY_VERIFY_WITH_TIMEOUT(!viewfinder->renderedPreview().isNull(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!viewfinder->renderedPreview().isNull(), RudiruTest::kWaitLimitMs);
         viewfinder->waitForRenders();
         screen->settle();
         const QPoint probe = sceneRect(canvas).adjusted(0, 0, 0, -40).bottomRight().toPoint() - QPoint(60, 60);

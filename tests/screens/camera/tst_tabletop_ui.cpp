@@ -127,7 +127,7 @@ private slots:
         click(QStringLiteral("startShootButton"));
         for (int i = 0; i < 4; ++i)
             f->clock.advance(1000);
-        QTRY_COMPARE_WITH_TIMEOUT(store->catalogItems().size(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(store->catalogItems().size(), 1, RudiruTest::kWaitLimitMs);
     }
 
     void tilesAndChipsTakeClicks()
@@ -200,7 +200,7 @@ private slots:
         QVERIFY(canvas);
         auto *finder = canvas->property("model").value<LiveViewfinderModel *>();
         QVERIFY(finder);
-        QTRY_VERIFY_WITH_TIMEOUT(!finder->renderedPreview().isNull(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!finder->renderedPreview().isNull(), RudiruTest::kWaitLimitMs);
         screen->settle();
         checkTextsFit();
         QVERIFY(distance(ringColorAt(0), DloTheme::coralAccent()) < 40);

@@ -259,7 +259,7 @@ private slots:
         startCamera(false);
         QVERIFY(m->feedIsSample());
         QCOMPARE(m->rendersStarted(), 1);
-        QVERIFY(rendered.wait(5000));
+        QVERIFY(rendered.wait(RudiruTest::kWaitLimitMs));
         QVERIFY(!m->renderedPreview().isNull());
         // Graded, not the catalogue picture as it was.
         QImage raw = QImage(QStringLiteral(":/assets/samples/SampleSerum.jpg"))

@@ -73,7 +73,7 @@ private slots:
         auto *deck = item("filtersDeckSheet");
         QVERIFY(deck);
         auto *model = deck->property("model").value<FiltersCrispQRDeckModel *>();
-        QTRY_COMPARE_WITH_TIMEOUT(model->presetThumbnails().size(), 16, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(model->presetThumbnails().size(), 16, RudiruTest::kWaitLimitMs);
 
         // Filters tab: a preset tap selects and badges the card; a second category lists its own.
         click("presetCard_2");
@@ -117,7 +117,7 @@ private slots:
         f->clock.advance(200);
         QTRY_VERIFY(item("qrRecipeSheet"));
         screen->settle();
-        QTRY_VERIFY_WITH_TIMEOUT(item("qrCardImage"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(item("qrCardImage"), RudiruTest::kWaitLimitMs);
         QCOMPARE(s.filterDeckTab(), FilterDeckSubTab::recipesQR);
         QVERIFY(screen->insideWindow(item("qrCardImage")));
         click("qrCopyLink");

@@ -98,7 +98,7 @@ private slots:
         sheet->shareCard();
         QVERIFY(share.shared().isEmpty());
 
-        QTRY_VERIFY_WITH_TIMEOUT(sheet->hasCard(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->hasCard(), RudiruTest::kWaitLimitMs);
         sheet->shareCard();
         QCOMPARE(share.shared().size(), 1);
         QCOMPARE(share.shared()[0].size(), 2);

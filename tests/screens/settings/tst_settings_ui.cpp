@@ -15,7 +15,7 @@
 #include <QtTest>
 
 // Renders run on the pool; a loaded machine can take seconds, a wait ends when they land.
-constexpr int kRenderWaitMs = 20000;
+constexpr int kRenderWaitMs = RudiruTest::kWaitLimitMs;
 
 // The settings sheet in the real window: clicks write the store, the language menu re-lays out
 // the whole application, the logo comes through the picker sheet.

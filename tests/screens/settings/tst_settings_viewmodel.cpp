@@ -22,7 +22,7 @@
 #include <limits>
 
 // Renders run on the pool; a loaded machine can take seconds, a wait ends when they land.
-constexpr int kRenderWaitMs = 20000;
+constexpr int kRenderWaitMs = RudiruTest::kWaitLimitMs;
 
 // The settings screen's model over a real store with the platform fakes: every rule of the six
 // cards, the preview keying, the logo pick, the legal links and the footer.

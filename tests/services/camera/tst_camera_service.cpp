@@ -1,3 +1,4 @@
+#include "support/RudiruTest.h"
 #include "platform/CameraDevice.h"
 #include "support/CameraFixture.h"
 #include "platform/Clock.h"

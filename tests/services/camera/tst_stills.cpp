@@ -1,3 +1,4 @@
+#include "support/RudiruTest.h"
 #include "platform/AppPaths.h"
 #include "support/TestData.h"
 #include "support/CameraFixture.h"

@@ -1,3 +1,4 @@
+#include "support/RudiruTest.h"
 #include "SmallTmpfs.h"
 #include "support/TestData.h"
 #include "support/StoreFixture.h"
