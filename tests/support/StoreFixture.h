@@ -8,6 +8,7 @@
 #include "platform/Haptics.h"
 #include "platform/KeyValueStore.h"
 #include "platform/PhotoLibrary.h"
+#include "platform/BackgroundTask.h"
 #include "platform/SubjectSegmenter.h"
 
 #include <QTemporaryDir>
@@ -48,7 +49,7 @@ struct StoreFixture
     AppStateStore &start()
     {
         if (store)
-            store->waitForPendingWrites();
+            BackgroundTask::waitForIdle();
         store.reset();
         store = std::make_unique<AppStateStore>();
         return *store;
@@ -57,7 +58,7 @@ struct StoreFixture
     void settle()
     {
         clock.advance(AppStateStore::kPersistDebounceMs);
-        store->waitForPendingWrites();
+        BackgroundTask::waitForIdle();
     }
     std::optional<QByteArray> storedDocument() const { return defaults.value(AppStateStore::kStateKey); }
     // Cut-outs find one product in the middle of every photo, at once.

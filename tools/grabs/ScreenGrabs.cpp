@@ -52,9 +52,7 @@ class ScreenGrabs : public QObject
     void settle()
     {
         for (int round = 0; round < 3; ++round) {
-            ThreadPoolTaskRunner::waitForAll();
-            QThreadPool::globalInstance()->waitForDone();
-            store().waitForBackgroundWork();
+            BackgroundTask::waitForIdle();
             QCoreApplication::sendPostedEvents();
             screen->settle();
         }

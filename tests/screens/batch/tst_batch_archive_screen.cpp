@@ -3,6 +3,7 @@
 #include "support/ScreenHarness.h"
 #include "support/TestData.h"
 #include "support/ShellFixture.h"
+#include "platform/BackgroundTask.h"
 
 #include "platform/Pasteboard.h"
 #include "platform/ShareService.h"
@@ -76,9 +77,7 @@ class BatchArchiveScreenTest : public QObject
     // Until the searches and thumbnails have landed and the window shows them.
     void settle()
     {
-        f->state().waitForBackgroundWork();
-        if (archive())
-            archive()->waitForWork();
+        BackgroundTask::waitForIdle();
         screen->settle();
     }
     void open(QSize size, DloLanguage language)
@@ -106,7 +105,7 @@ private slots:
     void cleanup()
     {
         if (archive())
-            archive()->waitForWork();
+            BackgroundTask::waitForIdle();
         screen = nullptr;
         f.reset();
         Pasteboard::setCurrent(nullptr);

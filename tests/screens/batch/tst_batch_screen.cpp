@@ -2,6 +2,7 @@
 #include "RudiruTest.h"
 #include "support/ScreenHarness.h"
 #include "support/ShellFixture.h"
+#include "platform/BackgroundTask.h"
 
 #include "platform/PhotoPicker.h"
 #include "ui/DloTheme.h"
@@ -34,9 +35,7 @@ class BatchScreenTest : public QObject
     // Until the store's and the studio's renders have landed and the window shows them.
     void settleRenders()
     {
-        f->state().waitForBackgroundWork();
-        if (studio())
-            studio()->waitForRenders();
+        BackgroundTask::waitForIdle();
         screen->settle();
     }
     void open(QSize size, DloLanguage language)
@@ -167,7 +166,7 @@ private slots:
         screen->clickWithoutSettling(item("batchExportButton")); // ignored while it runs
         click("batchClose");
         QTRY_VERIFY(!f->state().activeSheet());
-        exporter.waitForExport();
+        BackgroundTask::waitForIdle();
         QVERIFY(!exporter.isExporting());
         QCOMPARE(exporter.exportProgress(), 6);
         QCOMPARE(f->library.fetchNewestAssets(0).size(), 6);

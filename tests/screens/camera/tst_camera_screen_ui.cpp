@@ -1,4 +1,5 @@
 #include "support/RudiruTest.h"
+#include "platform/BackgroundTask.h"
 #include "support/ScreenHarness.h"
 
 #include "support/ShellFixture.h"
@@ -253,7 +254,7 @@ private slots:
         auto *viewfinder = canvas->property("model").value<LiveViewfinderModel *>();
         QVERIFY(viewfinder);
         QTRY_VERIFY_WITH_TIMEOUT(!viewfinder->renderedPreview().isNull(), RudiruTest::kWaitLimitMs);
-        viewfinder->waitForRenders();
+        BackgroundTask::waitForIdle();
         screen->settle();
         const QPoint probe = sceneRect(canvas).adjusted(0, 0, 0, -40).bottomRight().toPoint() - QPoint(60, 60);
         const QColor before = screen->grab().pixelColor(probe);

@@ -1,6 +1,7 @@
 #include "support/ModelRows.h"
 #include "support/RudiruTest.h"
 #include "support/CameraFixture.h"
+#include "platform/BackgroundTask.h"
 
 #include "data/FilterPresetCatalog.h"
 #include "localization/L10n.h"
@@ -79,7 +80,7 @@ private slots:
     {
         store = &f->start();
         // The start-up preload lists the library's photos from earlier cases; only new ones count.
-        store->waitForBackgroundWork();
+        BackgroundTask::waitForIdle();
         store->setCatalogItems({});
         store->setLanguage(DloLanguage::en);
         ProductCodeConfig config = store->productCodeConfig();

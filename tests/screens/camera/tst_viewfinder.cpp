@@ -12,6 +12,7 @@
 #include "screens/camera/FramingGuidePainter.h"
 #include "screens/camera/FramingGuidesSheetModel.h"
 #include "screens/camera/LiveViewfinderModel.h"
+#include "platform/BackgroundTask.h"
 
 #include <QBuffer>
 #include <QPainterPath>
@@ -289,7 +290,7 @@ private slots:
         for (int s = 1; s <= 12; ++s)
             store->setActiveRecipe(recipeWith([s](DloRecipe &r) { r.strength = s * 5; }));
         QCOMPARE(m->rendersStarted(), 13);
-        m->waitForRenders();
+        BackgroundTask::waitForIdle();
         QTRY_COMPARE(rendered.count(), 1);
         QCoreApplication::processEvents();
         QCOMPARE(rendered.count(), 1);

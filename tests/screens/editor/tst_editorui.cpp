@@ -1,4 +1,5 @@
 #include "RudiruTest.h"
+#include "platform/BackgroundTask.h"
 
 #include "support/StoreFixture.h"
 
@@ -30,7 +31,7 @@ private slots:
     void cleanup() { screen.reset(); }
     void cleanupTestCase()
     {
-        ThreadPoolTaskRunner::waitForAll();
+        BackgroundTask::waitForIdle();
         f.reset();
     }
 

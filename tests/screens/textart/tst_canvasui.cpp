@@ -1,4 +1,5 @@
 #include "RudiruTest.h"
+#include "platform/BackgroundTask.h"
 
 #include "support/ScreenHarness.h"
 #include "support/StoreFixture.h"
@@ -84,7 +85,7 @@ private slots:
     }
     void cleanupTestCase()
     {
-        TextTemplateStore::shared().waitForPendingWrites();
+        BackgroundTask::waitForIdle();
         f.reset();
     }
 

@@ -2,6 +2,7 @@
 #include "SmallTmpfs.h"
 #include "support/TestData.h"
 #include "support/StoreFixture.h"
+#include "platform/BackgroundTask.h"
 
 #include "app/SingleInstance.h"
 #include "localization/L10n.h"
@@ -103,7 +104,7 @@ private slots:
         QTRY_COMPARE(s.toastMessage(), std::optional(toast));
         s.setToastMessage(std::nullopt);
         s.refreshAnnotationCount();
-        s.waitForBackgroundWork(); // the count that would bring the notice again
+        BackgroundTask::waitForIdle(); // the count that would bring the notice again
         QCOMPARE(s.toastMessage(), std::nullopt);
     }
 
@@ -209,12 +210,12 @@ private slots:
         });
         for (const char *name : {"A", "B", "C"})
             store.upsertUserTemplate(templateNamed(QStringLiteral("user_") + QLatin1String(name), QLatin1String(name)));
-        store.waitForPendingWrites();
+        BackgroundTask::waitForIdle();
         QCOMPARE(successes.load(), 3);
 
         AtomicFileWriter::injectFailure(AtomicFileWriter::Step::Sync, ENOSPC);
         store.upsertUserTemplate(templateNamed(QStringLiteral("user_D"), QStringLiteral("D")));
-        store.waitForPendingWrites();
+        BackgroundTask::waitForIdle();
         QCOMPARE(failures.load(), 1);
         QVERIFY(store.lastWriteFailed());
         QCOMPARE(templateNamesIn(path), (QStringList{"C", "B", "A"}));
@@ -222,7 +223,7 @@ private slots:
 
         // The next change writes the whole list, the one that failed included.
         store.renameUserTemplate(QStringLiteral("user_A"), QStringLiteral("A2"));
-        store.waitForPendingWrites();
+        BackgroundTask::waitForIdle();
         QVERIFY(!store.lastWriteFailed());
         QCOMPARE(templateNamesIn(path), (QStringList{"D", "C", "B", "A2"}));
     }
@@ -235,10 +236,10 @@ private slots:
         TextTemplateStore store(path);
         for (const char *name : {"A", "B", "C"})
             store.upsertUserTemplate(templateNamed(QStringLiteral("user_") + QLatin1String(name), QLatin1String(name)));
-        store.waitForPendingWrites();
+        BackgroundTask::waitForIdle();
         fs.fill();
         store.deleteUserTemplate(QStringLiteral("user_B"));
-        store.waitForPendingWrites();
+        BackgroundTask::waitForIdle();
         QVERIFY(store.lastWriteFailed());
         QCOMPARE(templateNamesIn(path).size(), 3);
         // Restarting reads the old file, not an empty one set aside as damaged.
@@ -296,14 +297,14 @@ private slots:
         f.settle();
         fs.fill();
         s.consumeNextProductCode();
-        s.waitForPendingWrites();
+        BackgroundTask::waitForIdle();
         QCoreApplication::processEvents();
         QCOMPARE(s.toastMessage(), std::optional(L10n::t(QStringLiteral("persist.saveFailedToast"), s.language())));
         QCOMPARE(PersistedPayload::decode(defaults.value(AppStateStore::kStateKey).value_or(""))
                      ->productCodeConfig->nextSequence, 41);
         fs.makeRoom();
         s.consumeNextProductCode();
-        s.waitForPendingWrites();
+        BackgroundTask::waitForIdle();
         QCOMPARE(PersistedPayload::decode(defaults.value(AppStateStore::kStateKey).value_or(""))
                      ->productCodeConfig->nextSequence, 43);
         KeyValueStore::setCurrent(&f.defaults);
