@@ -1,5 +1,6 @@
 #include "support/ModelRows.h"
 #include "support/RudiruTest.h"
+#include "support/CameraFixture.h"
 #include "platform/BackgroundTask.h"
 
 #include "data/FilterPresetCatalog.h"
@@ -58,11 +59,7 @@ class CaptureFlowTest : public QObject
         device = std::make_unique<FakeCameraDevice>();
         device->setHasCamera(withCamera);
         CameraDevice::setCurrent(device.get());
-        camera = std::make_unique<CameraService>();
-        camera->configureAndStart(false);
-        QCoreApplication::processEvents();
-        camera->waitForSessionQueue();
-        QCoreApplication::processEvents();
+        camera = CameraFixture::started();
         QCOMPARE(camera->isSimulatorFallback(), !withCamera);
     }
     int captures() const { return int(store->catalogItems().size()); }

@@ -1,4 +1,5 @@
 #include "DeckFixture.h"
+#include "support/TestData.h"
 #include "RudiruTest.h"
 
 #include "platform/BackgroundTask.h"
@@ -15,19 +16,6 @@
 using DeckFixture::qrOf;
 using DeckFixture::recipeWith;
 using DeckFixture::screenshotWith;
-
-namespace {
-
-QByteArray png(const QImage &image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-} // namespace
 
 // The QR sheet's view model: card render, copy, share, save, album scans and applying a recipe.
 class QRSheetTest : public QObject
@@ -110,7 +98,7 @@ private slots:
         sheet->shareCard();
         QVERIFY(share.shared().isEmpty());
 
-        QTRY_VERIFY_WITH_TIMEOUT(sheet->hasCard(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->hasCard(), RudiruTest::kWaitLimitMs);
         sheet->shareCard();
         QCOMPARE(share.shared().size(), 1);
         QCOMPARE(share.shared()[0].size(), 2);
@@ -137,10 +125,10 @@ private slots:
         QTest::addColumn<bool>("applies");
         const QString link = QRRecipeCodec::encodePayload(recipeWith("food_citrus_pop", 57, "Window Light"));
         QTest::newRow("screenshot with a recipe code")
-            << png(screenshotWith({qrOf(QStringLiteral("https://example.com/menu")), qrOf(link)})) << "qr.appliedToast" << true;
-        QTest::newRow("web link code") << png(screenshotWith({qrOf(QStringLiteral("https://example.com"))}))
+            << TestData::encoded(screenshotWith({qrOf(QStringLiteral("https://example.com/menu")), qrOf(link)})) << "qr.appliedToast" << true;
+        QTest::newRow("web link code") << TestData::encoded(screenshotWith({qrOf(QStringLiteral("https://example.com"))}))
                                        << "qr.invalidQR" << false;
-        QTest::newRow("no code") << png(screenshotWith({})) << "qr.invalidQR" << false;
+        QTest::newRow("no code") << TestData::encoded(screenshotWith({})) << "qr.invalidQR" << false;
         QTest::newRow("not a picture") << QByteArray("%PDF-1.4 not a photo") << "" << false;
     }
     void albumScans()

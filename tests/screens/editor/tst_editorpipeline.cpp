@@ -1,4 +1,5 @@
 #include "RudiruTest.h"
+#include "support/TestData.h"
 
 #include "support/StoreFixture.h"
 #include "EditorFakes.h"
@@ -18,13 +19,7 @@ namespace {
 
 QByteArray pngBytes(int w, int h)
 {
-    QImage image(w, h, QImage::Format_RGBA8888);
-    image.fill(QColor(10, 20, 30, 128));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return TestData::encoded(TestData::filled({w, h}, QColor(10, 20, 30, 128), QImage::Format_RGBA8888));
 }
 
 } // namespace

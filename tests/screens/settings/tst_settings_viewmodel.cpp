@@ -1,4 +1,5 @@
 #include "RudiruTest.h"
+#include "support/TestData.h"
 
 #include "platform/BackgroundTask.h"
 
@@ -22,20 +23,7 @@
 #include <limits>
 
 // Renders run on the pool; a loaded machine can take seconds, a wait ends when they land.
-constexpr int kRenderWaitMs = 20000;
-
-namespace {
-
-QByteArray pngOf(const QImage &image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-} // namespace
+constexpr int kRenderWaitMs = RudiruTest::kWaitLimitMs;
 
 // The settings screen's model over a real store with the platform fakes: every rule of the six
 // cards, the preview keying, the logo pick, the legal links and the footer.
@@ -413,7 +401,7 @@ private slots:
         QImage logo(3000, 1500, QImage::Format_ARGB32);
         logo.fill(Qt::transparent);
         QPainter(&logo).fillRect(0, 0, 1500, 1500, Qt::red);
-        picker.respond({PickedMedia{PickedMediaType::Image, {}, pngOf(logo), "logo.png"}});
+        picker.respond({PickedMedia{PickedMediaType::Image, {}, TestData::encoded(logo), "logo.png"}});
         QTRY_VERIFY_WITH_TIMEOUT(store().shopWatermark().customLogoPNGData.has_value(), kRenderWaitMs);
         QVERIFY(store().shopWatermark().useCustomLogoImage);
         QVERIFY(store().shopWatermark().enabled);

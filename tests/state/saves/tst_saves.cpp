@@ -1,4 +1,6 @@
+#include "support/RudiruTest.h"
 #include "SmallTmpfs.h"
+#include "support/TestData.h"
 #include "support/StoreFixture.h"
 #include "platform/BackgroundTask.h"
 
@@ -43,13 +45,7 @@ QStringList entriesIn(const QString &folder)
 
 QByteArray jpegBytes(int width = 40, int height = 30)
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return bytes;
+    return TestData::encoded(TestData::filled({width, height}, Qt::darkCyan), "JPEG");
 }
 
 TextTemplatePreset templateNamed(const QString &id, const QString &name)
