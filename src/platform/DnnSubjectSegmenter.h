@@ -12,15 +12,15 @@
 // model is unsure over a wide area it looks again at the photo fitted inside a margin. The
 // OpenCV finder takes over where the model is missing, cannot be loaded or finds nothing.
 //
-// Threads: any thread may call; each loaded network runs one image at a time (a lock per
-// network), loaded on first use and kept until releaseFullLookMemory drops the full one.
+// Threads: any thread may call; looks run one at a time (one lock). One network is in memory at
+// a time: a look at the other input side replaces it, and releaseLookMemory drops it.
 class DnnSubjectSegmenter final : public SubjectSegmenter
 {
 public:
     struct Options
     {
         int quickSide = 640;    // model input side for quick looks
-        int fullSide = 1024;    // model input side otherwise
+        int fullSide = 768;     // model input side otherwise
         bool letterbox = false; // fit into a square with a margin instead of stretching to it
         bool combine = true;    // the second look, and the OpenCV finder when the model finds nothing
     };
@@ -39,23 +39,25 @@ public:
     std::optional<SubjectInstanceMap> findInstances(const imagekit::Image &photo, bool quick = false) const override;
     QImage maskForInstances(const SubjectInstanceMap &map, const QSet<int> &instances,
                             const imagekit::Image &photo) const override;
-    // The full network's weights and layer buffers (some 600 MB at its input side) go; it is
-    // read again from its file on the next full look.
-    void releaseFullLookMemory() const override;
+    // The network's weights and layer buffers (some 400 MB) go; it is read again from its file
+    // on the next look.
+    void releaseLookMemory() const override;
 
-    // The model's foreground confidence for the photo (Format_Grayscale8, at the model's
-    // resolution in the photo's aspect); null when the model cannot run.
-    QImage confidence(const imagekit::Image &photo, bool quick) const;
+    // One look of the model: its foreground confidence for the photo (Format_Grayscale8, at the
+    // quick or full input side along the photo's longer edge, in the photo's aspect), the photo
+    // stretched to the model's square or fitted inside a margin of its mean colour. Null when the
+    // model cannot run.
+    QImage look(const imagekit::Image &photo, bool quick, bool letterbox) const;
 
 private:
-    QImage confidence(const imagekit::Image &photo, bool quick, bool letterbox) const;
 
     struct Network;
-    Network *network(bool quick) const;
+    // With the network's lock held: whether the net of `side` is the one in memory, loading it
+    // in place of another when needed.
+    bool hold(int side) const;
 
     QString m_dir;
     Options m_options;
-    std::unique_ptr<Network> m_quick;
-    std::unique_ptr<Network> m_full;
+    std::unique_ptr<Network> m_network;
     OpenCvSubjectSegmenter m_openCv;
 };

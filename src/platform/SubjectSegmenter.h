@@ -42,9 +42,9 @@ public:
     virtual QImage maskForInstances(const SubjectInstanceMap &map, const QSet<int> &instances,
                                     const imagekit::Image &photo) const = 0;
 
-    // Gives back the working memory of full looks (a learned model's network); it is taken
-    // again on the next full look. For a batch that grades between looks. Any thread.
-    virtual void releaseFullLookMemory() const {}
+    // Gives back the working memory of looks (a learned model's network); it is taken again on
+    // the next look. Any thread.
+    virtual void releaseLookMemory() const {}
 
     // The process-wide finder: the learned one when its model is in place (see
     // DnnSubjectSegmenter), else the OpenCV one, unless a test installed another.

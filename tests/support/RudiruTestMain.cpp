@@ -1,4 +1,5 @@
 #include "RudiruTest.h"
+#include "platform/HeapTuning.h"
 
 #include <QAnimationDriver>
 #include <QBasicTimer>
@@ -95,6 +96,7 @@ void RudiruTest::InstantAnimations::settle()
 // lives here, so this main is never pulled in.
 int main(int argc, char **argv)
 {
+    HeapTuning::returnLargeBuffersWhenFreed(); // as the application does
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QTemporaryDir root;

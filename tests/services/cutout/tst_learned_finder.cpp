@@ -81,8 +81,8 @@ private slots:
         }
         // Given back between looks, the full network is read again and answers the same.
         const QByteArray before = model.findInstances(photo, false)->confidence;
-        model.releaseFullLookMemory();
-        model.releaseFullLookMemory();
+        model.releaseLookMemory();
+        model.releaseLookMemory();
         QCOMPARE(model.findInstances(photo, false)->confidence, before);
         for (const auto &[finder, quick] : {std::pair{&model, true}, std::pair{&model, false}, std::pair{&combined, false}}) {
             const ProductCutoutCompositor compositor(finder);
@@ -106,8 +106,9 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         QVERIFY(!DnnSubjectSegmenter::modelFilesPresent(dir.path()));
-        for (const char *name : {"isnet-640.onnx", "isnet-1024.onnx"}) {
-            QFile f(dir.filePath(QString::fromLatin1(name)));
+        const DnnSubjectSegmenter::Options sides;
+        for (const int side : {sides.quickSide, sides.fullSide}) {
+            QFile f(dir.filePath(QStringLiteral("isnet-%1.onnx").arg(side)));
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("not a model");
         }
