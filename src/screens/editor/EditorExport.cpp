@@ -23,7 +23,7 @@ struct EditorExport::Inputs
     BackdropCompositeConfig bgConfig;
     imagekit::Image customBg;
     DloAspectRatio aspect = DloAspectRatio::oneToOne;
-    std::optional<QSet<int>> selection;
+    std::optional<CutoutMaskSession> shown; // the preview's session: what the user saw and picked
     imagekit::Image protectionMask;
 };
 EditorExport::EditorExport(PhotoEditorController &editor)
@@ -110,7 +110,7 @@ void EditorExport::prewarmAfterRender(const QString &exportKey, const QString &i
     in.exportKey = exportKey;
     in.imageID = imageID;
     if (usedSession)
-        in.selection = usedSession->selectedInstances;
+        in.shown = usedSession;
     in.protectionMask = protectionMask;
     schedulePrewarm(in);
 }
@@ -127,8 +127,7 @@ EditorExport::Inputs EditorExport::inputs() const
     in.bgConfig = store->backdropConfig();
     in.customBg = imagekit::Image(store->customBackdropImage());
     in.aspect = store->aspectRatio();
-    if (const auto &session = m_editor.m_pipeline.session())
-        in.selection = session->selectedInstances;
+    in.shown = m_editor.m_pipeline.session();
     in.protectionMask = m_editor.m_pipeline.protectionMaskFor(in.imageID);
     in.spots = m_editor.photoSpotPoints(in.rawBase.pointSize());
     return in;
@@ -141,8 +140,9 @@ imagekit::Image EditorExport::fullSizeRender(EditorImagingEngine &engine, const 
     if (token && token->load())
         return {};
     if (in.useBackdrop) {
-        // The export's own session at export size, with the preview's subject selection.
-        std::optional<CutoutMaskSession> session = engine.createMaskSession(reduced, false, in.selection);
+        // The export's own session at export size, showing the subjects the preview showed: its
+        // look numbers them otherwise, so they are matched by where they lie.
+        std::optional<CutoutMaskSession> session = engine.createMaskSession(reduced, false, in.shown ? &*in.shown : nullptr);
         const imagekit::Image mask = session ? imagekit::Image(session->rawMaskCG) : in.protectionMask;
         imagekit::Image graded = engine.renderGradedStill(reduced, in.recipe, mask);
         if (!in.spots.isEmpty())

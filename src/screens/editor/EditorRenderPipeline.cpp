@@ -95,7 +95,7 @@ void EditorRenderPipeline::startMaskJob(const QString &imageID, const EditorSour
     auto engine = m_editor.m_engine;
     QPointer<EditorRenderPipeline> self(this);
     m_editor.m_runner->start([engine, promise, source, imageID, self] {
-        auto session = engine->createMaskSession(source.image(), true, std::nullopt);
+        auto session = engine->createMaskSession(source.image(), true, nullptr);
         promise->set_value(session);
         if (!self)
             return;

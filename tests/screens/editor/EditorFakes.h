@@ -32,6 +32,7 @@ public:
     QList<QList<QPointF>> healedPoints;
     std::optional<CutoutMaskSession> toggleResult;
     QList<QPointF> toggledAt;
+    QList<std::optional<QSet<int>>> exportShown; // the selection each export session was asked to show
 
     imagekit::Image downscale(const imagekit::Image &image, int maxPixelSize) override
     {
@@ -68,13 +69,15 @@ public:
         return PhotoExporter::crop(image, aspect);
     }
     std::optional<CutoutMaskSession> createMaskSession(const imagekit::Image &image, bool previewMode,
-                                                       const std::optional<QSet<int>> &selected) override
+                                                       const CutoutMaskSession *shown) override
     {
         calls << (previewMode ? QStringLiteral("maskSession:preview") : QStringLiteral("maskSession:export"));
+        if (!previewMode)
+            exportShown << (shown ? std::optional<QSet<int>>(shown->selectedInstances) : std::nullopt);
         CutoutMaskSession session;
         session.sourceSize = QSizeF(image.width(), image.height());
         session.detectedInstances = {1, 2};
-        session.selectedInstances = selected.value_or(QSet<int>{1});
+        session.selectedInstances = shown ? shown->selectedInstances : QSet<int>{1};
         session.opaqueBoundsNormalized = QRectF(0.25, 0.25, 0.5, 0.5);
         return session;
     }
@@ -135,6 +138,7 @@ public:
         toggledAt << point;
         return toggleResult;
     }
+    void releaseMaskMemory() override { calls << QStringLiteral("releaseMaskMemory"); }
     PhotoSaveOutcome saveToLibrary(const imagekit::Image &, bool asPNG) override
     {
         calls << QStringLiteral("saveToLibrary");
