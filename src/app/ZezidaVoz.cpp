@@ -2,6 +2,7 @@
 
 #include "app/SingleInstance.h"
 #include "localization/L10n.h"
+#include "platform/BackgroundTask.h"
 #include "state/AppStateStore.h"
 #include "platform/QuitSignalWatcher.h"
 #include "services/CameraService.h"
@@ -64,7 +65,7 @@ ZezidaVoz::~ZezidaVoz()
     // An export still running finishes its items first.
     m_batchExport.reset();
     // A save still running finishes, so the photo reaches the library before the process ends.
-    ThreadPoolTaskRunner::waitForAll();
+    BackgroundTask::waitForIdle();
     if (m_installedPicker)
         PhotoPicker::setCurrent(nullptr);
     if (m_installedShare)

@@ -316,11 +316,12 @@ QImage DnnSubjectSegmenter::look(const imagekit::Image &photo, bool quick, bool 
     }
 }
 
-std::optional<SubjectInstanceMap> DnnSubjectSegmenter::findInstances(const imagekit::Image &photo, bool quick) const
+std::optional<SubjectInstanceMap> DnnSubjectSegmenter::findInstances(const imagekit::Image &photo, Look depth) const
 {
+    const bool quick = depth != Look::full;
     QImage conf = look(photo, quick, m_options.letterbox);
     if (conf.isNull())
-        return m_openCv.findInstances(photo, quick);
+        return m_openCv.findInstances(photo, depth);
     if (m_options.combine && !m_options.letterbox) {
         // A product filling the bottom of the frame can read as a table top: the model is
         // unsure over a wide area. Fitted inside a margin it sees where the product ends; the
@@ -339,7 +340,7 @@ std::optional<SubjectInstanceMap> DnnSubjectSegmenter::findInstances(const image
         }
     }
     cv::Mat c(conf.height(), conf.width(), CV_8U, const_cast<uchar *>(conf.constBits()), size_t(conf.bytesPerLine()));
-    if (m_options.combine && !m_options.letterbox) {
+    if (m_options.combine && !m_options.letterbox && depth != Look::glance) {
         // Each look misses something the other sees (a part against a like background, a
         // pattern taken for an object); closer up the product is larger to the network. Where the
         // two disagree, their mean decides.
@@ -370,7 +371,7 @@ std::optional<SubjectInstanceMap> DnnSubjectSegmenter::findInstances(const image
     fillInnerHoles(hard, lab);
     std::optional<SubjectInstanceMap> map = SubjectMaskParts::instancesOf(hard);
     if (!map)
-        return m_options.combine ? m_openCv.findInstances(photo, quick) : std::nullopt;
+        return m_options.combine ? m_openCv.findInstances(photo, depth) : std::nullopt;
     map->confidence = QByteArray(qsizetype(map->width) * map->height, '\0');
     cv::Mat sure(map->height, map->width, CV_8U, map->confidence.data());
     c.copyTo(sure);

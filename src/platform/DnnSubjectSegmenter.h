@@ -7,10 +7,12 @@
 #include <memory>
 
 // The subject found by IS-Net, a learned salient-object model (converted for OpenCV's DNN module
-// by tools/cutout-model), run at a smaller input for quick looks. Instances are the connected
-// parts of the model's mask; their soft masks come from the model's own confidence. Where the
-// model is unsure over a wide area it looks again at the photo fitted inside a margin. The
-// OpenCV finder takes over where the model is missing, cannot be loaded or finds nothing.
+// by tools/cutout-model), run at a smaller input for glances and quick looks. Instances are the
+// connected parts of the model's mask; their soft masks come from the model's own confidence.
+// Where the model is unsure over a wide area it looks again at the photo fitted inside a margin;
+// but for a glance, it looks a second time, closer, at what it found, and the two looks' mean
+// decides. The OpenCV finder takes over where the model is missing, cannot be loaded or finds
+// nothing.
 //
 // Threads: any thread may call; looks run one at a time (one lock). One network is in memory at
 // a time: a look at the other input side replaces it, and releaseLookMemory drops it.
@@ -19,10 +21,10 @@ class DnnSubjectSegmenter final : public SubjectSegmenter
 public:
     struct Options
     {
-        int quickSide = 640;    // model input side for quick looks
+        int quickSide = 640;    // model input side for glances and quick looks
         int fullSide = 768;     // model input side otherwise
         bool letterbox = false; // fit into a square with a margin instead of stretching to it
-        bool combine = true;    // the second look, and the OpenCV finder when the model finds nothing
+        bool combine = true;    // the second looks, and the OpenCV finder when the model finds nothing
     };
 
     // Model files "isnet-<side>.onnx" are looked for in modelDir.
@@ -36,7 +38,7 @@ public:
     static bool modelFilesPresent(const QString &modelDir, const Options &options);
     static bool modelFilesPresent(const QString &modelDir);
 
-    std::optional<SubjectInstanceMap> findInstances(const imagekit::Image &photo, bool quick = false) const override;
+    std::optional<SubjectInstanceMap> findInstances(const imagekit::Image &photo, Look look = Look::full) const override;
     QImage maskForInstances(const SubjectInstanceMap &map, const QSet<int> &instances,
                             const imagekit::Image &photo) const override;
     // The network's weights and layer buffers (some 400 MB) go; it is read again from its file

@@ -99,7 +99,8 @@ std::optional<CutoutMaskSession> ProductCutoutCompositor::createMaskSession(cons
                                             previewMode ? kPreviewEdge : kExportEdge);
     if (working.isNull())
         return std::nullopt;
-    if (auto session = buildSegmenterMaskSession(working, selectedInstances, previewMode, shownMask))
+    using Look = SubjectSegmenter::Look;
+    if (auto session = buildSegmenterMaskSession(working, selectedInstances, previewMode ? Look::quick : Look::full, shownMask))
         return session;
     const QImage fallback = buildFallbackGrayscaleMaskCG(working);
     if (fallback.isNull())
@@ -123,10 +124,11 @@ void ProductCutoutCompositor::releaseMaskMemory() const
 }
 
 std::optional<CutoutMaskSession> ProductCutoutCompositor::buildSegmenterMaskSession(
-    const Image &working, const std::optional<QSet<int>> &selectedOverride, bool quick, const QImage *shownMask) const
+    const Image &working, const std::optional<QSet<int>> &selectedOverride, SubjectSegmenter::Look look,
+    const QImage *shownMask) const
 {
-    const std::optional<SubjectInstanceMap> map = segmenter().findInstances(working, quick);
-    if (!quick)
+    const std::optional<SubjectInstanceMap> map = segmenter().findInstances(working, look);
+    if (look == SubjectSegmenter::Look::full)
         segmenter().releaseLookMemory();
     if (!map || map->instances.isEmpty())
         return std::nullopt;
@@ -501,7 +503,8 @@ std::optional<CutoutMaskSession> ProductCutoutCompositor::toggleInstance(QPointF
     if (auto rebuilt = rebuildMaskFromCachedGrid(session, selection))
         return rebuilt;
     const Image &working = session.workingImage;
-    return buildSegmenterMaskSession(working, selection, std::max(working.width(), working.height()) <= kPreviewEdge);
+    const bool preview = std::max(working.width(), working.height()) <= kPreviewEdge;
+    return buildSegmenterMaskSession(working, selection, preview ? SubjectSegmenter::Look::quick : SubjectSegmenter::Look::full);
 }
 
 Image ProductCutoutCompositor::extractFastProtectionMaskCI(const Image &bitmap, int maxEdge) const
@@ -512,7 +515,7 @@ Image ProductCutoutCompositor::extractFastProtectionMaskCI(const Image &bitmap, 
     if (reduced.isNull())
         return {};
     QImage mask;
-    if (auto session = buildSegmenterMaskSession(reduced, std::nullopt, true))
+    if (auto session = buildSegmenterMaskSession(reduced, std::nullopt, SubjectSegmenter::Look::glance))
         mask = session->rawMaskCG;
     else
         mask = buildFallbackGrayscaleMaskCG(reduced);

@@ -173,7 +173,8 @@ private:
                                                        const QImage *shownMask) const;
     std::optional<CutoutMaskSession> buildSegmenterMaskSession(const imagekit::Image &working,
                                                                const std::optional<QSet<int>> &selectedOverride,
-                                                               bool quick, const QImage *shownMask = nullptr) const;
+                                                               SubjectSegmenter::Look look,
+                                                               const QImage *shownMask = nullptr) const;
     std::optional<CutoutMaskSession> rebuildMaskFromCachedGrid(const CutoutMaskSession &session,
                                                                const QSet<int> &selectedInstances) const;
 

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 
 inline imagekit::Image solidImage(int w, int h, QColor color = QColor(200, 120, 80))
 {
@@ -33,6 +34,10 @@ public:
     std::optional<CutoutMaskSession> toggleResult;
     QList<QPointF> toggledAt;
     QList<std::optional<QSet<int>>> exportShown; // the selection each export session was asked to show
+    // When set, mask sessions come from this compositor (over the test's finder).
+    const ProductCutoutCompositor *compositor = nullptr;
+    // Runs as each export-size session from the compositor is made, as a user's edit might.
+    std::function<void()> afterExportSession;
 
     imagekit::Image downscale(const imagekit::Image &image, int maxPixelSize) override
     {
@@ -74,6 +79,13 @@ public:
         calls << (previewMode ? QStringLiteral("maskSession:preview") : QStringLiteral("maskSession:export"));
         if (!previewMode)
             exportShown << (shown ? std::optional<QSet<int>>(shown->selectedInstances) : std::nullopt);
+        if (compositor) {
+            auto made = shown ? compositor->createMaskSession(image, previewMode, *shown)
+                              : compositor->createMaskSession(image, previewMode);
+            if (!previewMode && afterExportSession)
+                afterExportSession();
+            return made;
+        }
         CutoutMaskSession session;
         session.sourceSize = QSizeF(image.width(), image.height());
         session.detectedInstances = {1, 2};

@@ -1,5 +1,7 @@
 #include "RudiruTest.h"
 
+#include "platform/BackgroundTask.h"
+
 #include "support/ShellFixture.h"
 
 #include "data/FilterPresetCatalog.h"
@@ -45,11 +47,11 @@ class SettingsViewModelTest : public QObject
     FakeUrlOpener opener;
 
     AppStateStore &store() { return *f->store; }
+    // Until the preview renders the model started have handed their results back.
     void waitForRender()
     {
-        // The render runs on the pool; the count says one started.
-        QTest::qWait(0);
-        QTRY_VERIFY_WITH_TIMEOUT(vm->hasPreview(), kRenderWaitMs);
+        BackgroundTask::waitForAll(vm.get(), {QThreadPool::globalInstance()});
+        QVERIFY(vm->hasPreview());
     }
 
 private slots:
@@ -166,8 +168,8 @@ private slots:
         settings.setKeepMusicPlaying(!initial);
         settings.setKeepMusicPlaying(!initial); // the same value again is no flip
         settings.setKeepMusicPlaying(initial);
-        QTRY_COMPARE_WITH_TIMEOUT(shell->cameraDevice.record().audioConfigurations.size(), 3, kRenderWaitMs);
-        QTest::qWait(50);
+        app.camera().waitForSessionQueue();
+        QCoreApplication::sendPostedEvents(); // what the session queue handed back
         QCOMPARE(shell->cameraDevice.record().audioConfigurations, (QList<bool>{initial, !initial, initial}));
         QVERIFY(shell->cameraDevice.record().running || app.camera().isSimulatorFallback());
     }
@@ -432,7 +434,7 @@ private slots:
             picker.cancel();
         else
             picker.respond({PickedMedia{PickedMediaType::Image, {}, bytes, "x"}});
-        QTest::qWait(100);
+        BackgroundTask::waitForIdle();
         QCOMPARE(store().shopWatermark(), before);
         QVERIFY(f->haptics.played().isEmpty());
     }

@@ -1,4 +1,5 @@
 #include "RudiruTest.h"
+#include "platform/BackgroundTask.h"
 
 #include "support/StoreFixture.h"
 
@@ -50,7 +51,7 @@ private slots:
     }
     void cleanup()
     {
-        templates->waitForPendingWrites();
+        BackgroundTask::waitForIdle();
         templates.reset();
         f.reset();
     }
