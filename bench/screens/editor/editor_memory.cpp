@@ -3,6 +3,7 @@
 // bench/run-cutout.sh runs it under /usr/bin/time -v and reads the maximum resident set size.
 #include "support/StoreFixture.h"
 
+#include "platform/BackgroundTask.h"
 #include "platform/HeapTuning.h"
 
 #include "screens/editor/PhotoEditorController.h"
@@ -68,6 +69,6 @@ int main(int argc, char **argv)
             return 1;
     }
     std::printf("editor session with the cut-out on: %d photos saved in %.1f s\n", saved, timer.nsecsElapsed() / 1e9);
-    ThreadPoolTaskRunner::waitForAll();
+    BackgroundTask::waitForIdle();
     return 0;
 }

@@ -20,8 +20,10 @@
 //            working out how to combine them without running the network again
 //
 // Sets: "studio" (EvaluationScenes, which the finder was first built on), "tuning" and "held"
-// (ShadedScenes' two splits), "photos" (real photos with drawn outlines, RealPhotos). Rendered
-// scenes are kept in <out folder>/cache, so a second run skips rendering.
+// (ShadedScenes' two splits), "photos" and "photos-tuning" (real photos with drawn outlines,
+// RealPhotos, split the same way). Constants are worked out on "studio", "tuning" and
+// "photos-tuning" only; "held" and "photos" are what is reported. Rendered scenes are kept in
+// <out folder>/cache, so a second run skips rendering.
 #include "EvaluationScenes.h"
 #include "RealPhotos.h"
 #include "ShadedScenes.h"
@@ -105,10 +107,15 @@ std::optional<SceneSet> sceneSet(const QString &name, const QString &cacheDir)
         };
         return set;
     }
-    if (name == QLatin1String("photos")) {
-        set.count = RealPhotos::count();
-        set.nameOf = [](int i) { return RealPhotos::name(i); };
-        set.render = [](int i) { return RealPhotos::load(i); };
+    if (name == QLatin1String("photos") || name == QLatin1String("photos-tuning")) {
+        const bool tuning = name == QLatin1String("photos-tuning");
+        std::vector<int> chosen;
+        for (int i = 0; i < RealPhotos::count(); ++i)
+            if (RealPhotos::tuning(i) == tuning)
+                chosen.push_back(i);
+        set.count = int(chosen.size());
+        set.nameOf = [chosen](int i) { return RealPhotos::name(chosen[size_t(i)]); };
+        set.render = [chosen](int i) { return RealPhotos::load(chosen[size_t(i)]); };
         return set;
     }
     return std::nullopt;
@@ -495,7 +502,7 @@ int main(int argc, char **argv)
         return runScenes(*set, outDir, only);
     if (!outDir.isEmpty() && set && command == QLatin1String("looks"))
         return runLooks(*set, outDir, only);
-    std::fprintf(stderr, "usage: cutout_eval paths|scenes|looks <out folder> studio|tuning|held|photos [filter]\n"
+    std::fprintf(stderr, "usage: cutout_eval paths|scenes|looks <out folder> studio|tuning|held|photos|photos-tuning [filter]\n"
                          "       cutout_eval sheet <out folder>\n");
     return 2;
 }
