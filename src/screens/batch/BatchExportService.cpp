@@ -146,10 +146,6 @@ BatchExportTally BatchExportService::run(const BatchExportJob &job)
             publishProgress(tally.saved);
         givePagesBack();
     }
-    // The model stays loaded through the batch (reading it again costs about half a second a
-    // photo) and goes with it: some 600 MB the app would otherwise keep.
-    if (job.applyBackdrop)
-        ProductCutoutCompositor::shared().releaseFullMaskMemory();
     givePagesBack();
     return tally;
 }

@@ -102,7 +102,7 @@ void EditorExport::prewarmAfterRender(const QString &exportKey, const QString &i
     in.exportKey = exportKey;
     in.imageID = imageID;
     if (usedSession)
-        in.selection = usedSession->selectedInstances;
+        in.shown = usedSession;
     in.protectionMask = protectionMask;
     schedulePrewarm(in);
 }
@@ -119,8 +119,7 @@ EditorExport::Inputs EditorExport::inputs() const
     in.bgConfig = store->backdropConfig();
     in.customBg = imagekit::Image(store->customBackdropImage());
     in.aspect = store->aspectRatio();
-    if (const auto &session = m_editor.m_pipeline.session())
-        in.selection = session->selectedInstances;
+    in.shown = m_editor.m_pipeline.session();
     in.protectionMask = m_editor.m_pipeline.protectionMaskFor(in.imageID);
     in.spots = m_editor.photoSpotPoints(in.rawBase.pointSize());
     return in;
@@ -129,9 +128,9 @@ EditorExport::Inputs EditorExport::inputs() const
 QString EditorExport::sessionKey(const Inputs &in)
 {
     QString key = in.imageID + u'/' + QString::number(in.rawBase.bitmap().cacheKey()) + u'/';
-    if (!in.selection)
+    if (!in.shown)
         return key + u'*';
-    QList<int> ids(in.selection->begin(), in.selection->end());
+    QList<int> ids(in.shown->selectedInstances.begin(), in.shown->selectedInstances.end());
     std::sort(ids.begin(), ids.end());
     for (int id : std::as_const(ids))
         key += QString::number(id) + u',';
@@ -145,9 +144,10 @@ imagekit::Image EditorExport::fullSizeRender(EditorImagingEngine &engine, const 
     if (token && token->load())
         return {};
     if (in.useBackdrop) {
-        // The export's own session at export size, with the preview's subject selection.
+        // The export's own session at export size, showing the subjects the preview showed: its
+        // look numbers them otherwise, so they are matched by where they lie.
         const std::optional<CutoutMaskSession> session =
-            in.sessionMade ? in.session : engine.createMaskSession(reduced, false, in.selection);
+            in.sessionMade ? in.session : engine.createMaskSession(reduced, false, in.shown ? &*in.shown : nullptr);
         const imagekit::Image mask = session ? imagekit::Image(session->rawMaskCG) : in.protectionMask;
         imagekit::Image graded = engine.renderGradedStill(reduced, in.recipe, mask);
         if (!in.spots.isEmpty())
@@ -217,9 +217,9 @@ void EditorExport::startSessionJob(const Inputs &in)
     m_session.reset();
     auto engine = m_editor.m_engine;
     QPointer<EditorExport> self(this);
-    m_editor.m_runner->start([engine, source = in.rawBase, selection = in.selection, key, self] {
+    m_editor.m_runner->start([engine, source = in.rawBase, shown = in.shown, key, self] {
         const imagekit::Image reduced = engine->downscale(source.image(), kExportBaseEdge);
-        auto session = engine->createMaskSession(reduced, false, selection);
+        auto session = engine->createMaskSession(reduced, false, shown ? &*shown : nullptr);
         BackgroundTask::handBack(self, [self, key, session] { self->sessionHandedBack(key, session); });
     });
 }

@@ -413,6 +413,26 @@ private slots:
         QVERIFY(!editor.previewMaskSession() || editor.previewMaskSession()->selectedInstances != (QSet<int>{1, 2}));
     }
 
+    // The export's session is handed the preview's own, taps included: its labels come from
+    // another look and mean nothing to the export's.
+    void exportShowsThePreviewsSubjects()
+    {
+        auto &editor = open(EditorBottomTab::backdrop);
+        settle();
+        QCOMPARE(m_engine->exportShown, (QList<std::optional<QSet<int>>>{QSet<int>{1}}));
+        editor.setCanvasSize({400, 400});
+        CutoutMaskSession toggled = *editor.previewMaskSession();
+        toggled.selectedInstances = {2};
+        m_engine->toggleResult = toggled;
+        editor.tapCutout(200, 200);
+        m_runner->runAll();
+        QCOMPARE(editor.previewMaskSession()->selectedInstances, QSet<int>{2});
+        QCOMPARE(m_engine->exportShown.last(), std::optional<QSet<int>>(QSet<int>{2}));
+        editor.saveEditedPhoto();
+        m_runner->runAll();
+        QCOMPARE(m_engine->exportShown.last(), std::optional<QSet<int>>(QSet<int>{2}));
+    }
+
     // The product code a save stamps and records.
     void productCode_data()
     {
