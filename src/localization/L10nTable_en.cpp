@@ -335,10 +335,13 @@ std::span<const L10nEntry> L10nTables::en()
         {"share.saveFailed", "The copy could not be saved."},
         {"share.openFailed", "No application could open it."},
         {"batch.exportFailed", "Unable to export — saving to the Photos library failed"},
+        {"batch.exportSomeFailed", "Exported %d items to Photos library; %d could not be exported"},
         {"settings.privacyLink", "Privacy"},
         {"settings.termsLink", "Terms"},
         {"capture.sampleNotSavedToast", "No camera: the sample photo was not saved to Photos library"},
         {"capture.videoNotSavedToast", "The video was not saved to Photos library"},
+        {"capture.videoAccessRefusedToast", "Photos library access is refused: the video stays in %@"},
+        {"capture.videoAddFailedToast", "The video could not be added to Photos library (%@); it stays in %@"},
         {"colorpicker.title", "Pick a Color"},
         {"colorpicker.hex", "Hex"},
     };

@@ -320,8 +320,11 @@ inline constexpr KeyCoverage kKeyCoverage[] = {
     // Shutter and tabletop
     {"capture.sampleNotSavedToast", 'H'},
     {"capture.videoNotSavedToast", 'H'},
+    {"capture.videoAccessRefusedToast", 'H'},
+    {"capture.videoAddFailedToast", 'H'},
     // Batch export
     {"batch.exportFailed", 'H'},
+    {"batch.exportSomeFailed", 'H'},
     // Colour picker sheet
     {"colorpicker.title", 'H'},
     {"colorpicker.hex", 'H'},

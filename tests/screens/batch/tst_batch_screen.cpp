@@ -1,5 +1,6 @@
 #include "BatchFixture.h"
 #include "RudiruTest.h"
+#include "support/FlakyPhotoLibrary.h"
 #include "support/QuickItems.h"
 #include "support/ShellFixture.h"
 
@@ -187,8 +188,9 @@ private slots:
         QTest::newRow("phone ar") << QSize(430, 932) << int(DloLanguage::ar) << "phone_ar";
         QTest::newRow("phone vi") << QSize(430, 932) << int(DloLanguage::vi) << "phone_vi";
     }
-    // The click starts the export, the button shows its progress and stays disabled, closing the
-    // screen does not stop it, and the closing toast arrives over the camera screen.
+    // The click starts the export, the button shows its progress over the items it took (a
+    // selection changed meanwhile does not count) and stays disabled, closing the screen does not
+    // stop it, and the closing toast arrives over the camera screen.
     void exportButtonRunsTheExport()
     {
         QFETCH(QSize, size);
@@ -199,15 +201,28 @@ private slots:
         QTRY_VERIFY(item("batchTile_5"));
         QCOMPARE(item("batchExportLabel")->property("text").toString(),
                  L10n::tf("batch.exportAll", DloLanguage(language), 6));
-        click("batchExportButton");
         BatchExportService &exporter = f->app->batchExport();
+        FlakyPhotoLibrary held(f->library);
+        held.hold();
+        PhotoLibrary::setCurrent(&held);
+        const auto restore = qScopeGuard([&] {
+            held.release();
+            exporter.waitForExport();
+            PhotoLibrary::setCurrent(&f->library);
+        });
+        click("batchExportButton");
         QVERIFY(exporter.isExporting());
-        QTRY_VERIFY(item("batchExportLabel")->property("text").toString().endsWith(QStringLiteral(" / 6")));
+        QTRY_COMPARE_WITH_TIMEOUT(held.waiting(), 1, 30000);
+        QCOMPARE(item("batchExportLabel")->property("text").toString(), QStringLiteral("0 / 6"));
+        click("batchTile_1");
+        QTRY_COMPARE(f->state().selectedCatalogCount(), 5);
+        QCOMPARE(item("batchExportLabel")->property("text").toString(), QStringLiteral("0 / 6"));
         const QImage shot = window->grabWindow();
         QVERIFY(shot.save(shotPath("export_" + name)));
         click("batchExportButton"); // ignored while it runs
         click("batchClose");
         QTRY_VERIFY(!f->state().activeSheet());
+        held.release();
         exporter.waitForExport();
         QVERIFY(!exporter.isExporting());
         QCOMPARE(exporter.exportProgress(), 6);

@@ -8,6 +8,7 @@
 #include "services/CameraService.h"
 #include "screens/camera/LiveCameraViewModel.h"
 #include "screens/camera/LiveViewfinderModel.h"
+#include "ui/DloTheme.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -297,6 +298,58 @@ private slots:
         else
             QVERIFY2(after.lightness() < before.lightness() - 10,
                      qPrintable(QStringLiteral("%1 -> %2").arg(before.name(), after.name())));
+    }
+
+    // The focus ring and the exposure row show only after a tap, and leave when the camera
+    // clears its indicator 2.6 s later: read from the window's pixels.
+    void focusRingFollowsATap_data() { grabs_data(); }
+    void focusRingFollowsATap()
+    {
+        QFETCH(QSize, size);
+        QFETCH(DloLanguage, language);
+        resize(size);
+        store().setLanguage(language);
+        animations->settle();
+        QQuickItem *canvas = item(QStringLiteral("liveViewfinderCanvas"));
+        QVERIFY(canvas);
+        const QColor coral(DloTheme::coralAccent());
+        const auto coralPixels = [&](const QRectF &area) {
+            const QImage shot = window->grabWindow();
+            const QRect box = area.toAlignedRect() & shot.rect();
+            int n = 0;
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    n += qAbs(c.red() - coral.red()) + qAbs(c.green() - coral.green())
+                             + qAbs(c.blue() - coral.blue()) < 60;
+                }
+            return n;
+        };
+        const QRectF frame = sceneRect(canvas);
+        const QRectF middle(frame.center() - QPointF(50, 50), QSizeF(100, 100));
+        QCOMPARE(coralPixels(middle), 0);
+        QVERIFY(!item(QStringLiteral("exposureRow")));
+
+        const QPointF tap = canvas->mapToScene(QPointF(canvas->width() * 0.3, canvas->height() * 0.45));
+        QTest::mouseClick(window, Qt::LeftButton, {}, tap.toPoint());
+        QTRY_VERIFY(f->app->camera().focusIndicatorPoint());
+        animations->settle();
+        QQuickItem *ring = item(QStringLiteral("focusRing"));
+        QVERIFY(ring);
+        const QRectF around = sceneRect(ring).adjusted(-4, -4, 4, 4);
+        QVERIFY(around.contains(tap));
+        QVERIFY2(coralPixels(around) > 150, qPrintable(QString::number(coralPixels(around))));
+        QVERIFY(item(QStringLiteral("exposureRow")));
+        save(QStringLiteral("focus_%1x%2_%3").arg(size.width()).arg(size.height()).arg(Dlo::rawValue(language)));
+
+        f->clock.advance(CameraService::kFocusIndicatorMs - 1);
+        animations->settle();
+        QVERIFY(item(QStringLiteral("focusRing")));
+        f->clock.advance(1);
+        animations->settle();
+        QVERIFY(!item(QStringLiteral("focusRing")));
+        QVERIFY(!item(QStringLiteral("exposureRow")));
+        QCOMPARE(coralPixels(around), 0);
     }
 
     // Pictures of both layouts with no panel and each panel, in English, Arabic and Vietnamese.
