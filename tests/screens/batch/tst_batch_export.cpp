@@ -3,6 +3,7 @@
 #include "support/StoreFixture.h"
 #include "support/FlakyPhotoLibrary.h"
 #include "support/MovieReadBack.h"
+#include "platform/BackgroundTask.h"
 
 #include "localization/L10n.h"
 #include "platform/MovieTranscoder.h"
@@ -94,7 +95,7 @@ class BatchExportTest : public QObject
     {
         if (!service->exportSelectedItems())
             return false;
-        service->waitForExport();
+        BackgroundTask::waitForIdle();
         return !service->isExporting();
     }
 
@@ -104,7 +105,7 @@ private slots:
         f = std::make_unique<StoreFixture>(RudiruTest::runRoot());
         f->start();
         store().setCatalogItems({});
-        store().waitForBackgroundWork();
+        BackgroundTask::waitForIdle();
         const QString folder = QDir(files.path()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
         QDir().mkpath(folder);
         index = std::make_unique<PhotoMetadataDatabase>(QDir(folder).filePath("index.sqlite"),
@@ -118,7 +119,7 @@ private slots:
         library.reset();
         index.reset();
         if (f && f->store)
-            f->store->waitForBackgroundWork();
+            BackgroundTask::waitForIdle();
         f.reset();
     }
 
@@ -193,7 +194,7 @@ private slots:
         QVERIFY(data.startsWith("\xFF\xD8"));
         QCOMPARE(QImage::fromData(data).size(), QSize(600, 600));
         QCOMPARE(index->totalCount(), 1);
-        QCOMPARE(store().toastMessage(), std::optional<QString>(L10n::tf("batch.exportDone", DloLanguage::en, 1)));
+        QCOMPARE(store().toastMessage(), std::optional<QString>(QStringLiteral("Exported 1 item to Photos library")));
     }
 
     void countsAndToasts_data()
@@ -213,7 +214,7 @@ private slots:
         QTest::newRow("save failed") << false << QSet<int>{0, 1} << DloLanguage::en << 0
                                      << L10n::t("batch.exportFailed", DloLanguage::en) << HapticFeedback::LightImpact;
         QTest::newRow("one of two") << false << QSet<int>{1} << DloLanguage::ar << 1
-                                    << L10n::tf("batch.exportSomeFailed", DloLanguage::ar, 1, 1)
+                                    << L10n::tn("batch.exportSomeFailed", DloLanguage::ar, {1, 1})
                                     << HapticFeedback::Success;
     }
     // Records are written for every coded photo, saved or not; the toast says what happened.
@@ -281,7 +282,7 @@ private slots:
         library->release();
         service->waitForExport();
         QCOMPARE(service->exportProgress(), 3);
-        QCOMPARE(store().toastMessage(), std::optional<QString>(L10n::tf("batch.exportDone", DloLanguage::en, 3)));
+        QCOMPARE(store().toastMessage(), std::optional<QString>(L10n::tn("batch.exportDone", DloLanguage::en, {3})));
         QCOMPARE(f->library.fetchNewestAssets(0).size(), 4);
         // Released by the export and listed by no item: the copy goes now.
         store().waitForBackgroundWork();
@@ -298,7 +299,7 @@ private slots:
         QCOMPARE(service->exportProgress(), 1);
         QCOMPARE(service->exportTotal(), 3);
         QCOMPARE(store().toastMessage(),
-                 std::optional<QString>(L10n::tf("batch.exportSomeFailed", DloLanguage::en, 1, 2)));
+                 std::optional<QString>(L10n::tn("batch.exportSomeFailed", DloLanguage::en, {1, 2})));
     }
 
     // One export at a time: a second start while one runs is refused and takes no codes.
@@ -312,11 +313,11 @@ private slots:
         QVERIFY(service->isExporting());
         QVERIFY(!service->exportSelectedItems());
         QCOMPARE(store().productCodeConfig().nextSequence, first + 2);
-        service->waitForExport();
+        BackgroundTask::waitForIdle();
         QVERIFY(!service->isExporting());
         QCOMPARE(index->totalCount(), 2);
         QVERIFY(service->exportSelectedItems()); // free again once it ended
-        service->waitForExport();
+        BackgroundTask::waitForIdle();
     }
 
     void nothingSelectedDoesNothing()

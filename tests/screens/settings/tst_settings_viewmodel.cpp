@@ -1,5 +1,7 @@
 #include "RudiruTest.h"
 
+#include "platform/BackgroundTask.h"
+
 #include "support/ShellFixture.h"
 
 #include "data/FilterPresetCatalog.h"
@@ -8,6 +10,7 @@
 #include "platform/PhotoPicker.h"
 #include "platform/UrlOpener.h"
 #include "services/CameraService.h"
+#include "services/OverlayStamper.h"
 #include "screens/settings/CameraSettingsViewModel.h"
 
 #include <QBuffer>
@@ -44,11 +47,11 @@ class SettingsViewModelTest : public QObject
     FakeUrlOpener opener;
 
     AppStateStore &store() { return *f->store; }
+    // Until the preview renders the model started have handed their results back.
     void waitForRender()
     {
-        // The render runs on the pool; the count says one started.
-        QTest::qWait(0);
-        QTRY_VERIFY_WITH_TIMEOUT(vm->hasPreview(), kRenderWaitMs);
+        BackgroundTask::waitForAll(vm.get(), {QThreadPool::globalInstance()});
+        QVERIFY(vm->hasPreview());
     }
 
 private slots:
@@ -124,7 +127,7 @@ private slots:
         QFETCH(QString, fallback);
         QFETCH(QString, shown);
         QCOMPARE(CameraSettingsViewModel::versionOr(configured, fallback), shown);
-        QCOMPARE(vm->versionFooter(), QStringLiteral("Duradu Zivere \u2022 v%1 (Build %2)")
+        QCOMPARE(vm->versionFooter(), QStringLiteral("Rudiru \u2022 v%1 (Build %2)")
                                           .arg(CameraSettingsViewModel::appVersion(), CameraSettingsViewModel::appBuild()));
     }
 
@@ -165,8 +168,8 @@ private slots:
         settings.setKeepMusicPlaying(!initial);
         settings.setKeepMusicPlaying(!initial); // the same value again is no flip
         settings.setKeepMusicPlaying(initial);
-        QTRY_COMPARE_WITH_TIMEOUT(shell->cameraDevice.record().audioConfigurations.size(), 3, kRenderWaitMs);
-        QTest::qWait(50);
+        app.camera().waitForSessionQueue();
+        QCoreApplication::sendPostedEvents(); // what the session queue handed back
         QCOMPARE(shell->cameraDevice.record().audioConfigurations, (QList<bool>{initial, !initial, initial}));
         QVERIFY(shell->cameraDevice.record().running || app.camera().isSimulatorFallback());
     }
@@ -196,7 +199,7 @@ private slots:
         vm->setWatermarkEnabled(false);
         // The newest render always lands, whether or not the first one did before it.
         const QImage plain = CameraSettingsViewModel::renderPreview(store().shopWatermark(), store().productCodeConfig(),
-                                                                    QString());
+                                                                    QString(), store().language());
         QTRY_COMPARE_WITH_TIMEOUT(vm->previewImage(), plain, kRenderWaitMs);
         vm->setCodeAutoEnabled(true);
         QVERIFY(store().cameraCodeStampEnabled());
@@ -207,9 +210,44 @@ private slots:
         vm->incrementNextNumber();
         vm->incrementNextNumber();
         const QImage expected = CameraSettingsViewModel::renderPreview(store().shopWatermark(), store().productCodeConfig(),
-                                                                       QStringLiteral("SKU: 0003"));
+                                                                       QStringLiteral("SKU: 0003"), store().language());
         QTRY_COMPARE_WITH_TIMEOUT(vm->previewImage(), expected, kRenderWaitMs);
         QCOMPARE(store().productCodeConfig().nextSequence, 3);
+    }
+
+    // The preview is what a photo gets: one stamping pass in the store's language, and the badge
+    // moves aside only for a watermark that is shown.
+    void previewIsStampedLikeThePhoto_data()
+    {
+        QTest::addColumn<bool>("watermarkOn");
+        QTest::addColumn<int>("language");
+        QTest::newRow("mark and badge, ar") << true << int(DloLanguage::ar);
+        QTest::newRow("badge alone where the mark would be, th") << false << int(DloLanguage::th);
+        QTest::newRow("badge alone, en") << false << int(DloLanguage::en);
+    }
+    void previewIsStampedLikeThePhoto()
+    {
+        QFETCH(bool, watermarkOn);
+        QFETCH(int, language);
+        store().setLanguage(DloLanguage(language));
+        ProductCodeConfig own = store().productCodeConfig();
+        own.codeTemplate = QStringLiteral("SHOP-<xxxx>"); // the user's own: no language swaps it
+        store().setProductCodeConfig(own);
+        vm->setShopName(QStringLiteral("متجر الورد ร้านดอกไม้"));
+        vm->setWatermarkPosition(int(ShopWatermarkPosition::bottomRight));
+        vm->setCodePosition(int(ShopWatermarkPosition::bottomRight));
+        vm->setWatermarkEnabled(watermarkOn);
+        vm->setCodeAutoEnabled(true);
+        const QString code = vm->nextCodeText();
+        const QImage photo = OverlayStamper::renderCombinedOverlays(
+                                 imagekit::Image(CameraSettingsViewModel::samplePhoto()), store().shopWatermark(), code,
+                                 store().productCodeConfig(), {}, false, store().language())
+                                 .bitmap();
+        QTRY_COMPARE_WITH_TIMEOUT(vm->previewImage(), photo, kRenderWaitMs);
+        // A new language stamps the preview anew, as the next photo would be.
+        const int renders = vm->previewRenderCount();
+        store().setLanguage(DloLanguage(language) == DloLanguage::vi ? DloLanguage::en : DloLanguage::vi);
+        QCOMPARE(vm->previewRenderCount(), renders + 1);
     }
 
     void templateSetsTheStartNumber_data()
@@ -396,7 +434,7 @@ private slots:
             picker.cancel();
         else
             picker.respond({PickedMedia{PickedMediaType::Image, {}, bytes, "x"}});
-        QTest::qWait(100);
+        BackgroundTask::waitForIdle();
         QCOMPARE(store().shopWatermark(), before);
         QVERIFY(f->haptics.played().isEmpty());
     }
