@@ -274,18 +274,18 @@ private slots:
         BatchCatalogStudioModel reopened;
         reopened.setStore(f->store.get());
         reopened.shown();
-        store().waitForBackgroundWork();
+        // Everything but the held export ends: the reload's merge and any clean-up it starts.
+        QTRY_COMPARE_WITH_TIMEOUT(BackgroundTask::pendingCount(), 1, 30000);
         QVERIFY(std::none_of(store().catalogItems().begin(), store().catalogItems().end(),
                              [&](const CatalogMediaItem &item) { return item.id == picked.id; }));
         QVERIFY(QFile::exists(*picked.videoFileURLString));
 
         library->release();
-        service->waitForExport();
+        BackgroundTask::waitForIdle();
         QCOMPARE(service->exportProgress(), 3);
         QCOMPARE(store().toastMessage(), std::optional<QString>(L10n::tn("batch.exportDone", DloLanguage::en, {3})));
         QCOMPARE(f->library.fetchNewestAssets(0).size(), 4);
-        // Released by the export and listed by no item: the copy goes now.
-        store().waitForBackgroundWork();
+        // Released by the export and listed by no item: the copy went with its end.
         QVERIFY(!QFile::exists(*picked.videoFileURLString));
     }
 

@@ -185,11 +185,12 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(held.waiting(), 1, 30000);
         QCOMPARE(item("batchExportLabel")->property("text").toString(), QStringLiteral("0 / 6"));
         QVERIFY(screen->insideWindow(item("batchExportLabel")));
-        click("batchTile_1");
+        // The spinner turns until the export ends: the clicks meanwhile wait on what they change.
+        screen->clickWithoutSettling(item("batchTile_1"));
         QTRY_COMPARE(f->state().selectedCatalogCount(), 5);
         QCOMPARE(item("batchExportLabel")->property("text").toString(), QStringLiteral("0 / 6"));
         screen->clickWithoutSettling(item("batchExportButton")); // ignored while it runs
-        click("batchClose");
+        screen->clickWithoutSettling(item("batchClose"));
         QTRY_VERIFY(!f->state().activeSheet());
         held.release();
         BackgroundTask::waitForIdle();
