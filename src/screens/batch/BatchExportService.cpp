@@ -74,6 +74,8 @@ BatchExportService::BatchExportService(AppStateStore *store, PhotoLibrary *libra
 BatchExportService::~BatchExportService()
 {
     m_pool.waitForDone();
+    if (m_store)
+        m_store->releaseMovieFiles(m_heldMovies);
     if (g_current == this)
         g_current = nullptr;
 }
@@ -102,6 +104,15 @@ QString BatchExportService::nothingSavedText(DloLanguage language, bool permissi
         : QStringLiteral("Unable to export — please allow Photos library access in Settings");
 }
 
+QString BatchExportService::finishedText(DloLanguage language, const BatchExportTally &tally)
+{
+    if (tally.saved < 1)
+        return nothingSavedText(language, tally.permissionDenied);
+    if (tally.failed > 0)
+        return L10n::tn(QStringLiteral("batch.exportSomeFailed"), language, {tally.saved, tally.failed});
+    return L10n::tn(QStringLiteral("batch.exportDone"), language, {tally.saved});
+}
+
 bool BatchExportService::exportSelectedItems()
 {
     if (!m_store || m_exporting || m_store->selectedCatalogCount() == 0)
@@ -115,6 +126,14 @@ bool BatchExportService::start(BatchExportJob job)
         return false;
     m_exporting = true;
     m_progress = 0;
+    m_total = int(job.items.size());
+    // The catalogue may drop a picked movie while the export runs; its copy must stay until then.
+    m_heldMovies.clear();
+    for (const CatalogMediaItem &item : std::as_const(job.items))
+        if (item.isVideo && item.videoFileURLString)
+            m_heldMovies.append(*item.videoFileURLString);
+    if (m_store)
+        m_store->holdMovieFiles(m_heldMovies);
     emit exportingChanged();
     emit progressChanged();
     const quint64 generation = ++m_generation;
@@ -133,17 +152,22 @@ BatchExportTally BatchExportService::run(const BatchExportJob &job)
     for (const CatalogMediaItem &item : job.items) {
         if (item.isVideo) {
             const QString movie = BatchCatalogLoader::loadMovieFile(item);
+            bool saved = false;
             if (!movie.isEmpty()) {
                 PhotoLibrary &library = m_library ? *m_library : PhotoLibrary::current();
                 const auto outcome = GradedVideoExporter::exportGradedVideo(movie, job.recipe, library);
-                tally.saved += outcome.saved ? 1 : 0;
+                saved = outcome.saved;
                 tally.permissionDenied |= outcome.permissionDenied;
             }
+            tally.saved += saved ? 1 : 0;
+            tally.failed += saved ? 0 : 1;
             publishProgress(tally.saved);
             continue;
         }
         if (exportPhoto(job, item, tally))
             publishProgress(tally.saved);
+        else
+            ++tally.failed;
         givePagesBack();
     }
     givePagesBack();
@@ -184,6 +208,8 @@ bool BatchExportService::exportPhoto(const BatchExportJob &job, const CatalogMed
                          QDateTime::currentDateTimeUtc());
     if (saved.assetID)
         ++tally.saved;
+    else
+        ++tally.failed;
     return true;
 }
 
@@ -204,14 +230,13 @@ void BatchExportService::finish(const BatchExportTally &tally)
     m_exporting = false;
     emit exportingChanged();
     if (m_store) {
+        m_store->releaseMovieFiles(std::exchange(m_heldMovies, {}));
         m_store->refreshAnnotationCount();
-        if (tally.saved < 1) {
+        if (tally.saved < 1)
             DloHaptics::lightGen().fire();
-            m_store->showToast(nothingSavedText(m_store->language(), tally.permissionDenied));
-        } else {
+        else
             DloHaptics::notifyGen().fire();
-            m_store->showToast(L10n::tn(QStringLiteral("batch.exportDone"), m_store->language(), {tally.saved}));
-        }
+        m_store->showToast(finishedText(m_store->language(), tally));
     }
     emit finished(tally.saved);
 }

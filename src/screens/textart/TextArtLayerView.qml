@@ -77,8 +77,7 @@ Item {
     TapHandler {
         gesturePolicy: TapHandler.ReleaseWithinBounds
         longPressThreshold: 0.25
-        onSingleTapped: layer.controller.tapLayer(layer.layerId)
-        onDoubleTapped: layer.controller.doubleTapLayer(layer.layerId)
+        onTapped: layer.controller.tapLayer(layer.layerId, tapCount)
         onLongPressed: layer.controller.longPressLayer(layer.layerId)
     }
     DragHandler {
