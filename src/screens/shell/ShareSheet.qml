@@ -15,6 +15,11 @@ Item {
     visible: shown
     z: 101
 
+    DloDismissible {
+        shown: host.shown
+        onDismissRequested: host.share.close()
+    }
+
     Rectangle {
         anchors.fill: parent
         color: "black"
