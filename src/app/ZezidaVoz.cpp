@@ -156,8 +156,7 @@ int ZezidaVoz::exec(QGuiApplication &app)
             applied = application.handleIncomingURL(link) && applied;
         return applied;
     });
-    for (const QString &link : links)
-        application.handleIncomingURL(link);
+    application.openLaunchLinks(links);
     return app.exec();
 }
 
@@ -185,6 +184,8 @@ bool ZezidaVoz::showWindow()
     if (!m_window)
         return false;
     placeWindow();
+    connect(m_window, &QQuickWindow::frameSwapped, this, &ZezidaVoz::onFirstFrameShown,
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     m_window->show();
     return true;
 }
@@ -227,6 +228,22 @@ QStringList ZezidaVoz::quitSequences() const
             sequences.append(text);
     }
     return sequences;
+}
+
+void ZezidaVoz::openLaunchLinks(const QStringList &links)
+{
+    if (!m_firstFrameShown) {
+        m_launchLinks += links;
+        return;
+    }
+    for (const QString &link : links)
+        handleIncomingURL(link);
+}
+
+void ZezidaVoz::onFirstFrameShown()
+{
+    m_firstFrameShown = true;
+    openLaunchLinks(std::exchange(m_launchLinks, {}));
 }
 
 void ZezidaVoz::raiseWindow()
@@ -304,7 +321,7 @@ std::optional<QString> ZezidaVoz::recipePayload(const QString &link)
 
 void ZezidaVoz::showInvalidLinkToast()
 {
-    m_state->showToast(L10n::t(QStringLiteral("qr.invalidQR"), m_state->language()));
+    m_state->showToast(L10n::t(QStringLiteral("qr.invalidLink"), m_state->language()));
 }
 
 bool ZezidaVoz::handleIncomingURL(const QString &link)

@@ -218,7 +218,7 @@ void BatchExportService::finish(const BatchExportTally &tally)
             m_store->showToast(nothingSavedText(m_store->language(), tally.permissionDenied));
         } else {
             DloHaptics::notifyGen().fire();
-            m_store->showToast(L10n::tf(QStringLiteral("batch.exportDone"), m_store->language(), tally.saved));
+            m_store->showToast(L10n::tn(QStringLiteral("batch.exportDone"), m_store->language(), {tally.saved}));
         }
     }
     emit finished(tally.saved);

@@ -99,6 +99,7 @@ void CameraSettingsViewModel::setStore(AppStateStore *store)
             onWatermarkInputsChanged();
         });
         connect(m_store, &AppStateStore::productCodeConfigChanged, this, &CameraSettingsViewModel::onProductCodeChanged);
+        connect(m_store, &AppStateStore::languageChanged, this, &CameraSettingsViewModel::onWatermarkInputsChanged);
         m_lastTemplate = m_store->productCodeConfig().codeTemplate;
         m_lastKey.clear();
         decodeLogo();
@@ -143,24 +144,24 @@ QImage CameraSettingsViewModel::samplePhoto()
 }
 
 QImage CameraSettingsViewModel::renderPreview(const ShopWatermarkConfig &watermark, const ProductCodeConfig &code,
-                                              const QString &codeText)
+                                              const QString &codeText, DloLanguage language)
 {
     const QImage sample = samplePhoto();
     if (sample.isNull())
         return {};
-    imagekit::Image image(sample);
-    if (watermark.enabled)
-        image = OverlayStamper::applyWatermark(std::move(image), watermark, DloLanguage::en);
-    if (code.defaultAutoEnabled)
-        image = OverlayStamper::applyProductCodeStamp(std::move(image), codeText, code, watermark, DloLanguage::en);
-    return image.bitmap();
+    // Stamped as a photo is: one pass, in the store's language, the badge avoiding only a shown mark.
+    const std::optional<QString> stampedCode = code.defaultAutoEnabled ? std::optional(codeText) : std::nullopt;
+    return OverlayStamper::renderCombinedOverlays(imagekit::Image(sample), watermark, stampedCode, code, {}, false,
+                                                  language)
+        .bitmap();
 }
 
 void CameraSettingsViewModel::onWatermarkInputsChanged()
 {
     if (!m_store)
         return;
-    const QString key = watermarkKey(m_store->shopWatermark(), m_store->productCodeConfig());
+    const QString key = watermarkKey(m_store->shopWatermark(), m_store->productCodeConfig())
+                        + Dlo::rawValue(m_store->language());
     if (key == m_lastKey)
         return;
     m_lastKey = key;
@@ -178,7 +179,9 @@ void CameraSettingsViewModel::renderWatermarkPreview()
     emit previewChanged();
     BackgroundTask::run(
         QThreadPool::globalInstance(), this,
-        [watermark, code, codeText] { return renderPreview(watermark, code, codeText); },
+        [watermark, code, codeText, language = m_store->language()] {
+            return renderPreview(watermark, code, codeText, language);
+        },
         [this, generation](const QImage &image) {
             // A newer render replaces this one; a missing sample leaves the preview as it was.
             if (generation != m_renderGeneration || image.isNull())

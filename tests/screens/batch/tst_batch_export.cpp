@@ -219,7 +219,7 @@ private slots:
         QVERIFY(data.startsWith("\xFF\xD8"));
         QCOMPARE(QImage::fromData(data).size(), QSize(600, 600));
         QCOMPARE(index->totalCount(), 1);
-        QCOMPARE(store().toastMessage(), std::optional<QString>(L10n::tf("batch.exportDone", DloLanguage::en, 1)));
+        QCOMPARE(store().toastMessage(), std::optional<QString>(QStringLiteral("Exported 1 item to Photos library")));
     }
 
     void countsAndToasts_data()
@@ -239,7 +239,7 @@ private slots:
         QTest::newRow("save failed") << false << QSet<int>{0, 1} << DloLanguage::en << 0
                                      << L10n::t("batch.exportFailed", DloLanguage::en) << HapticFeedback::LightImpact;
         QTest::newRow("one of two") << false << QSet<int>{1} << DloLanguage::ar << 1
-                                    << L10n::tf("batch.exportDone", DloLanguage::ar, 1) << HapticFeedback::Success;
+                                    << L10n::tn("batch.exportDone", DloLanguage::ar, {1}) << HapticFeedback::Success;
     }
     // Records are written for every coded photo, saved or not; the toast says what happened.
     void countsAndToasts()

@@ -1,3 +1,4 @@
+#include "support/ModelRows.h"
 #include "support/RudiruTest.h"
 
 #include "data/FilterPresetCatalog.h"
@@ -535,13 +536,13 @@ private slots:
             tabletop.tapTile(QStringLiteral("aspect"));
         QCOMPARE(store->aspectRatio(), DloAspectRatio::oneToOne);
         QCOMPARE(saved.count(), 5);
-        const QVariantList tiles = tabletop.tiles();
+        const QVariantList tiles = RudiruTest::modelRows(tabletop.tiles());
         QCOMPARE(tiles.size(), 4);
         QCOMPARE(tiles[1].toMap().value(QStringLiteral("title")).toString(), text("ratio.shopee"));
         QCOMPARE(tiles[2].toMap().value(QStringLiteral("title")).toString(), text("top.timer") + QStringLiteral(" 3s"));
         tabletop.tapTile(QStringLiteral("torch"));
         QVERIFY(store->torchEnabled());
-        QCOMPARE(tabletop.tiles()[0].toMap().value(QStringLiteral("title")).toString(), text("top.torchOn"));
+        QCOMPARE(RudiruTest::modelRow(tabletop.tiles(), 0).value(QStringLiteral("title")).toString(), text("top.torchOn"));
         const bool silent = store->silentShutter();
         tabletop.tapTile(QStringLiteral("silent"));
         QCOMPARE(store->silentShutter(), !silent);
@@ -558,7 +559,7 @@ private slots:
         store->setActiveRecipe(recipe);
         tabletop.selectPreset(strip[2].id);
         QCOMPARE(store->activeRecipe().strength, strip[2].toneProfile.defaultStrength);
-        QVERIFY(tabletop.presetChips()[2].toMap().value(QStringLiteral("selected")).toBool());
+        QVERIFY(RudiruTest::modelRow(tabletop.presetChips(), 2).value(QStringLiteral("selected")).toBool());
     }
 
     // ---- end to end -----------------------------------------------------------------------------

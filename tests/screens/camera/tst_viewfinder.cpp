@@ -1,3 +1,4 @@
+#include "support/ModelRows.h"
 #include "support/RudiruTest.h"
 #include "models/DloRecipe.h"
 #include "platform/CameraDevice.h"
@@ -570,7 +571,7 @@ private slots:
             sheet.setStore(&store);
             sheet.setCamera(&camera);
 
-            const QVariantList cards = sheet.cards();
+            const QVariantList cards = RudiruTest::modelRows(sheet.cards());
             QCOMPARE(cards.size(), 6);
             QStringList badges, titles;
             for (const QVariant &card : cards) {
@@ -591,7 +592,7 @@ private slots:
             sheet.selectGuide(int(FramingGuideType::guideOff));
             QCOMPARE(store.selectedGuide(), FramingGuideType::guideOff);
             QCOMPARE(store.selectedZoom(), 2.0);
-            QVERIFY(sheet.cards().last().toMap().value("selected").toBool());
+            QVERIFY(RudiruTest::modelRows(sheet.cards()).last().toMap().value("selected").toBool());
 
             const bool before = store.antiFlipTopView90Lock();
             sheet.toggleAntiFlip();

@@ -70,6 +70,21 @@ private slots:
         QCOMPARE(started.size(), 0);
     }
 
+    // Closing the sheet does not stop its pass: the category's whole list still lands in the
+    // shared cache for the next presentation.
+    void closedSheetsPassFinishesItsList()
+    {
+        StudioThumbnailCache::shared().filterCache.removeAllObjects();
+        const auto presets = FilterPresetCatalog::presets(store().selectedFilterCategory());
+        openDeck().reset();
+        const auto allCached = [&presets] {
+            return std::all_of(presets.begin(), presets.end(), [](const DloFilterPreset &preset) {
+                return StudioThumbnailCache::shared().filterCache.object(preset.id).has_value();
+            });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(allCached(), 20000);
+    }
+
     void thumbnailsIgnoreTheUsersRecipe()
     {
         const DloFilterPreset shop = FilterPresetCatalog::presets(DloFilterCategory::shopCrisp)[3];

@@ -8,6 +8,7 @@
 #include "platform/PhotoPicker.h"
 #include "platform/UrlOpener.h"
 #include "services/CameraService.h"
+#include "services/OverlayStamper.h"
 #include "screens/settings/CameraSettingsViewModel.h"
 
 #include <QBuffer>
@@ -124,7 +125,7 @@ private slots:
         QFETCH(QString, fallback);
         QFETCH(QString, shown);
         QCOMPARE(CameraSettingsViewModel::versionOr(configured, fallback), shown);
-        QCOMPARE(vm->versionFooter(), QStringLiteral("Duradu Zivere \u2022 v%1 (Build %2)")
+        QCOMPARE(vm->versionFooter(), QStringLiteral("Rudiru \u2022 v%1 (Build %2)")
                                           .arg(CameraSettingsViewModel::appVersion(), CameraSettingsViewModel::appBuild()));
     }
 
@@ -196,7 +197,7 @@ private slots:
         vm->setWatermarkEnabled(false);
         // The newest render always lands, whether or not the first one did before it.
         const QImage plain = CameraSettingsViewModel::renderPreview(store().shopWatermark(), store().productCodeConfig(),
-                                                                    QString());
+                                                                    QString(), store().language());
         QTRY_COMPARE_WITH_TIMEOUT(vm->previewImage(), plain, kRenderWaitMs);
         vm->setCodeAutoEnabled(true);
         QVERIFY(store().cameraCodeStampEnabled());
@@ -207,9 +208,44 @@ private slots:
         vm->incrementNextNumber();
         vm->incrementNextNumber();
         const QImage expected = CameraSettingsViewModel::renderPreview(store().shopWatermark(), store().productCodeConfig(),
-                                                                       QStringLiteral("SKU: 0003"));
+                                                                       QStringLiteral("SKU: 0003"), store().language());
         QTRY_COMPARE_WITH_TIMEOUT(vm->previewImage(), expected, kRenderWaitMs);
         QCOMPARE(store().productCodeConfig().nextSequence, 3);
+    }
+
+    // The preview is what a photo gets: one stamping pass in the store's language, and the badge
+    // moves aside only for a watermark that is shown.
+    void previewIsStampedLikeThePhoto_data()
+    {
+        QTest::addColumn<bool>("watermarkOn");
+        QTest::addColumn<int>("language");
+        QTest::newRow("mark and badge, ar") << true << int(DloLanguage::ar);
+        QTest::newRow("badge alone where the mark would be, th") << false << int(DloLanguage::th);
+        QTest::newRow("badge alone, en") << false << int(DloLanguage::en);
+    }
+    void previewIsStampedLikeThePhoto()
+    {
+        QFETCH(bool, watermarkOn);
+        QFETCH(int, language);
+        store().setLanguage(DloLanguage(language));
+        ProductCodeConfig own = store().productCodeConfig();
+        own.codeTemplate = QStringLiteral("SHOP-<xxxx>"); // the user's own: no language swaps it
+        store().setProductCodeConfig(own);
+        vm->setShopName(QStringLiteral("متجر الورد ร้านดอกไม้"));
+        vm->setWatermarkPosition(int(ShopWatermarkPosition::bottomRight));
+        vm->setCodePosition(int(ShopWatermarkPosition::bottomRight));
+        vm->setWatermarkEnabled(watermarkOn);
+        vm->setCodeAutoEnabled(true);
+        const QString code = vm->nextCodeText();
+        const QImage photo = OverlayStamper::renderCombinedOverlays(
+                                 imagekit::Image(CameraSettingsViewModel::samplePhoto()), store().shopWatermark(), code,
+                                 store().productCodeConfig(), {}, false, store().language())
+                                 .bitmap();
+        QTRY_COMPARE_WITH_TIMEOUT(vm->previewImage(), photo, kRenderWaitMs);
+        // A new language stamps the preview anew, as the next photo would be.
+        const int renders = vm->previewRenderCount();
+        store().setLanguage(DloLanguage(language) == DloLanguage::vi ? DloLanguage::en : DloLanguage::vi);
+        QCOMPARE(vm->previewRenderCount(), renders + 1);
     }
 
     void templateSetsTheStartNumber_data()

@@ -397,7 +397,7 @@ private slots:
         QVERIFY(chip.value(QStringLiteral("bold")).toBool());
         QCOMPARE(store->productCodeConfig().nextSequence, 7);
         QCOMPARE(library.userCards().first().toMap().value(QStringLiteral("itemCountText")).toString(),
-                 QStringLiteral("1 items"));
+                 QStringLiteral("1 item"));
 
         library.apply(preset.id); // no handler: nothing
         QStringList applied;

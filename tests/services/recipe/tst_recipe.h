@@ -33,6 +33,9 @@ private slots:
     void detectsRecipeAmongOtherCodes();
     void detectsInOrientedPhoto();
     void damagedCodeGivesNothing();
+    void detectsSmallTiltedCode_data();
+    void detectsSmallTiltedCode();
+    void twoRecipesGiveTheTopLeftOne();
     void cardTexts_data();
     void cardTexts();
     void cardLayout();
