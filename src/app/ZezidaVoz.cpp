@@ -3,6 +3,7 @@
 #include "app/SingleInstance.h"
 #include "app/WindowPlacement.h"
 #include "localization/L10n.h"
+#include "platform/BackgroundTask.h"
 #include "state/AppStateStore.h"
 #include "platform/AppLifecycle.h"
 #include "platform/KeyValueStore.h"
@@ -69,7 +70,7 @@ ZezidaVoz::~ZezidaVoz()
     // An export still running finishes its items first.
     m_batchExport.reset();
     // A save still running finishes, so the photo reaches the library before the process ends.
-    ThreadPoolTaskRunner::waitForAll();
+    BackgroundTask::waitForIdle();
     if (m_installedPicker)
         PhotoPicker::setCurrent(nullptr);
     if (m_installedShare)

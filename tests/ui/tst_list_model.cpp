@@ -1,6 +1,6 @@
 #include "RudiruTest.h"
 #include "support/ModelRows.h"
-#include "support/QuickItems.h"
+#include "support/ScreenHarness.h"
 
 #include "ui/DloListModel.h"
 
@@ -149,13 +149,13 @@ private slots:
         QMetaObject::invokeMethod(view, "positionViewAtIndex", Q_ARG(int, 30), Q_ARG(int, 1 /* Beginning */));
         const qreal scrolled = view->property("contentY").toReal();
         QVERIFY(scrolled > 0);
-        QQuickItem *row = QuickItems::find(view, QStringLiteral("row_31"));
+        QQuickItem *row = ScreenHarness(&window).anyItem(QStringLiteral("row_31"), view);
         QVERIFY(row);
         QCOMPARE(row->property("color").value<QColor>(), QColor(Qt::white));
 
         names[31] += u'-';
         model.setRows(rowsOf(names));
-        QCOMPARE(QuickItems::find(view, QStringLiteral("row_31")), row);
+        QCOMPARE(ScreenHarness(&window).anyItem(QStringLiteral("row_31"), view), row);
         QCOMPARE(row->property("color").value<QColor>(), QColor(Qt::red));
         QCOMPARE(view->property("contentY").toReal(), scrolled);
     }

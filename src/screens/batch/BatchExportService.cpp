@@ -2,6 +2,7 @@
 
 #include "localization/L10n.h"
 #include "state/AppStateStore.h"
+#include "platform/BackgroundTask.h"
 #include "platform/PhotoLibrary.h"
 #include "services/AutoCrispGradingEngine.h"
 #include "services/GradedVideoExporter.h"
@@ -117,16 +118,12 @@ bool BatchExportService::start(BatchExportJob job)
     emit exportingChanged();
     emit progressChanged();
     const quint64 generation = ++m_generation;
-    m_pool.start([this, job = std::move(job), generation] {
-        const BatchExportTally tally = run(job);
-        QMetaObject::invokeMethod(
-            this,
-            [this, tally, generation] {
-                if (generation == m_generation && m_exporting)
-                    finish(tally);
-            },
-            Qt::QueuedConnection);
-    });
+    BackgroundTask::run(
+        &m_pool, this, [this, job = std::move(job)] { return run(job); },
+        [this, generation](const BatchExportTally &tally) {
+            if (generation == m_generation && m_exporting)
+                finish(tally);
+        });
     return true;
 }
 
@@ -196,15 +193,14 @@ bool BatchExportService::exportPhoto(const BatchExportJob &job, const CatalogMed
 
 void BatchExportService::publishProgress(int saved)
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this, saved] {
-            if (m_progress == saved)
-                return;
-            m_progress = saved;
-            emit progressChanged();
-        },
-        Qt::QueuedConnection);
+    // The loop's thread; the service outlives it (its destructor waits for the loop).
+    const QPointer<BatchExportService> self(this);
+    BackgroundTask::handBack(self, [self, saved] {
+        if (self->m_progress == saved)
+            return;
+        self->m_progress = saved;
+        emit self->progressChanged();
+    });
 }
 
 void BatchExportService::finish(const BatchExportTally &tally)
@@ -222,10 +218,4 @@ void BatchExportService::finish(const BatchExportTally &tally)
         }
     }
     emit finished(tally.saved);
-}
-
-void BatchExportService::waitForExport()
-{
-    m_pool.waitForDone();
-    QCoreApplication::sendPostedEvents(this);
 }

@@ -1,5 +1,6 @@
 #include "screens/editor/EditorCutoutPlacement.h"
 
+#include "platform/BackgroundTask.h"
 #include "screens/editor/PhotoEditorController.h"
 #include "ui/DloHaptics.h"
 
@@ -158,8 +159,8 @@ void EditorCutoutPlacement::tap(qreal x, qreal y)
         auto result = engine->toggleInstance(point, session, source.image());
         if (!result || !self)
             return;
-        QMetaObject::invokeMethod(self.data(), [self, result, imageID, generation] {
-            if (!self || generation != self->m_toggleGeneration)
+        BackgroundTask::handBack(self, [self, result, imageID, generation] {
+            if (generation != self->m_toggleGeneration)
                 return;
             PhotoEditorController &editor = self->m_editor;
             if (!editor.m_store || editor.m_store->currentEditingImageID() != imageID)
@@ -167,7 +168,7 @@ void EditorCutoutPlacement::tap(qreal x, qreal y)
             DloHaptics::selectionGen().fire();
             editor.m_pipeline.setSession(result);
             editor.changed();
-        }, Qt::QueuedConnection);
+        });
     });
 }
 

@@ -1,6 +1,7 @@
 #include "screens/editor/EditorExport.h"
 
 #include "localization/L10n.h"
+#include "platform/BackgroundTask.h"
 #include "screens/editor/PhotoEditorController.h"
 #include "services/OverlayStamper.h"
 #include "services/PhotoExporter.h"
@@ -11,21 +12,8 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <utility>
 
-struct EditorExport::Inputs
-{
-    QString exportKey;
-    QString imageID;
-    EditorSourcePhoto rawBase;
-    bool useBackdrop = false;
-    DloRecipe recipe;
-    QList<QPointF> spots;
-    BackdropCompositeConfig bgConfig;
-    imagekit::Image customBg;
-    DloAspectRatio aspect = DloAspectRatio::oneToOne;
-    std::optional<QSet<int>> selection;
-    imagekit::Image protectionMask;
-};
 EditorExport::EditorExport(PhotoEditorController &editor)
     : m_editor(editor), m_prewarmToken(std::make_shared<std::atomic_bool>(false))
 {
@@ -98,6 +86,10 @@ void EditorExport::forgetPhoto()
 {
     m_prewarmedExportKey.clear();
     m_prewarmedExportImage = {};
+    m_prewarmAwaitsSession.reset();
+    m_sessionKey.clear();
+    m_sessionJobRunning = false;
+    m_session.reset();
 }
 
 void EditorExport::prewarmAfterRender(const QString &exportKey, const QString &imageID,
@@ -134,22 +126,35 @@ EditorExport::Inputs EditorExport::inputs() const
     return in;
 }
 
+QString EditorExport::sessionKey(const Inputs &in)
+{
+    QString key = in.imageID + u'/' + QString::number(in.rawBase.bitmap().cacheKey()) + u'/';
+    if (!in.selection)
+        return key + u'*';
+    QList<int> ids(in.selection->begin(), in.selection->end());
+    std::sort(ids.begin(), ids.end());
+    for (int id : std::as_const(ids))
+        key += QString::number(id) + u',';
+    return key;
+}
+
 imagekit::Image EditorExport::fullSizeRender(EditorImagingEngine &engine, const Inputs &in,
-                                                      const EditorCancelToken &token)
+                                             const EditorCancelToken &token)
 {
     const imagekit::Image reduced = engine.downscale(in.rawBase.image(), kExportBaseEdge);
     if (token && token->load())
         return {};
     if (in.useBackdrop) {
         // The export's own session at export size, with the preview's subject selection.
-        std::optional<CutoutMaskSession> session = engine.createMaskSession(reduced, false, in.selection);
+        const std::optional<CutoutMaskSession> session =
+            in.sessionMade ? in.session : engine.createMaskSession(reduced, false, in.selection);
         const imagekit::Image mask = session ? imagekit::Image(session->rawMaskCG) : in.protectionMask;
         imagekit::Image graded = engine.renderGradedStill(reduced, in.recipe, mask);
         if (!in.spots.isEmpty())
             graded = engine.heal(graded, in.spots);
-        const StudioSubject studio = engine.prepareStudio(graded, {}, session ? &*session : nullptr, in.bgConfig,
-                                                          in.customBg, ProductCutoutCompositor::compositeCanvasSize(kExportCanvasLong, in.aspect),
-                                                          {}, {});
+        const StudioSubject studio =
+            engine.prepareStudio(graded, {}, session ? &*session : nullptr, in.bgConfig, in.customBg,
+                                 ProductCutoutCompositor::compositeCanvasSize(kExportCanvasLong, in.aspect), {}, {});
         return engine.composite(studio, in.bgConfig);
     }
     imagekit::Image graded = engine.renderGradedStill(reduced, in.recipe, in.protectionMask);
@@ -158,9 +163,27 @@ imagekit::Image EditorExport::fullSizeRender(EditorImagingEngine &engine, const 
     return engine.crop(graded, in.aspect);
 }
 
-void EditorExport::schedulePrewarm(const Inputs &inputs)
+bool EditorExport::takeKnownSession(Inputs &in) const
+{
+    if (!in.useBackdrop || in.sessionMade)
+        return true;
+    if (m_sessionKey != sessionKey(in) || m_sessionJobRunning)
+        return false;
+    in.session = m_session;
+    in.sessionMade = true;
+    return true;
+}
+
+void EditorExport::schedulePrewarm(Inputs inputs)
 {
     cancelPrewarm();
+    if (!takeKnownSession(inputs)) {
+        // The export's mask session is the costly part: one job makes it per photo and selection,
+        // whatever happens to the pre-render meanwhile; its hand-back starts the pre-render.
+        m_prewarmAwaitsSession = inputs;
+        startSessionJob(inputs);
+        return;
+    }
     EditorCancelToken token = m_prewarmToken;
     auto engine = m_editor.m_engine;
     auto runner = m_editor.m_runner;
@@ -170,18 +193,45 @@ void EditorExport::schedulePrewarm(const Inputs &inputs)
         if (token->load())
             return;
         const imagekit::Image image = fullSizeRender(*engine, inputs, token);
-        if (token->load() || image.isNull() || !self)
+        if (token->load() || image.isNull())
             return;
-        QMetaObject::invokeMethod(self.data(), [self, token, inputs, image] {
-            if (!self || token->load())
+        BackgroundTask::handBack(self, [self, token, inputs, image] {
+            if (token->load())
                 return;
             const AppStateStore *store = self->m_editor.m_store;
             if (!store || store->currentEditingImageID() != inputs.imageID)
                 return;
             self->m_prewarmedExportKey = inputs.exportKey;
             self->m_prewarmedExportImage = image;
-        }, Qt::QueuedConnection);
+        });
     });
+}
+
+void EditorExport::startSessionJob(const Inputs &in)
+{
+    const QString key = sessionKey(in);
+    if (m_sessionJobRunning && m_sessionKey == key)
+        return;
+    m_sessionKey = key;
+    m_sessionJobRunning = true;
+    m_session.reset();
+    auto engine = m_editor.m_engine;
+    QPointer<EditorExport> self(this);
+    m_editor.m_runner->start([engine, source = in.rawBase, selection = in.selection, key, self] {
+        const imagekit::Image reduced = engine->downscale(source.image(), kExportBaseEdge);
+        auto session = engine->createMaskSession(reduced, false, selection);
+        BackgroundTask::handBack(self, [self, key, session] { self->sessionHandedBack(key, session); });
+    });
+}
+
+void EditorExport::sessionHandedBack(const QString &key, const std::optional<CutoutMaskSession> &session)
+{
+    if (key != m_sessionKey)
+        return;
+    m_sessionJobRunning = false;
+    m_session = session;
+    if (std::optional<Inputs> waiting = std::exchange(m_prewarmAwaitsSession, std::nullopt))
+        schedulePrewarm(*waiting);
 }
 
 void EditorExport::save()
@@ -209,6 +259,7 @@ void EditorExport::save()
     emit m_editor.viewChanged();
 
     Inputs in = inputs();
+    takeKnownSession(in);
     imagekit::Image prerendered = m_prewarmedExportKey == in.exportKey ? m_prewarmedExportImage : imagekit::Image();
     const bool transparent = in.useBackdrop && in.bgConfig.sourceType == BackdropSourceType::transparentPNG;
     const ShopWatermarkConfig watermark = appStore->shopWatermark();
@@ -236,16 +287,11 @@ void EditorExport::save()
                                           code ? code->display : QString(), layers, engine->downscale(image, 480),
                                           in.rawBase.image(), Dlo::rawValue(in.aspect), in.recipe.presetId);
         }
-        QObject *context = store ? static_cast<QObject *>(store.data()) : nullptr;
-        if (!context)
-            return;
-        QMetaObject::invokeMethod(context, [=] {
+        BackgroundTask::handBack(store, [=] {
             if (self) {
                 self->m_saving = false;
                 emit self->m_editor.viewChanged();
             }
-            if (!store)
-                return;
             store->setCurrentEditingTextLayers(layers);
             store->setCurrentEditingAnnotationID(recordID);
             store->refreshAnnotationCount();
@@ -264,6 +310,6 @@ void EditorExport::save()
             }
             if (self)
                 emit self->m_editor.saveFinished();
-        }, Qt::QueuedConnection);
+        });
     });
 }

@@ -119,12 +119,10 @@ public:
     virtual void sleepFor(int milliseconds, const std::atomic_bool &cancelled) = 0;
 };
 
-// The editor's own worker pool; jobs outlive the editor.
+// The editor's own worker pool, through `BackgroundTask`; jobs outlive the editor.
 class ThreadPoolTaskRunner final : public EditorTaskRunner
 {
 public:
     void start(std::function<void()> job) override;
     void sleepFor(int milliseconds, const std::atomic_bool &cancelled) override;
-    // Blocks until every editor job started so far has ended (quit, tests).
-    static void waitForAll();
 };

@@ -1,5 +1,6 @@
 #include "screens/editor/EditorPicks.h"
 
+#include "platform/BackgroundTask.h"
 #include "platform/PhotoPicker.h"
 #include "screens/editor/PhotoEditorController.h"
 #include "services/PhotoExporter.h"
@@ -51,8 +52,8 @@ void EditorPicks::loadSourcePhotoData(const QByteArray &data)
         }
         if (!self)
             return;
-        QMetaObject::invokeMethod(self.data(), [self, generation, preview, full] {
-            if (!self || generation != self->m_pickerLoadGeneration)
+        BackgroundTask::handBack(self, [self, generation, preview, full] {
+            if (generation != self->m_pickerLoadGeneration)
                 return;
             self->m_loadingPickedPhoto = false;
             emit self->m_editor.viewChanged();
@@ -67,7 +68,7 @@ void EditorPicks::loadSourcePhotoData(const QByteArray &data)
             editor.m_store->setCurrentEditingImage(base.bitmap());
             editor.m_store->setCurrentEditingImageID(id);
             DloHaptics::notifyGen().fire();
-        }, Qt::QueuedConnection);
+        });
     });
 }
 
@@ -80,8 +81,8 @@ void EditorPicks::loadBackdropPhotoData(const QByteArray &data)
         const auto image = engine->decodeDownsampled(data, 2400);
         if (!image || !self)
             return;
-        QMetaObject::invokeMethod(self.data(), [self, generation, image] {
-            if (!self || generation != self->m_backdropPickGeneration)
+        BackgroundTask::handBack(self, [self, generation, image] {
+            if (generation != self->m_backdropPickGeneration)
                 return;
             PhotoEditorController &editor = self->m_editor;
             AppStateStore *store = editor.m_store;
@@ -95,7 +96,7 @@ void EditorPicks::loadBackdropPhotoData(const QByteArray &data)
             editor.m_compositeEnabled = true;
             DloHaptics::notifyGen().fire();
             editor.changed();
-        }, Qt::QueuedConnection);
+        });
     });
 }
 
@@ -116,8 +117,8 @@ void EditorPicks::loadLogoData(const QByteArray &data)
         const auto png = PhotoExporter::encodePNG(imagekit::Image(image));
         if (!png || !self)
             return;
-        QMetaObject::invokeMethod(self.data(), [self, generation, png] {
-            if (!self || generation != self->m_logoPickGeneration)
+        BackgroundTask::handBack(self, [self, generation, png] {
+            if (generation != self->m_logoPickGeneration)
                 return;
             AppStateStore *store = self->m_editor.m_store;
             if (!store)
@@ -132,6 +133,6 @@ void EditorPicks::loadLogoData(const QByteArray &data)
             w.enabled = true;
             store->setShopWatermark(w);
             DloHaptics::notifyGen().fire();
-        }, Qt::QueuedConnection);
+        });
     });
 }

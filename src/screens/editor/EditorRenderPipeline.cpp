@@ -1,10 +1,12 @@
 #include "screens/editor/EditorRenderPipeline.h"
 
 #include "data/FilterPresetCatalog.h"
+#include "platform/BackgroundTask.h"
 #include "screens/editor/PhotoEditorController.h"
 #include "services/ImageHelpers.h"
 
 #include <algorithm>
+#include <utility>
 
 struct EditorRenderPipeline::RenderSnapshot
 {
@@ -19,7 +21,6 @@ struct EditorRenderPipeline::RenderSnapshot
     imagekit::Image customBackdrop;
     DloAspectRatio aspect = DloAspectRatio::oneToOne;
     std::optional<CutoutMaskSession> session;
-    std::shared_future<std::optional<CutoutMaskSession>> maskJob;
     imagekit::Image trimmed;
     imagekit::Image matched;
     imagekit::Image backdropImage;
@@ -85,33 +86,40 @@ void EditorRenderPipeline::refreshRenderKey()
 
 void EditorRenderPipeline::startMaskJob(const QString &imageID, const EditorSourcePhoto &source)
 {
-    if (m_maskJobImageID == imageID && m_maskJob.valid())
+    if (m_maskJobImageID == imageID)
         return;
-    auto promise = std::make_shared<std::promise<std::optional<CutoutMaskSession>>>();
-    m_maskJob = promise->get_future().share();
     m_maskJobImageID = imageID;
+    m_maskJobDone = false;
+    m_maskJobResult.reset();
     m_extractingMask = true;
     emit m_editor.viewChanged();
     auto engine = m_editor.m_engine;
     QPointer<EditorRenderPipeline> self(this);
-    m_editor.m_runner->start([engine, promise, source, imageID, self] {
+    m_editor.m_runner->start([engine, source, imageID, self] {
         auto session = engine->createMaskSession(source.image(), true, std::nullopt);
-        promise->set_value(session);
-        if (!self)
-            return;
-        QMetaObject::invokeMethod(self.data(), [self, imageID, session] {
-            if (!self || self->m_maskJobImageID != imageID)
-                return;
-            self->m_extractingMask = false;
-            PhotoEditorController &editor = self->m_editor;
-            if (editor.m_store && editor.m_store->currentEditingImageID() == imageID && !self->m_session && session) {
-                self->m_session = session;
-                editor.changed();
-                return;
-            }
-            emit editor.viewChanged();
-        }, Qt::QueuedConnection);
+        BackgroundTask::handBack(self, [self, imageID, session] { self->maskJobHandedBack(imageID, session); });
     });
+}
+
+void EditorRenderPipeline::maskJobHandedBack(const QString &imageID, const std::optional<CutoutMaskSession> &session)
+{
+    if (m_maskJobImageID != imageID)
+        return;
+    m_maskJobDone = true;
+    m_maskJobResult = session;
+    m_extractingMask = false;
+    PhotoEditorController &editor = m_editor;
+    const bool current = editor.m_store && editor.m_store->currentEditingImageID() == imageID;
+    if (current && !m_session && session)
+        m_session = session;
+    emit editor.viewChanged();
+    // The render that waited for the session starts now, with the inputs as they are now.
+    if (std::exchange(m_renderAwaitsMask, false) && current && editor.m_appeared) {
+        m_lastRenderKey = EditorRenderKeys::renderKey(keyInputs());
+        scheduleRender();
+        return;
+    }
+    refreshRenderKey();
 }
 
 void EditorRenderPipeline::scheduleRender()
@@ -143,9 +151,16 @@ void EditorRenderPipeline::scheduleRender()
     }
     if (m_cachedBackdropFingerprint == snap.backdropKey)
         snap.backdropImage = m_cachedBackdropPreview;
+    m_renderAwaitsMask = false;
     if (snap.composite && !snap.session) {
+        // The composite needs the photo's session: the mask job's hand-back starts the render, so
+        // no render job ever waits on another job.
         startMaskJob(snap.imageID, snap.source);
-        snap.maskJob = m_maskJob;
+        if (!m_maskJobDone) {
+            m_renderAwaitsMask = true;
+            return;
+        }
+        snap.session = m_maskJobResult;
     }
     EditorCancelToken token = m_renderToken;
     auto engine = m_editor.m_engine;
@@ -153,12 +168,9 @@ void EditorRenderPipeline::scheduleRender()
     QPointer<EditorRenderPipeline> self(this);
     runner->start([engine, runner, snap, token, self] {
         RenderResult result = runRender(*engine, *runner, snap, token, self);
-        if (!result.complete || token->load() || !self)
+        if (!result.complete || token->load())
             return;
-        QMetaObject::invokeMethod(self.data(), [self, token, result] {
-            if (self)
-                self->handBack(token, result);
-        }, Qt::QueuedConnection);
+        BackgroundTask::handBack(self, [self, token, result] { self->handBack(token, result); });
     });
 }
 
@@ -180,20 +192,16 @@ EditorRenderPipeline::RenderResult EditorRenderPipeline::runRender(EditorImaging
     imagekit::Image base = snap.reusedBase;
     if (base.isNull()) {
         base = engine.downscale(snap.source.image(), kPreviewBaseEdge);
-        if (pipeline) {
-            const QString id = snap.imageID;
-            QMetaObject::invokeMethod(pipeline.data(), [pipeline, base, id] {
-                if (!pipeline)
-                    return;
-                PhotoEditorController &editor = pipeline->m_editor;
-                if (!editor.m_store || editor.m_store->currentEditingImageID() != id)
-                    return;
-                pipeline->m_cachedPreviewBase = base;
-                pipeline->m_cachedPreviewBaseID = id;
-                pipeline->m_beforePreviewImage = base;
-                emit editor.imagesChanged();
-            }, Qt::QueuedConnection);
-        }
+        const QString id = snap.imageID;
+        BackgroundTask::handBack(pipeline, [pipeline, base, id] {
+            PhotoEditorController &editor = pipeline->m_editor;
+            if (!editor.m_store || editor.m_store->currentEditingImageID() != id)
+                return;
+            pipeline->m_cachedPreviewBase = base;
+            pipeline->m_cachedPreviewBaseID = id;
+            pipeline->m_beforePreviewImage = base;
+            emit editor.imagesChanged();
+        });
     }
     if (token->load())
         return out;
@@ -207,11 +215,7 @@ EditorRenderPipeline::RenderResult EditorRenderPipeline::runRender(EditorImaging
     };
 
     if (snap.composite) {
-        std::optional<CutoutMaskSession> session = snap.session;
-        if (!session && snap.maskJob.valid())
-            session = snap.maskJob.get();
-        if (token->load())
-            return out;
+        const std::optional<CutoutMaskSession> &session = snap.session;
         const QSize canvas = ProductCutoutCompositor::compositeCanvasSize(kPreviewCanvasLong, snap.aspect);
         imagekit::Image trimmed = snap.trimmed, matched = snap.matched, backdrop = snap.backdropImage;
         std::optional<StudioSubject> studio = snap.studio;

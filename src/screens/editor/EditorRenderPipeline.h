@@ -8,7 +8,6 @@
 #include <QPointer>
 #include <QString>
 
-#include <future>
 #include <optional>
 
 class PhotoEditorController;
@@ -50,6 +49,7 @@ private:
 
     void scheduleRender();
     void startMaskJob(const QString &imageID, const EditorSourcePhoto &source);
+    void maskJobHandedBack(const QString &imageID, const std::optional<CutoutMaskSession> &session);
     void handBack(const EditorCancelToken &token, const RenderResult &result);
     static RenderResult runRender(EditorImagingEngine &engine, EditorTaskRunner &runner, const RenderSnapshot &snap,
                                   const EditorCancelToken &token, QPointer<EditorRenderPipeline> pipeline);
@@ -72,7 +72,10 @@ private:
     QString m_cachedBackdropFingerprint;
     EditorCancelToken m_renderToken;
     QString m_lastRenderKey;
-    // One mask-session job per photo: renders wait on it instead of segmenting again.
+    // One mask-session job per photo; a composite render waits for its hand-back instead of
+    // segmenting again.
     QString m_maskJobImageID;
-    std::shared_future<std::optional<CutoutMaskSession>> m_maskJob;
+    bool m_maskJobDone = false;
+    std::optional<CutoutMaskSession> m_maskJobResult;
+    bool m_renderAwaitsMask = false;
 };

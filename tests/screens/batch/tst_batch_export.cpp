@@ -2,6 +2,7 @@
 #include "RudiruTest.h"
 #include "support/StoreFixture.h"
 #include "support/MovieReadBack.h"
+#include "platform/BackgroundTask.h"
 
 #include "localization/L10n.h"
 #include "platform/MovieTranscoder.h"
@@ -120,7 +121,7 @@ class BatchExportTest : public QObject
     {
         if (!service->exportSelectedItems())
             return false;
-        service->waitForExport();
+        BackgroundTask::waitForIdle();
         return !service->isExporting();
     }
 
@@ -130,7 +131,7 @@ private slots:
         f = std::make_unique<StoreFixture>(RudiruTest::runRoot());
         f->start();
         store().setCatalogItems({});
-        store().waitForBackgroundWork();
+        BackgroundTask::waitForIdle();
         const QString folder = QDir(files.path()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
         QDir().mkpath(folder);
         index = std::make_unique<PhotoMetadataDatabase>(QDir(folder).filePath("index.sqlite"),
@@ -144,7 +145,7 @@ private slots:
         library.reset();
         index.reset();
         if (f && f->store)
-            f->store->waitForBackgroundWork();
+            BackgroundTask::waitForIdle();
         f.reset();
     }
 
@@ -286,11 +287,11 @@ private slots:
         QVERIFY(service->isExporting());
         QVERIFY(!service->exportSelectedItems());
         QCOMPARE(store().productCodeConfig().nextSequence, first + 2);
-        service->waitForExport();
+        BackgroundTask::waitForIdle();
         QVERIFY(!service->isExporting());
         QCOMPARE(index->totalCount(), 2);
         QVERIFY(service->exportSelectedItems()); // free again once it ended
-        service->waitForExport();
+        BackgroundTask::waitForIdle();
     }
 
     void nothingSelectedDoesNothing()

@@ -1,6 +1,8 @@
 #include "BatchFixture.h"
 #include "RudiruTest.h"
+#include "support/ModelRows.h"
 #include "support/StoreFixture.h"
+#include "platform/BackgroundTask.h"
 
 #include "services/PhotoMetadataDatabase.h"
 #include "services/QRRecipeCodec.h"
@@ -57,8 +59,7 @@ class BatchModelTest : public QObject
     void importAndWait(const QList<PickedMedia> &picks)
     {
         model->importPicked(picks);
-        store().waitForBackgroundWork();
-        model->waitForRenders();
+        BackgroundTask::waitForIdle();
     }
     QString tempFolder() const { return AppPaths::current().temporaryDirectory(); }
 
@@ -68,7 +69,7 @@ private slots:
         f = std::make_unique<StoreFixture>(RudiruTest::runRoot());
         f->start();
         store().setCatalogItems({});
-        store().waitForBackgroundWork();
+        BackgroundTask::waitForIdle();
         model = std::make_unique<BatchCatalogStudioModel>();
         model->setStore(f->store.get());
     }
@@ -76,7 +77,7 @@ private slots:
     {
         model.reset();
         if (f && f->store)
-            f->store->waitForBackgroundWork();
+            BackgroundTask::waitForIdle();
         f.reset();
     }
 
@@ -234,7 +235,7 @@ private slots:
     // Titles count every picked item; the new entries go first and the first is focused.
     void importTitlesByPosition()
     {
-        const QString clip = BatchFixture::movie(files.path(), "clip.mp4", 2.0);
+        const QString clip = BatchFixture::movie(files.path(), "clip.mp4");
         if (clip.isEmpty())
             QSKIP("the ffmpeg tool is not installed");
         store().loadStudioSampleCatalog();
@@ -261,7 +262,7 @@ private slots:
         QList<CatalogMediaItem> kept = store().catalogItems();
         kept.removeAt(2);
         store().setCatalogItems(kept);
-        store().waitForBackgroundWork();
+        BackgroundTask::waitForIdle();
         QVERIFY(importedMovies(tempFolder()).isEmpty());
     }
 
@@ -322,7 +323,7 @@ private slots:
         }
         model.reset();
         f->start();
-        f->store->waitForBackgroundWork();
+        BackgroundTask::waitForIdle();
         QVERIFY(!QFile::exists(leftover));
         QVERIFY(QFile::remove(foreign));
     }
@@ -345,17 +346,17 @@ private slots:
         QVERIFY(!store().catalogItems()[1].isSelected);
         QCOMPARE(model->focusedItemId(), QStringLiteral("s2"));
 
-        const QVariantMap videoTile = model->tiles()[4].toMap();
+        const QVariantMap videoTile = RudiruTest::modelRow(model->tiles(), 4);
         QVERIFY(!videoTile["editable"].toBool());
         QCOMPARE(videoTile["durationText"].toString(), QStringLiteral("0:07"));
-        QVERIFY(model->tiles()[1].toMap()["focused"].toBool());
+        QVERIFY(RudiruTest::modelRow(model->tiles(), 1)["focused"].toBool());
 
         // The focused item leaving falls back to the first one.
         items = store().catalogItems();
         items.removeAt(1);
         store().setCatalogItems(items);
         QCOMPARE(model->focusedItem()->id, QStringLiteral("s1"));
-        QVERIFY(!model->tiles()[0].toMap()["focused"].toBool());
+        QVERIFY(!RudiruTest::modelRow(model->tiles(), 0)["focused"].toBool());
     }
 
     void editButtonHandsThePhotoToTheEditor()
@@ -367,7 +368,7 @@ private slots:
         items[2].annotationRecordID = QStringLiteral("rec");
         store().setCatalogItems(items);
         model->editTile(QStringLiteral("s3"));
-        store().waitForBackgroundWork();
+        BackgroundTask::waitForIdle();
         QCOMPARE(store().activeSheet(), DloActiveSheet::photoEditor(EditorBottomTab::clean));
         QVERIFY(store().currentEditingImageID().startsWith("img_"));
         QCOMPARE(store().currentEditingAssetName(), QStringLiteral("SampleHandbag"));
@@ -384,30 +385,30 @@ private slots:
         item.isSelected = true;
         store().setCatalogItems({item});
         model->shown();
-        model->waitForRenders();
+        BackgroundTask::waitForIdle();
         QCOMPARE(model->renderedPreview().size(), QSize(1000, 750));
 
         model->selectBackdropPill(int(BackdropSourceType::pureWhite));
-        model->waitForRenders();
+        BackgroundTask::waitForIdle();
         QCOMPARE(model->renderedPreview().size(), QSize(720, 720));
 
         // Nothing to show: no render, the preview empties at once.
         CatalogMediaItem empty;
         empty.id = QStringLiteral("picked_B");
         store().setCatalogItems({item, empty});
-        model->waitForRenders();
+        BackgroundTask::waitForIdle();
         model->tapTile(empty.id);
         QVERIFY(model->renderedPreview().isNull());
     }
 
     void qrCodeCarriesTheActiveRecipe()
     {
-        model->waitForRenders();
+        BackgroundTask::waitForIdle();
         DloRecipe recipe = store().activeRecipe();
         recipe.crispClarity = 33;
         recipe.name = QStringLiteral("Night Market");
         store().setActiveRecipe(recipe);
-        model->waitForRenders();
+        BackgroundTask::waitForIdle();
         QCOMPARE(model->qrImage().size(), QSize(140, 140));
         const auto decoded = QRRecipeCodec::detectRecipe(imagekit::Image(model->qrImage()));
         QVERIFY(decoded);

@@ -1,5 +1,5 @@
-#include "support/QuickItems.h"
 #include "support/RudiruTest.h"
+#include "support/ScreenHarness.h"
 
 #include "support/ShellFixture.h"
 
@@ -7,7 +7,6 @@
 #include "screens/camera/LiveCameraViewModel.h"
 #include "ui/DloTheme.h"
 
-#include <QDir>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
@@ -35,23 +34,14 @@ class CameraKeyboardTest : public QObject
 {
     Q_OBJECT
     std::unique_ptr<ShellFixture> f;
-    std::unique_ptr<RudiruTest::InstantAnimations> animations;
+    std::unique_ptr<ScreenHarness> harness;
     QQuickWindow *window = nullptr;
 
     AppStateStore &store() { return f->state(); }
-    QQuickItem *item(const QString &name) const { return QuickItems::findVisible(window->contentItem(), name); }
+    QQuickItem *item(const QString &name) const { return harness->item(name); }
     CameraCaptureFlow *flow() const { return window->findChild<CameraCaptureFlow *>(QStringLiteral("cameraCaptureFlow")); }
-    void resize(QSize size)
-    {
-        window->resize(size);
-        QTRY_COMPARE(window->contentItem()->size(), QSizeF(size));
-        animations->settle();
-    }
-    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = {})
-    {
-        QTest::keyClick(window, k, modifiers);
-        animations->settle();
-    }
+    void resize(QSize size) { harness->resize(size); }
+    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = {}) { harness->key(k, modifiers); }
     // Tab until `target` (or an item inside it) has the focus; false after a whole round.
     bool tabTo(QQuickItem *target)
     {
@@ -80,12 +70,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window));
         window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(window));
-        animations = std::make_unique<RudiruTest::InstantAnimations>();
+        harness = std::make_unique<ScreenHarness>(window);
         QTRY_VERIFY(f->app->camera().isSimulatorFallback());
     }
     void cleanup()
     {
-        animations.reset();
+        harness.reset();
         f.reset();
         window = nullptr;
     }
@@ -140,7 +130,7 @@ private slots:
             store().setActiveCameraDropdown(CameraTopDropdown(dropdown));
         if (modal >= 0)
             store().setActiveSheet(DloActiveSheet{DloActiveSheetKind(modal), EditorBottomTab::autoCrisp});
-        animations->settle();
+        harness->settle();
         key(Qt::Key_Space);
         key(Qt::Key_Return);
         QCOMPARE(flow()->activeCountdown(), -1);
@@ -162,16 +152,12 @@ private slots:
 
         QVERIFY(tabTo(torch));
         QQuickItem *focused = window->activeFocusItem();
-        QQuickItem *ring = QuickItems::find(focused, QStringLiteral("focusRing"));
+        QQuickItem *ring = harness->anyItem(QStringLiteral("focusRing"), focused);
         QVERIFY(ring && ring->isVisible());
         QCOMPARE(ring->property("border").value<QObject *>()->property("color").value<QColor>(),
                  DloTheme::coralAccent());
         const QRectF ringRect = ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height()));
         QVERIFY(ringRect.contains(torch->mapRectToScene(QRectF(0, 0, torch->width(), torch->height()))));
-        const QString grabs = QCoreApplication::applicationDirPath() + QStringLiteral("/grabs");
-        QDir().mkpath(grabs);
-        QVERIFY(window->grabWindow().save(
-            grabs + QStringLiteral("/camera_focus_%1x%2.png").arg(size.width()).arg(size.height())));
         const bool torchWas = store().torchEnabled();
         key(Qt::Key_Return);
         QCOMPARE(store().torchEnabled(), !torchWas);
@@ -211,7 +197,7 @@ private slots:
         DloRecipe recipe = store().activeRecipe();
         recipe.backdropBright = 40;
         store().setActiveRecipe(recipe);
-        animations->settle();
+        harness->settle();
         QVERIFY(tabTo(item(QStringLiteral("backdropBrightSlider"))));
         const double sign = language == DloLanguage::ar ? -1 : 1;
         key(Qt::Key_Right);
@@ -238,7 +224,7 @@ private slots:
         QFETCH(QString, host);
         resize({1280, 800});
         store().setActiveSheet(DloActiveSheet{DloActiveSheetKind(kind), EditorBottomTab::autoCrisp});
-        animations->settle();
+        harness->settle();
         QQuickItem *panel = item(host);
         QVERIFY(panel);
         int stops = 0;

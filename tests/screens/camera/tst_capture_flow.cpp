@@ -1,10 +1,10 @@
 #include "support/ModelRows.h"
 #include "support/RudiruTest.h"
+#include "platform/BackgroundTask.h"
 
 #include "data/FilterPresetCatalog.h"
 #include "localization/L10n.h"
 #include "platform/CameraDevice.h"
-#include "platform/SubjectSegmenter.h"
 #include "services/CameraService.h"
 #include "services/MotionLevelService.h"
 #include "services/PhotoMetadataDatabase.h"
@@ -50,7 +50,6 @@ class CaptureFlowTest : public QObject
     std::unique_ptr<FakeCameraDevice> device;
     std::unique_ptr<CameraService> camera;
     AppStateStore *store = nullptr;
-    const OpenCvSubjectSegmenter finder;
 
     // A started service, with the fake camera or in the sample-photo fallback.
     void startCamera(bool withCamera)
@@ -79,13 +78,12 @@ private slots:
     void initTestCase()
     {
         f = std::make_unique<StoreFixture>(RudiruTest::runRoot() + QStringLiteral("/capture-flow"));
-        SubjectSegmenter::setCurrent(&finder);
     }
     void init()
     {
         store = &f->start();
         // The start-up preload lists the library's photos from earlier cases; only new ones count.
-        store->waitForBackgroundWork();
+        BackgroundTask::waitForIdle();
         store->setCatalogItems({});
         store->setLanguage(DloLanguage::en);
         ProductCodeConfig config = store->productCodeConfig();
@@ -104,11 +102,7 @@ private slots:
         CameraDevice::setCurrent(nullptr);
         device.reset();
     }
-    void cleanupTestCase()
-    {
-        SubjectSegmenter::setCurrent(nullptr);
-        f.reset();
-    }
+    void cleanupTestCase() { f.reset(); }
 
     // ---- the still: code, template, request and toast -------------------------------------------
 

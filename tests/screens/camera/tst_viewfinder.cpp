@@ -11,6 +11,7 @@
 #include "screens/camera/FramingGuidePainter.h"
 #include "screens/camera/FramingGuidesSheetModel.h"
 #include "screens/camera/LiveViewfinderModel.h"
+#include "platform/BackgroundTask.h"
 
 #include <QBuffer>
 #include <QPainterPath>
@@ -290,7 +291,7 @@ private slots:
         for (int s = 1; s <= 12; ++s)
             store->setActiveRecipe(recipeWith([s](DloRecipe &r) { r.strength = s * 5; }));
         QCOMPARE(m->rendersStarted(), 13);
-        m->waitForRenders();
+        BackgroundTask::waitForIdle();
         QTRY_COMPARE(rendered.count(), 1);
         QCoreApplication::processEvents();
         QCOMPARE(rendered.count(), 1);
@@ -410,7 +411,8 @@ private slots:
         auto m = model();
         store->setActiveSheet(std::nullopt);
         m->handOverCutoutData(QByteArray("not an image"));
-        QTest::qWait(100);
+        QThreadPool::globalInstance()->waitForDone(); // the decode, which hands nothing back
+        QCoreApplication::sendPostedEvents();
         QVERIFY(!store->activeSheet());
 
         QImage photo(3000, 1500, QImage::Format_RGB32);

@@ -1,48 +1,27 @@
-#include "QuickItems.h"
 #include "RudiruTest.h"
+#include "support/ScreenHarness.h"
 #include "support/ShellFixture.h"
 
 #include "platform/Pasteboard.h"
 #include "platform/PhotoPicker.h"
 #include "platform/ShareService.h"
 
-#include <QDir>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
-
-QString shotPath(const QString &name)
-{
-    return QuickItems::shotPath(QStringLiteral("rudiru-shell-shots"), name);
-}
-
-} // namespace
-
 // The picker and share sheets in the real window: clicks on library tiles, a refused file, the
-// counter, English and Arabic pictures.
+// counter, the mirrored order in Arabic.
 class ShellSheetsTest : public QObject
 {
     Q_OBJECT
     std::unique_ptr<ShellFixture> f;
+    std::unique_ptr<ScreenHarness> screen;
     QQuickWindow *window = nullptr;
     QTemporaryDir files;
 
-    QQuickItem *item(const QString &name) const { return QuickItems::find(window->contentItem(), name); }
-    void click(QQuickItem *target)
-    {
-        QVERIFY(target);
-        QuickItems::clickCentre(window, target);
-    }
-    void save(const QString &name)
-    {
-        QTest::qWait(150);
-        const QImage image = window->grabWindow();
-        QVERIFY(!image.isNull());
-        QVERIFY(image.save(shotPath(name)));
-    }
+    QQuickItem *item(const QString &name) const { return screen->anyItem(name); }
 
 private slots:
     void init()
@@ -63,11 +42,13 @@ private slots:
         ZezidaVoz &app = f->start();
         QVERIFY(app.showWindow());
         window = app.window();
-        window->resize(430, 932);
         QVERIFY(QTest::qWaitForWindowExposed(window));
+        screen = std::make_unique<ScreenHarness>(window);
+        screen->resize(QSize(430, 932));
     }
     void cleanup()
     {
+        screen.reset();
         f.reset();
         window = nullptr;
     }
@@ -86,24 +67,23 @@ private slots:
             picks = got;
         });
         QTRY_VERIFY(item("pickerTile_6"));
-        QTest::qWait(300); // thumbnails arrive from their pool
-        click(item("pickerTile_1"));
-        click(item("pickerTile_0"));
+        screen->click(item("pickerTile_1"));
+        screen->click(item("pickerTile_0"));
         auto *sheet = qobject_cast<QObject *>(item("photoPickerSheet"));
         QVERIFY(sheet);
         QObject *picker = sheet->property("picker").value<QObject *>();
         QTRY_COMPARE(picker->property("selectionCount").toInt(), 2);
         QMetaObject::invokeMethod(picker, "addFiles", Q_ARG(QList<QUrl>, {QUrl::fromLocalFile(notes.fileName())}));
-        QTRY_COMPARE(picker->property("refusals").toList().size(), 1);
+        QTRY_COMPARE(qobject_cast<SheetPhotoPicker *>(picker)->refusals().size(), 1);
         QCOMPARE(item("pickerCounter")->property("text").toString(), QStringLiteral("2 of 5 selected"));
-        save("picker_en");
 
         // Arabic mirrors the sheet: the newest photo sits at the right.
         f->state().setLanguage(DloLanguage::ar);
-        QTRY_VERIFY(item("pickerTile_0")->mapToScene(QPointF(0, 0)).x() > window->width() / 2);
-        save("picker_ar");
+        screen->settle();
+        QVERIFY(item("pickerTile_0")->mapToScene(QPointF(0, 0)).x() > window->width() / 2);
+        QVERIFY(ScreenHarness::readsBefore(item("pickerTile_0"), item("pickerTile_1"), true));
 
-        click(item("pickerAdd"));
+        screen->click(item("pickerAdd"));
         QTRY_COMPARE(calls, 1);
         QCOMPARE(picks.size(), 2);
         QCOMPARE(picks[0].displayName, QStringLiteral("SampleHandbag"));
@@ -116,7 +96,7 @@ private slots:
             picks = got;
         });
         QTRY_VERIFY(item("photoPickerSheet")->isVisible());
-        click(item("pickerCancel"));
+        screen->click(item("pickerCancel"));
         QCOMPARE(calls, 2);
         QVERIFY(picks.isEmpty());
     }
@@ -129,14 +109,12 @@ private slots:
         ShareService::current().share({ShareItem::fromImage(card),
                                        ShareItem::fromText(QStringLiteral("rudiru://recipe?r=eyJwIjoic2hvcENyaXNwIn0"))});
         QTRY_VERIFY(item("shareSheet")->isVisible());
-        save("share_en");
-        click(item("shareCopy"));
+        screen->click(item("shareCopy"));
         QCOMPARE(pasteboard.writes().size(), 1);
         QCOMPARE(pasteboard.writes().first().text, QStringLiteral("rudiru://recipe?r=eyJwIjoic2hvcENyaXNwIn0"));
         QTRY_VERIFY(item("shareStatus")->isVisible());
         f->state().setLanguage(DloLanguage::ar);
-        save("share_ar");
-        click(item("shareDone"));
+        screen->click(item("shareDone"));
         QTRY_VERIFY(!item("shareSheet")->isVisible());
         Pasteboard::setCurrent(nullptr);
     }
