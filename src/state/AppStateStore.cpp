@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QCoreApplication>
 #include <QFutureWatcher>
+#include <QPointer>
 #include <QSet>
 #include <QUuid>
 #include <QtConcurrent>
@@ -501,8 +502,20 @@ void AppStateStore::noteSaveOutcome(SaveTarget target, bool saved)
     bool &failing = m_failingSaves[int(target)];
     // One message when saving starts to fail; it comes again only after a save got through.
     if (!saved && !failing)
-        showToast(L10n::t(QStringLiteral("persist.saveFailedToast"), m_language));
+        showToast(L10n::t(target == SaveTarget::Index ? QStringLiteral("persist.indexSaveFailedToast")
+                                                      : QStringLiteral("persist.saveFailedToast"),
+                          m_language));
     failing = !saved;
+}
+
+void AppStateStore::reportIndexWrites()
+{
+    PhotoMetadataDatabase::setWriteResultHandler([store = QPointer<AppStateStore>(this)](bool saved) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [store, saved] {
+            if (store)
+                store->noteSaveOutcome(SaveTarget::Index, saved);
+        });
+    });
 }
 
 void AppStateStore::waitForPendingWrites()

@@ -16,6 +16,8 @@
 #include <QDateTime>
 #include <QUuid>
 
+#include <exception>
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -145,7 +147,15 @@ BatchExportTally BatchExportService::run(const BatchExportJob &job)
             publishProgress(tally.saved);
             continue;
         }
-        if (exportPhoto(job, item, tally))
+        bool exported = false;
+        // Nothing may leave the worker: a photo whose render or stamp fails (memory, OpenCV) is
+        // not saved, and the batch goes on.
+        try {
+            exported = exportPhoto(job, item, tally);
+        } catch (const std::exception &) {
+            exported = false;
+        }
+        if (exported)
             publishProgress(tally.saved);
         givePagesBack();
     }

@@ -8,14 +8,14 @@
 #include "services/OverlayStamper.h"
 #include "services/PhotoExporter.h"
 #include "services/ProductCodeFormatter.h"
+#include "services/ShopLogoImport.h"
 #include "ui/DloHaptics.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QUuid>
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 namespace {
 
@@ -1097,16 +1097,22 @@ void PhotoEditorController::saveEditedPhoto()
     QPointer<AppStateStore> store(m_store);
     // The save outlives the editor: it writes to the store alone once the editor is gone.
     m_runner->start([=] {
-        imagekit::Image image = prerendered.isNull() ? fullSizeRender(*engine, in, {}) : prerendered;
-        image = OverlayStamper::renderCombinedOverlays(image, watermark, code ? std::optional(code->display)
-                                                                             : std::nullopt,
-                                                       codeConfig, layers, transparent, language);
-        const PhotoSaveOutcome outcome = engine->saveToLibrary(image, transparent);
+        imagekit::Image image;
+        // Nothing may leave a worker: a render or stamp that fails (memory, OpenCV) is a failed save.
+        try {
+            image = prerendered.isNull() ? fullSizeRender(*engine, in, {}) : prerendered;
+            image = OverlayStamper::renderCombinedOverlays(image, watermark, code ? std::optional(code->display)
+                                                                                 : std::nullopt,
+                                                           codeConfig, layers, transparent, language);
+        } catch (const std::exception &) {
+            image = {};
+        }
+        const PhotoSaveOutcome outcome = image.isNull() ? PhotoSaveOutcome{} : engine->saveToLibrary(image, transparent);
         const bool hasContent = std::any_of(layers.begin(), layers.end(), [](const TextArtLayer &l) {
             return (l.kind == CanvasLayerKind::logoDecoration && l.customLogoPNGData) || !l.text.trimmed().isEmpty();
         });
         std::optional<QString> recordID = annotationID;
-        if (code || hasContent) {
+        if (!image.isNull() && (code || hasContent)) {
             recordID = engine->saveRecord(annotationID.value_or(QUuid::createUuid().toString(QUuid::WithoutBraces)),
                                           outcome.assetID, code ? code->rawCode : QString(),
                                           code ? code->display : QString(), layers, engine->downscale(image, 480),
@@ -1166,7 +1172,7 @@ void PhotoEditorController::pickLogo()
 {
     PhotoPicker::current().pick({PickerFilter::Images, 1}, this, [this](const QList<PickedMedia> &picks) {
         if (!picks.isEmpty())
-            loadLogoData(picks.first().data);
+            loadLogoData(picks.first().data, picks.first().displayName);
     });
 }
 
@@ -1234,28 +1240,23 @@ void PhotoEditorController::loadBackdropPhotoData(const QByteArray &data)
     });
 }
 
-void PhotoEditorController::loadLogoData(const QByteArray &data)
+void PhotoEditorController::loadLogoData(const QByteArray &data, const QString &name)
 {
     const int generation = ++m_logoPickGeneration;
     QPointer<PhotoEditorController> self(this);
-    m_runner->start([data, generation, self] {
-        QBuffer buffer;
-        buffer.setData(data);
-        QImageReader reader(&buffer);
-        reader.setAutoTransform(true);
-        QImage image = reader.read();
-        if (image.isNull() || !self)
+    m_runner->start([data, name, generation, self] {
+        if (!self)
             return;
-        if (std::max(image.width(), image.height()) > kLogoMaxEdge)
-            image = image.scaled(kLogoMaxEdge, kLogoMaxEdge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        const auto png = PhotoExporter::encodePNG(imagekit::Image(image));
-        if (!png || !self)
-            return;
-        postToUi(self.data(), [self, generation, png] {
+        const ShopLogoImport logo = ShopLogoImport::fromPicked(data);
+        postToUi(self.data(), [self, generation, logo, name] {
             if (!self || generation != self->m_logoPickGeneration || !self->m_store)
                 return;
+            if (logo.png.isEmpty()) {
+                self->m_store->showToast(L10n::tf(logo.refusalKey, self->m_store->language(), name));
+                return;
+            }
             ShopWatermarkConfig w = self->m_store->shopWatermark();
-            w.customLogoPNGData = *png;
+            w.customLogoPNGData = logo.png;
             self->m_store->setShopWatermark(w);
             w = self->m_store->shopWatermark();
             w.useCustomLogoImage = true;

@@ -65,7 +65,6 @@ public:
     static constexpr int kExportBaseEdge = 3200;
     static constexpr int kPreviewCanvasLong = 780;
     static constexpr int kExportCanvasLong = 2400;
-    static constexpr int kLogoMaxEdge = 1024;
 
     // Defaults to the real engine on the worker pool.
     explicit PhotoEditorController(QObject *parent = nullptr);
@@ -159,7 +158,7 @@ public:
     // Pick hand-ins (the picker's answer), public for tests.
     void loadSourcePhotoData(const QByteArray &data);
     void loadBackdropPhotoData(const QByteArray &data);
-    void loadLogoData(const QByteArray &data);
+    void loadLogoData(const QByteArray &data, const QString &name = QString());
 
     // The text-art surface over the card: gets the editor's layers and reports its edits back.
     Q_INVOKABLE void bindTextArt(TextArtCanvasController *canvas);

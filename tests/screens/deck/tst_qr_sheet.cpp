@@ -6,6 +6,7 @@
 #include "platform/ShareService.h"
 #include "services/QRRecipeCodec.h"
 #include "screens/deck/QRRecipeModalModel.h"
+#include "support/HostileImages.h"
 
 #include <QBuffer>
 #include <QSignalSpy>
@@ -128,7 +129,7 @@ private slots:
     void albumScans_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QString>("toastKey"); // empty: silent
+        QTest::addColumn<QString>("toastKey"); // its "%@" is the picked file's name
         QTest::addColumn<bool>("applies");
         const QString link = QRRecipeCodec::encodePayload(recipeWith("food_citrus_pop", 57, "Window Light"));
         QTest::newRow("screenshot with a recipe code")
@@ -136,7 +137,11 @@ private slots:
         QTest::newRow("web link code") << png(screenshotWith({qrOf(QStringLiteral("https://example.com"))}))
                                        << "qr.invalidQR" << false;
         QTest::newRow("no code") << png(screenshotWith({})) << "qr.invalidQR" << false;
-        QTest::newRow("not a picture") << QByteArray("%PDF-1.4 not a photo") << "" << false;
+        QTest::newRow("not a picture") << QByteArray("%PDF-1.4 not a photo") << "picker.refusedNotPhoto" << false;
+        const QByteArray shot = png(screenshotWith({qrOf(link)}));
+        QTest::newRow("cut short") << shot.left(shot.size() / 2) << "batch.importDamaged" << false;
+        QTest::newRow("2 kB claiming 400 MP") << hostile::progressiveJpegBomb(QSize(20000, 20000))
+                                              << "picker.refusedTooManyPixels" << false;
     }
     void albumScans()
     {
@@ -152,14 +157,8 @@ private slots:
         QVERIFY(picker.pending());
         QCOMPARE(picker.requests().last().filter, PickerFilter::Images);
         picker.respond({PickedMedia{PickedMediaType::Image, QString(), bytes, QStringLiteral("shot")}});
-        if (toastKey.isEmpty()) {
-            QTest::qWait(300);
-            QVERIFY(!store().toastMessage());
-            QVERIFY(f->haptics.played().isEmpty());
-            QCOMPARE(store().activeRecipe(), before);
-            return;
-        }
-        QTRY_COMPARE_WITH_TIMEOUT(store().toastMessage(), std::optional(L10n::t(toastKey, store().language())), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(store().toastMessage(),
+                                  std::optional(L10n::tf(toastKey, store().language(), QStringLiteral("shot"))), 10000);
         QCOMPARE(dismissed.size(), applies ? 1 : 0);
         if (applies) {
             QCOMPARE(store().activeRecipe().name, QStringLiteral("Window Light"));

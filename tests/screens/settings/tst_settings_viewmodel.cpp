@@ -9,6 +9,8 @@
 #include "platform/UrlOpener.h"
 #include "services/CameraService.h"
 #include "screens/settings/CameraSettingsViewModel.h"
+#include "support/HeicFixture.h"
+#include "support/HostileImages.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -381,23 +383,62 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(vm->hasLogo(), kRenderWaitMs);
     }
 
-    void unusablePicksChangeNothing_data()
+    // Whatever the application's reader decodes makes a logo, reduced on load; anything else is
+    // refused with its reason and changes nothing.
+    void pickedLogos_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("cancelled") << QByteArray();
-        QTest::newRow("not a picture") << QByteArray("plain text, not a picture");
+        QTest::addColumn<QString>("refusal"); // empty when taken
+        QTest::addColumn<QSize>("stored");
+        QImage square(600, 600, QImage::Format_RGB32);
+        square.fill(Qt::blue);
+        const QByteArray jpeg = hostile::jpeg(hostile::scene(QSize(1200, 900)), false);
+        const QByteArray png = pngOf(hostile::scene(QSize(1200, 900)));
+        QByteArray webp;
+        QBuffer buffer(&webp);
+        buffer.open(QIODevice::WriteOnly);
+        hostile::scene(QSize(1200, 900)).save(&buffer, "WEBP");
+        QTest::newRow("heic") << heicfixture::encode(square) << "" << QSize(600, 600);
+        // Past Qt's own 128 MB decode limit, well within the picker's 100 MP.
+        QImage wide(6000, 6000, QImage::Format_RGB888);
+        wide.fill(Qt::darkGreen);
+        QTest::newRow("6000 x 6000 png") << pngOf(wide) << "" << QSize(1024, 1024);
+        wide = QImage();
+        QTest::newRow("not a picture") << QByteArray("plain text, not a picture") << "“x” is not a photo." << QSize();
+        QTest::newRow("jpeg cut short") << jpeg.left(jpeg.size() / 2) << "“x” is damaged or cut short." << QSize();
+        QTest::newRow("png cut short") << png.left(png.size() / 2) << "“x” is damaged or cut short." << QSize();
+        QTest::newRow("webp cut short") << webp.left(webp.size() / 2) << "“x” is damaged or cut short." << QSize();
+        QTest::newRow("2 kB claiming 400 MP") << hostile::progressiveJpegBomb(QSize(20000, 20000))
+                                              << "“x” has more than 100 megapixels." << QSize();
     }
-    void unusablePicksChangeNothing()
+    void pickedLogos()
     {
         QFETCH(QByteArray, bytes);
+        QFETCH(QString, refusal);
+        QFETCH(QSize, stored);
         const ShopWatermarkConfig before = store().shopWatermark();
         vm->pickLogo();
-        if (bytes.isEmpty())
-            picker.cancel();
-        else
-            picker.respond({PickedMedia{PickedMediaType::Image, {}, bytes, "x"}});
-        QTest::qWait(100);
+        picker.respond({PickedMedia{PickedMediaType::Image, {}, bytes, "x"}});
+        if (!refusal.isEmpty()) {
+            QTRY_COMPARE_WITH_TIMEOUT(store().toastMessage().value_or(QString()), refusal, kRenderWaitMs);
+            QCOMPARE(store().shopWatermark(), before);
+            QVERIFY(f->haptics.played().isEmpty());
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(store().shopWatermark().customLogoPNGData.has_value(), kRenderWaitMs);
+        QCOMPARE(QImage::fromData(*store().shopWatermark().customLogoPNGData, "PNG").size(), stored);
+        QVERIFY(store().shopWatermark().useCustomLogoImage);
+        QVERIFY(!store().toastMessage());
+    }
+
+    void cancelledLogoPickChangesNothing()
+    {
+        const ShopWatermarkConfig before = store().shopWatermark();
+        vm->pickLogo();
+        picker.cancel();
+        QCoreApplication::processEvents(); // the picker answers on the next turn of the event loop
         QCOMPARE(store().shopWatermark(), before);
+        QVERIFY(!store().toastMessage());
         QVERIFY(f->haptics.played().isEmpty());
     }
 

@@ -7,6 +7,7 @@
 #include "platform/ShareService.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -17,6 +18,37 @@ namespace {
 QString shotPath(const QString &name)
 {
     return QuickItems::shotPath(QStringLiteral("rudiru-shell-shots"), name);
+}
+
+// The first item under `root` whose property holds `value` (shown ones only, when asked).
+QQuickItem *withProperty(QQuickItem *root, const char *property, const QVariant &value, bool shownOnly = false)
+{
+    if (!root || (shownOnly && !root->isVisible()))
+        return nullptr;
+    if (root->property(property) == value)
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = withProperty(child, property, value, shownOnly))
+            return found;
+    return nullptr;
+}
+
+// The shown texts under `root`.
+QList<QQuickItem *> shownTexts(QQuickItem *root)
+{
+    QList<QQuickItem *> texts;
+    if (!root->isVisible())
+        return texts;
+    if (root->inherits("QQuickText") && !root->property("text").toString().isEmpty())
+        texts.append(root);
+    for (QQuickItem *child : root->childItems())
+        texts += shownTexts(child);
+    return texts;
+}
+
+QRectF sceneRect(const QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
 
 } // namespace
@@ -119,6 +151,67 @@ private slots:
         click(item("pickerCancel"));
         QCOMPARE(calls, 2);
         QVERIFY(picks.isEmpty());
+    }
+
+    // Both file dialogs open in the window (as narrow as a phone) and hand over what is chosen
+    // there: a photo from a folder joins the pick, a copy is saved under the typed name. Their
+    // rows show size and date apart.
+    void fileDialogsOpenAndHandOverTheirChoice()
+    {
+        QList<PickedMedia> picks;
+        int calls = 0;
+        PhotoPicker::current().pick({PickerFilter::Images, 1}, nullptr, [&](QList<PickedMedia> got) {
+            ++calls;
+            picks = got;
+        });
+        QTRY_VERIFY(item("photoPickerSheet")->isVisible());
+        QObject *folderDialog = window->findChild<QObject *>(QStringLiteral("pickerFolderDialog"));
+        QVERIFY(folderDialog);
+        folderDialog->setProperty("currentFolder", QUrl::fromLocalFile(files.path()));
+        click(item("pickerChooseFromFolder"));
+        QTRY_VERIFY(folderDialog->property("visible").toBool());
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY((row = withProperty(window->contentItem(), "fileName", QStringLiteral("SampleHandbag.jpg"))));
+        QTRY_VERIFY(row->isVisible() && row->width() > 0);
+        save("picker_folder_dialog");
+        const QList<QQuickItem *> texts = shownTexts(row);
+        QVERIFY(texts.size() >= 3); // name, size, date
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            for (qsizetype j = i + 1; j < texts.size(); ++j)
+                QVERIFY2(!sceneRect(texts[i]).intersects(sceneRect(texts[j])),
+                         qPrintable(texts[i]->property("text").toString() + " / " + texts[j]->property("text").toString()));
+        click(row);
+        click(withProperty(window->contentItem(), "text", QStringLiteral("Open"), true));
+        QTRY_COMPARE(calls, 1);
+        QCOMPARE(picks.size(), 1);
+        QCOMPARE(picks.first().displayName, QStringLiteral("SampleHandbag.jpg"));
+        QTRY_VERIFY(!item("photoPickerSheet")->isVisible());
+
+        ShareService::current().share({ShareItem::fromImage(QImage(QStringLiteral(":/assets/samples/SampleSneaker.jpg")))});
+        QTRY_VERIFY(item("shareSheet")->isVisible());
+        QObject *saveDialog = window->findChild<QObject *>(QStringLiteral("shareSaveDialog"));
+        QVERIFY(saveDialog);
+        click(item("shareSave"));
+        QTRY_VERIFY(saveDialog->property("visible").toBool());
+        saveDialog->setProperty("currentFolder", QUrl::fromLocalFile(files.path()));
+        QQuickItem *name = nullptr;
+        QTRY_VERIFY((name = QuickItems::findVisible(window->contentItem(), QStringLiteral("fileNameTextField"))));
+        click(name);
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        for (const char key : QByteArrayLiteral("sneaker-copy.png"))
+            QTest::keyClick(window, key);
+        QTRY_COMPARE(name->property("text").toString(), QStringLiteral("sneaker-copy.png"));
+        QTest::keyClick(window, Qt::Key_Return); // the name is taken when its editing ends
+        save("share_save_dialog");
+        QQuickItem *saveButton = withProperty(window->contentItem(), "text", QStringLiteral("Open"), true);
+        QVERIFY(saveButton); // Qt 6.4 names it so in a save dialog too
+        QTRY_VERIFY(saveButton->isEnabled());
+        click(saveButton);
+        QTRY_VERIFY(QFileInfo(files.filePath(QStringLiteral("sneaker-copy.png"))).size() > 0);
+        QTRY_COMPARE(item("shareStatus")->property("text").toString(), QStringLiteral("Copy saved"));
+        QCOMPARE(QImage(files.filePath(QStringLiteral("sneaker-copy.png"))).size(), QSize(2000, 1500));
+        click(item("shareDone"));
+        QTRY_VERIFY(!item("shareSheet")->isVisible());
     }
 
     void shareSheetOffersItsActions()

@@ -33,6 +33,8 @@ private slots:
     void detectsRecipeAmongOtherCodes();
     void detectsInOrientedPhoto();
     void damagedCodeGivesNothing();
+    void albumScanIsBounded_data();
+    void albumScanIsBounded();
     void cardTexts_data();
     void cardTexts();
     void cardLayout();
