@@ -6,21 +6,28 @@
 set(rudiru_sanitizer_environment
   "ASAN_OPTIONS=abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=0:detect_leaks=1:suppressions=${CMAKE_SOURCE_DIR}/cmake/sanitizers/asan.supp"
   "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/sanitizers/lsan.supp:print_suppressions=0"
-  "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=${CMAKE_SOURCE_DIR}/cmake/sanitizers/ubsan.supp")
+  "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=${CMAKE_SOURCE_DIR}/cmake/sanitizers/ubsan.supp"
+  # Everything runs several times slower: a test function gets half an hour, not five minutes.
+  "QTEST_FUNCTION_TIMEOUT=1800000")
 
 if(RUDIRU_BUILD_TESTS)
-add_library(rudiru_test_main STATIC ${CMAKE_SOURCE_DIR}/tests/support/RudiruTestMain.cpp
+# The shared fixtures (registration, the run's folder, instant animations) and, apart, the main
+# that runs the registered classes.
+add_library(rudiru_test_support STATIC ${CMAKE_SOURCE_DIR}/tests/support/RudiruTest.cpp
   ${CMAKE_SOURCE_DIR}/tests/support/RudiruTest.h ${CMAKE_SOURCE_DIR}/tests/support/StoreFixture.h
-  ${CMAKE_SOURCE_DIR}/tests/support/ShellFixture.h)
-target_include_directories(rudiru_test_main PUBLIC ${CMAKE_SOURCE_DIR}/tests/support)
-target_link_libraries(rudiru_test_main PUBLIC rudiru rudiruplugin Qt6::Test)
+  ${CMAKE_SOURCE_DIR}/tests/support/ShellFixture.h ${CMAKE_SOURCE_DIR}/tests/support/ScreenHarness.h)
+target_include_directories(rudiru_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests/support)
+target_link_libraries(rudiru_test_support PUBLIC rudiru rudiruplugin Qt6::Test)
+rudiru_warnings(rudiru_test_support)
+add_library(rudiru_test_main STATIC ${CMAKE_SOURCE_DIR}/tests/support/RudiruTestMain.cpp)
+target_link_libraries(rudiru_test_main PUBLIC rudiru_test_support)
 rudiru_warnings(rudiru_test_main)
 endif()
 
 function(rudiru_add_test name)
   cmake_parse_arguments(ARG "OWN_MAIN" "" "SOURCES;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE rudiru rudiruplugin Qt6::Test Qt6::QuickTest)
+  target_link_libraries(${name} PRIVATE rudiru rudiruplugin Qt6::Test Qt6::QuickTest rudiru_test_support)
   if(NOT ARG_OWN_MAIN)
     target_link_libraries(${name} PRIVATE rudiru_test_main)
   endif()

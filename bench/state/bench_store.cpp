@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/KeyValueStore.h"
 #include "platform/PhotoLibrary.h"
+#include "platform/BackgroundTask.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -71,11 +72,11 @@ void BM_SaveOnMainThread(benchmark::State &state)
         ShopWatermarkConfig mark = store.shopWatermark();
         mark.customLogoPNGData = QByteArray(200 * 1024, 'x');
         store.setShopWatermark(mark);
-        store.waitForPendingWrites();
+        BackgroundTask::waitForIdle();
         for (auto _ : state) {
             store.flushPersistImmediately();
             state.PauseTiming();
-            store.waitForPendingWrites();
+            BackgroundTask::waitForIdle();
             state.ResumeTiming();
         }
     }

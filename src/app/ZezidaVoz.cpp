@@ -2,6 +2,7 @@
 
 #include "app/SingleInstance.h"
 #include "localization/L10n.h"
+#include "platform/BackgroundTask.h"
 #include "state/AppStateStore.h"
 #include "platform/QuitSignalWatcher.h"
 #include "services/CameraService.h"
@@ -65,7 +66,7 @@ ZezidaVoz::~ZezidaVoz()
     // An export still running finishes its items first.
     m_batchExport.reset();
     // A save still running finishes, so the photo reaches the library before the process ends.
-    ThreadPoolTaskRunner::waitForAll();
+    BackgroundTask::waitForIdle();
     if (m_installedPicker)
         PhotoPicker::setCurrent(nullptr);
     if (m_installedShare)
@@ -155,8 +156,7 @@ int ZezidaVoz::exec(QGuiApplication &app)
             applied = application.handleIncomingURL(link) && applied;
         return applied;
     });
-    for (const QString &link : links)
-        application.handleIncomingURL(link);
+    application.openLaunchLinks(links);
     return app.exec();
 }
 
@@ -187,8 +187,26 @@ bool ZezidaVoz::showWindow()
         m_window->setGeometry(initialWindowGeometry(screen->availableGeometry()));
     else
         m_window->resize(kPhoneSize);
+    connect(m_window, &QQuickWindow::frameSwapped, this, &ZezidaVoz::onFirstFrameShown,
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     m_window->show();
     return true;
+}
+
+void ZezidaVoz::openLaunchLinks(const QStringList &links)
+{
+    if (!m_firstFrameShown) {
+        m_launchLinks += links;
+        return;
+    }
+    for (const QString &link : links)
+        handleIncomingURL(link);
+}
+
+void ZezidaVoz::onFirstFrameShown()
+{
+    m_firstFrameShown = true;
+    openLaunchLinks(std::exchange(m_launchLinks, {}));
 }
 
 void ZezidaVoz::raiseWindow()
@@ -266,7 +284,7 @@ std::optional<QString> ZezidaVoz::recipePayload(const QString &link)
 
 void ZezidaVoz::showInvalidLinkToast()
 {
-    m_state->showToast(L10n::t(QStringLiteral("qr.invalidQR"), m_state->language()));
+    m_state->showToast(L10n::t(QStringLiteral("qr.invalidLink"), m_state->language()));
 }
 
 bool ZezidaVoz::handleIncomingURL(const QString &link)

@@ -77,6 +77,9 @@ public:
     // the invalid-code toast; false then.
     bool handleIncomingURL(const QString &url);
     void showInvalidLinkToast();
+    // The links the program was started with: opened once the window has drawn its first
+    // frame, so their toast does not run out while a slow start is still drawing.
+    void openLaunchLinks(const QStringList &links);
     // The text handed to the recipe decoder: the first query item named exactly "r" when it has
     // a value, else the whole link. Nothing for a link without a scheme or of another scheme.
     static std::optional<QString> recipePayload(const QString &url);
@@ -88,6 +91,7 @@ private:
     void updateWindowDark();
     void onMusicPreferenceAssigned();
     void raiseWindow();
+    void onFirstFrameShown();
 
     std::unique_ptr<AppStateStore> m_state;
     std::unique_ptr<CameraService> m_camera;
@@ -105,5 +109,7 @@ private:
     QPointer<QQuickWindow> m_window;
     bool m_windowDark = true;
     bool m_started = false;
+    bool m_firstFrameShown = false;
+    QStringList m_launchLinks;
     bool m_lastMusicPreference = false;
 };

@@ -4,6 +4,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -87,6 +88,33 @@ QString L10n::t(const QString &key, DloLanguage language)
     if (auto it = english.constFind(key); it != english.constEnd())
         return it.value();
     return key;
+}
+
+QString L10n::counted(const QString &key, DloLanguage language, const QList<qint64> &counts)
+{
+    const Tables &all = tables();
+    const Table &own = all.byLanguage[slotOf(language)];
+    const Table &english = all.byLanguage[0];
+    const Table *source = own.contains(key) ? &own : (english.contains(key) ? &english : nullptr);
+    if (!source)
+        return key;
+    if (std::find(counts.begin(), counts.end(), 1) != counts.end()) {
+        QString form = key;
+        for (const qint64 count : counts)
+            form += count == 1 ? QLatin1String(".one") : QLatin1String(".other");
+        if (auto it = source->constFind(form); it != source->constEnd())
+            return it.value();
+    }
+    return source->value(key);
+}
+
+QString L10n::tn(const QString &key, DloLanguage language, const QList<qint64> &counts)
+{
+    QVariantList values;
+    values.reserve(counts.size());
+    for (const qint64 count : counts)
+        values.append(count);
+    return format(counted(key, language, counts), values);
 }
 
 QString L10n::format(const QString &text, const QVariantList &values)

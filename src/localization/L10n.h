@@ -29,6 +29,14 @@ QString tf(const QString &key, DloLanguage language, Values &&...values)
     return format(t(key, language), QVariantList{QVariant(std::forward<Values>(values))...});
 }
 
+// The text of a counted `key`: where the table that gives `key` (the language's own, else
+// English) also has a form for the counts that are one — "<key>.one" for one count,
+// "<key>.one.other", "<key>.other.one" or "<key>.one.one" for two — that form, else `key`'s text.
+QString counted(const QString &key, DloLanguage language, const QList<qint64> &counts);
+
+// counted() filled with the counts, in order.
+QString tn(const QString &key, DloLanguage language, const QList<qint64> &counts);
+
 // The keys `language`'s own table holds, in the order they are declared.
 QStringList keys(DloLanguage language);
 

@@ -17,6 +17,14 @@ public:
     using QObject::QObject;
 
     Q_INVOKABLE QString t(const QString &key, DloLanguage language) const { return L10n::t(key, language); }
+    // The counted text of `key` (its singular form where a count is one), filled with `counts`.
+    Q_INVOKABLE QString tn(const QString &key, DloLanguage language, const QVariantList &counts) const
+    {
+        QList<qint64> numbers;
+        for (const QVariant &count : counts)
+            numbers.append(count.toLongLong());
+        return L10n::tn(key, language, numbers);
+    }
     // The text of `key` with "%d" / "%@" filled from `values` in order.
     Q_INVOKABLE QString tf(const QString &key, DloLanguage language, const QVariantList &values) const
     {

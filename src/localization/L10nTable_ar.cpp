@@ -48,7 +48,7 @@ std::span<const L10nEntry> L10nTables::ar()
         {"settings.languageSystem", "لغة الجهاز (%@)"},
         {"settings.currency", "العملة وتنسيق السعر"},
         {"settings.currencyAuto", "تلقائي (الجهاز / اللغة)"},
-        {"settings.versionFooter", "Duradu Zivere • الإصدار %@ (البناء %@)"},
+        {"settings.versionFooter", "Rudiru • الإصدار %@ (البناء %@)"},
 
         {"common.done", "تم"},
         {"common.cancel", "إلغاء"},

@@ -43,7 +43,7 @@ std::span<const L10nEntry> L10nTables::de()
         {"settings.languageSystem", "Gerätesprache (%@)"},
         {"settings.currency", "Währung & Preisformat"},
         {"settings.currencyAuto", "Automatisch (Gerät / Sprache)"},
-        {"settings.versionFooter", "Duradu Zivere • v%@ (Build %@)"},
+        {"settings.versionFooter", "Rudiru • v%@ (Build %@)"},
 
         {"common.done", "Fertig"},
         {"common.cancel", "Abbrechen"},

@@ -43,7 +43,7 @@ std::span<const L10nEntry> L10nTables::es()
         {"settings.languageSystem", "Seguir dispositivo (%@)"},
         {"settings.currency", "Moneda y formato de precio"},
         {"settings.currencyAuto", "Automático (dispositivo / idioma)"},
-        {"settings.versionFooter", "Duradu Zivere • v%@ (Compilación %@)"},
+        {"settings.versionFooter", "Rudiru • v%@ (Compilación %@)"},
 
         {"common.done", "Listo"},
         {"common.cancel", "Cancelar"},

@@ -43,7 +43,7 @@ std::span<const L10nEntry> L10nTables::fr()
         {"settings.languageSystem", "Langue de l'appareil (%@)"},
         {"settings.currency", "Devise & format des prix"},
         {"settings.currencyAuto", "Auto (appareil / langue)"},
-        {"settings.versionFooter", "Duradu Zivere • v%@ (Build %@)"},
+        {"settings.versionFooter", "Rudiru • v%@ (Build %@)"},
 
         {"common.done", "OK"},
         {"common.cancel", "Annuler"},

@@ -43,7 +43,7 @@ std::span<const L10nEntry> L10nTables::id()
         {"settings.languageSystem", "Ikuti Perangkat (%@)"},
         {"settings.currency", "Mata Uang & Format Harga"},
         {"settings.currencyAuto", "Otomatis (Perangkat / Bahasa)"},
-        {"settings.versionFooter", "Duradu Zivere • v%@ (Build %@)"},
+        {"settings.versionFooter", "Rudiru • v%@ (Build %@)"},
 
         {"common.done", "Selesai"},
         {"common.cancel", "Batal"},

@@ -77,7 +77,7 @@ std::span<const L10nEntry> L10nTables::ja()
         {"settings.languageSystem", "端末の言語に従う (%@)"},
         {"settings.currency", "通貨 & 価格表示"},
         {"settings.currencyAuto", "自動 (端末 / 言語)"},
-        {"settings.versionFooter", "Duradu Zivere • v%@ (ビルド %@)"},
+        {"settings.versionFooter", "Rudiru • v%@ (ビルド %@)"},
 
         {"camera.quickCutout", "切り抜き"},
         {"camera.addTextArtNow", "テキストアートを追加 (Aa)"},

@@ -77,7 +77,7 @@ std::span<const L10nEntry> L10nTables::ko()
         {"settings.languageSystem", "기기 언어 따르기 (%@)"},
         {"settings.currency", "통화 & 가격 형식"},
         {"settings.currencyAuto", "자동 (기기 / 언어)"},
-        {"settings.versionFooter", "Duradu Zivere • v%@ (빌드 %@)"},
+        {"settings.versionFooter", "Rudiru • v%@ (빌드 %@)"},
 
         {"camera.quickCutout", "누끼"},
         {"camera.addTextArtNow", "텍스트 아트 추가 (Aa)"},

@@ -44,7 +44,7 @@ std::span<const L10nEntry> L10nTables::pt()
         {"settings.languageSystem", "Seguir dispositivo (%@)"},
         {"settings.currency", "Moeda & formato de preço"},
         {"settings.currencyAuto", "Automático (dispositivo / idioma)"},
-        {"settings.versionFooter", "Duradu Zivere • v%@ (Build %@)"},
+        {"settings.versionFooter", "Rudiru • v%@ (Build %@)"},
 
         {"common.done", "OK"},
         {"common.cancel", "Cancelar"},

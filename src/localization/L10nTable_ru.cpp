@@ -43,7 +43,7 @@ std::span<const L10nEntry> L10nTables::ru()
         {"settings.languageSystem", "Как на устройстве (%@)"},
         {"settings.currency", "Валюта и формат цен"},
         {"settings.currencyAuto", "Авто (устройство / язык)"},
-        {"settings.versionFooter", "Duradu Zivere • v%@ (сборка %@)"},
+        {"settings.versionFooter", "Rudiru • v%@ (сборка %@)"},
 
         {"common.done", "Готово"},
         {"common.cancel", "Отмена"},

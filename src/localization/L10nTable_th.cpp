@@ -48,7 +48,7 @@ std::span<const L10nEntry> L10nTables::th()
         {"settings.languageSystem", "ตามอุปกรณ์ (%@)"},
         {"settings.currency", "สกุลเงิน & รูปแบบราคา"},
         {"settings.currencyAuto", "อัตโนมัติ (อุปกรณ์ / ภาษา)"},
-        {"settings.versionFooter", "Duradu Zivere • v%@ (บิลด์ %@)"},
+        {"settings.versionFooter", "Rudiru • v%@ (บิลด์ %@)"},
 
         {"common.done", "เสร็จสิ้น"},
         {"common.cancel", "ยกเลิก"},

@@ -144,6 +144,7 @@ std::span<const L10nEntry> L10nTables::vi()
         {"qr.shareCard", "Chia sẻ thẻ QR"},
         {"qr.cameraScanningHint", "Hướng camera vào mã QR công thức Rudiru bất kỳ"},
         {"qr.invalidQR", "Không tìm thấy công thức Rudiru trong ảnh này"},
+        {"qr.invalidLink", "Liên kết này không chứa công thức Rudiru"},
 
         {"settings.title", "Cài đặt camera"},
         {"settings.captureQuality", "Chất lượng chụp"},
@@ -170,7 +171,7 @@ std::span<const L10nEntry> L10nTables::vi()
         {"settings.languageSystem", "Theo thiết bị (%@)"},
         {"settings.currency", "Tiền tệ & định dạng giá"},
         {"settings.currencyAuto", "Tự động (thiết bị / ngôn ngữ)"},
-        {"settings.versionFooter", "Duradu Zivere • v%@ (Bản %@)"},
+        {"settings.versionFooter", "Rudiru • v%@ (Bản %@)"},
 
         {"tabletop.modeLabel", "Chế độ chụp bàn rảnh tay"},
         {"tabletop.startShoot", "Bắt đầu chụp hẹn giờ 3 giây"},

@@ -88,7 +88,7 @@ std::span<const L10nEntry> L10nTables::zhHans()
         {"settings.languageSystem", "跟随设备 (%@)"},
         {"settings.currency", "货币 & 价格格式"},
         {"settings.currencyAuto", "自动（设备 / 语言）"},
-        {"settings.versionFooter", "Duradu Zivere • v%@ (Build %@)"},
+        {"settings.versionFooter", "Rudiru • v%@ (Build %@)"},
 
         {"common.done", "完成"},
         {"common.cancel", "取消"},

@@ -78,7 +78,7 @@ std::span<const L10nEntry> L10nTables::zhHant()
         {"settings.languageSystem", "跟隨裝置語言 (%@)"},
         {"settings.currency", "幣別 & 價格格式"},
         {"settings.currencyAuto", "自動（裝置 / 語言）"},
-        {"settings.versionFooter", "Duradu Zivere • v%@ (Build %@)"},
+        {"settings.versionFooter", "Rudiru • v%@ (Build %@)"},
 
         {"camera.quickCutout", "去背"},
         {"camera.addTextArtNow", "加入藝術字 (Aa)"},

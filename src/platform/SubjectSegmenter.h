@@ -49,7 +49,7 @@ public:
     // The process-wide finder: the learned one when its model is in place (see
     // DnnSubjectSegmenter), else the OpenCV one, unless a test installed another.
     static const SubjectSegmenter &current();
-    // Installs a finder (not owned); nullptr restores the OpenCV one.
+    // Installs a finder (not owned); nullptr restores the process's own.
     static void setCurrent(const SubjectSegmenter *segmenter);
 };
 

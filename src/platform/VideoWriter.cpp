@@ -415,6 +415,12 @@ bool FFmpegVideoWriter::isReadyForMoreMediaData() const
            && m_impl->queuedFrames < m_impl->settings.queueCapacity;
 }
 
+int FFmpegVideoWriter::queuedFrames() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->queuedFrames;
+}
+
 bool FFmpegVideoWriter::appendVideoFrame(const imagekit::Image &frame, qint64 ptsUs)
 {
     {

@@ -46,6 +46,8 @@ public:
     virtual bool start(const VideoWriterSettings &settings) = 0;
     // Room for another frame in the encoder's queue.
     virtual bool isReadyForMoreMediaData() const = 0;
+    // Frames queued and not yet encoded: while there are none, waiting brings no room.
+    virtual int queuedFrames() const = 0;
     // Queues an opaque frame of the settings' size; false (the frame dropped) when the queue is
     // full or the movie has ended. A time at or before the previous frame's is moved just after it.
     virtual bool appendVideoFrame(const imagekit::Image &frame, qint64 ptsUs) = 0;
@@ -77,6 +79,7 @@ public:
 
     bool start(const VideoWriterSettings &settings) override;
     bool isReadyForMoreMediaData() const override;
+    int queuedFrames() const override;
     bool appendVideoFrame(const imagekit::Image &frame, qint64 ptsUs) override;
     void appendAudio(const float *samples, int count, qint64 ptsUs) override;
     void finish(std::function<void(bool ok)> done) override;
@@ -112,6 +115,7 @@ public:
 
     bool start(const VideoWriterSettings &settings) override;
     bool isReadyForMoreMediaData() const override;
+    int queuedFrames() const override { return 0; } // it keeps nothing waiting
     bool appendVideoFrame(const imagekit::Image &frame, qint64 ptsUs) override;
     void appendAudio(const float *samples, int count, qint64 ptsUs) override;
     void finish(std::function<void(bool ok)> done) override;

@@ -290,7 +290,8 @@ bool GradedVideoRecorder::isWriterActive() const
 void GradedVideoRecorder::waitForGrading()
 {
     m_lanes.waitForDone();
-    // Then until the encoder has room again, so the next frame is not dropped on a busy machine.
+    // Then until the encoder has room again, so the next frame is not dropped on a busy machine;
+    // a writer with nothing queued will not make room by being waited for.
     std::shared_ptr<VideoWriter> writer;
     {
         QMutexLocker lock(&m_lock);
@@ -299,7 +300,7 @@ void GradedVideoRecorder::waitForGrading()
         writer = m_writer;
     }
     QDeadlineTimer deadline(10000);
-    while (!writer->isReadyForMoreMediaData() && !deadline.hasExpired())
+    while (!writer->isReadyForMoreMediaData() && writer->queuedFrames() > 0 && !deadline.hasExpired())
         QThread::msleep(1);
 }
 

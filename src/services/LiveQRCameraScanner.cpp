@@ -1,11 +1,13 @@
 #include "services/LiveQRCameraScanner.h"
 
+#include "platform/Clock.h"
 #include "services/CameraService.h"
 #include "services/QRRecipeCodec.h"
 
 #define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
 
+#include <QCoreApplication>
 #include <QMetaObject>
 
 LiveQRCameraScanner::LiveQRCameraScanner(std::function<void(const DloRecipe &)> onRecipeScanned, QObject *parent)
@@ -88,6 +90,12 @@ void LiveQRCameraScanner::offerImage(const QImage &image)
     schedule();
 }
 
+void LiveQRCameraScanner::waitForReads()
+{
+    m_pool.waitForDone();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
 void LiveQRCameraScanner::schedule()
 {
     QMutexLocker lock(&m_lock);
@@ -125,9 +133,10 @@ void LiveQRCameraScanner::work()
         }, Qt::QueuedConnection);
 
         // At most ten reads a second; frames in between only refresh the picture.
-        if (m_sinceDecode.isValid() && m_sinceDecode.elapsed() < kMinDecodeIntervalMs)
+        const qint64 now = Clock::current().monotonicMicroseconds();
+        if (m_lastDecodeUs >= 0 && now - m_lastDecodeUs < qint64(kMinDecodeIntervalMs) * 1000)
             continue;
-        m_sinceDecode.start();
+        m_lastDecodeUs = now;
         const std::optional<DloRecipe> recipe = firstRecipe(readCodes(greyCopy(image)));
         if (!recipe || m_didEmit.exchange(true))
             continue;

@@ -2,7 +2,6 @@
 
 #include "models/DloRecipe.h"
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QMutex>
 #include <QObject>
@@ -23,7 +22,7 @@ class CameraService;
 // found, once, on the main thread. It opens no camera of its own: it borrows the service's one
 // frame handler while it runs (a webcam may be opened only once). The handler only keeps the
 // newest frame; one worker turns it into a small grey copy and reads it, at most ten times a
-// second, and hands a picture of it to whoever shows the camera.
+// second on the platform clock, and hands a picture of it to whoever shows the camera.
 class LiveQRCameraScanner : public QObject
 {
     Q_OBJECT
@@ -47,6 +46,9 @@ public:
     // What the frame handler does with each frame: keeps it and wakes the worker. Any thread.
     void offerFrame(const QVideoFrame &frame);
     void offerImage(const QImage &image);
+    // Returns once the worker has read what was offered and what it found has been handed over
+    // (main thread; tests).
+    void waitForReads();
 
     // The texts of the QR codes in a picture, in the reader's order.
     static QStringList readCodes(const QImage &picture);
@@ -82,7 +84,7 @@ private:
     std::optional<QVideoFrame> m_frame;
     QImage m_image;
     bool m_working = false;       // guarded by m_lock
-    QElapsedTimer m_sinceDecode;  // worker only
+    qint64 m_lastDecodeUs = -1;   // worker only; on Clock::monotonicMicroseconds
     std::atomic<bool> m_didEmit{false};
     std::atomic<bool> m_stopped{false};
     QThreadPool m_pool;

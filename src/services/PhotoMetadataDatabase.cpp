@@ -194,39 +194,6 @@ std::optional<PhotoAnnotationRecord> readRow(sqlite3_stmt *statement)
     return record;
 }
 
-// SQLite refuses LIKE patterns over 50,000 bytes and the search then finds nothing. A token's
-// pattern takes at most 3 bytes per UTF-16 unit (escaped characters take 2) plus the two "%",
-// so tokens are cut to this many units; a longer token still matches every text holding it.
-constexpr qsizetype kMaxTokenUnits = 16000;
-
-QString boundedToken(QString token)
-{
-    if (token.size() <= kMaxTokenUnits)
-        return token;
-    qsizetype cut = kMaxTokenUnits;
-    if (token.at(cut - 1).isHighSurrogate())
-        --cut;
-    token.truncate(cut);
-    return token;
-}
-
-QStringList searchTokens(const QString &query)
-{
-    QStringList tokens;
-    QString current;
-    for (const QChar c : PhotoMetadataDatabase::normalizedSearchText(query)) {
-        if (c.isSpace()) {
-            if (!current.isEmpty())
-                tokens.append(boundedToken(std::exchange(current, QString())));
-        } else {
-            current.append(c);
-        }
-    }
-    if (!current.isEmpty())
-        tokens.append(boundedToken(current));
-    return tokens;
-}
-
 // A token is matched as typed: LIKE's own wildcards and the escape character are escaped.
 QString likePattern(const QString &token)
 {
@@ -240,6 +207,54 @@ QString likePattern(const QString &token)
     }
     escaped.append(QLatin1Char('%'));
     return escaped;
+}
+
+// SQLite refuses LIKE patterns over 50,000 bytes, and the search then finds nothing.
+constexpr qsizetype kMaxLikePatternBytes = 50000;
+
+struct SearchToken
+{
+    QString pattern; // what LIKE matches: the whole token, or its longest head that fits
+    QString whole;   // set when the pattern holds only a head: rows found must hold all of it
+};
+
+SearchToken searchToken(const QString &token)
+{
+    SearchToken out{likePattern(token), {}};
+    if (out.pattern.toUtf8().size() <= kMaxLikePatternBytes)
+        return out;
+    qsizetype bytes = 2; // the two "%"
+    qsizetype end = 0;
+    while (end < token.size()) {
+        const QChar c = token.at(end);
+        const bool pair = c.isHighSurrogate() && end + 1 < token.size() && token.at(end + 1).isLowSurrogate();
+        const bool escaped = c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\');
+        const qsizetype size = pair ? 4 : (c.unicode() < 0x80 ? 1 : (c.unicode() < 0x800 ? 2 : 3)) + (escaped ? 1 : 0);
+        if (bytes + size > kMaxLikePatternBytes)
+            break;
+        bytes += size;
+        end += pair ? 2 : 1;
+    }
+    out.pattern = likePattern(token.left(end));
+    out.whole = token;
+    return out;
+}
+
+QList<SearchToken> searchTokens(const QString &query)
+{
+    QList<SearchToken> tokens;
+    QString current;
+    for (const QChar c : PhotoMetadataDatabase::normalizedSearchText(query)) {
+        if (c.isSpace()) {
+            if (!current.isEmpty())
+                tokens.append(searchToken(std::exchange(current, QString())));
+        } else {
+            current.append(c);
+        }
+    }
+    if (!current.isEmpty())
+        tokens.append(searchToken(current));
+    return tokens;
 }
 
 // Encodes first, so a full disk cannot leave a short file behind the name.
@@ -739,7 +754,12 @@ bool PhotoMetadataDatabase::updateAssetIDLocked(const QString &recordID, const Q
 
 QList<PhotoAnnotationRecord> PhotoMetadataDatabase::search(const QString &query, int limit)
 {
-    const QStringList tokens = searchTokens(query);
+    const QList<SearchToken> tokens = searchTokens(query);
+    QStringList wholeTokens;
+    for (const SearchToken &token : tokens)
+        if (!token.whole.isEmpty())
+            wholeTokens.append(token.whole);
+    limit = std::max(limit, 1);
 
     std::lock_guard lock(m_mutex);
     Statement scratch;
@@ -748,18 +768,27 @@ QList<PhotoAnnotationRecord> PhotoMetadataDatabase::search(const QString &query,
         return {};
     ResetOnExit reset{statement};
     int index = 1;
-    for (const QString &token : tokens)
-        bindText(statement, index++, likePattern(token));
-    sqlite3_bind_int(statement, index, std::max(limit, 1));
+    for (const SearchToken &token : tokens)
+        bindText(statement, index++, token.pattern);
+    // A token matched by its head only is checked on each row, so the rows cannot stop at the limit.
+    sqlite3_bind_int(statement, index, wholeTokens.isEmpty() ? limit : -1);
 
     QList<PhotoAnnotationRecord> records;
     int code = SQLITE_ROW;
-    while ((code = sqlite3_step(statement)) == SQLITE_ROW) {
-        if (auto record = readRow(statement))
-            records.append(std::move(*record));
+    while (records.size() < limit && (code = sqlite3_step(statement)) == SQLITE_ROW) {
+        std::optional<PhotoAnnotationRecord> record = readRow(statement);
+        if (!record)
+            continue;
+        if (!wholeTokens.isEmpty()) {
+            const QString text = searchTextOf(*record);
+            if (!std::all_of(wholeTokens.cbegin(), wholeTokens.cend(),
+                             [&text](const QString &whole) { return text.contains(whole); }))
+                continue;
+        }
+        records.append(std::move(*record));
     }
     // A search cut short by an error would pass for a complete one.
-    if (code != SQLITE_DONE)
+    if (code != SQLITE_DONE && code != SQLITE_ROW)
         return {};
     return records;
 }

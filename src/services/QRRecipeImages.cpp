@@ -151,25 +151,50 @@ imagekit::Image generateQRCodeImage(const DloRecipe &recipe, int size)
     return imagekit::Image(image);
 }
 
-std::optional<DloRecipe> detectRecipe(const imagekit::Image &photo)
+namespace {
+
+// The first recipe among the codes of a grey picture, the one nearest the top-left corner first,
+// so the answer does not depend on the order the detector finds them in.
+std::optional<DloRecipe> firstRecipeIn(const QImage &grey)
 {
-    const imagekit::Image upright = ImageHelpers::normalizeOrientation(photo);
-    if (upright.isNull())
-        return std::nullopt;
-    const QImage grey = upright.bitmap().convertToFormat(QImage::Format_Grayscale8);
     const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
                                 int(grey.bytesPerLine()));
     const auto hints = ZXing::DecodeHints()
                            .setFormats(ZXing::BarcodeFormat::QRCode)
                            .setTryHarder(true)
                            .setTryRotate(true);
-    for (const ZXing::Result &result : ZXing::ReadBarcodes(view, hints)) {
+    ZXing::Results results = ZXing::ReadBarcodes(view, hints);
+    const auto cornerDistance = [](const ZXing::Result &result) {
+        const ZXing::Position &p = result.position();
+        const int left = std::min({p[0].x, p[1].x, p[2].x, p[3].x});
+        const int top = std::min({p[0].y, p[1].y, p[2].y, p[3].y});
+        return std::pair(left + top, top);
+    };
+    std::stable_sort(results.begin(), results.end(), [&](const ZXing::Result &a, const ZXing::Result &b) {
+        return cornerDistance(a) < cornerDistance(b);
+    });
+    for (const ZXing::Result &result : results) {
         if (!result.isValid())
             continue;
         if (auto recipe = decodePayload(QString::fromStdString(result.text())))
             return recipe;
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<DloRecipe> detectRecipe(const imagekit::Image &photo)
+{
+    const imagekit::Image upright = ImageHelpers::normalizeOrientation(photo);
+    if (upright.isNull())
+        return std::nullopt;
+    const QImage grey = upright.bitmap().convertToFormat(QImage::Format_Grayscale8);
+    if (auto recipe = firstRecipeIn(grey))
+        return recipe;
+    // A small code, often tilted on a photographed card, is found once the picture is enlarged.
+    return firstRecipeIn(grey.scaled(grey.width() * 3 / 2, grey.height() * 3 / 2, Qt::IgnoreAspectRatio,
+                                     Qt::SmoothTransformation));
 }
 
 PhotoScan scanPhoto(const QByteArray &bytes)

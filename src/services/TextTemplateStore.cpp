@@ -3,6 +3,7 @@
 #include "data/BuiltInTextTemplates.h"
 #include "platform/AppPaths.h"
 #include "platform/AtomicFileWriter.h"
+#include "platform/BackgroundTask.h"
 #include "platform/DeviceLocale.h"
 
 #include <QDateTime>
@@ -186,7 +187,7 @@ void TextTemplateStore::commitLocked(QList<TextTemplatePreset> &snapshot, quint6
 
 void TextTemplateStore::scheduleWrite(QList<TextTemplatePreset> snapshot, quint64 revision)
 {
-    m_writer.start([this, snapshot = std::move(snapshot), revision] {
+    BackgroundTask::start(&m_writer, [this, snapshot = std::move(snapshot), revision] {
         writeSnapshot(snapshot, revision);
     });
 }

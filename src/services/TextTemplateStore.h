@@ -47,7 +47,8 @@ public:
     // Removes every template with this id.
     void deleteUserTemplate(const QString &id);
 
-    // Blocks until every change so far has reached the file (tests, shutdown).
+    // Blocks until every change so far has reached the file (quit: no write may outlive the
+    // store). Tests wait with `BackgroundTask::waitForIdle()`.
     void waitForPendingWrites();
 
     // Called on the writer thread after each write: whether the list reached the file, and what

@@ -19,11 +19,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QCoreApplication>
-#include <QFutureWatcher>
 #include <QPointer>
 #include <QSet>
 #include <QUuid>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <cmath>
@@ -92,7 +90,7 @@ AppStateStore::AppStateStore(QObject *parent)
 
     AtomicFileWriter::removeLeftovers(customLogoFilePath());
     // No catalogue survives a restart, so every imported movie copy found now is a leftover.
-    m_ioQueue.start([folder = AppPaths::current().temporaryDirectory()] {
+    BackgroundTask::start(&m_ioQueue, [folder = AppPaths::current().temporaryDirectory()] {
         const QDir dir(folder);
         for (const QString &name : dir.entryList({QLatin1String(kImportedMoviePrefix) + QLatin1String("*.mov")},
                                                  QDir::Files | QDir::Hidden))
@@ -269,7 +267,7 @@ void AppStateStore::onCatalogItemsAssigned(const QList<CatalogMediaItem> &previo
             && isImportedMovieCopy(*item.videoFileURLString) && !gone.contains(*item.videoFileURLString))
             gone.append(*item.videoFileURLString);
     if (!gone.isEmpty())
-        m_ioQueue.start([gone] {
+        BackgroundTask::start(&m_ioQueue, [gone] {
             for (const QString &path : gone)
                 QFile::remove(path);
         });
@@ -342,7 +340,7 @@ void AppStateStore::restore()
             applyRestored(*payload);
         } else {
             // Keep what could not be read before any save replaces it with the defaults.
-            m_ioQueue.start([this, bytes = *stored] {
+            BackgroundTask::start(&m_ioQueue, [this, bytes = *stored] {
                 m_unkeptRejectedDocument = bytes;
                 keepRejectedDocumentAside();
             });
@@ -452,11 +450,10 @@ void AppStateStore::flushPersistImmediately()
     if (m_isRestoring)
         return;
     m_persistTask.cancel();
-    m_ioQueue.start([this, payload = snapshot()] {
+    BackgroundTask::start(&m_ioQueue, [this, self = QPointer(this), payload = snapshot()] {
         const bool saved = writeDocument(payload.encode());
         // Back on the store's thread; dropped when the store is gone.
-        QMetaObject::invokeMethod(this, [this, saved] { noteSaveOutcome(SaveTarget::State, saved); },
-                                  Qt::QueuedConnection);
+        BackgroundTask::handBack(self, [self, saved] { self->noteSaveOutcome(SaveTarget::State, saved); });
     });
 }
 
@@ -511,28 +508,8 @@ void AppStateStore::noteSaveOutcome(SaveTarget target, bool saved)
 void AppStateStore::reportIndexWrites()
 {
     PhotoMetadataDatabase::setWriteResultHandler([store = QPointer<AppStateStore>(this)](bool saved) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [store, saved] {
-            if (store)
-                store->noteSaveOutcome(SaveTarget::Index, saved);
-        });
+        BackgroundTask::handBack(store, [store, saved] { store->noteSaveOutcome(SaveTarget::Index, saved); });
     });
-}
-
-void AppStateStore::waitForPendingWrites()
-{
-    m_ioQueue.waitForDone();
-}
-
-void AppStateStore::waitForBackgroundWork()
-{
-    // A task's watcher is a child of the store until its result has been handed back.
-    while (!findChildren<QFutureWatcherBase *>(Qt::FindDirectChildrenOnly).isEmpty()) {
-        m_workPool.waitForDone();
-        m_ioQueue.waitForDone();
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    m_ioQueue.waitForDone();
 }
 
 QString AppStateStore::customLogoFilePath()
@@ -544,11 +521,10 @@ QString AppStateStore::customLogoFilePath()
 void AppStateStore::saveCustomLogoToDisk(const std::optional<QByteArray> &bytes)
 {
     const QString path = customLogoFilePath();
-    m_ioQueue.start([this, path, bytes] {
+    BackgroundTask::start(&m_ioQueue, [self = QPointer(this), path, bytes] {
         const bool saved = bytes ? AtomicFileWriter::write(path, *bytes).ok
                                  : (!QFileInfo::exists(path) || QFile::remove(path));
-        QMetaObject::invokeMethod(this, [this, saved] { noteSaveOutcome(SaveTarget::Logo, saved); },
-                                  Qt::QueuedConnection);
+        BackgroundTask::handBack(self, [self, saved] { self->noteSaveOutcome(SaveTarget::Logo, saved); });
     });
 }
 

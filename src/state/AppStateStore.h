@@ -139,14 +139,9 @@ public:
     Q_INVOKABLE void flushPersistImmediately();
     // Saves now and returns once the document and any pending logo write are on disk; for quit.
     void flushPersistSynchronously();
-    // Waits until every background write started so far has finished (tests, shutdown).
-    void waitForPendingWrites();
     // Where a saved document that could not be read at start is set aside, once: later calls
     // give nothing. Nothing when the document was read (or there was none).
     std::optional<QString> takeSetAsideStateLocation();
-    // Waits until every background task started so far has finished and handed its result back
-    // on this thread, including tasks those hand-backs start (tests).
-    void waitForBackgroundWork();
 
     // What a save wrote; a failing target shows the save-failed toast once, and again only after
     // one of its saves got through. Templates and the photo index are written by their own

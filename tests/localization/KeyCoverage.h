@@ -3,7 +3,8 @@
 // Which languages hold each key, by coverage class:
 //   A all 14; B all but ko, ja, zh-Hant; C en vi ko ja zh-Hant zh-Hans th;
 //   D en vi ko ja zh-Hant zh-Hans; E en vi ko ja zh-Hant; F en vi zh-Hans; G en vi; H en vi ar;
-//   I en vi ko ja zh-Hant ar; J en vi ko ja zh-Hant zh-Hans ar; K en vi zh-Hans ar.
+//   I en vi ko ja zh-Hant ar; J en vi ko ja zh-Hant zh-Hans ar; K en vi zh-Hans ar;
+//   L en alone (the singular forms of counted texts).
 struct KeyCoverage
 {
     const char *key;
@@ -116,12 +117,16 @@ inline constexpr KeyCoverage kKeyCoverage[] = {
     {"bg.terrazzo", 'G'},
     {"batch.title", 'I'},
     {"batch.subtitle", 'H'},
+    {"batch.subtitle.one.other", 'L'},
+    {"batch.subtitle.other.one", 'L'},
+    {"batch.subtitle.one.one", 'L'},
     {"batch.qrCardTitle", 'H'},
     {"batch.qrSubtitle", 'H'},
     {"batch.shareQR", 'H'},
     {"batch.shopLogoOn", 'H'},
     {"batch.exportAll", 'I'},
     {"batch.exportDone", 'H'},
+    {"batch.exportDone.one", 'L'},
     {"batch.applyBackdrop", 'H'},
     {"batch.emptyTitle", 'I'},
     {"batch.emptySubtitle", 'H'},
@@ -138,6 +143,7 @@ inline constexpr KeyCoverage kKeyCoverage[] = {
     {"qr.shareCard", 'E'},
     {"qr.cameraScanningHint", 'G'},
     {"qr.invalidQR", 'G'},
+    {"qr.invalidLink", 'G'},
     {"settings.title", 'A'},
     {"settings.captureQuality", 'F'},
     {"settings.saveOriginal", 'G'},
@@ -272,6 +278,7 @@ inline constexpr KeyCoverage kKeyCoverage[] = {
     {"tpl.deleteConfirmBody", 'A'},
     {"tpl.deleteAction", 'A'},
     {"tpl.itemsCount", 'A'},
+    {"tpl.itemsCount.one", 'L'},
     {"tpl.builtin.fullShop", 'A'},
     {"tpl.builtin.flashSale", 'A'},
     {"tpl.builtin.fashion", 'A'},
@@ -310,6 +317,7 @@ inline constexpr KeyCoverage kKeyCoverage[] = {
     {"batch.importUnplayable", 'H'},
     {"batch.importNoSpace", 'H'},
     {"picker.refusedLimit", 'H'},
+    {"picker.refusedLimit.one", 'L'},
     {"picker.dialogFailed", 'H'},
     {"share.title", 'H'},
     {"share.picture", 'H'},

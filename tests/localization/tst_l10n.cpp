@@ -24,7 +24,7 @@ struct LanguageCase
 };
 
 constexpr std::array<LanguageCase, 14> kLanguages{{
-    {DloLanguage::en, "en", "ABCDEFGHIJK"},
+    {DloLanguage::en, "en", "ABCDEFGHIJKL"},
     {DloLanguage::vi, "vi", "ABCDEFGHIJK"},
     {DloLanguage::ko, "ko", "ACDEIJ"},
     {DloLanguage::ja, "ja", "ACDEIJ"},
@@ -119,7 +119,7 @@ void L10nTest::lookupFallsBack_data()
     QTest::newRow("german lacks db.") << "db.filterAll" << DloLanguage::de << QStringLiteral("All Photos");
     QTest::newRow("korean lacks ratio.") << "ratio.shopee" << DloLanguage::ko << QStringLiteral("1:1 Shopee");
     QTest::newRow("english itself") << "settings.versionFooter" << DloLanguage::en
-                                    << QStringLiteral("Duradu Zivere • v%@ (Build %@)");
+                                    << QStringLiteral("Rudiru • v%@ (Build %@)");
     QTest::newRow("inner quotes") << "db.noMatchSubtitle" << DloLanguage::en
                                   << QStringLiteral("No saved code or text matched \"%@\".");
     QTest::newRow("unknown key") << "nope.missing" << DloLanguage::ja << QStringLiteral("nope.missing");
@@ -142,7 +142,7 @@ void L10nTest::everyLanguageKeepsFixedTexts()
     const DloLanguage language = kLanguages[std::size_t(index)].language;
     QCOMPARE(L10n::t(QStringLiteral("app.name"), language), QStringLiteral("Rudiru"));
     QCOMPARE(L10n::t(QStringLiteral("zzz.unknown"), language), QStringLiteral("zzz.unknown"));
-    for (const char *key : {"qr.cameraScanningHint", "qr.invalidQR"})
+    for (const char *key : {"qr.cameraScanningHint", "qr.invalidQR", "settings.versionFooter"})
         QVERIFY(L10n::t(QLatin1String(key), language).contains(QStringLiteral("Rudiru")));
     // Rudiru keeps its own folder-backed library; no text may send the user to another app.
     for (const QString &key : L10n::keys(language))
@@ -160,7 +160,7 @@ void L10nTest::formatFillsInOrder_data()
                                    << QVariantList{2, 5} << QStringLiteral("Đã chọn 2/5 mục");
     QTest::newRow("strings in order") << L10n::t(QStringLiteral("settings.versionFooter"), DloLanguage::en)
                                       << QVariantList{QStringLiteral("1.2"), QStringLiteral("45")}
-                                      << QStringLiteral("Duradu Zivere • v1.2 (Build 45)");
+                                      << QStringLiteral("Rudiru • v1.2 (Build 45)");
     QTest::newRow("no plural") << L10n::t(QStringLiteral("tpl.itemsCount"), DloLanguage::en)
                                << QVariantList{1} << QStringLiteral("1 items");
     QTest::newRow("value is not reparsed") << QStringLiteral("Saved template \"%@\"")
@@ -186,6 +186,41 @@ void L10nTest::formatFillsInOrder()
     QFETCH(QVariantList, values);
     QFETCH(QString, expected);
     QCOMPARE(L10n::format(text, values), expected);
+}
+
+void L10nTest::countsOfOneReadInTheSingular_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<DloLanguage>("language");
+    QTest::addColumn<QList<qint64>>("counts");
+    QTest::addColumn<QString>("expected");
+    using C = QList<qint64>;
+    QTest::newRow("one item") << "batch.exportDone" << DloLanguage::en << C{1}
+                              << QStringLiteral("Exported 1 item to Photos library");
+    QTest::newRow("two items") << "batch.exportDone" << DloLanguage::en << C{2}
+                               << QStringLiteral("Exported 2 items to Photos library");
+    QTest::newRow("zero items") << "tpl.itemsCount" << DloLanguage::en << C{0} << QStringLiteral("0 items");
+    QTest::newRow("one of each") << "batch.subtitle" << DloLanguage::en << C{1, 1} << QStringLiteral("1 Photo, 1 Video");
+    QTest::newRow("one photo") << "batch.subtitle" << DloLanguage::en << C{1, 3} << QStringLiteral("1 Photo, 3 Videos");
+    QTest::newRow("one video") << "batch.subtitle" << DloLanguage::en << C{2, 1} << QStringLiteral("2 Photos, 1 Video");
+    QTest::newRow("none") << "batch.subtitle" << DloLanguage::en << C{0, 0} << QStringLiteral("0 Photos, 0 Videos");
+    // Other languages keep their own form; only a text taken from English takes its singular.
+    QTest::newRow("vi has one form") << "batch.exportDone" << DloLanguage::vi << C{1}
+                                     << QStringLiteral("Đã xuất 1 mục vào thư viện ảnh");
+    QTest::newRow("de keeps its text") << "tpl.itemsCount" << DloLanguage::de << C{1} << QStringLiteral("1 Elemente");
+    QTest::newRow("ar keeps its text") << "batch.subtitle" << DloLanguage::ar << C{1, 1}
+                                       << QStringLiteral("1 صور، 1 فيديو");
+    QTest::newRow("th falls back to English") << "picker.refusedLimit" << DloLanguage::th << C{1}
+                                              << QStringLiteral("You can choose up to 1 item.");
+}
+
+void L10nTest::countsOfOneReadInTheSingular()
+{
+    QFETCH(QString, key);
+    QFETCH(DloLanguage, language);
+    QFETCH(QList<qint64>, counts);
+    QFETCH(QString, expected);
+    QCOMPARE(L10n::tn(key, language, counts), expected);
 }
 
 void L10nTest::neverFormattedTextsStayAsWritten()

@@ -18,4 +18,6 @@ private slots:
     void formatFillsInOrder_data();
     void formatFillsInOrder();
     void neverFormattedTextsStayAsWritten();
+    void countsOfOneReadInTheSingular_data();
+    void countsOfOneReadInTheSingular();
 };

@@ -1,5 +1,6 @@
 #include "RudiruTest.h"
 #include "support/StoreFixture.h"
+#include "platform/BackgroundTask.h"
 
 #include "services/PhotoMetadataDatabase.h"
 
@@ -243,7 +244,7 @@ private slots:
         AppStateStore &s = f->start();
         s.setCatalogItems({sampleItem(QStringLiteral("sample_1"))});
         s.loadRecentAssetsFromPhotosAsync();
-        s.waitForBackgroundWork();
+        BackgroundTask::waitForIdle();
         QCOMPARE(s.catalogItems().size(), 1);
     }
 
@@ -252,7 +253,7 @@ private slots:
         addAsset(QStringLiteral("n1"), 0);
         f->library.setAuthorization(PhotoAccessLevel::ReadWrite, PhotoAuthorization::Denied);
         AppStateStore &s = f->start();
-        s.waitForBackgroundWork();
+        BackgroundTask::waitForIdle();
         QVERIFY(s.catalogItems().isEmpty());
         QCOMPARE(f->library.imageRequestCount(), 0);
     }

@@ -2,6 +2,7 @@
 #include "support/StoreFixture.h"
 #include "localization/DloLocaleFormatter.h"
 #include "localization/L10n.h"
+#include "platform/BackgroundTask.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -27,7 +28,7 @@ class StorePersistenceTest : public QObject
     {
         f->start();
         f->store->flushPersistImmediately();
-        f->store->waitForPendingWrites();
+        BackgroundTask::waitForIdle();
         return storedObject(*f);
     }
     QStringList rejectedKeys() const
@@ -129,10 +130,10 @@ private slots:
         f->clock.advance(100);
         s.setCaptureResolution(DloCaptureResolution::mp12);
         f->clock.advance(449);
-        s.waitForPendingWrites();
+        BackgroundTask::waitForIdle();
         QCOMPARE(f->defaults.writeCount(), 0);
         f->clock.advance(1);
-        s.waitForPendingWrites();
+        BackgroundTask::waitForIdle();
         QCOMPARE(f->defaults.writeCount(), 1);
         const QJsonObject doc = storedObject(*f);
         QCOMPARE(doc.value(QStringLiteral("aspectRatio")).toString(), QStringLiteral("3:4"));
@@ -147,7 +148,7 @@ private slots:
         AppStateStore &s = f->start();
         s.setSilentShutter(false);
         f->lifecycle.resignActive();
-        s.waitForPendingWrites();
+        BackgroundTask::waitForIdle();
         QCOMPARE(f->defaults.writeCount(), 1);
         f->settle();
         QCOMPARE(f->defaults.writeCount(), 1);
@@ -346,7 +347,7 @@ private slots:
         AppStateStore &s = f->start();
         QCOMPARE(s.shopWatermark().customLogoPNGData.value_or(QByteArray()), QByteArray("old-logo"));
         s.flushPersistImmediately();
-        s.waitForPendingWrites();
+        BackgroundTask::waitForIdle();
         QFile file(AppStateStore::customLogoFilePath());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("old-logo"));
@@ -364,7 +365,7 @@ private slots:
         const AssignedProductCode code = s.consumeNextProductCode();
         QCOMPARE(code.display, QStringLiteral("SKU: 0007"));
         QCOMPARE(s.productCodeConfig().nextSequence, 8);
-        s.waitForPendingWrites();
+        BackgroundTask::waitForIdle();
         QCOMPARE(f->defaults.writeCount(), 1);
         QCOMPARE(storedObject(*f).value(QStringLiteral("productCodeConfig")).toObject()
                      .value(QStringLiteral("nextSequence")).toInteger(), 8);

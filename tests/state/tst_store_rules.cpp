@@ -1,5 +1,6 @@
 #include "RudiruTest.h"
 #include "support/StoreFixture.h"
+#include "platform/BackgroundTask.h"
 
 #include "localization/DloLocaleFormatter.h"
 
@@ -221,7 +222,7 @@ private slots:
         ShopWatermarkConfig mark = s.shopWatermark();
         mark.customLogoPNGData = QByteArrayLiteral("\x89PNG logo bytes");
         s.setShopWatermark(mark);
-        s.waitForPendingWrites();
+        BackgroundTask::waitForIdle();
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), *mark.customLogoPNGData);
@@ -231,13 +232,13 @@ private slots:
         QFile::remove(path);
         mark.shopName = QStringLiteral("Other Shop");
         s.setShopWatermark(mark);
-        s.waitForPendingWrites();
+        BackgroundTask::waitForIdle();
         QVERIFY(!QFile::exists(path));
 
         QVERIFY(QFile(path).open(QIODevice::WriteOnly));
         mark.customLogoPNGData.reset();
         s.setShopWatermark(mark);
-        s.waitForPendingWrites();
+        BackgroundTask::waitForIdle();
         QVERIFY(!QFile::exists(path));
     }
 };

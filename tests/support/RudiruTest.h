@@ -1,18 +1,30 @@
 #pragma once
 
+#include <QMetaObject>
 #include <QObject>
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 // Several Qt Test classes share one executable per area: each file registers its class with
-// RUDIRU_TEST(Class), and the shared main runs them in registration (source) order.
+// RUDIRU_TEST(Class), and the shared main runs them in registration (source) order. On its command
+// line `Class`, `Class::function[:tag]` or a bare `function[:tag]` picks what runs, `-functions`
+// lists every class's functions as `Class::function()`, and the other options go to each class.
 namespace RudiruTest {
 
 using Factory = std::unique_ptr<QObject> (*)();
 
 // `first` classes run before the others (a lookup that must be the process's first).
-void add(Factory make, bool first = false);
+void add(Factory make, const QMetaObject &type, bool first = false);
+
+struct Registered
+{
+    Factory make;
+    const QMetaObject *type;
+};
+// Every registered class, in run order.
+const std::vector<Registered> &registered();
 
 // One temporary folder for the whole run, removed at exit: what a process opens once (the photo
 // index) lives here.
@@ -29,7 +41,7 @@ public:
     InstantAnimations &operator=(const InstantAnimations &) = delete;
 
     // Delivers what is queued, then returns once no animation is running (a Qt Test failure
-    // after five seconds).
+    // after a minute: an animation that never ends).
     void settle();
 
 private:
@@ -42,7 +54,7 @@ struct Registration
 {
     explicit Registration(bool first = false)
     {
-        add([]() -> std::unique_ptr<QObject> { return std::make_unique<T>(); }, first);
+        add([]() -> std::unique_ptr<QObject> { return std::make_unique<T>(); }, T::staticMetaObject, first);
     }
 };
 

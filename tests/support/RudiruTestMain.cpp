@@ -1,95 +1,58 @@
 #include "RudiruTest.h"
 
-#include <QAnimationDriver>
-#include <QBasicTimer>
 #include <QGuiApplication>
+#include <QMetaMethod>
 #include <QQuickStyle>
-#include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
+#include <cstdio>
 #include <vector>
 
 Q_IMPORT_QML_PLUGIN(RudiruPlugin)
 
 namespace {
 
-std::vector<RudiruTest::Factory> &factories()
+// What Qt Test runs as a test function: a private slot without arguments that is not a fixture
+// hook or a data function.
+QStringList testFunctions(const QMetaObject &type)
 {
-    static std::vector<RudiruTest::Factory> list;
-    return list;
-}
-
-std::size_t g_firstCount = 0;
-QTemporaryDir *g_root = nullptr;
-
-}
-
-void RudiruTest::add(Factory make, bool first)
-{
-    auto &list = factories();
-    if (first)
-        list.insert(list.begin() + std::ptrdiff_t(g_firstCount++), make);
-    else
-        list.push_back(make);
-}
-
-QString RudiruTest::runRoot()
-{
-    return g_root->path();
-}
-
-// Each tick moves the animation clock on by a minute.
-class RudiruTest::InstantAnimations::Driver final : public QAnimationDriver
-{
-public:
-    qint64 elapsed() const override { return m_elapsed; }
-
-protected:
-    void start() override
-    {
-        QAnimationDriver::start();
-        m_timer.start(1, this);
+    static const QStringList hooks{QStringLiteral("initTestCase"), QStringLiteral("cleanupTestCase"),
+                                   QStringLiteral("init"), QStringLiteral("cleanup")};
+    QStringList names;
+    for (int i = type.methodOffset(); i < type.methodCount(); ++i) {
+        const QMetaMethod method = type.method(i);
+        const QString name = QString::fromLatin1(method.name());
+        if (method.methodType() != QMetaMethod::Slot || method.access() != QMetaMethod::Private
+            || method.parameterCount() != 0 || method.returnMetaType().id() != QMetaType::Void
+            || name.endsWith(QLatin1String("_data")) || hooks.contains(name))
+            continue;
+        names.append(name);
     }
-    void stop() override
-    {
-        m_timer.stop();
-        QAnimationDriver::stop();
-    }
-    void timerEvent(QTimerEvent *event) override
-    {
-        if (event->timerId() != m_timer.timerId())
-            return QAnimationDriver::timerEvent(event);
-        m_elapsed += 60000;
-        advance();
-    }
-
-private:
-    QBasicTimer m_timer;
-    qint64 m_elapsed = 0;
-};
-
-RudiruTest::InstantAnimations::InstantAnimations() : m_driver(std::make_unique<Driver>())
-{
-    m_driver->install();
+    return names;
 }
 
-RudiruTest::InstantAnimations::~InstantAnimations()
+// The options of Qt Test that take a value, so that the value is not read as a function name.
+bool takesValue(const QByteArray &option)
 {
-    m_driver->uninstall();
+    static const QList<QByteArray> options{"-o", "-maxwarnings", "-eventdelay", "-keydelay", "-mousedelay",
+                                           "-eventcounter", "-minimumvalue", "-minimumtotal", "-iterations",
+                                           "-median", "-perfcounter", "-seed"};
+    return options.contains(option);
 }
 
-void RudiruTest::InstantAnimations::settle()
+int runQtTest(QObject *test, const QByteArray &program, const QList<QByteArray> &arguments)
 {
-    // Animations start through two queued calls; one that ends may start the next.
-    for (;;) {
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-        if (!m_driver->isRunning())
-            return;
-        QTRY_VERIFY(!m_driver->isRunning());
-    }
+    std::vector<QByteArray> storage{program};
+    storage.insert(storage.end(), arguments.begin(), arguments.end());
+    std::vector<char *> argv;
+    for (QByteArray &argument : storage)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    return QTest::qExec(test, int(storage.size()), argv.data());
 }
+
+} // namespace
 
 // An area whose file defines its own main (QTEST_MAIN) links this library too: nothing it uses
 // lives here, so this main is never pulled in.
@@ -97,12 +60,63 @@ int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
-    QTemporaryDir root;
-    g_root = &root;
+
+    QList<QByteArray> options;
+    QList<QByteArray> picks;
+    bool listFunctions = false;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument == "-functions") {
+            listFunctions = true;
+        } else if (argument.startsWith('-')) {
+            options.append(argument);
+            if (takesValue(argument) && i + 1 < argc)
+                options.append(QByteArray(argv[++i]));
+        } else {
+            picks.append(argument);
+        }
+    }
+
+    if (listFunctions) {
+        for (const RudiruTest::Registered &entry : RudiruTest::registered())
+            for (const QString &name : testFunctions(*entry.type))
+                std::printf("%s::%s()\n", entry.type->className(), qPrintable(name));
+        return 0;
+    }
+
+    // Which picks each class runs: `Class` (all of it), `Class::function[:tag]`, or
+    // `function[:tag]` for every class that has such a function.
+    std::vector<QList<QByteArray>> chosen(RudiruTest::registered().size());
+    std::vector<bool> whole(RudiruTest::registered().size(), false);
+    for (const QByteArray &pick : picks) {
+        const qsizetype scope = pick.indexOf("::");
+        const QByteArray className = scope < 0 ? QByteArray() : pick.left(scope);
+        const QByteArray function = scope < 0 ? pick : pick.mid(scope + 2);
+        const qsizetype tag = function.indexOf(':');
+        const QString functionName = QString::fromLatin1(tag < 0 ? function : function.left(tag));
+        bool found = false;
+        for (std::size_t i = 0; i < RudiruTest::registered().size(); ++i) {
+            const QMetaObject &type = *RudiruTest::registered()[i].type;
+            if (scope < 0 && pick == type.className()) {
+                whole[i] = found = true;
+            } else if ((scope < 0 || className == type.className())
+                       && testFunctions(type).contains(functionName)) {
+                chosen[i].append(function);
+                found = true;
+            }
+        }
+        if (!found) {
+            std::fprintf(stderr, "No test class or function named %s (-functions lists them)\n", pick.constData());
+            return 1;
+        }
+    }
+
     bool failed = false;
-    for (const RudiruTest::Factory make : factories()) {
-        const std::unique_ptr<QObject> test = make();
-        failed |= QTest::qExec(test.get(), argc, argv) != 0;
+    for (std::size_t i = 0; i < RudiruTest::registered().size(); ++i) {
+        if (!picks.isEmpty() && !whole[i] && chosen[i].isEmpty())
+            continue;
+        const std::unique_ptr<QObject> test = RudiruTest::registered()[i].make();
+        failed |= runQtTest(test.get(), argv[0], options + (whole[i] ? QList<QByteArray>() : chosen[i])) != 0;
     }
     return failed ? 1 : 0;
 }

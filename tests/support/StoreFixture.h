@@ -8,12 +8,16 @@
 #include "platform/Haptics.h"
 #include "platform/KeyValueStore.h"
 #include "platform/PhotoLibrary.h"
+#include "platform/BackgroundTask.h"
+#include "platform/SubjectSegmenter.h"
 
 #include <QTemporaryDir>
 
 #include <memory>
 
-// Every platform piece the store touches, faked and installed for the life of one test.
+// Every platform piece the store touches, faked and installed for the life of one test. Cut-outs
+// use the OpenCV subject finder: the learned model is many times slower and has tests of its own.
+// A test about something else than the cut-out can take the fake finder instead.
 struct StoreFixture
 {
     explicit StoreFixture(const QString &dataRoot)
@@ -26,10 +30,12 @@ struct StoreFixture
         AppLifecycle::setCurrent(&lifecycle);
         Haptics::setCurrent(&haptics);
         PhotoLibrary::setCurrent(&library);
+        SubjectSegmenter::setCurrent(&finder);
     }
     ~StoreFixture()
     {
         store.reset();
+        SubjectSegmenter::setCurrent(nullptr);
         PhotoLibrary::setCurrent(nullptr);
         Haptics::setCurrent(nullptr);
         AppLifecycle::setCurrent(nullptr);
@@ -43,7 +49,7 @@ struct StoreFixture
     AppStateStore &start()
     {
         if (store)
-            store->waitForPendingWrites();
+            BackgroundTask::waitForIdle();
         store.reset();
         store = std::make_unique<AppStateStore>();
         return *store;
@@ -52,9 +58,11 @@ struct StoreFixture
     void settle()
     {
         clock.advance(AppStateStore::kPersistDebounceMs);
-        store->waitForPendingWrites();
+        BackgroundTask::waitForIdle();
     }
     std::optional<QByteArray> storedDocument() const { return defaults.value(AppStateStore::kStateKey); }
+    // Cut-outs find one product in the middle of every photo, at once.
+    void useFakeFinder() { SubjectSegmenter::setCurrent(&fakeFinder); }
 
     FakeAppPaths paths;
     FakeDeviceLocale locale;
@@ -63,5 +71,7 @@ struct StoreFixture
     FakeAppLifecycle lifecycle;
     FakeHaptics haptics;
     FakePhotoLibrary library;
+    OpenCvSubjectSegmenter finder;
+    FakeSubjectSegmenter fakeFinder{FakeSubjectSegmenter::mapFromRows({"....", ".11.", ".11.", "...."})};
     std::unique_ptr<AppStateStore> store;
 };

@@ -4,6 +4,7 @@
 #include "services/CameraService.h"
 #include "support/StoreFixture.h"
 #include "screens/camera/LiveViewfinderModel.h"
+#include "platform/BackgroundTask.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -60,7 +61,7 @@ struct Fallback
     }
     ~Fallback()
     {
-        model->waitForRenders();
+        BackgroundTask::waitForIdle();
         QCoreApplication::processEvents();
         model.reset();
         camera.reset();
@@ -111,7 +112,7 @@ void BM_SliderDrag(benchmark::State &state)
         // Only the newest render may publish, so the last picture after the release is the final one.
         while (release.elapsed() < 3000 && (publishedMs < 0 || f.model->rendersRunning() > 0))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        f.model->waitForRenders();
+        BackgroundTask::waitForIdle();
         QCoreApplication::processEvents();
         QObject::disconnect(link);
         lastMs = publishedMs;

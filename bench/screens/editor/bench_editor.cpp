@@ -6,6 +6,7 @@
 #include "support/StoreFixture.h"
 #include "support/Heartbeat.h"
 #include "screens/editor/PhotoEditorController.h"
+#include "platform/BackgroundTask.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -247,6 +248,6 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     // Pre-renders of the last case may still run; they must not outlive the application.
-    ThreadPoolTaskRunner::waitForAll();
+    BackgroundTask::waitForIdle();
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "screens/editor/BackdropThumbnailPreloader.h"
 #include "screens/textart/TextArtCanvasController.h"
 #include "screens/editor/TextArtPanelModel.h"
+#include "platform/BackgroundTask.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -119,6 +120,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    ThreadPoolTaskRunner::waitForAll();
+    BackgroundTask::waitForIdle();
     return 0;
 }

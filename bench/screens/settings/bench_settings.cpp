@@ -42,7 +42,7 @@ void renderPreview(benchmark::State &state, bool withLogo)
     for (auto _ : state) {
         // The key's code text, computed per render; the counter is only read.
         const QString text = ProductCodeFormatter::format(code.codeTemplate, code.nextSequence).display;
-        benchmark::DoNotOptimize(CameraSettingsViewModel::renderPreview(watermark, code, text));
+        benchmark::DoNotOptimize(CameraSettingsViewModel::renderPreview(watermark, code, text, DloLanguage::en));
     }
     if (code.nextSequence != 128)
         state.SkipWithError("the preview advanced the product-code counter");

@@ -375,8 +375,3 @@ void BatchArchiveModel::share()
                 ShareService::current().share({ShareItem::fromImage(image)});
         });
 }
-
-void BatchArchiveModel::waitForWork()
-{
-    BackgroundTask::waitForAll(this, {&m_searchPool, &m_thumbPool, QThreadPool::globalInstance()});
-}

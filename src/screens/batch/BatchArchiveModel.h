@@ -85,9 +85,6 @@ public:
     Q_INVOKABLE void editPhoto();
     Q_INVOKABLE void share();
 
-    // Waits until every search, decode and load started so far has handed back (tests).
-    void waitForWork();
-
     static bool isArchiveActive(bool showIndexedOnly, const QString &query)
     {
         return showIndexedOnly || !query.trimmed().isEmpty();

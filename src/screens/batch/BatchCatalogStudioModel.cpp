@@ -532,8 +532,3 @@ void BatchCatalogStudioModel::shareQR()
     else
         ModalHandOver::handOver(*m_store, DloActiveSheet::qrScannerShare());
 }
-
-void BatchCatalogStudioModel::waitForRenders()
-{
-    BackgroundTask::waitForAll(this, {&m_pool});
-}

@@ -133,9 +133,6 @@ public:
                                                       const QImage &customBackdrop,
                                                       const std::atomic<bool> *cancel = nullptr);
 
-    // Waits until every render and decode started so far has handed back (tests).
-    void waitForRenders();
-
 signals:
     void storeChanged();
     void routerChanged();

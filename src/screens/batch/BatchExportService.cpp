@@ -2,6 +2,7 @@
 
 #include "localization/L10n.h"
 #include "state/AppStateStore.h"
+#include "platform/BackgroundTask.h"
 #include "platform/PhotoLibrary.h"
 #include "services/AutoCrispGradingEngine.h"
 #include "services/GradedVideoExporter.h"
@@ -119,16 +120,12 @@ bool BatchExportService::start(BatchExportJob job)
     emit exportingChanged();
     emit progressChanged();
     const quint64 generation = ++m_generation;
-    m_pool.start([this, job = std::move(job), generation] {
-        const BatchExportTally tally = run(job);
-        QMetaObject::invokeMethod(
-            this,
-            [this, tally, generation] {
-                if (generation == m_generation && m_exporting)
-                    finish(tally);
-            },
-            Qt::QueuedConnection);
-    });
+    BackgroundTask::run(
+        &m_pool, this, [this, job = std::move(job)] { return run(job); },
+        [this, generation](const BatchExportTally &tally) {
+            if (generation == m_generation && m_exporting)
+                finish(tally);
+        });
     return true;
 }
 
@@ -206,15 +203,14 @@ bool BatchExportService::exportPhoto(const BatchExportJob &job, const CatalogMed
 
 void BatchExportService::publishProgress(int saved)
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this, saved] {
-            if (m_progress == saved)
-                return;
-            m_progress = saved;
-            emit progressChanged();
-        },
-        Qt::QueuedConnection);
+    // The loop's thread; the service outlives it (its destructor waits for the loop).
+    const QPointer<BatchExportService> self(this);
+    BackgroundTask::handBack(self, [self, saved] {
+        if (self->m_progress == saved)
+            return;
+        self->m_progress = saved;
+        emit self->progressChanged();
+    });
 }
 
 void BatchExportService::finish(const BatchExportTally &tally)
@@ -228,14 +224,8 @@ void BatchExportService::finish(const BatchExportTally &tally)
             m_store->showToast(nothingSavedText(m_store->language(), tally.permissionDenied));
         } else {
             DloHaptics::notifyGen().fire();
-            m_store->showToast(L10n::tf(QStringLiteral("batch.exportDone"), m_store->language(), tally.saved));
+            m_store->showToast(L10n::tn(QStringLiteral("batch.exportDone"), m_store->language(), {tally.saved}));
         }
     }
     emit finished(tally.saved);
-}
-
-void BatchExportService::waitForExport()
-{
-    m_pool.waitForDone();
-    QCoreApplication::sendPostedEvents(this);
 }

@@ -57,7 +57,8 @@ struct BatchExportTally
 // through the signals. One export at a time: another is refused while one runs.
 //
 // Threads: 1. start, the progress and the closing steps (count refresh, haptic, toast) run on
-// the UI thread; 2. the loop runs on this object's one-thread pool; 3. progress hops back queued.
+// the UI thread; 2. the loop runs as a `BackgroundTask` on this object's one-thread pool;
+// 3. progress and the tally hop back queued.
 // The destructor waits for a running export.
 class BatchExportService : public QObject
 {
@@ -93,9 +94,6 @@ public:
     // The application's service; nullptr when none is installed.
     static BatchExportService *current();
     static void setCurrent(BatchExportService *service);
-
-    // Blocks until a running export's loop ends, then delivers its closing steps (tests).
-    void waitForExport();
 
 signals:
     void exportingChanged();

@@ -39,7 +39,7 @@ RowLayout {
         Text {
             objectName: "batchSubtitle"
             Layout.fillWidth: true
-            text: L10n.tf("batch.subtitle", bar.language,
+            text: L10n.tn("batch.subtitle", bar.language,
                           [bar.store.selectedPhotoCount, bar.store.selectedVideoCount])
             font.pixelSize: 12; font.weight: Font.Medium
             color: DloTheme.inkSecondary

@@ -229,38 +229,42 @@ Item {
             Repeater {
                 model: overlay.model.aspectRows
                 delegate: SelectRow {
-                    required property var modelData
-                    objectName: "aspectRow" + modelData.ratio
-                    selected: modelData.selected
-                    onChosen: overlay.model.chooseAspectRatio(modelData.ratio)
+                    id: aspectRow
+                    required property int ratio
+                    required property string text
+                    required property string subtitle
+                    required property size frame
+                    required selected
+                    objectName: "aspectRow" + ratio
+                    onChosen: overlay.model.chooseAspectRatio(aspectRow.ratio)
                     Item {
                         width: 20
                         height: 20
                         anchors.verticalCenter: parent.verticalCenter
                         Rectangle {
                             anchors.centerIn: parent
-                            width: modelData.frame.width
-                            height: modelData.frame.height
+                            width: aspectRow.frame.width
+                            height: aspectRow.frame.height
                             radius: 3
                             color: "transparent"
                             border.width: 1.6
-                            border.color: modelData.selected ? overlay.accent
+                            border.color: aspectRow.selected ? overlay.accent
                                           : (overlay.darkSurface ? Qt.rgba(1, 1, 1, 0.65) : DloTheme.inkSecondary)
                         }
                     }
                     Text {
                         width: 38
                         anchors.verticalCenter: parent.verticalCenter
-                        text: modelData.text
+                        text: aspectRow.text
                         font.pixelSize: 14
                         font.weight: Font.Bold
-                        color: modelData.selected ? overlay.accent : overlay.palette.text
+                        color: aspectRow.selected ? overlay.accent : overlay.palette.text
                         horizontalAlignment: Text.AlignLeft
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         width: Math.max(0, parent.width - 20 - 38 - 20 - 20)
-                        text: modelData.subtitle
+                        text: aspectRow.subtitle
                         font.pixelSize: 13
                         font.weight: Font.Medium
                         color: overlay.palette.detail
@@ -285,24 +289,27 @@ Item {
             Repeater {
                 model: overlay.model.timerRows
                 delegate: SelectRow {
-                    required property var modelData
-                    objectName: "timerRow" + modelData.option
-                    selected: modelData.selected
-                    onChosen: overlay.model.chooseTimer(modelData.option)
+                    id: timerRow
+                    required property int option
+                    required property string symbol
+                    required property string text
+                    required selected
+                    objectName: "timerRow" + option
+                    onChosen: overlay.model.chooseTimer(timerRow.option)
                     Glyph {
                         width: 20
                         horizontalAlignment: Text.AlignHCenter
-                        symbol: modelData.symbol
+                        symbol: timerRow.symbol
                         font.pixelSize: 16
-                        color: modelData.selected ? overlay.accent : overlay.palette.detail
+                        color: timerRow.selected ? overlay.accent : overlay.palette.detail
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         width: Math.min(implicitWidth, parent.width - 30)
-                        text: modelData.text
+                        text: timerRow.text
                         font.pixelSize: 14
-                        font.weight: modelData.selected ? Font.Bold : Font.Medium
-                        color: modelData.selected ? overlay.accent : overlay.palette.text
+                        font.weight: timerRow.selected ? Font.Bold : Font.Medium
+                        color: timerRow.selected ? overlay.accent : overlay.palette.text
                         elide: Text.ElideRight
                     }
                 }
@@ -475,14 +482,19 @@ Item {
                     Repeater {
                         model: overlay.model.templateRows
                         delegate: Rectangle {
-                            required property var modelData
+                            id: templateRow
                             required property int index
+                            required property string templateId
+                            required property string name
+                            required property string symbol
+                            required property string count
+                            required property bool selected
                             objectName: "templateRow" + index
                             width: rows.width
                             height: 44
                             radius: 10
-                            color: modelData.selected ? overlay.palette.selectionFill : "transparent"
-                            border.width: modelData.selected ? 1 : 0
+                            color: templateRow.selected ? overlay.palette.selectionFill : "transparent"
+                            border.width: templateRow.selected ? 1 : 0
                             border.color: overlay.tinted(0.6)
                             Row {
                                 anchors.left: parent.left
@@ -494,9 +506,9 @@ Item {
                                 Glyph {
                                     width: 20
                                     horizontalAlignment: Text.AlignHCenter
-                                    symbol: modelData.symbol
+                                    symbol: templateRow.symbol
                                     font.pixelSize: 15
-                                    color: modelData.selected ? overlay.accent : overlay.palette.detail
+                                    color: templateRow.selected ? overlay.accent : overlay.palette.detail
                                 }
                                 Column {
                                     anchors.verticalCenter: parent.verticalCenter
@@ -504,17 +516,17 @@ Item {
                                     spacing: 1
                                     Text {
                                         width: parent.width
-                                        text: modelData.name
+                                        text: templateRow.name
                                         font.pixelSize: 13
-                                        font.weight: modelData.selected ? Font.Bold : Font.Medium
-                                        color: modelData.selected ? overlay.accent : overlay.palette.text
+                                        font.weight: templateRow.selected ? Font.Bold : Font.Medium
+                                        color: templateRow.selected ? overlay.accent : overlay.palette.text
                                         elide: Text.ElideRight
                                         maximumLineCount: 1
                                         horizontalAlignment: Text.AlignLeft
                                     }
                                     Text {
                                         width: parent.width
-                                        text: modelData.count
+                                        text: templateRow.count
                                         font.pixelSize: 11
                                         color: overlay.palette.detail
                                         elide: Text.ElideRight
@@ -526,14 +538,14 @@ Item {
                                 id: tick
                                 anchors.right: parent.right
                                 anchors.rightMargin: 8
-                                visible: modelData.selected
+                                visible: templateRow.selected
                                 symbol: "checkmark.circle.fill"
                                 color: overlay.accent
                                 font.pixelSize: 17
                             }
                             MouseArea {
                                 anchors.fill: parent
-                                onClicked: overlay.model.chooseTemplate(modelData.id)
+                                onClicked: overlay.model.chooseTemplate(templateRow.templateId)
                             }
                         }
                     }

@@ -11,11 +11,12 @@ Row {
     spacing: 6
 
     Repeater {
-        model: bar.model.zoomChips.length
+        model: bar.model.zoomChips
         delegate: Rectangle {
             required property int index
-            readonly property var chip: bar.model.zoomChips[index] || ({})
-            readonly property bool selected: chip.selected === true
+            required property real value
+            required property string label
+            required property bool selected
             objectName: "zoomChip" + index
             width: 46
             height: 32
@@ -26,7 +27,7 @@ Row {
             border.color: bar.darkSurface ? DloTheme.cameraBorder : DloTheme.studioBorder
             Text {
                 anchors.centerIn: parent
-                text: chip.label || ""
+                text: parent.label
                 font.pixelSize: 12
                 font.weight: parent.selected ? Font.Bold : Font.Medium
                 color: parent.selected ? (bar.darkSurface ? DloTheme.cameraBg : "white")
@@ -34,7 +35,7 @@ Row {
             }
             MouseArea {
                 anchors.fill: parent
-                onClicked: bar.model.selectZoom(parent.chip.value)
+                onClicked: bar.model.selectZoom(parent.value)
             }
         }
     }

@@ -19,13 +19,14 @@ Rectangle {
         anchors.fill: parent
         anchors.margins: 3
         spacing: 4
-        readonly property int count: Math.max(1, pill.model.modes.length)
+        readonly property int count: Math.max(1, pill.model.modes.count)
         Repeater {
-            model: pill.model.modes.length
+            model: pill.model.modes
             delegate: Rectangle {
                 required property int index
-                readonly property var mode: pill.model.modes[index] || ({})
-                readonly property bool selected: mode.selected === true
+                required property int mode
+                required property string title
+                required property bool selected
                 objectName: "modeSegment" + index
                 width: (segments.width - (segments.count - 1) * segments.spacing) / segments.count
                 height: 32
@@ -37,7 +38,7 @@ Rectangle {
                     anchors.rightMargin: 6
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
-                    text: parent.mode.title || ""
+                    text: parent.title
                     font.pixelSize: 13
                     font.weight: parent.selected ? Font.DemiBold : Font.Medium
                     fontSizeMode: Text.HorizontalFit
@@ -48,7 +49,7 @@ Rectangle {
                 }
                 MouseArea {
                     anchors.fill: parent
-                    onClicked: pill.model.selectMode(parent.mode.mode)
+                    onClicked: pill.model.selectMode(parent.mode)
                 }
             }
         }

@@ -8,7 +8,7 @@ Item {
     signal controlTapped(int control)
     signal controlLongPressed(int control)
 
-    readonly property int count: model.topControls.length
+    readonly property int count: model.topControls.count
     property real textWidth: 44
     // Narrow windows squeeze the symbol buttons before the gaps go below zero.
     readonly property real symbolWidth: Math.max(26, Math.min(40, (width - textWidth) / Math.max(1, count - 1)))
@@ -20,21 +20,20 @@ Item {
         anchors.fill: parent
         spacing: Math.max(0, (bar.width - bar.textWidth - (bar.count - 1) * bar.symbolWidth) / Math.max(1, bar.count - 1))
         Repeater {
-            model: bar.count
+            model: bar.model.topControls
             delegate: CameraTopQuickButton {
-                required property int index
-                readonly property var info: bar.model.topControls[index] || ({})
-                objectName: "topControl" + (info.control !== undefined ? info.control : index)
-                symbol: info.symbol || ""
-                text: info.text || ""
-                badge: info.badge || ""
-                label: info.label || ""
-                active: info.active === true
-                holds: info.holds === true
+                required property int control
+                required symbol
+                required text
+                required badge
+                required label
+                required active
+                required holds
+                objectName: "topControl" + control
                 symbolWidth: bar.symbolWidth
                 onWidthChanged: if (isText) bar.textWidth = width
-                onTapped: bar.controlTapped(info.control)
-                onLongPressed: bar.controlLongPressed(info.control)
+                onTapped: bar.controlTapped(control)
+                onLongPressed: bar.controlLongPressed(control)
             }
         }
     }

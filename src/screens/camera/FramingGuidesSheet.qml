@@ -121,10 +121,13 @@ Item {
                 model: vm.cards
                 delegate: Rectangle {
                     id: card
-                    required property var modelData
-                    readonly property bool selected: modelData.selected
-                    readonly property bool off: modelData.guide === Dlo.FramingGuideType.guideOff
-                    objectName: "guideCard" + modelData.guide
+                    required property int guide
+                    required property string title
+                    required property string symbol
+                    required property string badge
+                    required property bool selected
+                    readonly property bool off: guide === Dlo.FramingGuideType.guideOff
+                    objectName: "guideCard" + guide
                     width: grid.cardWidth
                     height: cardColumn.implicitHeight + 20
                     radius: 16
@@ -150,7 +153,7 @@ Item {
                                 y: 3
                                 width: parent.width - 16
                                 height: 70
-                                guide: card.modelData.guide
+                                guide: card.guide
                                 isLevelAligned: card.selected
                                 lineOpacity: card.selected ? 0.95 : 0.78
                             }
@@ -176,7 +179,7 @@ Item {
                                 Text {
                                     id: badge
                                     anchors.centerIn: parent
-                                    text: card.modelData.badge
+                                    text: card.badge
                                     font.pixelSize: 10
                                     font.bold: true
                                     color: card.selected ? "white" : DloTheme.inkSecondary
@@ -190,7 +193,7 @@ Item {
                             Text {
                                 id: symbol
                                 anchors.verticalCenter: parent.verticalCenter
-                                text: DloSymbols.glyph(card.modelData.symbol)
+                                text: DloSymbols.glyph(card.symbol)
                                 font.family: DloSymbols.fontFamily
                                 font.pixelSize: 14
                                 color: card.selected ? DloTheme.coralAccent : DloTheme.inkSecondary
@@ -198,7 +201,7 @@ Item {
                             Text {
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: parent.width - symbol.width - 6
-                                text: card.modelData.title
+                                text: card.title
                                 font.pixelSize: 13
                                 font.weight: card.selected ? Font.DemiBold : Font.Medium
                                 color: DloTheme.inkPrimary
@@ -210,7 +213,7 @@ Item {
                         }
                     }
 
-                    MouseArea { anchors.fill: parent; onClicked: vm.selectGuide(card.modelData.guide) }
+                    MouseArea { anchors.fill: parent; onClicked: vm.selectGuide(card.guide) }
                 }
             }
         }

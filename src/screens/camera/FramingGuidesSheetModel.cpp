@@ -8,7 +8,11 @@
 
 #include <cmath>
 
-FramingGuidesSheetModel::FramingGuidesSheetModel(QObject *parent) : QObject(parent) {}
+FramingGuidesSheetModel::FramingGuidesSheetModel(QObject *parent) : QObject(parent)
+{
+    connect(this, &FramingGuidesSheetModel::changed, this, [this] { m_cards->setRows(cardRows()); });
+    m_cards->setRows(cardRows());
+}
 
 void FramingGuidesSheetModel::setStore(AppStateStore *store)
 {
@@ -66,7 +70,7 @@ QString FramingGuidesSheetModel::zoomLabel(double zoom)
     return LiveCameraViewModel::zoomLabel(zoom);
 }
 
-QVariantList FramingGuidesSheetModel::cards() const
+QVariantList FramingGuidesSheetModel::cardRows() const
 {
     QVariantList cards;
     const DloLanguage language = m_store ? m_store->language() : DloLanguage::en;

@@ -3,6 +3,7 @@
 #include "state/AppStateStore.h"
 #include "models/DloEnums.h"
 #include "services/CameraService.h"
+#include "ui/DloListModel.h"
 
 #include <QObject>
 #include <QPointer>
@@ -20,7 +21,7 @@ class FramingGuidesSheetModel : public QObject
     Q_PROPERTY(AppStateStore *store READ store WRITE setStore NOTIFY changed)
     Q_PROPERTY(CameraService *camera READ camera WRITE setCamera NOTIFY changed)
     // Per card: guide, title, symbol, badge (empty for none), selected.
-    Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
+    Q_PROPERTY(DloListModel *cards READ cards CONSTANT)
     Q_PROPERTY(bool antiFlipOn READ antiFlipOn NOTIFY changed)
 
 public:
@@ -37,7 +38,7 @@ public:
     // The one text of a zoom factor: "2x" for whole numbers, "1.5x" otherwise.
     static QString zoomLabel(double zoom);
 
-    QVariantList cards() const;
+    DloListModel *cards() const { return m_cards; }
     bool antiFlipOn() const;
 
     Q_INVOKABLE void selectGuide(int guide);
@@ -47,7 +48,10 @@ signals:
     void changed();
 
 private:
+    QVariantList cardRows() const;
+
     QPointer<AppStateStore> m_store;
     QPointer<CameraService> m_camera;
     QList<QMetaObject::Connection> m_links;
+    DloListModel *const m_cards = new DloListModel({"guide", "title", "symbol", "badge", "selected"}, this);
 };

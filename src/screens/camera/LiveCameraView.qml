@@ -219,19 +219,18 @@ Item {
                             objectName: "inspectorRow"
                             width: parent.width
                             spacing: 5
-                            readonly property int count: Math.max(1, vm.deckButtons.length)
+                            readonly property int count: Math.max(1, vm.deckButtons.count)
                             Repeater {
-                                model: vm.deckButtons.length
+                                model: vm.deckButtons
                                 delegate: CameraInspectorButton {
-                                    required property int index
-                                    readonly property var info: vm.deckButtons[index] || ({})
-                                    objectName: "deckButton" + (info.control !== undefined ? info.control : index)
+                                    required property int control
+                                    required symbol
+                                    required text
+                                    required active
+                                    objectName: "deckButton" + control
                                     width: (inspector.width - (inspector.count - 1) * inspector.spacing) / inspector.count
-                                    symbol: info.symbol || ""
-                                    text: info.text || ""
-                                    active: info.active === true
-                                    onTapped: vm.tapDeckButton(info.control)
-                                    onLongPressed: vm.longPressControl(info.control)
+                                    onTapped: vm.tapDeckButton(control)
+                                    onLongPressed: vm.longPressControl(control)
                                 }
                             }
                         }
@@ -253,10 +252,14 @@ Item {
                             spacing: 8
                             clip: true
                             boundsBehavior: Flickable.StopAtBounds
-                            model: vm.presetTiles.length
+                            model: vm.presetTiles
                             delegate: Item {
+                                id: tile
                                 required property int index
-                                readonly property var modelData: vm.presetTiles[index] || ({})
+                                required property string presetId
+                                required property string name
+                                required property bool hasImage
+                                required property bool selected
                                 objectName: "presetTile" + index
                                 width: 56
                                 height: 74
@@ -274,9 +277,9 @@ Item {
                                         }
                                         Loader {
                                             anchors.fill: parent
-                                            active: modelData.hasImage === true
+                                            active: tile.hasImage
                                             sourceComponent: DloClippedFillImage {
-                                                image: vm.presetTileImage(modelData.id)
+                                                image: vm.presetTileImage(tile.presetId)
                                                 cornerRadius: 10
                                             }
                                         }
@@ -284,24 +287,24 @@ Item {
                                             anchors.fill: parent
                                             radius: 10
                                             color: "transparent"
-                                            border.width: modelData.selected ? 2 : 0
+                                            border.width: tile.selected ? 2 : 0
                                             border.color: DloTheme.coralAccent
                                         }
                                     }
                                     Text {
                                         width: 56
                                         horizontalAlignment: Text.AlignHCenter
-                                        text: modelData.name
+                                        text: tile.name
                                         font.pixelSize: 10
-                                        font.weight: modelData.selected ? Font.DemiBold : Font.Medium
-                                        color: modelData.selected ? DloTheme.coralAccent : DloTheme.inkPrimary
+                                        font.weight: tile.selected ? Font.DemiBold : Font.Medium
+                                        color: tile.selected ? DloTheme.coralAccent : DloTheme.inkPrimary
                                         elide: Text.ElideRight
                                         maximumLineCount: 1
                                     }
                                 }
                                 MouseArea {
                                     anchors.fill: parent
-                                    onClicked: vm.selectPreset(modelData.id)
+                                    onClicked: vm.selectPreset(tile.presetId)
                                 }
                             }
                         }

@@ -36,7 +36,23 @@ QImage tileFromAsset(const QString &name)
 
 } // namespace
 
-LiveCameraViewModel::LiveCameraViewModel(QObject *parent) : QObject(parent) {}
+LiveCameraViewModel::LiveCameraViewModel(QObject *parent) : QObject(parent)
+{
+    connect(this, &LiveCameraViewModel::changed, this, &LiveCameraViewModel::refreshLists);
+    refreshLists();
+}
+
+void LiveCameraViewModel::refreshLists()
+{
+    m_topControls->setRows(topControlRows());
+    m_deckButtons->setRows(deckButtonRows());
+    m_zoomChips->setRows(zoomChipRows());
+    m_modes->setRows(modeRows());
+    m_presetTiles->setRows(presetTileRows());
+    m_aspectRows->setRows(aspectRowList());
+    m_timerRows->setRows(timerRowList());
+    m_templateRows->setRows(templateRowList());
+}
 
 void LiveCameraViewModel::setStore(AppStateStore *store)
 {
@@ -226,7 +242,7 @@ std::optional<CameraTopDropdown> LiveCameraViewModel::dropdownOf(Control control
 
 // ---- what the screen shows ------------------------------------------------------------------------
 
-QVariantList LiveCameraViewModel::topControls() const
+QVariantList LiveCameraViewModel::topControlRows() const
 {
     if (!m_store)
         return {};
@@ -270,7 +286,7 @@ QVariantList LiveCameraViewModel::topControls() const
     };
 }
 
-QVariantList LiveCameraViewModel::deckButtons() const
+QVariantList LiveCameraViewModel::deckButtonRows() const
 {
     if (!m_store)
         return {};
@@ -296,7 +312,7 @@ QVariantList LiveCameraViewModel::deckButtons() const
     };
 }
 
-QVariantList LiveCameraViewModel::zoomChips() const
+QVariantList LiveCameraViewModel::zoomChipRows() const
 {
     const double selected = m_store ? m_store->selectedZoom() : 0;
     QVariantList chips;
@@ -307,7 +323,7 @@ QVariantList LiveCameraViewModel::zoomChips() const
     return chips;
 }
 
-QVariantList LiveCameraViewModel::modes() const
+QVariantList LiveCameraViewModel::modeRows() const
 {
     QVariantList list;
     if (!m_store)
@@ -319,14 +335,14 @@ QVariantList LiveCameraViewModel::modes() const
     return list;
 }
 
-QVariantList LiveCameraViewModel::presetTiles() const
+QVariantList LiveCameraViewModel::presetTileRows() const
 {
     QVariantList tiles;
     if (!m_store)
         return tiles;
     const QList<DloFilterPreset> presets = FilterPresetCatalog::presets(m_store->selectedFilterCategory());
     for (const DloFilterPreset &p : presets.mid(0, kPresetStripCount))
-        tiles.append(QVariantMap{{QStringLiteral("id"), p.id},
+        tiles.append(QVariantMap{{QStringLiteral("presetId"), p.id},
                                  {QStringLiteral("name"), p.name},
                                  {QStringLiteral("hasImage"), !m_tileImages.value(p.sampleAssetName).isNull()},
                                  {QStringLiteral("selected"), m_store->activeRecipe().presetId == p.id}});
@@ -371,7 +387,7 @@ int LiveCameraViewModel::dropdown() const
     return int(*m_store->activeCameraDropdown());
 }
 
-QVariantList LiveCameraViewModel::aspectRows() const
+QVariantList LiveCameraViewModel::aspectRowList() const
 {
     QVariantList rows;
     if (!m_store)
@@ -385,7 +401,7 @@ QVariantList LiveCameraViewModel::aspectRows() const
     return rows;
 }
 
-QVariantList LiveCameraViewModel::timerRows() const
+QVariantList LiveCameraViewModel::timerRowList() const
 {
     QVariantList rows;
     if (!m_store)
@@ -399,17 +415,17 @@ QVariantList LiveCameraViewModel::timerRows() const
     return rows;
 }
 
-QVariantList LiveCameraViewModel::templateRows() const
+QVariantList LiveCameraViewModel::templateRowList() const
 {
     QVariantList rows;
     if (!m_store)
         return rows;
     for (const TextTemplatePreset &t : CameraCaptureFlow::cameraTemplates(*m_store))
         rows.append(QVariantMap{
-            {QStringLiteral("id"), t.id},
+            {QStringLiteral("templateId"), t.id},
             {QStringLiteral("name"), t.name},
             {QStringLiteral("symbol"), TemplateLibraryModel::categorySymbol(t.category)},
-            {QStringLiteral("count"), L10n::tf(QStringLiteral("tpl.itemsCount"), m_store->language(), int(t.items.size()))},
+            {QStringLiteral("count"), L10n::tn(QStringLiteral("tpl.itemsCount"), m_store->language(), {t.items.size()})},
             {QStringLiteral("selected"), m_store->cameraTemplateEnabled() && m_store->selectedTemplateID() == t.id}});
     return rows;
 }

@@ -5,6 +5,7 @@
 #include "models/DloRecipe.h"
 #include "services/CameraService.h"
 #include "screens/camera/CameraQuickActions.h"
+#include "ui/DloListModel.h"
 
 #include <QColor>
 #include <QHash>
@@ -32,15 +33,12 @@ class LiveCameraViewModel : public QObject
     // The chips of the focal-length bar; QML hands them in as a list of numbers.
     Q_PROPERTY(QVariantList zoomSteps READ zoomStepValues WRITE setZoomStepValues NOTIFY changed)
 
-    // Per top-bar control: control, symbol, text (aspect label), badge, label, active, holds.
-    Q_PROPERTY(QVariantList topControls READ topControls NOTIFY changed)
-    // Per inspector button: control, symbol, text, active.
-    Q_PROPERTY(QVariantList deckButtons READ deckButtons NOTIFY changed)
-    // Per chip: value, label, selected.
-    Q_PROPERTY(QVariantList zoomChips READ zoomChips NOTIFY changed)
-    // Per segment: mode, title, selected.
-    Q_PROPERTY(QVariantList modes READ modes NOTIFY changed)
-    Q_PROPERTY(QVariantList presetTiles READ presetTiles NOTIFY changed)
+    // The rows QML repeats; their roles are listed where they are made.
+    Q_PROPERTY(DloListModel *topControls READ topControls CONSTANT)
+    Q_PROPERTY(DloListModel *deckButtons READ deckButtons CONSTANT)
+    Q_PROPERTY(DloListModel *zoomChips READ zoomChips CONSTANT)
+    Q_PROPERTY(DloListModel *modes READ modes CONSTANT)
+    Q_PROPERTY(DloListModel *presetTiles READ presetTiles CONSTANT)
     Q_PROPERTY(QString studioBadge READ studioBadge NOTIFY changed)
     Q_PROPERTY(QImage studioPicture READ studioPicture NOTIFY changed)
     Q_PROPERTY(bool hasStudioPicture READ hasStudioPicture NOTIFY changed)
@@ -50,9 +48,9 @@ class LiveCameraViewModel : public QObject
 
     // The open panel (-1 for none) and its rows.
     Q_PROPERTY(int dropdown READ dropdown NOTIFY changed)
-    Q_PROPERTY(QVariantList aspectRows READ aspectRows NOTIFY changed)
-    Q_PROPERTY(QVariantList timerRows READ timerRows NOTIFY changed)
-    Q_PROPERTY(QVariantList templateRows READ templateRows NOTIFY changed)
+    Q_PROPERTY(DloListModel *aspectRows READ aspectRows CONSTANT)
+    Q_PROPERTY(DloListModel *timerRows READ timerRows CONSTANT)
+    Q_PROPERTY(DloListModel *templateRows READ templateRows CONSTANT)
     Q_PROPERTY(QString codeTemplate READ codeTemplate NOTIFY changed)
     Q_PROPERTY(QString codePlaceholder READ codePlaceholder NOTIFY changed)
     Q_PROPERTY(int codeTemplateMaxLength READ codeTemplateMaxLength CONSTANT)
@@ -118,11 +116,11 @@ public:
     // Where a long press of a control goes, if anywhere.
     static std::optional<CameraTopDropdown> dropdownOf(Control control);
 
-    QVariantList topControls() const;
-    QVariantList deckButtons() const;
-    QVariantList zoomChips() const;
-    QVariantList modes() const;
-    QVariantList presetTiles() const;
+    DloListModel *topControls() const { return m_topControls; }
+    DloListModel *deckButtons() const { return m_deckButtons; }
+    DloListModel *zoomChips() const { return m_zoomChips; }
+    DloListModel *modes() const { return m_modes; }
+    DloListModel *presetTiles() const { return m_presetTiles; }
     QString studioBadge() const;
     QImage studioPicture() const;
     bool hasStudioPicture() const { return !studioPicture().isNull(); }
@@ -130,9 +128,9 @@ public:
     QString quickPillCode() const;
     bool shutterVideoMode() const;
     int dropdown() const;
-    QVariantList aspectRows() const;
-    QVariantList timerRows() const;
-    QVariantList templateRows() const;
+    DloListModel *aspectRows() const { return m_aspectRows; }
+    DloListModel *timerRows() const { return m_timerRows; }
+    DloListModel *templateRows() const { return m_templateRows; }
     QString codeTemplate() const;
     QString codePlaceholder() const;
     static int codeTemplateMaxLength();
@@ -190,6 +188,15 @@ private:
     void runQuickAction(Control control);
     void setNextSequence(qint64 next);
     void loadTileImages();
+    void refreshLists();
+    QVariantList topControlRows() const;
+    QVariantList deckButtonRows() const;
+    QVariantList zoomChipRows() const;
+    QVariantList modeRows() const;
+    QVariantList presetTileRows() const;
+    QVariantList aspectRowList() const;
+    QVariantList timerRowList() const;
+    QVariantList templateRowList() const;
 
     QPointer<AppStateStore> m_store;
     QPointer<CameraService> m_camera;
@@ -199,4 +206,15 @@ private:
     QList<double> m_zoomSteps{0.5, 1.0, 1.5, 2.0, 3.0};
     QHash<QString, QImage> m_tileImages;
     bool m_tilesRequested = false;
+
+    DloListModel *const m_topControls =
+        new DloListModel({"control", "symbol", "text", "badge", "label", "active", "holds"}, this);
+    DloListModel *const m_deckButtons = new DloListModel({"control", "symbol", "text", "active"}, this);
+    DloListModel *const m_zoomChips = new DloListModel({"value", "label", "selected"}, this);
+    DloListModel *const m_modes = new DloListModel({"mode", "title", "selected"}, this);
+    DloListModel *const m_presetTiles = new DloListModel({"presetId", "name", "hasImage", "selected"}, this);
+    DloListModel *const m_aspectRows = new DloListModel({"ratio", "text", "subtitle", "frame", "selected"}, this);
+    DloListModel *const m_timerRows = new DloListModel({"option", "symbol", "text", "selected"}, this);
+    DloListModel *const m_templateRows =
+        new DloListModel({"templateId", "name", "symbol", "count", "selected"}, this);
 };

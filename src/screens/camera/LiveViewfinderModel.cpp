@@ -1,6 +1,7 @@
 #include "screens/camera/LiveViewfinderModel.h"
 
 #include "localization/L10n.h"
+#include "platform/BackgroundTask.h"
 #include "platform/PhotoPicker.h"
 #include "services/AutoCrispGradingEngine.h"
 #include "services/ImageHelpers.h"
@@ -515,7 +516,7 @@ void LiveViewfinderModel::startSampleRender()
     auto peak = m_maxRendersSeen;
     QPointer<LiveViewfinderModel> self(this);
 
-    samplePool().start([=] {
+    BackgroundTask::start(&samplePool(), [=] {
         // A render superseded before it began has nothing to do.
         if (cancel->load())
             return;
@@ -533,19 +534,14 @@ void LiveViewfinderModel::startSampleRender()
         --*running;
         if (result.isNull() || cancel->load())
             return;
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, generation, result] {
-            if (!self || self->m_renderGeneration != generation)
+        BackgroundTask::handBack(self, [self, generation, result] {
+            if (self->m_renderGeneration != generation)
                 return;
             self->m_renderedPreview = result;
             emit self->feedChanged();
             emit self->sampleRendered();
-        }, Qt::QueuedConnection);
+        });
     });
-}
-
-void LiveViewfinderModel::waitForRenders()
-{
-    samplePool().waitForDone();
 }
 
 // ---- template preview ---------------------------------------------------------------------------

@@ -141,8 +141,6 @@ public:
     int rendersStarted() const { return m_rendersStarted; }
     int rendersRunning() const { return m_rendersRunning->load(); }
     int maxRendersSeen() const { return m_maxRendersSeen->load(); }
-    // Blocks until every started render has ended (results still hop back by event).
-    void waitForRenders();
     // Where catalogue images come from; the application's sample photos by default.
     void setAssetLoader(std::function<QImage(const QString &name)> loader);
 

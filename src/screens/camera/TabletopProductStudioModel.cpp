@@ -6,7 +6,12 @@
 
 #include <QVariantMap>
 
-TabletopProductStudioModel::TabletopProductStudioModel(QObject *parent) : QObject(parent) {}
+TabletopProductStudioModel::TabletopProductStudioModel(QObject *parent) : QObject(parent)
+{
+    connect(this, &TabletopProductStudioModel::recipeChanged, this,
+            [this] { m_presetChips->setRows(presetChipRows()); });
+    m_presetChips->setRows(presetChipRows());
+}
 
 TabletopProductStudioModel::~TabletopProductStudioModel()
 {
@@ -24,7 +29,7 @@ void TabletopProductStudioModel::setStore(AppStateStore *store)
     m_flow.setStore(store);
     m_actions.setStore(store);
     if (store) {
-        const auto tiles = [this] { emit tilesChanged(); };
+        const auto tiles = [this] { m_tiles->setRows(tileRows()); };
         const auto recipe = [this] { emit recipeChanged(); };
         m_storeLinks << connect(store, &AppStateStore::torchEnabledChanged, this, tiles)
                      << connect(store, &AppStateStore::aspectRatioChanged, this, tiles)
@@ -33,7 +38,7 @@ void TabletopProductStudioModel::setStore(AppStateStore *store)
                      << connect(store, &AppStateStore::activeRecipeChanged, this, recipe);
     }
     emit servicesChanged();
-    emit tilesChanged();
+    m_tiles->setRows(tileRows());
     emit recipeChanged();
 }
 
@@ -82,7 +87,7 @@ QString TabletopProductStudioModel::countdownText() const
     return QString::number(m_countdownRemaining) + QLatin1Char('s');
 }
 
-QVariantList TabletopProductStudioModel::tiles() const
+QVariantList TabletopProductStudioModel::tileRows() const
 {
     if (!m_store)
         return {};
@@ -105,12 +110,12 @@ QVariantList TabletopProductStudioModel::tiles() const
     };
 }
 
-QVariantList TabletopProductStudioModel::presetChips() const
+QVariantList TabletopProductStudioModel::presetChipRows() const
 {
     const QString current = m_store ? m_store->activeRecipe().presetId : QString();
     QVariantList chips;
     for (const DloFilterPreset &preset : stripPresets())
-        chips.append(QVariantMap{{QStringLiteral("id"), preset.id},
+        chips.append(QVariantMap{{QStringLiteral("presetId"), preset.id},
                                  {QStringLiteral("name"), preset.name},
                                  {QStringLiteral("selected"), preset.id == current}});
     return chips;

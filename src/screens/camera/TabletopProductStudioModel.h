@@ -8,6 +8,7 @@
 #include "services/MotionLevelService.h"
 #include "screens/camera/CameraCaptureFlow.h"
 #include "screens/camera/CameraQuickActions.h"
+#include "ui/DloListModel.h"
 
 #include <QObject>
 #include <QPointer>
@@ -34,10 +35,9 @@ class TabletopProductStudioModel : public QObject
     Q_PROPERTY(double ringProgress READ ringProgress NOTIFY countdownChanged)
     Q_PROPERTY(QString countdownText READ countdownText NOTIFY countdownChanged)
     Q_PROPERTY(bool shutterFlash READ shutterFlash NOTIFY shutterFlashChanged)
-    // One map per tile, left to right: name, icon, title, active.
-    Q_PROPERTY(QVariantList tiles READ tiles NOTIFY tilesChanged)
-    // One map per preset chip: id, name, selected.
-    Q_PROPERTY(QVariantList presetChips READ presetChips NOTIFY recipeChanged)
+    // The tiles, left to right, and the preset chips.
+    Q_PROPERTY(DloListModel *tiles READ tiles CONSTANT)
+    Q_PROPERTY(DloListModel *presetChips READ presetChips CONSTANT)
     Q_PROPERTY(double backdropBright READ backdropBright NOTIFY recipeChanged)
     Q_PROPERTY(double crispDetail READ crispDetail NOTIFY recipeChanged)
 
@@ -67,8 +67,8 @@ public:
     double ringProgress() const;
     QString countdownText() const;
     bool shutterFlash() const { return m_shutterFlash; }
-    QVariantList tiles() const;
-    QVariantList presetChips() const;
+    DloListModel *tiles() const { return m_tiles; }
+    DloListModel *presetChips() const { return m_presetChips; }
     double backdropBright() const;
     double crispDetail() const;
 
@@ -89,10 +89,11 @@ signals:
     void activeChanged();
     void countdownChanged();
     void shutterFlashChanged();
-    void tilesChanged();
     void recipeChanged();
 
 private:
+    QVariantList tileRows() const;
+    QVariantList presetChipRows() const;
     void tick(int remaining);
     void shoot();
     void cancelShoot();
@@ -110,4 +111,6 @@ private:
     bool m_isCountingDown = false;
     bool m_shutterFlash = false;
     ScheduledTask m_timerTask;
+    DloListModel *const m_tiles = new DloListModel({"name", "icon", "title", "active"}, this);
+    DloListModel *const m_presetChips = new DloListModel({"presetId", "name", "selected"}, this);
 };

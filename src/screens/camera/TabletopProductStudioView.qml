@@ -175,31 +175,35 @@ Rectangle {
                 Repeater {
                     model: vm.tiles
                     delegate: Rectangle {
-                        required property var modelData
-                        objectName: "tile_" + modelData.name
+                        id: tile
+                        required property string name
+                        required property string icon
+                        required property string title
+                        required property bool active
+                        objectName: "tile_" + name
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
                         Layout.preferredHeight: 50
                         radius: 12
-                        color: modelData.active ? DloTheme.coralTint : DloTheme.studioCard
+                        color: tile.active ? DloTheme.coralTint : DloTheme.studioCard
                         border.width: 1
-                        border.color: modelData.active ? Qt.rgba(1, 0.42, 0.21, 0.45) : DloTheme.studioBorder
+                        border.color: tile.active ? Qt.rgba(1, 0.42, 0.21, 0.45) : DloTheme.studioBorder
                         Column {
                             anchors.centerIn: parent
                             width: parent.width - 8
                             spacing: 4
                             Text {
                                 anchors.horizontalCenter: parent.horizontalCenter
-                                text: DloSymbols.glyph(modelData.icon)
+                                text: DloSymbols.glyph(tile.icon)
                                 font.family: DloSymbols.fontFamily
                                 font.pixelSize: 17
-                                color: modelData.active ? DloTheme.coralAccent : DloTheme.inkSecondary
+                                color: tile.active ? DloTheme.coralAccent : DloTheme.inkSecondary
                             }
                             Text {
                                 objectName: "tileTitle"
                                 width: parent.width
                                 horizontalAlignment: Text.AlignHCenter
-                                text: modelData.title
+                                text: tile.title
                                 color: DloTheme.inkPrimary
                                 font.pixelSize: 11
                                 font.weight: Font.DemiBold
@@ -209,13 +213,12 @@ Rectangle {
                                 elide: Text.ElideRight
                             }
                         }
-                        TapHandler { onTapped: vm.tapTile(modelData.name) }
+                        TapHandler { onTapped: vm.tapTile(tile.name) }
                     }
                 }
             }
 
-            // A list view starts from the leading edge in either direction. Its model is the
-            // count: a new list would rebuild the chips and scroll back to the start on a pick.
+            // A list view starts from the leading edge in either direction.
             ListView {
                 objectName: "presetStrip"
                 Layout.fillWidth: true
@@ -224,26 +227,28 @@ Rectangle {
                 spacing: 8
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
-                model: vm.presetChips.length
+                model: vm.presetChips
                 delegate: Rectangle {
-                    required property int index
-                    readonly property var modelData: vm.presetChips[index] || ({})
-                    objectName: "presetChip_" + modelData.id
+                    id: chip
+                    required property string presetId
+                    required property string name
+                    required property bool selected
+                    objectName: "presetChip_" + presetId
                     width: chipText.implicitWidth + 24
                     height: 32
                     radius: height / 2
-                    color: modelData.selected ? DloTheme.coralAccent : DloTheme.studioCard
-                    border.width: modelData.selected ? 0 : 1
+                    color: chip.selected ? DloTheme.coralAccent : DloTheme.studioCard
+                    border.width: chip.selected ? 0 : 1
                     border.color: DloTheme.studioBorder
                     Text {
                         id: chipText
                         anchors.centerIn: parent
-                        text: modelData.name
+                        text: chip.name
                         font.pixelSize: 12
-                        font.weight: modelData.selected ? Font.DemiBold : Font.Medium
-                        color: modelData.selected ? "white" : DloTheme.inkPrimary
+                        font.weight: chip.selected ? Font.DemiBold : Font.Medium
+                        color: chip.selected ? "white" : DloTheme.inkPrimary
                     }
-                    TapHandler { onTapped: vm.selectPreset(modelData.id) }
+                    TapHandler { onTapped: vm.selectPreset(chip.presetId) }
                 }
             }
 

@@ -13,6 +13,7 @@
 #include "services/StudioThumbnailCache.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QMutex>
 #include <QPainter>
 
@@ -102,8 +103,11 @@ QVariantMap sliderEntry(const SliderField &slider, const DloRecipe &recipe, DloL
 
 } // namespace
 
+// A pass renders its list to the end even when the sheet closes meanwhile: what it renders goes
+// to the shared cache, where the next presentation finds it.
 struct FiltersCrispQRDeckModel::Pass
 {
+    QPointer<FiltersCrispQRDeckModel> owner;
     QList<DloFilterPreset> presets;
     int next = 0;
 };
@@ -260,6 +264,7 @@ void FiltersCrispQRDeckModel::renderThumbnailsForCurrentCategory()
         return;
     m_passCategory = m_store->selectedFilterCategory();
     auto pass = std::make_shared<Pass>();
+    pass->owner = this;
     pass->presets = FilterPresetCatalog::presets(*m_passCategory);
     continuePass(pass);
 }
@@ -268,21 +273,29 @@ void FiltersCrispQRDeckModel::continuePass(const std::shared_ptr<Pass> &pass)
 {
     while (pass->next < pass->presets.size()) {
         const DloFilterPreset preset = pass->presets[pass->next++];
-        if (m_presetThumbnails.contains(preset.id))
+        FiltersCrispQRDeckModel *owner = pass->owner;
+        if (owner && owner->m_presetThumbnails.contains(preset.id))
             continue;
         if (const auto cached = StudioThumbnailCache::shared().filterCache.object(preset.id)) {
-            m_presetThumbnails.insert(preset.id, *cached);
-            emit presetCardsChanged();
+            if (owner) {
+                owner->m_presetThumbnails.insert(preset.id, *cached);
+                emit owner->presetCardsChanged();
+            }
             continue;
         }
-        emit thumbnailRenderStarted(preset.id);
+        if (owner)
+            emit owner->thumbnailRenderStarted(preset.id);
+        // Handed back through the application, not the sheet, so a closed sheet's pass goes on.
         BackgroundTask::run(
-            QThreadPool::globalInstance(), this, [preset] { return renderPresetThumbnail(preset); },
-            [this, pass, id = preset.id](const std::optional<QImage> &image) {
+            QThreadPool::globalInstance(), QCoreApplication::instance(),
+            [preset] { return renderPresetThumbnail(preset); },
+            [pass, id = preset.id](const std::optional<QImage> &image) {
                 if (image) {
                     StudioThumbnailCache::shared().filterCache.setObject(id, *image);
-                    m_presetThumbnails.insert(id, *image);
-                    emit presetCardsChanged();
+                    if (FiltersCrispQRDeckModel *owner = pass->owner) {
+                        owner->m_presetThumbnails.insert(id, *image);
+                        emit owner->presetCardsChanged();
+                    }
                 }
                 continuePass(pass);
             });

@@ -122,7 +122,7 @@ signals:
 
 private:
     struct Pass;
-    void continuePass(const std::shared_ptr<Pass> &pass);
+    static void continuePass(const std::shared_ptr<Pass> &pass);
     void onRecipeChanged();
     void onTabChanged();
     void restartQrPreviewIfKeyChanged();

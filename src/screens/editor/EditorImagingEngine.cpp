@@ -2,6 +2,7 @@
 
 #include "data/FilterPresetCatalog.h"
 #include "data/StudioBackdropPainter.h"
+#include "platform/BackgroundTask.h"
 #include "platform/PhotoLibrary.h"
 #include "services/AutoCrispGradingEngine.h"
 #include "services/ImageHelpers.h"
@@ -151,12 +152,7 @@ static QThreadPool &editorPool()
 
 void ThreadPoolTaskRunner::start(std::function<void()> job)
 {
-    editorPool().start(std::move(job));
-}
-
-void ThreadPoolTaskRunner::waitForAll()
-{
-    editorPool().waitForDone();
+    BackgroundTask::start(&editorPool(), std::move(job));
 }
 
 void ThreadPoolTaskRunner::sleepFor(int milliseconds, const std::atomic_bool &cancelled)

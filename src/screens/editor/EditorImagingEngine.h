@@ -98,6 +98,16 @@ public:
                        const QString &aspect, const QString &presetId) override;
 };
 
+// A job's cancel flag: a newer request sets it, the job reads it between steps.
+using EditorCancelToken = std::shared_ptr<std::atomic_bool>;
+
+// Sets `token` and puts a fresh one in its place for the next job.
+inline void cancelAndRenew(EditorCancelToken &token)
+{
+    token->store(true);
+    token = std::make_shared<std::atomic_bool>(false);
+}
+
 // Where the editor's background work runs. A job sleeps through here so tests can use a clock of
 // their own and run jobs one at a time.
 class EditorTaskRunner
@@ -109,12 +119,10 @@ public:
     virtual void sleepFor(int milliseconds, const std::atomic_bool &cancelled) = 0;
 };
 
-// The editor's own worker pool; jobs outlive the editor.
+// The editor's own worker pool, through `BackgroundTask`; jobs outlive the editor.
 class ThreadPoolTaskRunner final : public EditorTaskRunner
 {
 public:
     void start(std::function<void()> job) override;
     void sleepFor(int milliseconds, const std::atomic_bool &cancelled) override;
-    // Blocks until every editor job started so far has ended (quit, tests).
-    static void waitForAll();
 };

@@ -1,21 +1,12 @@
 #include "screens/editor/PhotoEditorController.h"
 #include "screens/textart/TextArtLayerOperations.h"
 
-#include "data/FilterPresetCatalog.h"
 #include "localization/L10n.h"
-#include "platform/PhotoPicker.h"
-#include "services/ImageHelpers.h"
-#include "services/OverlayStamper.h"
 #include "services/PhotoExporter.h"
-#include "services/ProductCodeFormatter.h"
-#include "services/ShopLogoImport.h"
 #include "ui/DloHaptics.h"
-
-#include <QUuid>
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 
 namespace {
 
@@ -29,72 +20,7 @@ QImage sampleAsset(const QString &name)
     return {};
 }
 
-bool isCancelled(const std::shared_ptr<std::atomic_bool> &token)
-{
-    return token->load();
-}
-
-void postToUi(QObject *context, std::function<void()> work)
-{
-    QMetaObject::invokeMethod(context, std::move(work), Qt::QueuedConnection);
-}
-
 } // namespace
-
-struct PhotoEditorController::RenderSnapshot
-{
-    EditorSourcePhoto source;
-    QString imageID;
-    imagekit::Image reusedBase;
-    imagekit::Image reusedMask;
-    bool composite = false;
-    DloRecipe recipe;
-    QList<QPointF> spots; // fractions of the uncropped photo
-    BackdropCompositeConfig backdrop;
-    imagekit::Image customBackdrop;
-    DloAspectRatio aspect = DloAspectRatio::oneToOne;
-    std::optional<CutoutMaskSession> session;
-    std::shared_future<std::optional<CutoutMaskSession>> maskJob;
-    imagekit::Image trimmed;
-    imagekit::Image matched;
-    imagekit::Image backdropImage;
-    std::optional<StudioSubject> studio;
-    QString exportKey;
-    QString cutoutKey;
-    QString backdropKey;
-};
-
-struct PhotoEditorController::RenderResult
-{
-    bool complete = false;
-    QString imageID;
-    std::optional<CutoutMaskSession> usedSession;
-    imagekit::Image protectionMask;
-    imagekit::Image trimmed;
-    imagekit::Image matched;
-    imagekit::Image backdropImage;
-    std::optional<StudioSubject> studio;
-    imagekit::Image before;
-    imagekit::Image preview;
-    QString exportKey;
-    QString cutoutKey;
-    QString backdropKey;
-};
-
-struct PhotoEditorController::ExportInputs
-{
-    QString exportKey;
-    QString imageID;
-    EditorSourcePhoto rawBase;
-    bool useBackdrop = false;
-    DloRecipe recipe;
-    QList<QPointF> spots;
-    BackdropCompositeConfig bgConfig;
-    imagekit::Image customBg;
-    DloAspectRatio aspect = DloAspectRatio::oneToOne;
-    std::optional<QSet<int>> selection;
-    imagekit::Image protectionMask;
-};
 
 PhotoEditorController::PhotoEditorController(QObject *parent)
     : PhotoEditorController(std::make_shared<RealEditorImagingEngine>(), std::make_shared<ThreadPoolTaskRunner>(),
@@ -104,9 +30,7 @@ PhotoEditorController::PhotoEditorController(QObject *parent)
 
 PhotoEditorController::PhotoEditorController(std::shared_ptr<EditorImagingEngine> engine,
                                              std::shared_ptr<EditorTaskRunner> runner, QObject *parent)
-    : QObject(parent), m_engine(std::move(engine)), m_runner(std::move(runner)),
-      m_renderToken(std::make_shared<std::atomic_bool>(false)),
-      m_prewarmToken(std::make_shared<std::atomic_bool>(false))
+    : QObject(parent), m_engine(std::move(engine)), m_runner(std::move(runner))
 {
 }
 
@@ -160,7 +84,7 @@ void PhotoEditorController::connectStore()
                        << connect(s, &AppStateStore::currentEditingAssetNameChanged, this, [this] {
                               m_sourceCacheTag.clear();
                               if (!m_appeared) return;
-                              m_session.reset();
+                              m_pipeline.setSession(std::nullopt);
                               changed();
                           });
 }
@@ -200,19 +124,6 @@ double PhotoEditorController::panelHeightLimit() const
     return 240;
 }
 
-QString PhotoEditorController::activeEditorSKUDisplayText() const
-{
-    const QString custom = m_customCode.trimmed();
-    if (!custom.isEmpty())
-        return custom;
-    if (!m_store)
-        return {};
-    if (const auto &assigned = m_store->currentEditingAssignedCode())
-        return assigned->display;
-    const ProductCodeConfig &config = m_store->productCodeConfig();
-    return ProductCodeFormatter::preview(config).display;
-}
-
 EditorSourcePhoto PhotoEditorController::sourceImage() const
 {
     if (!m_store)
@@ -240,15 +151,15 @@ bool PhotoEditorController::transparentResult() const
 
 QImage PhotoEditorController::photoImage() const
 {
-    if (!m_renderedImage.isNull())
-        return m_renderedImage.bitmap();
+    if (const imagekit::Image &rendered = m_pipeline.renderedImage(); !rendered.isNull())
+        return rendered.bitmap();
     return sourceImage().bitmap();
 }
 
 QImage PhotoEditorController::beforeImage() const
 {
-    if (!m_beforePreviewImage.isNull())
-        return m_beforePreviewImage.bitmap();
+    if (const imagekit::Image &before = m_pipeline.beforePreview(); !before.isNull())
+        return before.bitmap();
     if (m_holdingOriginal && m_store)
         return PhotoExporter::crop(sourceImage().image(), m_store->aspectRatio()).bitmap();
     return sourceImage().bitmap();
@@ -256,12 +167,13 @@ QImage PhotoEditorController::beforeImage() const
 
 bool PhotoEditorController::showsLiveCutout() const
 {
-    return m_compositeEnabled && m_interactingCutout && !m_cachedHarmonizedCutout.isNull();
+    return m_compositeEnabled && m_placement.interacting() && !m_pipeline.harmonizedCutout().isNull();
 }
 
 int PhotoEditorController::detectedObjectCount() const
 {
-    return m_session ? int(m_session->detectedInstances.size()) : 0;
+    const std::optional<CutoutMaskSession> &session = m_pipeline.session();
+    return session ? int(session->detectedInstances.size()) : 0;
 }
 
 QVariantList PhotoEditorController::spotCleanPointList() const
@@ -272,23 +184,9 @@ QVariantList PhotoEditorController::spotCleanPointList() const
     return list;
 }
 
-QImage PhotoEditorController::cornerStamps() const
+EditorKeyInputs PhotoEditorController::keyInputs() const
 {
-    if (!m_store || m_canvasSize.width() <= 16 || m_canvasSize.height() <= 16)
-        return {};
-    const bool logoLayer = std::any_of(m_textLayers.begin(), m_textLayers.end(),
-                                       [](const TextArtLayer &l) { return l.kind == CanvasLayerKind::logoDecoration; });
-    const bool skuLayer = std::any_of(m_textLayers.begin(), m_textLayers.end(),
-                                      [](const TextArtLayer &l) { return l.kind == CanvasLayerKind::skuDecoration; });
-    std::optional<ShopWatermarkConfig> watermark;
-    if (m_store->shopWatermark().enabled && !logoLayer)
-        watermark = m_store->shopWatermark();
-    std::optional<QString> code;
-    if (m_stampCode && !skuLayer)
-        code = activeEditorSKUDisplayText();
-    const auto image = OverlayStamper::renderCornerStampsOverlay(m_canvasSize, watermark, code,
-                                                                 m_store->productCodeConfig(), 2, m_store->language());
-    return image ? image->bitmap() : QImage();
+    return m_pipeline.keyInputs();
 }
 
 // ---- geometry ---------------------------------------------------------------------------------
@@ -326,29 +224,6 @@ QPointF PhotoEditorController::cardPointToPhoto(QPointF p, QSizeF photo, DloAspe
     return {(ox + p.x() * cw) / photo.width(), (oy + p.y() * ch) / photo.height()};
 }
 
-QRectF PhotoEditorController::liveCutoutPlacement(QSizeF card, QSizeF cutout, QPointF offset, double scale,
-                                                 bool transparent)
-{
-    const double W = card.width(), H = card.height();
-    const double boxW = 0.68 * W, boxH = 0.66 * H;
-    double a = cutout.height() >= 1 ? cutout.width() / cutout.height() : cutout.width();
-    a = std::max(a, 0.1);
-    QSizeF size = a < boxW / boxH ? QSizeF(boxH * a, boxH) : QSizeF(boxW, boxW / a);
-    const double s = std::clamp(scale, 0.6, 1.45);
-    size *= s;
-    const double dx = std::clamp(offset.x(), -0.35, 0.35) * W;
-    const double dy = std::clamp(offset.y(), -0.35, 0.35) * H;
-    const double cx = W / 2 + dx;
-    const double cy = transparent ? H / 2 + dy : 0.785 * H + dy - size.height() / 2;
-    return {cx - size.width() / 2, cy - size.height() / 2, size.width(), size.height()};
-}
-
-QRectF PhotoEditorController::liveCutoutRect() const
-{
-    return liveCutoutPlacement(m_canvasSize, QSizeF(m_cachedHarmonizedCutout.width(), m_cachedHarmonizedCutout.height()),
-                               m_liveOffset, m_liveScale, transparentResult());
-}
-
 void PhotoEditorController::setCanvasSize(QSizeF size)
 {
     if (size == m_canvasSize)
@@ -368,19 +243,9 @@ void PhotoEditorController::appear()
     m_store->setEditorTab(m_initialTab);
     if (m_initialTab == EditorBottomTab::backdrop)
         m_compositeEnabled = true;
-    const BackdropCompositeConfig &b = m_store->backdropConfig();
-    m_liveOffset = {b.subjectOffsetX, b.subjectOffsetY};
-    m_liveScale = b.subjectScale;
-    m_dragStartOffset = m_liveOffset;
-    m_pinchStartScale = m_liveScale;
+    m_placement.adoptStored();
     m_textLayers = m_store->currentEditingTextLayers();
-    if (const auto &assigned = m_store->currentEditingAssignedCode()) {
-        m_stampCode = true;
-        m_customCode = assigned->display;
-    } else {
-        m_stampCode = m_store->cameraCodeStampEnabled();
-        m_customCode.clear();
-    }
+    m_export.adoptStored();
     if (m_initialTab == EditorBottomTab::textArt && m_textLayers.isEmpty())
         m_textLayers.append(TextArtLayerOperations::newTextLayer(0, m_store->language()));
     m_lastImageID = m_store->currentEditingImageID();
@@ -431,18 +296,12 @@ void PhotoEditorController::setHoldingOriginal(bool on)
 
 void PhotoEditorController::setStampProductCodeOnSave(bool on)
 {
-    if (on == m_stampCode)
-        return;
-    m_stampCode = on;
-    emit viewChanged();
+    m_export.setStampCode(on);
 }
 
 void PhotoEditorController::setEditorCustomCodeText(const QString &text)
 {
-    if (text == m_customCode)
-        return;
-    m_customCode = text;
-    emit viewChanged();
+    m_export.setCustomCode(text);
 }
 
 void PhotoEditorController::setTextLayers(const QList<TextArtLayer> &layers)
@@ -487,30 +346,11 @@ void PhotoEditorController::onImageIDChanged()
 {
     const QString id = m_store->currentEditingImageID();
     m_sourceCacheTag.clear();
-    m_session.reset();
-    if (id != m_cachedPreviewBaseID) {
-        m_cachedPreviewBase = {};
-        m_cachedPreviewBaseID.clear();
-        m_beforePreviewImage = {};
-    }
-    m_cachedProtectionMask = {};
-    m_cachedProtectionMaskID.clear();
-    m_prewarmedExportKey.clear();
-    m_prewarmedExportImage = {};
-    m_cachedTrimmedCutout = {};
-    m_cachedHarmonizedCutout = {};
-    m_cachedCutoutFingerprint.clear();
-    m_cachedStudio.reset();
-    m_cachedBackdropPreview = {};
-    m_cachedBackdropFingerprint.clear();
-    m_interactingCutout = false;
-    m_liveOffset = {};
-    m_liveScale = 1;
+    m_pipeline.forgetPhoto(id);
+    m_export.forgetPhoto();
+    m_placement.forgetPhoto();
     m_spotCleanPoints.clear();
-    m_dragStartOffset = {};
-    m_pinchStartScale = 1;
     m_compositeEnabled = m_activeTab == EditorBottomTab::backdrop;
-    m_extractingMask = false;
     m_lastImageID = id;
     emit imagesChanged();
     changed();
@@ -542,119 +382,6 @@ QList<QPointF> PhotoEditorController::photoSpotPoints(QSizeF photoSize) const
     return points;
 }
 
-// ---- cut-out gestures -------------------------------------------------------------------------
-
-void PhotoEditorController::dragCutout(qreal tx, qreal ty)
-{
-    if (!m_store)
-        return;
-    const BackdropCompositeConfig &b = m_store->backdropConfig();
-    if (!m_interactingCutout) {
-        m_dragStartOffset = {b.subjectOffsetX, b.subjectOffsetY};
-        m_liveScale = b.subjectScale;
-        m_interactingCutout = true;
-    }
-    const double w = std::max(m_canvasSize.width(), 1.0), h = std::max(m_canvasSize.height(), 1.0);
-    double x = std::clamp(tx / w + m_dragStartOffset.x(), -0.35, 0.35);
-    double y = std::clamp(ty / h + m_dragStartOffset.y(), -0.35, 0.35);
-    if (b.snapToCenter) {
-        m_snappedX = std::abs(x) < 0.03;
-        if (m_snappedX)
-            x = 0;
-        m_snappedY = std::abs(y) < 0.03;
-        if (m_snappedY)
-            y = 0;
-    }
-    m_liveOffset = {x, y};
-    emit viewChanged();
-}
-
-void PhotoEditorController::endDragCutout()
-{
-    if (!m_store)
-        return;
-    m_dragStartOffset = m_liveOffset;
-    BackdropCompositeConfig b = m_store->backdropConfig();
-    b.subjectOffsetX = m_liveOffset.x();
-    m_store->setBackdropConfig(b);
-    b = m_store->backdropConfig();
-    b.subjectOffsetY = m_liveOffset.y();
-    m_store->setBackdropConfig(b);
-    if (m_cachedHarmonizedCutout.isNull())
-        m_interactingCutout = false;
-    changed();
-}
-
-void PhotoEditorController::pinchCutout(qreal m)
-{
-    if (!m_store)
-        return;
-    const BackdropCompositeConfig &b = m_store->backdropConfig();
-    if (!m_interactingCutout) {
-        m_liveOffset = {b.subjectOffsetX, b.subjectOffsetY};
-        m_pinchStartScale = b.subjectScale;
-        m_interactingCutout = true;
-    }
-    m_liveScale = std::clamp(m * m_pinchStartScale, 0.6, 1.45);
-    emit viewChanged();
-}
-
-void PhotoEditorController::endPinchCutout()
-{
-    if (!m_store)
-        return;
-    m_pinchStartScale = m_liveScale;
-    BackdropCompositeConfig b = m_store->backdropConfig();
-    b.subjectScale = m_liveScale;
-    m_store->setBackdropConfig(b);
-    if (m_cachedHarmonizedCutout.isNull())
-        m_interactingCutout = false;
-    changed();
-}
-
-void PhotoEditorController::tapCutout(qreal x, qreal y)
-{
-    if (!m_session || m_session->detectedInstances.size() < 2 || !m_store)
-        return;
-    // The tap is on the composite: undo the subject's placement to find the point in the photo.
-    const QRectF bounds = m_session->opaqueBoundsNormalized;
-    QPointF point(std::clamp(x / std::max(m_canvasSize.width(), 1.0), 0.0, 1.0),
-                  std::clamp(y / std::max(m_canvasSize.height(), 1.0), 0.0, 1.0));
-    if (m_compositeEnabled && bounds.width() > 0 && bounds.height() > 0) {
-        const QSizeF srcSize = m_session->sourceSize;
-        const QSizeF cutSize(bounds.width() * srcSize.width(), bounds.height() * srcSize.height());
-        const BackdropCompositeConfig &b = m_store->backdropConfig();
-        const QRectF placed = liveCutoutPlacement(m_canvasSize, cutSize, {b.subjectOffsetX, b.subjectOffsetY},
-                                                  b.subjectScale, transparentResult());
-        if (placed.width() <= 0 || placed.height() <= 0 || !placed.contains(QPointF(x, y)))
-            return;
-        const double fx = (x - placed.x()) / placed.width();
-        const double fy = (y - placed.y()) / placed.height();
-        point = {bounds.x() + fx * bounds.width(), bounds.y() + fy * bounds.height()};
-    } else {
-        point = cardPointToPhoto(point, sourceImage().pointSize(), m_store->aspectRatio());
-    }
-    const CutoutMaskSession session = *m_session;
-    const EditorSourcePhoto source = sourceImage();
-    const QString imageID = m_store->currentEditingImageID();
-    const int generation = ++m_toggleGeneration;
-    auto engine = m_engine;
-    QPointer<PhotoEditorController> self(this);
-    m_runner->start([engine, session, source, point, imageID, generation, self] {
-        auto result = engine->toggleInstance(point, session, source.image());
-        if (!result || !self)
-            return;
-        postToUi(self.data(), [self, result, imageID, generation] {
-            if (!self || !self->m_store || self->m_store->currentEditingImageID() != imageID
-                || generation != self->m_toggleGeneration)
-                return;
-            DloHaptics::selectionGen().fire();
-            self->m_session = result;
-            self->changed();
-        });
-    });
-}
-
 BackdropSourceType PhotoEditorController::backdropSource() const
 {
     return m_store ? m_store->backdropConfig().sourceType : BackdropSourceType::studioPodium;
@@ -675,596 +402,4 @@ void PhotoEditorController::chooseBackdropSource(BackdropSourceType type)
     m_store->setBackdropConfig(b);
     m_compositeEnabled = true;
     changed();
-}
-
-void PhotoEditorController::toggleSnap()
-{
-    if (!m_store)
-        return;
-    DloHaptics::selectionGen().fire();
-    BackdropCompositeConfig b = m_store->backdropConfig();
-    b.snapToCenter = !b.snapToCenter;
-    m_store->setBackdropConfig(b);
-    emit viewChanged();
-}
-
-void PhotoEditorController::resetCutoutPosition()
-{
-    if (!m_store)
-        return;
-    DloHaptics::lightGen().fire();
-    BackdropCompositeConfig b = m_store->backdropConfig();
-    b.subjectOffsetX = 0;
-    m_store->setBackdropConfig(b);
-    b = m_store->backdropConfig();
-    b.subjectOffsetY = 0;
-    m_store->setBackdropConfig(b);
-    b = m_store->backdropConfig();
-    b.subjectScale = 1;
-    m_store->setBackdropConfig(b);
-    m_liveOffset = {};
-    m_liveScale = 1;
-    m_dragStartOffset = {};
-    m_pinchStartScale = 1;
-    m_interactingCutout = false;
-    m_snappedX = true;
-    m_snappedY = true;
-    changed();
-}
-
-// ---- keys and rendering -----------------------------------------------------------------------
-
-EditorKeyInputs PhotoEditorController::keyInputs() const
-{
-    EditorKeyInputs in;
-    in.compositeEnabled = m_compositeEnabled;
-    in.spotCleanCount = int(m_spotCleanPoints.size());
-    in.activeTab = m_activeTab;
-    in.customBackdropGeneration = m_customBackdropGeneration;
-    if (m_session)
-        in.selectedInstances = m_session->selectedInstances;
-    if (m_store) {
-        in.imageID = m_store->currentEditingImageID();
-        in.assetName = m_store->currentEditingAssetName();
-        in.recipe = m_store->activeRecipe();
-        in.backdrop = m_store->backdropConfig();
-        in.aspect = m_store->aspectRatio();
-        in.customBackdropPresent = !m_store->customBackdropImage().isNull();
-        in.watermark = m_store->shopWatermark();
-    }
-    return in;
-}
-
-void PhotoEditorController::refreshRenderKey()
-{
-    if (!m_appeared || !m_store)
-        return;
-    const QString key = renderKey();
-    if (key == m_lastRenderKey)
-        return;
-    m_lastRenderKey = key;
-    scheduleRender();
-}
-
-void PhotoEditorController::cancel(Token &token)
-{
-    token->store(true);
-    token = std::make_shared<std::atomic_bool>(false);
-}
-
-void PhotoEditorController::startMaskJob(const QString &imageID, const EditorSourcePhoto &source)
-{
-    if (m_maskJobImageID == imageID && m_maskJob.valid())
-        return;
-    auto promise = std::make_shared<std::promise<std::optional<CutoutMaskSession>>>();
-    m_maskJob = promise->get_future().share();
-    m_maskJobImageID = imageID;
-    m_extractingMask = true;
-    emit viewChanged();
-    auto engine = m_engine;
-    QPointer<PhotoEditorController> self(this);
-    m_runner->start([engine, promise, source, imageID, self] {
-        auto session = engine->createMaskSession(source.image(), true, std::nullopt);
-        promise->set_value(session);
-        if (!self)
-            return;
-        postToUi(self.data(), [self, imageID, session] {
-            if (!self || self->m_maskJobImageID != imageID)
-                return;
-            self->m_extractingMask = false;
-            if (self->m_store && self->m_store->currentEditingImageID() == imageID && !self->m_session && session) {
-                self->m_session = session;
-                self->changed();
-                return;
-            }
-            emit self->viewChanged();
-        });
-    });
-}
-
-void PhotoEditorController::scheduleRender()
-{
-    cancel(m_renderToken);
-    cancel(m_prewarmToken);
-    const EditorKeyInputs in = keyInputs();
-    RenderSnapshot snap;
-    snap.source = sourceImage();
-    snap.imageID = in.imageID;
-    if (m_cachedPreviewBaseID == in.imageID)
-        snap.reusedBase = m_cachedPreviewBase;
-    if (m_cachedProtectionMaskID == in.imageID)
-        snap.reusedMask = m_cachedProtectionMask;
-    snap.composite = m_compositeEnabled;
-    snap.recipe = in.recipe;
-    snap.spots = photoSpotPoints(snap.source.pointSize());
-    snap.backdrop = in.backdrop;
-    snap.customBackdrop = imagekit::Image(m_store->customBackdropImage());
-    snap.aspect = in.aspect;
-    snap.session = m_session;
-    snap.exportKey = EditorRenderKeys::baseExportKey(in);
-    snap.cutoutKey = EditorRenderKeys::cutoutSubjectFingerprint(in);
-    snap.backdropKey = EditorRenderKeys::backdropLayerFingerprint(in);
-    if (m_cachedCutoutFingerprint == snap.cutoutKey) {
-        snap.trimmed = m_cachedTrimmedCutout;
-        snap.matched = m_cachedHarmonizedCutout;
-        snap.studio = m_cachedStudio;
-    }
-    if (m_cachedBackdropFingerprint == snap.backdropKey)
-        snap.backdropImage = m_cachedBackdropPreview;
-    if (snap.composite && !snap.session) {
-        startMaskJob(snap.imageID, snap.source);
-        snap.maskJob = m_maskJob;
-    }
-    Token token = m_renderToken;
-    auto engine = m_engine;
-    auto runner = m_runner;
-    QPointer<PhotoEditorController> self(this);
-    m_runner->start([engine, runner, snap, token, self] {
-        RenderResult result = runRender(*engine, *runner, snap, token, self);
-        if (!result.complete || isCancelled(token) || !self)
-            return;
-        postToUi(self.data(), [self, token, result] {
-            if (self)
-                self->handBack(token, result);
-        });
-    });
-}
-
-PhotoEditorController::RenderResult PhotoEditorController::runRender(EditorImagingEngine &engine,
-                                                                     EditorTaskRunner &runner,
-                                                                     const RenderSnapshot &snap, const Token &token,
-                                                                     QPointer<PhotoEditorController> editor)
-{
-    RenderResult out;
-    out.imageID = snap.imageID;
-    out.exportKey = snap.exportKey;
-    out.cutoutKey = snap.cutoutKey;
-    out.backdropKey = snap.backdropKey;
-    runner.sleepFor(kRenderSettleMs, *token);
-    if (isCancelled(token))
-        return out;
-
-    imagekit::Image base = snap.reusedBase;
-    if (base.isNull()) {
-        base = engine.downscale(snap.source.image(), kPreviewBaseEdge);
-        if (editor) {
-            const QString id = snap.imageID;
-            postToUi(editor.data(), [editor, base, id] {
-                if (!editor || !editor->m_store || editor->m_store->currentEditingImageID() != id)
-                    return;
-                editor->m_cachedPreviewBase = base;
-                editor->m_cachedPreviewBaseID = id;
-                editor->m_beforePreviewImage = base;
-                emit editor->imagesChanged();
-            });
-        }
-    }
-    if (isCancelled(token))
-        return out;
-
-    auto grade = [&](const imagekit::Image &input, const imagekit::Image &mask) {
-        const imagekit::Image upright = ImageHelpers::normalizeOrientation(input);
-        std::optional<imagekit::Image> graded = engine.gradePreview(upright, snap.recipe, mask);
-        if (!graded)
-            return upright;
-        return snap.spots.isEmpty() ? *graded : engine.heal(*graded, snap.spots);
-    };
-
-    if (snap.composite) {
-        std::optional<CutoutMaskSession> session = snap.session;
-        if (!session && snap.maskJob.valid())
-            session = snap.maskJob.get();
-        if (isCancelled(token))
-            return out;
-        const QSize canvas = ProductCutoutCompositor::compositeCanvasSize(kPreviewCanvasLong, snap.aspect);
-        imagekit::Image trimmed = snap.trimmed, matched = snap.matched, backdrop = snap.backdropImage;
-        std::optional<StudioSubject> studio = snap.studio;
-        const bool transparent = snap.backdrop.sourceType == BackdropSourceType::transparentPNG;
-        auto drawBackdrop = [&](double *warmth) {
-            imagekit::Image image;
-            double w = 0;
-            switch (snap.backdrop.sourceType) {
-            case BackdropSourceType::pureWhite:
-                image = engine.renderBackdrop(QStringLiteral("studio_pure_white"), canvas);
-                break;
-            case BackdropSourceType::customPhoto:
-                if (!snap.customBackdrop.isNull()) {
-                    image = engine.aspectFill(snap.customBackdrop, canvas);
-                    w = engine.estimateWarmth(image);
-                    break;
-                }
-                [[fallthrough]];
-            case BackdropSourceType::studioPodium:
-                image = engine.renderBackdrop(snap.backdrop.presetId, canvas);
-                w = FilterPresetCatalog::backdrop(snap.backdrop.presetId).warmthKelvinOffset;
-                break;
-            case BackdropSourceType::transparentPNG:
-                break;
-            }
-            if (warmth)
-                *warmth = w;
-            return image;
-        };
-        if (!trimmed.isNull() && !matched.isNull()) {
-            if (backdrop.isNull())
-                backdrop = drawBackdrop(nullptr);
-        } else {
-            studio.reset();
-            const imagekit::Image mask = session ? imagekit::Image(session->rawMaskCG) : imagekit::Image();
-            const imagekit::Image graded = grade(base, mask);
-            const CutoutMaskSession *sp = session ? &*session : nullptr;
-            trimmed = engine.trimCutout(
-                engine.extractCutout(graded, snap.backdrop.edgeShrink, snap.backdrop.edgeFeather, sp), sp);
-            double warmth = 0;
-            backdrop = drawBackdrop(&warmth);
-            matched = transparent ? trimmed
-                                  : engine.lightMatch(trimmed, warmth,
-                                                      std::clamp(snap.backdrop.lightMatch / 100.0, 0.0, 1.0));
-        }
-        // A moved or rescaled subject reuses everything but the drawing.
-        if (!studio)
-            studio = engine.prepareStudio(base, trimmed, session ? &*session : nullptr, snap.backdrop,
-                                          snap.customBackdrop, canvas, backdrop, matched);
-        out.preview = engine.composite(*studio, snap.backdrop);
-        out.studio = studio;
-        out.usedSession = session;
-        out.trimmed = trimmed;
-        out.matched = matched;
-        out.backdropImage = backdrop;
-        out.protectionMask = snap.reusedMask;
-    } else {
-        imagekit::Image mask = snap.reusedMask;
-        if (mask.isNull()
-            && (snap.recipe.shadowErase > 4 || (snap.recipe.autoCrispEnabled && snap.recipe.backdropBright > 40)))
-            mask = engine.fastProtectionMask(base, 512);
-        if (isCancelled(token))
-            return out;
-        out.preview = engine.crop(grade(base, mask), snap.aspect);
-        out.protectionMask = mask;
-        out.usedSession = snap.session;
-        out.trimmed = snap.trimmed;
-        out.matched = snap.matched;
-        out.backdropImage = snap.backdropImage;
-        out.studio = snap.studio;
-    }
-    out.before = engine.crop(base, snap.aspect);
-    out.complete = !isCancelled(token);
-    return out;
-}
-
-void PhotoEditorController::handBack(const Token &token, const RenderResult &r)
-{
-    // A render of an earlier photo, or one a newer render replaced, stores nothing.
-    if (isCancelled(token) || !m_store || m_store->currentEditingImageID() != r.imageID)
-        return;
-    if (r.usedSession && !m_session)
-        m_session = r.usedSession;
-    if (!r.protectionMask.isNull() && m_cachedProtectionMaskID != r.imageID) {
-        m_cachedProtectionMask = r.protectionMask;
-        m_cachedProtectionMaskID = r.imageID;
-    }
-    if (!r.trimmed.isNull() && !r.matched.isNull()) {
-        m_cachedTrimmedCutout = r.trimmed;
-        m_cachedHarmonizedCutout = r.matched;
-        m_cachedCutoutFingerprint = r.cutoutKey;
-        m_cachedStudio = r.studio;
-    }
-    if (!r.backdropImage.isNull()) {
-        m_cachedBackdropPreview = r.backdropImage;
-        m_cachedBackdropFingerprint = r.backdropKey;
-    }
-    m_beforePreviewImage = r.before;
-    m_renderedImage = r.preview;
-    m_interactingCutout = false;
-    emit imagesChanged();
-    emit viewChanged();
-    emit renderHandedBack();
-    if (!(m_prewarmedExportKey == r.exportKey && !m_prewarmedExportImage.isNull())) {
-        ExportInputs in = exportInputs();
-        in.exportKey = r.exportKey;
-        in.imageID = r.imageID;
-        if (r.usedSession)
-            in.selection = r.usedSession->selectedInstances;
-        in.protectionMask = r.protectionMask;
-        scheduleExportPrewarm(in);
-    }
-    // A session stored just now changes the keys (its selection); the next render reuses the rest.
-    refreshRenderKey();
-}
-
-PhotoEditorController::ExportInputs PhotoEditorController::exportInputs() const
-{
-    ExportInputs in;
-    in.exportKey = baseExportKey();
-    in.imageID = m_store->currentEditingImageID();
-    in.rawBase = sourceImage();
-    in.useBackdrop = m_compositeEnabled;
-    in.recipe = m_store->activeRecipe();
-    in.bgConfig = m_store->backdropConfig();
-    in.customBg = imagekit::Image(m_store->customBackdropImage());
-    in.aspect = m_store->aspectRatio();
-    if (m_session)
-        in.selection = m_session->selectedInstances;
-    if (m_cachedProtectionMaskID == in.imageID)
-        in.protectionMask = m_cachedProtectionMask;
-    in.spots = photoSpotPoints(in.rawBase.pointSize());
-    return in;
-}
-
-imagekit::Image PhotoEditorController::fullSizeRender(EditorImagingEngine &engine, const ExportInputs &in,
-                                                      const Token &token)
-{
-    const imagekit::Image reduced = engine.downscale(in.rawBase.image(), kExportBaseEdge);
-    if (token && isCancelled(token))
-        return {};
-    if (in.useBackdrop) {
-        // The export's own session at export size, with the preview's subject selection.
-        std::optional<CutoutMaskSession> session = engine.createMaskSession(reduced, false, in.selection);
-        const imagekit::Image mask = session ? imagekit::Image(session->rawMaskCG) : in.protectionMask;
-        imagekit::Image graded = engine.renderGradedStill(reduced, in.recipe, mask);
-        if (!in.spots.isEmpty())
-            graded = engine.heal(graded, in.spots);
-        const StudioSubject studio = engine.prepareStudio(graded, {}, session ? &*session : nullptr, in.bgConfig,
-                                                          in.customBg, ProductCutoutCompositor::compositeCanvasSize(kExportCanvasLong, in.aspect),
-                                                          {}, {});
-        return engine.composite(studio, in.bgConfig);
-    }
-    imagekit::Image graded = engine.renderGradedStill(reduced, in.recipe, in.protectionMask);
-    if (!in.spots.isEmpty())
-        graded = engine.heal(graded, in.spots);
-    return engine.crop(graded, in.aspect);
-}
-
-void PhotoEditorController::scheduleExportPrewarm(const ExportInputs &inputs)
-{
-    cancel(m_prewarmToken);
-    Token token = m_prewarmToken;
-    auto engine = m_engine;
-    auto runner = m_runner;
-    QPointer<PhotoEditorController> self(this);
-    m_runner->start([engine, runner, inputs, token, self] {
-        runner->sleepFor(kPrewarmSettleMs, *token);
-        if (isCancelled(token))
-            return;
-        const imagekit::Image image = fullSizeRender(*engine, inputs, token);
-        if (isCancelled(token) || image.isNull() || !self)
-            return;
-        postToUi(self.data(), [self, token, inputs, image] {
-            if (!self || isCancelled(token) || !self->m_store
-                || self->m_store->currentEditingImageID() != inputs.imageID)
-                return;
-            self->m_prewarmedExportKey = inputs.exportKey;
-            self->m_prewarmedExportImage = image;
-        });
-    });
-}
-
-// ---- save -------------------------------------------------------------------------------------
-
-void PhotoEditorController::saveEditedPhoto()
-{
-    if (!m_store || m_saving)
-        return;
-    std::optional<AssignedProductCode> code;
-    if (m_stampCode) {
-        const QString custom = m_customCode.trimmed();
-        const auto &assigned = m_store->currentEditingAssignedCode();
-        if (assigned && (custom.isEmpty() || custom == assigned->display)) {
-            code = assigned;
-        } else if (!custom.isEmpty()) {
-            code = AssignedProductCode{custom, custom};
-        } else {
-            code = m_store->consumeNextProductCode();
-            m_store->setCurrentEditingAssignedCode(code);
-            m_customCode = code->display;
-        }
-    }
-    DloHaptics::lightGen().fire();
-    m_saving = true;
-    cancel(m_prewarmToken);
-    emit viewChanged();
-
-    ExportInputs in = exportInputs();
-    imagekit::Image prerendered = m_prewarmedExportKey == in.exportKey ? m_prewarmedExportImage : imagekit::Image();
-    const bool transparent = in.useBackdrop && in.bgConfig.sourceType == BackdropSourceType::transparentPNG;
-    const ShopWatermarkConfig watermark = m_store->shopWatermark();
-    const ProductCodeConfig codeConfig = m_store->productCodeConfig();
-    const QList<TextArtLayer> layers = m_textLayers;
-    const std::optional<QString> annotationID = m_store->currentEditingAnnotationID();
-    const DloLanguage language = m_store->language();
-    auto engine = m_engine;
-    QPointer<PhotoEditorController> self(this);
-    QPointer<AppStateStore> store(m_store);
-    // The save outlives the editor: it writes to the store alone once the editor is gone.
-    m_runner->start([=] {
-        imagekit::Image image;
-        // Nothing may leave a worker: a render or stamp that fails (memory, OpenCV) is a failed save.
-        try {
-            image = prerendered.isNull() ? fullSizeRender(*engine, in, {}) : prerendered;
-            image = OverlayStamper::renderCombinedOverlays(image, watermark, code ? std::optional(code->display)
-                                                                                 : std::nullopt,
-                                                           codeConfig, layers, transparent, language);
-        } catch (const std::exception &) {
-            image = {};
-        }
-        const PhotoSaveOutcome outcome = image.isNull() ? PhotoSaveOutcome{} : engine->saveToLibrary(image, transparent);
-        const bool hasContent = std::any_of(layers.begin(), layers.end(), [](const TextArtLayer &l) {
-            return (l.kind == CanvasLayerKind::logoDecoration && l.customLogoPNGData) || !l.text.trimmed().isEmpty();
-        });
-        std::optional<QString> recordID = annotationID;
-        if (!image.isNull() && (code || hasContent)) {
-            recordID = engine->saveRecord(annotationID.value_or(QUuid::createUuid().toString(QUuid::WithoutBraces)),
-                                          outcome.assetID, code ? code->rawCode : QString(),
-                                          code ? code->display : QString(), layers, engine->downscale(image, 480),
-                                          in.rawBase.image(), Dlo::rawValue(in.aspect), in.recipe.presetId);
-        }
-        QObject *context = store ? static_cast<QObject *>(store.data()) : nullptr;
-        if (!context)
-            return;
-        postToUi(context, [=] {
-            if (self) {
-                self->m_saving = false;
-                emit self->viewChanged();
-            }
-            if (!store)
-                return;
-            store->setCurrentEditingTextLayers(layers);
-            store->setCurrentEditingAnnotationID(recordID);
-            store->refreshAnnotationCount();
-            const DloLanguage lang = store->language();
-            if (outcome.assetID) {
-                DloHaptics::notifyGen().fire();
-                store->showToast(L10n::t(transparent ? u"editor.savedPngToast"_qs : u"editor.savedToast"_qs, lang));
-            } else {
-                DloHaptics::lightGen().fire();
-                if (outcome.permissionDenied)
-                    store->showToast(L10n::t(u"editor.saveDenied"_qs, lang));
-                else if (outcome.errorDetail && !outcome.errorDetail->isEmpty())
-                    store->showToast(L10n::tf(u"editor.saveFailedDetail"_qs, lang, *outcome.errorDetail));
-                else
-                    store->showToast(L10n::t(u"editor.saveFailed"_qs, lang));
-            }
-            if (self)
-                emit self->saveFinished();
-        });
-    });
-}
-
-// ---- pickers ----------------------------------------------------------------------------------
-
-void PhotoEditorController::pickSourcePhoto()
-{
-    PhotoPicker::current().pick({PickerFilter::Images, 1}, this, [this](const QList<PickedMedia> &picks) {
-        if (!picks.isEmpty())
-            loadSourcePhotoData(picks.first().data);
-    });
-}
-
-void PhotoEditorController::pickBackdropPhoto()
-{
-    PhotoPicker::current().pick({PickerFilter::Images, 1}, this, [this](const QList<PickedMedia> &picks) {
-        if (!picks.isEmpty())
-            loadBackdropPhotoData(picks.first().data);
-    });
-}
-
-void PhotoEditorController::pickLogo()
-{
-    PhotoPicker::current().pick({PickerFilter::Images, 1}, this, [this](const QList<PickedMedia> &picks) {
-        if (!picks.isEmpty())
-            loadLogoData(picks.first().data, picks.first().displayName);
-    });
-}
-
-void PhotoEditorController::loadSourcePhotoData(const QByteArray &data)
-{
-    m_loadingPickedPhoto = true;
-    const int generation = ++m_pickerLoadGeneration;
-    emit viewChanged();
-    auto engine = m_engine;
-    QPointer<PhotoEditorController> self(this);
-    m_runner->start([engine, data, generation, self] {
-        std::optional<imagekit::Image> preview, full;
-        if (!data.isEmpty()) {
-            preview = engine->decodeDownsampled(data, kPreviewBaseEdge);
-            full = engine->decodeDownsampled(data, kExportBaseEdge);
-        }
-        if (!self)
-            return;
-        postToUi(self.data(), [self, generation, preview, full] {
-            if (!self || generation != self->m_pickerLoadGeneration)
-                return;
-            self->m_loadingPickedPhoto = false;
-            emit self->viewChanged();
-            if ((!preview && !full) || !self->m_store)
-                return;
-            const imagekit::Image base = full ? *full : *preview;
-            const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-            self->m_cachedPreviewBase = preview ? *preview : base;
-            self->m_cachedPreviewBaseID = id;
-            self->m_beforePreviewImage = self->m_cachedPreviewBase;
-            self->m_session.reset();
-            self->m_cachedProtectionMask = {};
-            self->m_cachedProtectionMaskID.clear();
-            self->m_prewarmedExportKey.clear();
-            self->m_prewarmedExportImage = {};
-            self->m_spotCleanPoints.clear();
-            self->m_store->setCurrentEditingImage(base.bitmap());
-            self->m_store->setCurrentEditingImageID(id);
-            DloHaptics::notifyGen().fire();
-        });
-    });
-}
-
-void PhotoEditorController::loadBackdropPhotoData(const QByteArray &data)
-{
-    const int generation = ++m_backdropPickGeneration;
-    auto engine = m_engine;
-    QPointer<PhotoEditorController> self(this);
-    m_runner->start([engine, data, generation, self] {
-        const auto image = engine->decodeDownsampled(data, 2400);
-        if (!image || !self)
-            return;
-        postToUi(self.data(), [self, generation, image] {
-            if (!self || generation != self->m_backdropPickGeneration || !self->m_store)
-                return;
-            ++self->m_customBackdropGeneration;
-            self->m_store->setCustomBackdropImage(image->bitmap());
-            BackdropCompositeConfig b = self->m_store->backdropConfig();
-            b.sourceType = BackdropSourceType::customPhoto;
-            self->m_store->setBackdropConfig(b);
-            self->m_compositeEnabled = true;
-            DloHaptics::notifyGen().fire();
-            self->changed();
-        });
-    });
-}
-
-void PhotoEditorController::loadLogoData(const QByteArray &data, const QString &name)
-{
-    const int generation = ++m_logoPickGeneration;
-    QPointer<PhotoEditorController> self(this);
-    m_runner->start([data, name, generation, self] {
-        if (!self)
-            return;
-        const ShopLogoImport logo = ShopLogoImport::fromPicked(data);
-        postToUi(self.data(), [self, generation, logo, name] {
-            if (!self || generation != self->m_logoPickGeneration || !self->m_store)
-                return;
-            if (logo.png.isEmpty()) {
-                self->m_store->showToast(L10n::tf(logo.refusalKey, self->m_store->language(), name));
-                return;
-            }
-            ShopWatermarkConfig w = self->m_store->shopWatermark();
-            w.customLogoPNGData = logo.png;
-            self->m_store->setShopWatermark(w);
-            w = self->m_store->shopWatermark();
-            w.useCustomLogoImage = true;
-            self->m_store->setShopWatermark(w);
-            w = self->m_store->shopWatermark();
-            w.enabled = true;
-            self->m_store->setShopWatermark(w);
-            DloHaptics::notifyGen().fire();
-        });
-    });
 }

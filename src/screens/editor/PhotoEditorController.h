@@ -1,8 +1,12 @@
 #pragma once
 
 #include "state/AppStateStore.h"
+#include "screens/editor/EditorCutoutPlacement.h"
+#include "screens/editor/EditorExport.h"
 #include "screens/editor/EditorImagingEngine.h"
+#include "screens/editor/EditorPicks.h"
 #include "screens/editor/EditorRenderKeys.h"
+#include "screens/editor/EditorRenderPipeline.h"
 #include "screens/editor/EditorSourcePhoto.h"
 #include "screens/textart/TextArtCanvasController.h"
 
@@ -14,14 +18,13 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-#include <atomic>
-#include <future>
 #include <memory>
 #include <optional>
 
-// The photo editor's view state, render coordination and save. Lives while the editor is
-// presented; the store holds every lasting setting. Renders run on the task runner with copies of
-// their inputs and hand back here on the UI thread; a newer render cancels the older one.
+// The photo editor as QML sees it: the view state (tabs, titles, split, spot clean, text art)
+// and the names QML binds to. Lives while the editor is presented; the store holds every lasting
+// setting. The work is in its parts: the cut-out placement, the render pipeline, the export and
+// the picks, each of which reads the view state here.
 class PhotoEditorController : public QObject
 {
     Q_OBJECT
@@ -59,12 +62,12 @@ class PhotoEditorController : public QObject
     Q_PROPERTY(bool snapToCenter READ snapToCenter NOTIFY viewChanged)
 
 public:
-    static constexpr int kRenderSettleMs = 16;
-    static constexpr int kPrewarmSettleMs = 320;
-    static constexpr int kPreviewBaseEdge = 1080;
-    static constexpr int kExportBaseEdge = 3200;
-    static constexpr int kPreviewCanvasLong = 780;
-    static constexpr int kExportCanvasLong = 2400;
+    static constexpr int kRenderSettleMs = EditorRenderPipeline::kRenderSettleMs;
+    static constexpr int kPrewarmSettleMs = EditorExport::kPrewarmSettleMs;
+    static constexpr int kPreviewBaseEdge = EditorRenderPipeline::kPreviewBaseEdge;
+    static constexpr int kExportBaseEdge = EditorExport::kExportBaseEdge;
+    static constexpr int kPreviewCanvasLong = EditorRenderPipeline::kPreviewCanvasLong;
+    static constexpr int kExportCanvasLong = EditorExport::kExportCanvasLong;
 
     // Defaults to the real engine on the worker pool.
     explicit PhotoEditorController(QObject *parent = nullptr);
@@ -90,27 +93,27 @@ public:
     QVariantList spotCleanPointList() const;
     QImage photoImage() const;
     QImage beforeImage() const;
-    QImage liveCutoutImage() const { return m_cachedHarmonizedCutout.bitmap(); }
-    QImage liveBackdropImage() const { return m_cachedBackdropPreview.bitmap(); }
+    QImage liveCutoutImage() const { return m_pipeline.harmonizedCutout().bitmap(); }
+    QImage liveBackdropImage() const { return m_pipeline.backdropPreview().bitmap(); }
     bool showsLiveCutout() const;
-    bool extractingMask() const { return m_extractingMask; }
-    bool loadingPickedPhoto() const { return m_loadingPickedPhoto; }
-    bool saving() const { return m_saving; }
+    bool extractingMask() const { return m_pipeline.extractingMask(); }
+    bool loadingPickedPhoto() const { return m_picks.loadingPickedPhoto(); }
+    bool saving() const { return m_export.saving(); }
     bool holdingOriginal() const { return m_holdingOriginal; }
     void setHoldingOriginal(bool on);
-    bool interactingCutout() const { return m_interactingCutout; }
-    QRectF liveCutoutRect() const;
-    bool snappedCenterX() const { return m_snappedX; }
-    bool snappedCenterY() const { return m_snappedY; }
+    bool interactingCutout() const { return m_placement.interacting(); }
+    QRectF liveCutoutRect() const { return m_placement.liveCutoutRect(); }
+    bool snappedCenterX() const { return m_placement.snappedX(); }
+    bool snappedCenterY() const { return m_placement.snappedY(); }
     int detectedObjectCount() const;
-    bool stampProductCodeOnSave() const { return m_stampCode; }
+    bool stampProductCodeOnSave() const { return m_export.stampCode(); }
     void setStampProductCodeOnSave(bool on);
-    QString editorCustomCodeText() const { return m_customCode; }
+    QString editorCustomCodeText() const { return m_export.customCode(); }
     void setEditorCustomCodeText(const QString &text);
-    QString activeEditorSKUDisplayText() const;
+    QString activeEditorSKUDisplayText() const { return m_export.skuDisplayText(); }
     QSizeF canvasSize() const { return m_canvasSize; }
     void setCanvasSize(QSizeF size);
-    QImage cornerStamps() const;
+    QImage cornerStamps() const { return m_export.cornerStamps(); }
     double panelHeightLimit() const;
     BackdropSourceType backdropSource() const;
     bool snapToCenter() const;
@@ -119,13 +122,15 @@ public:
     EditorSourcePhoto sourceImage() const;
     const QList<TextArtLayer> &textLayers() const { return m_textLayers; }
     void setTextLayers(const QList<TextArtLayer> &layers);
-    const std::optional<CutoutMaskSession> &previewMaskSession() const { return m_session; }
-    QString prewarmedExportKey() const { return m_prewarmedExportKey; }
+    const std::optional<CutoutMaskSession> &previewMaskSession() const { return m_pipeline.session(); }
+    QString prewarmedExportKey() const { return m_export.prewarmedKey(); }
 
     // The keys of the current inputs.
     EditorKeyInputs keyInputs() const;
     QString renderKey() const { return EditorRenderKeys::renderKey(keyInputs()); }
     QString baseExportKey() const { return EditorRenderKeys::baseExportKey(keyInputs()); }
+    // The spot-clean points as fractions of an uncropped photo of `photoSize`.
+    QList<QPointF> photoSpotPoints(QSizeF photoSize) const;
 
     // The card fitted to the room and aspect (each side of the room at least 60), whole points.
     static QSizeF aspectFittedCanvasSize(QSizeF available, DloAspectRatio aspect);
@@ -133,7 +138,10 @@ public:
     // A card fraction of the cropped preview as a fraction of the uncropped photo.
     static QPointF cardPointToPhoto(QPointF cardPoint, QSizeF photoSize, DloAspectRatio aspect);
     // Where the live cut-out of `cutoutSize` is drawn in a W x H card.
-    static QRectF liveCutoutPlacement(QSizeF card, QSizeF cutoutSize, QPointF offset, double scale, bool transparent);
+    static QRectF liveCutoutPlacement(QSizeF card, QSizeF cutoutSize, QPointF offset, double scale, bool transparent)
+    {
+        return EditorCutoutPlacement::placement(card, cutoutSize, offset, scale, transparent);
+    }
     static double clampSplit(double ratio) { return ratio <= 0.08 ? 0.08 : (ratio > 0.92 ? 0.92 : ratio); }
 
     // Appear steps; run once per presentation.
@@ -141,30 +149,30 @@ public:
     Q_INVOKABLE void tapTab(Dlo::EditorBottomTab tab);
     Q_INVOKABLE void dragSplit(qreal x);
     Q_INVOKABLE void tapSpotClean(qreal x, qreal y);
-    Q_INVOKABLE void dragCutout(qreal translationX, qreal translationY);
-    Q_INVOKABLE void endDragCutout();
-    Q_INVOKABLE void pinchCutout(qreal magnification);
-    Q_INVOKABLE void endPinchCutout();
-    Q_INVOKABLE void tapCutout(qreal x, qreal y);
-    Q_INVOKABLE void toggleSnap();
-    Q_INVOKABLE void resetCutoutPosition();
+    Q_INVOKABLE void dragCutout(qreal translationX, qreal translationY) { m_placement.drag(translationX, translationY); }
+    Q_INVOKABLE void endDragCutout() { m_placement.endDrag(); }
+    Q_INVOKABLE void pinchCutout(qreal magnification) { m_placement.pinch(magnification); }
+    Q_INVOKABLE void endPinchCutout() { m_placement.endPinch(); }
+    Q_INVOKABLE void tapCutout(qreal x, qreal y) { m_placement.tap(x, y); }
+    Q_INVOKABLE void toggleSnap() { m_placement.toggleSnap(); }
+    Q_INVOKABLE void resetCutoutPosition() { m_placement.reset(); }
     // A backdrop source card: the source, and the composite on.
     Q_INVOKABLE void chooseBackdropSource(Dlo::BackdropSourceType type);
-    Q_INVOKABLE void saveEditedPhoto();
-    Q_INVOKABLE void pickSourcePhoto();
-    Q_INVOKABLE void pickBackdropPhoto();
-    Q_INVOKABLE void pickLogo();
+    Q_INVOKABLE void saveEditedPhoto() { m_export.save(); }
+    Q_INVOKABLE void pickSourcePhoto() { m_picks.pickSourcePhoto(); }
+    Q_INVOKABLE void pickBackdropPhoto() { m_picks.pickBackdropPhoto(); }
+    Q_INVOKABLE void pickLogo() { m_picks.pickLogo(); }
 
     // Pick hand-ins (the picker's answer), public for tests.
-    void loadSourcePhotoData(const QByteArray &data);
-    void loadBackdropPhotoData(const QByteArray &data);
-    void loadLogoData(const QByteArray &data, const QString &name = QString());
+    void loadSourcePhotoData(const QByteArray &data) { m_picks.loadSourcePhotoData(data); }
+    void loadBackdropPhotoData(const QByteArray &data) { m_picks.loadBackdropPhotoData(data); }
+    void loadLogoData(const QByteArray &data, const QString &name = QString()) { m_picks.loadLogoData(data, name); }
 
     // The text-art surface over the card: gets the editor's layers and reports its edits back.
     Q_INVOKABLE void bindTextArt(TextArtCanvasController *canvas);
 
     // Starts a render now if the key changed since the last one.
-    void refreshRenderKey();
+    void refreshRenderKey() { m_pipeline.refreshRenderKey(); }
 
 signals:
     void storeChanged();
@@ -176,24 +184,14 @@ signals:
     void saveFinished();
 
 private:
-    struct RenderSnapshot;
-    struct RenderResult;
-    struct ExportInputs;
-    using Token = std::shared_ptr<std::atomic_bool>;
+    friend class EditorCutoutPlacement;
+    friend class EditorRenderPipeline;
+    friend class EditorExport;
+    friend class EditorPicks;
 
-    void init();
     void connectStore();
     void onImageIDChanged();
-    void scheduleRender();
-    void startMaskJob(const QString &imageID, const EditorSourcePhoto &source);
-    void handBack(const Token &token, const RenderResult &result);
-    void scheduleExportPrewarm(const ExportInputs &inputs);
-    ExportInputs exportInputs() const;
-    static imagekit::Image fullSizeRender(EditorImagingEngine &engine, const ExportInputs &in, const Token &token);
-    static RenderResult runRender(EditorImagingEngine &engine, EditorTaskRunner &runner, const RenderSnapshot &snap,
-                                  const Token &token, QPointer<PhotoEditorController> editor);
-    QList<QPointF> photoSpotPoints(QSizeF photoSize) const;
-    void cancel(Token &token);
+    // A view change that may change the render key.
     void changed() { emit viewChanged(); refreshRenderKey(); }
 
     std::shared_ptr<EditorImagingEngine> m_engine;
@@ -208,51 +206,18 @@ private:
     double m_splitRatio = 0.5;
     bool m_spotCleanMode = false;
     QList<QPointF> m_spotCleanPoints;
-    imagekit::Image m_renderedImage;
-    imagekit::Image m_beforePreviewImage;
-    imagekit::Image m_cachedPreviewBase;
-    QString m_cachedPreviewBaseID;
-    imagekit::Image m_cachedProtectionMask;
-    QString m_cachedProtectionMaskID;
-    std::optional<CutoutMaskSession> m_session;
-    bool m_extractingMask = false;
-    bool m_loadingPickedPhoto = false;
-    int m_pickerLoadGeneration = 0;
-    int m_backdropPickGeneration = 0;
-    int m_logoPickGeneration = 0;
-    int m_customBackdropGeneration = 0;
     bool m_holdingOriginal = false;
-    QPointF m_dragStartOffset;
-    double m_pinchStartScale = 1;
-    bool m_interactingCutout = false;
-    QPointF m_liveOffset;
-    double m_liveScale = 1;
-    imagekit::Image m_cachedTrimmedCutout;
-    imagekit::Image m_cachedHarmonizedCutout;
-    QString m_cachedCutoutFingerprint;
-    // The composite's placement-free layers, valid with the two cut-outs.
-    std::optional<StudioSubject> m_cachedStudio;
-    imagekit::Image m_cachedBackdropPreview;
-    QString m_cachedBackdropFingerprint;
-    bool m_snappedX = false;
-    bool m_snappedY = false;
-    Token m_renderToken;
-    Token m_prewarmToken;
-    QString m_prewarmedExportKey;
-    imagekit::Image m_prewarmedExportImage;
     QList<TextArtLayer> m_textLayers;
-    bool m_saving = false;
-    bool m_stampCode = false;
-    QString m_customCode;
     QSizeF m_canvasSize;
     QPointer<TextArtCanvasController> m_textArt;
-    QString m_lastRenderKey;
     QString m_lastImageID;
-    // One mask-session job per photo: renders wait on it instead of segmenting again.
-    QString m_maskJobImageID;
-    std::shared_future<std::optional<CutoutMaskSession>> m_maskJob;
-    int m_toggleGeneration = 0;
     // The source photo, made once per photo identity.
     mutable EditorSourcePhoto m_sourceCache;
     mutable QString m_sourceCacheTag;
+
+    // Declared last: their jobs' hand-backs check them, and they go first.
+    EditorRenderPipeline m_pipeline{*this};
+    EditorExport m_export{*this};
+    EditorCutoutPlacement m_placement{*this};
+    EditorPicks m_picks{*this};
 };

@@ -317,7 +317,7 @@ QVariantList TextArtPanelModel::combos() const
             {QStringLiteral("name"), t.name},
             {QStringLiteral("symbol"), categorySymbol(t.category)},
             {QStringLiteral("builtIn"), t.isBuiltIn},
-            {QStringLiteral("itemsText"), L10n::tf(QStringLiteral("tpl.itemsCount"), language(), int(t.items.size()))},
+            {QStringLiteral("itemsText"), L10n::tn(QStringLiteral("tpl.itemsCount"), language(), {t.items.size()})},
             {QStringLiteral("previews"), previews},
         });
     }

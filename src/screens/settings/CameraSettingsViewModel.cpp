@@ -99,6 +99,7 @@ void CameraSettingsViewModel::setStore(AppStateStore *store)
             onWatermarkInputsChanged();
         });
         connect(m_store, &AppStateStore::productCodeConfigChanged, this, &CameraSettingsViewModel::onProductCodeChanged);
+        connect(m_store, &AppStateStore::languageChanged, this, &CameraSettingsViewModel::onWatermarkInputsChanged);
         m_lastTemplate = m_store->productCodeConfig().codeTemplate;
         m_lastKey.clear();
         decodeLogo();
@@ -143,29 +144,29 @@ QImage CameraSettingsViewModel::samplePhoto()
 }
 
 QImage CameraSettingsViewModel::renderPreview(const ShopWatermarkConfig &watermark, const ProductCodeConfig &code,
-                                              const QString &codeText)
+                                              const QString &codeText, DloLanguage language)
 {
     const QImage sample = samplePhoto();
     if (sample.isNull())
         return {};
-    imagekit::Image image(sample);
+    // Stamped as a photo is: one pass, in the store's language, the badge avoiding only a shown mark.
+    const std::optional<QString> stampedCode = code.defaultAutoEnabled ? std::optional(codeText) : std::nullopt;
     // Runs as background work, which nothing may leave: a stamp that fails keeps the old preview.
     try {
-        if (watermark.enabled)
-            image = OverlayStamper::applyWatermark(std::move(image), watermark, DloLanguage::en);
-        if (code.defaultAutoEnabled)
-            image = OverlayStamper::applyProductCodeStamp(std::move(image), codeText, code, watermark, DloLanguage::en);
+        return OverlayStamper::renderCombinedOverlays(imagekit::Image(sample), watermark, stampedCode, code, {}, false,
+                                                      language)
+            .bitmap();
     } catch (const std::exception &) {
         return {};
     }
-    return image.bitmap();
 }
 
 void CameraSettingsViewModel::onWatermarkInputsChanged()
 {
     if (!m_store)
         return;
-    const QString key = watermarkKey(m_store->shopWatermark(), m_store->productCodeConfig());
+    const QString key = watermarkKey(m_store->shopWatermark(), m_store->productCodeConfig())
+                        + Dlo::rawValue(m_store->language());
     if (key == m_lastKey)
         return;
     m_lastKey = key;
@@ -183,7 +184,9 @@ void CameraSettingsViewModel::renderWatermarkPreview()
     emit previewChanged();
     BackgroundTask::run(
         QThreadPool::globalInstance(), this,
-        [watermark, code, codeText] { return renderPreview(watermark, code, codeText); },
+        [watermark, code, codeText, language = m_store->language()] {
+            return renderPreview(watermark, code, codeText, language);
+        },
         [this, generation](const QImage &image) {
             // A newer render replaces this one; a missing sample leaves the preview as it was.
             if (generation != m_renderGeneration || image.isNull())

@@ -163,10 +163,10 @@ public:
 
     // The preview's key: a change of any of its twelve values starts a new render.
     static QString watermarkKey(const ShopWatermarkConfig &watermark, const ProductCodeConfig &code);
-    // The sample photo stamped with the watermark and, when codes are stamped by default, the
-    // badge of `codeText`, both in English; null when there is no sample photo. Any thread.
+    // The sample photo stamped as a photo is with the watermark and, when codes are stamped by
+    // default, the badge of `codeText`, in `language`; null when there is no sample photo. Any thread.
     static QImage renderPreview(const ShopWatermarkConfig &watermark, const ProductCodeConfig &code,
-                                const QString &codeText);
+                                const QString &codeText, DloLanguage language);
     static QImage samplePhoto();
     // "<base><route code>/<page>", or empty when that is not a valid web address.
     static QUrl legalPageUrl(const QString &base, DloLanguage language, const QString &page);

@@ -155,7 +155,7 @@ Item {
                     required property var modelData
                     width: info.width
                     text: modelData.key === "picker.refusedLimit"
-                          ? L10n.tf(modelData.key, host.language, [Number(modelData.name)])
+                          ? L10n.tn(modelData.key, host.language, [Number(modelData.name)])
                           : L10n.tf(modelData.key, host.language, [modelData.name])
                     color: DloTheme.coralAccent
                     font.pixelSize: 13

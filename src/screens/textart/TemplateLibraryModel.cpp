@@ -110,7 +110,7 @@ QVariantMap TemplateLibraryModel::card(const TextTemplatePreset &preset) const
             {QStringLiteral("symbol"), categorySymbol(preset.category)},
             {QStringLiteral("isDefault"), m_store && m_store->selectedTemplateID() == preset.id},
             {QStringLiteral("itemCountText"),
-             L10n::tf(QStringLiteral("tpl.itemsCount"), language(), int(preset.items.size()))},
+             L10n::tn(QStringLiteral("tpl.itemsCount"), language(), {preset.items.size()})},
             {QStringLiteral("editable"), !preset.isBuiltIn},
             {QStringLiteral("chips"), chips}};
 }

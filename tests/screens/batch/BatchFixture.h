@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/RudiruTest.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QDir>
@@ -68,14 +70,20 @@ inline bool ffmpeg(const QStringList &arguments)
 {
     QProcess process;
     process.start(QStringLiteral("ffmpeg"), QStringList{"-v", "quiet", "-y"} + arguments);
-    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-inline QString movie(const QString &folder, const QString &name, double seconds = 1.0)
+// A two-second test-pattern movie at `folder/name`: encoded once per run, then copied.
+inline QString movie(const QString &folder, const QString &name)
 {
+    static const QString encoded = [] {
+        const QString path = QDir(RudiruTest::runRoot()).filePath(QStringLiteral("batch-fixture.mp4"));
+        const bool made = ffmpeg({"-f", "lavfi", "-i", "testsrc=size=640x360:rate=10", "-t", "2", "-pix_fmt", "yuv420p", path});
+        return made ? path : QString();
+    }();
     const QString path = QDir(folder).filePath(name);
-    if (!ffmpeg({"-f", "lavfi", "-i", "testsrc=size=640x360:rate=10", "-t", QString::number(seconds),
-                 "-pix_fmt", "yuv420p", path}))
+    QFile::remove(path);
+    if (encoded.isEmpty() || !QFile::copy(encoded, path))
         return {};
     return path;
 }

@@ -1,6 +1,7 @@
 #include "BatchFixture.h"
 #include "RudiruTest.h"
 #include "support/StoreFixture.h"
+#include "platform/BackgroundTask.h"
 
 #include "localization/L10n.h"
 #include "platform/Pasteboard.h"
@@ -66,7 +67,7 @@ class BatchArchiveTest : public QObject
     void search(const QString &query)
     {
         model->setSearchQuery(query);
-        model->waitForWork();
+        BackgroundTask::waitForIdle();
     }
     QStringList foundIds() const
     {
@@ -81,7 +82,7 @@ private slots:
     {
         f = std::make_unique<StoreFixture>(RudiruTest::runRoot());
         f->start();
-        store().waitForBackgroundWork();
+        BackgroundTask::waitForIdle();
         Pasteboard::setCurrent(&pasteboard);
         ShareService::setCurrent(&shares);
         static int run = 0;
@@ -95,7 +96,7 @@ private slots:
     void cleanup()
     {
         if (model)
-            model->waitForWork();
+            BackgroundTask::waitForIdle();
         model.reset();
         index.reset();
         Pasteboard::setCurrent(nullptr);
@@ -127,7 +128,7 @@ private slots:
         save("B", "SP-0002", {"Vitamin serum"});
         save("C", "SP-0003", {"Cream bag"});
         model->shown();
-        model->waitForWork();
+        BackgroundTask::waitForIdle();
         QCOMPARE(model->selectedRecordId(), QStringLiteral("C")); // the newest before any tap
         if (!select.isEmpty())
             model->selectRecord(select);
@@ -147,7 +148,7 @@ private slots:
         connect(model.get(), &BatchArchiveModel::recordsChanged, this, [&] { ++applied; });
         for (const QString &text : {"S", "SP", "SP-", "SP-0", "SP-00", "SP-001", "SP-0017"})
             model->setSearchQuery(text);
-        model->waitForWork();
+        BackgroundTask::waitForIdle();
         QCOMPARE(foundIds(), QStringList{"R17"});
         QVERIFY2(applied < 7, "stale results were shown");
     }
@@ -162,10 +163,10 @@ private slots:
         QVERIFY(!model->active());
         QCOMPARE(foundIds(), (QStringList{"B", "A"}));
         model->tapIndexedPill();
-        model->waitForWork();
+        BackgroundTask::waitForIdle();
         QVERIFY(model->active());
         model->clearQuery();
-        model->waitForWork();
+        BackgroundTask::waitForIdle();
         QVERIFY(model->active()); // the clear button leaves the filter on
         model->tapAllPill();
         QVERIFY(!model->active());
@@ -176,7 +177,7 @@ private slots:
     void emptyTexts()
     {
         model->tapIndexedPill();
-        model->waitForWork();
+        BackgroundTask::waitForIdle();
         QVERIFY(model->recordsEmpty());
         QCOMPARE(model->emptyTitle(), QStringLiteral("No Indexed Photos Yet"));
         QCOMPARE(model->indexedPillTitle(), QStringLiteral("Saved Codes & Text (0)"));
@@ -197,7 +198,7 @@ private slots:
         QVERIFY(withThumb.thumbFilename);
         QVERIFY(QFile::remove(QDir(index->thumbnailsDirectory()).filePath("B.jpg")));
         model->shown();
-        model->waitForWork();
+        BackgroundTask::waitForIdle();
         QHash<QString, QVariantMap> tiles;
         for (const QVariant &tile : model->records())
             tiles.insert(tile.toMap().value("id").toString(), tile.toMap());
@@ -251,7 +252,7 @@ private slots:
         QFETCH(QString, copied);
         save("A", code, texts);
         model->shown();
-        model->waitForWork();
+        BackgroundTask::waitForIdle();
         QCOMPARE(model->card().value("title").toString(), code.isEmpty() ? QStringLiteral("Text Art Photo") : code);
         model->copyInfo();
         QCOMPARE(pasteboard.writes().size(), 1);
@@ -323,7 +324,7 @@ private slots:
         store().setCurrentEditingAssetName(QStringLiteral("SampleSerum"));
         store().setActiveSheet(DloActiveSheet::batchStudio());
         model->shown();
-        model->waitForWork();
+        BackgroundTask::waitForIdle();
         int images = 0;
         connect(f->store.get(), &AppStateStore::currentEditingImageChanged, this, [&] { ++images; });
         model->editPhoto();
@@ -360,7 +361,7 @@ private slots:
         save("A", "SP-0001", {"Bag"});
         store().setActiveSheet(DloActiveSheet::batchStudio());
         model->shown();
-        model->waitForWork();
+        BackgroundTask::waitForIdle();
         model->editPhoto();
         model->share();
         QTRY_VERIFY(!model->editLoading() && !model->shareLoading());
@@ -374,11 +375,11 @@ private slots:
     {
         save("A", "SP-0001", {});
         model->shown();
-        model->waitForWork();
+        BackgroundTask::waitForIdle();
         QCOMPARE(foundIds(), QStringList{"A"});
         save("B", "SP-0002", {});
         store().setIndexedAnnotationCount(store().indexedAnnotationCount() + 1);
-        model->waitForWork();
+        BackgroundTask::waitForIdle();
         QCOMPARE(foundIds(), (QStringList{"B", "A"}));
     }
 };

@@ -1,6 +1,7 @@
 #include "RudiruTest.h"
-#include "support/QuickItems.h"
+#include "support/ScreenHarness.h"
 #include "support/ShellFixture.h"
+#include "platform/BackgroundTask.h"
 
 #include "platform/Pasteboard.h"
 #include "platform/ShareService.h"
@@ -9,21 +10,12 @@
 #include "screens/batch/BatchArchiveModel.h"
 #include "screens/batch/BatchCatalogLoader.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimeZone>
 #include <QtTest>
 
 namespace {
-
-QString grabPath(const QString &name)
-{
-    const QString dir = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("grabs"));
-    QDir().mkpath(dir);
-    return QDir(dir).filePath(name + QStringLiteral(".png"));
-}
 
 struct Seed
 {
@@ -69,63 +61,43 @@ void seedIndex()
 } // namespace
 
 // The archive of the batch studio in the real window: the pills, typing in the search field, tile
-// taps, the card's buttons; pictures of both layouts in English, Arabic and Vietnamese.
+// taps, the card's buttons, in both window sizes and reading directions.
 class BatchArchiveScreenTest : public QObject
 {
     Q_OBJECT
     std::unique_ptr<ShellFixture> f;
+    std::unique_ptr<ScreenHarness> screen;
     FakePasteboard pasteboard;
     FakeShareService shares;
     QQuickWindow *window = nullptr;
 
-    QQuickItem *item(const QString &name) const { return QuickItems::findVisible(window->contentItem(), name); }
+    QQuickItem *item(const QString &name) const { return screen->item(name); }
     BatchArchiveModel *archive() const
     {
-        QQuickItem *screen = item(QStringLiteral("batchStudio"));
-        return screen ? screen->findChild<BatchArchiveModel *>("batchArchiveModel") : nullptr;
+        QQuickItem *view = item(QStringLiteral("batchStudio"));
+        return view ? view->findChild<BatchArchiveModel *>("batchArchiveModel") : nullptr;
     }
-    void click(const QString &name)
-    {
-        QQuickItem *target = item(name);
-        QVERIFY2(target, qPrintable(name));
-        QuickItems::clickCentre(window, target);
-    }
+    void click(const QString &name) { screen->click(name); }
+    // Until the searches and thumbnails have landed and the window shows them.
     void settle()
     {
-        for (int i = 0; i < 3; ++i) {
-            f->state().waitForBackgroundWork();
-            if (archive())
-                archive()->waitForWork();
-            QTest::qWait(50);
-        }
-    }
-    void save(const QString &name)
-    {
-        settle();
-        QTest::qWait(400); // the cover's slide
-        const QImage image = window->grabWindow();
-        QVERIFY(!image.isNull());
-        QVERIFY(image.save(grabPath(name)));
+        BackgroundTask::waitForIdle();
+        screen->settle();
     }
     void open(QSize size, DloLanguage language)
     {
-        window->resize(size);
+        screen->resize(size);
         f->state().setLanguage(language);
         f->state().setActiveSheet(DloActiveSheet::batchStudio());
-        QTRY_VERIFY_WITH_TIMEOUT(archive(), 5000);
+        QTRY_VERIFY(archive());
         QTRY_VERIFY(item("archiveIndexedPill"));
-        QTRY_COMPARE(item("batchStudio")->height(), qreal(size.height()));
-        QTest::qWait(400);
+        screen->settle();
+        QCOMPARE(item("batchStudio")->height(), qreal(size.height()));
     }
     void type(const QString &text)
     {
         click("archiveSearchField");
-        keys(text);
-    }
-    void keys(const QString &text)
-    {
-        for (const QChar c : text)
-            QTest::keyClick(window, c.toLatin1());
+        screen->type(text);
     }
 
 private slots:
@@ -140,12 +112,14 @@ private slots:
         QVERIFY(app.showWindow());
         window = app.window();
         QVERIFY(QTest::qWaitForWindowExposed(window));
+        screen = std::make_unique<ScreenHarness>(window);
         f->state().setCatalogItems({});
     }
     void cleanup()
     {
         if (archive())
-            archive()->waitForWork();
+            BackgroundTask::waitForIdle();
+        screen.reset();
         f.reset();
         Pasteboard::setCurrent(nullptr);
         ShareService::setCurrent(nullptr);
@@ -154,36 +128,34 @@ private slots:
         window = nullptr;
     }
 
-    void pictures_data()
+    void recordsInEveryLayout_data()
     {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<int>("language");
-        QTest::addColumn<QString>("name");
         for (const auto &[tag, language] : {std::pair("en", DloLanguage::en), std::pair("ar", DloLanguage::ar),
                                             std::pair("vi", DloLanguage::vi)}) {
-            QTest::newRow(qPrintable(QStringLiteral("wide %1").arg(tag)))
-                << QSize(1280, 800) << int(language) << QStringLiteral("archive_wide_%1").arg(tag);
-            QTest::newRow(qPrintable(QStringLiteral("phone %1").arg(tag)))
-                << QSize(430, 932) << int(language) << QStringLiteral("archive_phone_%1").arg(tag);
+            QTest::addRow("wide %s", tag) << QSize(1280, 800) << int(language);
+            QTest::addRow("phone %s", tag) << QSize(430, 932) << int(language);
         }
     }
-    // The archive with its records and card, then a text that finds nothing.
-    void pictures()
+    // The archive with its records and card, in the language's direction and inside the window;
+    // then a text that finds nothing.
+    void recordsInEveryLayout()
     {
         QFETCH(QSize, size);
         QFETCH(int, language);
-        QFETCH(QString, name);
         open(size, DloLanguage(language));
         click("archiveIndexedPill");
         QTRY_VERIFY(item("archiveSection"));
         QTRY_VERIFY(item("archiveTile_5"));
         QTRY_VERIFY(item("archiveRecordCard"));
-        if (language == int(DloLanguage::ar)) // mirrored: the newest record sits on the right
-            QVERIFY(item("archiveTile_0")->mapToScene({0, 0}).x() > item("archiveTile_1")->mapToScene({0, 0}).x());
-        save(name);
+        settle();
+        // Mirrored in Arabic: the newest record sits on the right.
+        QVERIFY(ScreenHarness::readsBefore(item("archiveTile_0"), item("archiveTile_1"), language == int(DloLanguage::ar)));
+        QVERIFY(screen->insideWindow(item("archiveIndexedPill")));
+        QVERIFY(screen->insideWindow(item("recordTitle")));
         type(QStringLiteral("zzz "));
         QTRY_VERIFY(item("archiveEmptyCard"));
-        save(name + "_nomatch");
     }
 
     void clicksAndTyping()
@@ -199,7 +171,7 @@ private slots:
         // The newest tile is selected; its ring is coral.
         QTRY_COMPARE(item("archiveRing")->property("border").value<QObject *>()->property("width").toReal(), 2.2);
 
-        click("archiveTile_1");
+        screen->click(item("archiveTile_1"));
         QTRY_COMPARE(archive()->selectedRecordId(), QStringLiteral("A0000000-0000-0000-0000-000000000005"));
         click("recordCopy");
         QTRY_COMPARE(pasteboard.text(), QString::fromUtf8("ARC-0005 — Vitamin C serum"));
@@ -211,7 +183,7 @@ private slots:
         settle();
         QCOMPARE(archive()->foundRecords().size(), 5);
         QCOMPARE(archive()->selectedRecordId(), QStringLiteral("A0000000-0000-0000-0000-000000000005"));
-        keys(QStringLiteral("3"));
+        screen->type(QStringLiteral("3"));
         settle();
         QCOMPARE(archive()->foundRecords().size(), 1);
         QCOMPARE(item("recordTitle")->property("text").toString(), QStringLiteral("ARC-0003"));

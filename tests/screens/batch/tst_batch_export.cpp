@@ -2,6 +2,7 @@
 #include "RudiruTest.h"
 #include "support/StoreFixture.h"
 #include "support/MovieReadBack.h"
+#include "platform/BackgroundTask.h"
 
 #include "localization/L10n.h"
 #include "platform/MovieTranscoder.h"
@@ -120,7 +121,7 @@ class BatchExportTest : public QObject
     {
         if (!service->exportSelectedItems())
             return false;
-        service->waitForExport();
+        BackgroundTask::waitForIdle();
         return !service->isExporting();
     }
 
@@ -130,7 +131,7 @@ private slots:
         f = std::make_unique<StoreFixture>(RudiruTest::runRoot());
         f->start();
         store().setCatalogItems({});
-        store().waitForBackgroundWork();
+        BackgroundTask::waitForIdle();
         const QString folder = QDir(files.path()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
         QDir().mkpath(folder);
         index = std::make_unique<PhotoMetadataDatabase>(QDir(folder).filePath("index.sqlite"),
@@ -144,7 +145,7 @@ private slots:
         library.reset();
         index.reset();
         if (f && f->store)
-            f->store->waitForBackgroundWork();
+            BackgroundTask::waitForIdle();
         f.reset();
     }
 
@@ -219,7 +220,7 @@ private slots:
         QVERIFY(data.startsWith("\xFF\xD8"));
         QCOMPARE(QImage::fromData(data).size(), QSize(600, 600));
         QCOMPARE(index->totalCount(), 1);
-        QCOMPARE(store().toastMessage(), std::optional<QString>(L10n::tf("batch.exportDone", DloLanguage::en, 1)));
+        QCOMPARE(store().toastMessage(), std::optional<QString>(QStringLiteral("Exported 1 item to Photos library")));
     }
 
     void countsAndToasts_data()
@@ -239,7 +240,7 @@ private slots:
         QTest::newRow("save failed") << false << QSet<int>{0, 1} << DloLanguage::en << 0
                                      << L10n::t("batch.exportFailed", DloLanguage::en) << HapticFeedback::LightImpact;
         QTest::newRow("one of two") << false << QSet<int>{1} << DloLanguage::ar << 1
-                                    << L10n::tf("batch.exportDone", DloLanguage::ar, 1) << HapticFeedback::Success;
+                                    << L10n::tn("batch.exportDone", DloLanguage::ar, {1}) << HapticFeedback::Success;
     }
     // Records are written for every coded photo, saved or not; the toast says what happened.
     void countsAndToasts()
@@ -286,11 +287,11 @@ private slots:
         QVERIFY(service->isExporting());
         QVERIFY(!service->exportSelectedItems());
         QCOMPARE(store().productCodeConfig().nextSequence, first + 2);
-        service->waitForExport();
+        BackgroundTask::waitForIdle();
         QVERIFY(!service->isExporting());
         QCOMPARE(index->totalCount(), 2);
         QVERIFY(service->exportSelectedItems()); // free again once it ended
-        service->waitForExport();
+        BackgroundTask::waitForIdle();
     }
 
     void nothingSelectedDoesNothing()

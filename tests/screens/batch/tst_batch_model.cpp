@@ -3,6 +3,7 @@
 #include "support/HostileImages.h"
 #include "support/SmallTmpfs.h"
 #include "support/StoreFixture.h"
+#include "platform/BackgroundTask.h"
 
 #include "services/PhotoMetadataDatabase.h"
 #include "services/QRRecipeCodec.h"
@@ -59,8 +60,7 @@ class BatchModelTest : public QObject
     void importAndWait(const QList<PickedMedia> &picks)
     {
         model->importPicked(picks);
-        store().waitForBackgroundWork();
-        model->waitForRenders();
+        BackgroundTask::waitForIdle();
     }
     QString tempFolder() const { return AppPaths::current().temporaryDirectory(); }
 
@@ -70,7 +70,7 @@ private slots:
         f = std::make_unique<StoreFixture>(RudiruTest::runRoot());
         f->start();
         store().setCatalogItems({});
-        store().waitForBackgroundWork();
+        BackgroundTask::waitForIdle();
         model = std::make_unique<BatchCatalogStudioModel>();
         model->setStore(f->store.get());
     }
@@ -78,7 +78,7 @@ private slots:
     {
         model.reset();
         if (f && f->store)
-            f->store->waitForBackgroundWork();
+            BackgroundTask::waitForIdle();
         f.reset();
     }
 
@@ -236,7 +236,7 @@ private slots:
     // Titles count every picked item; the new entries go first and the first is focused.
     void importTitlesByPosition()
     {
-        const QString clip = BatchFixture::movie(files.path(), "clip.mp4", 2.0);
+        const QString clip = BatchFixture::movie(files.path(), "clip.mp4");
         if (clip.isEmpty())
             QSKIP("the ffmpeg tool is not installed");
         store().loadStudioSampleCatalog();
@@ -263,7 +263,7 @@ private slots:
         QList<CatalogMediaItem> kept = store().catalogItems();
         kept.removeAt(2);
         store().setCatalogItems(kept);
-        store().waitForBackgroundWork();
+        BackgroundTask::waitForIdle();
         QVERIFY(importedMovies(tempFolder()).isEmpty());
     }
 
@@ -358,7 +358,7 @@ private slots:
         }
         model.reset();
         f->start();
-        f->store->waitForBackgroundWork();
+        BackgroundTask::waitForIdle();
         QVERIFY(!QFile::exists(leftover));
         QVERIFY(QFile::remove(foreign));
     }
@@ -403,7 +403,7 @@ private slots:
         items[2].annotationRecordID = QStringLiteral("rec");
         store().setCatalogItems(items);
         model->editTile(QStringLiteral("s3"));
-        store().waitForBackgroundWork();
+        BackgroundTask::waitForIdle();
         QCOMPARE(store().activeSheet(), DloActiveSheet::photoEditor(EditorBottomTab::clean));
         QVERIFY(store().currentEditingImageID().startsWith("img_"));
         QCOMPARE(store().currentEditingAssetName(), QStringLiteral("SampleHandbag"));
@@ -420,30 +420,30 @@ private slots:
         item.isSelected = true;
         store().setCatalogItems({item});
         model->shown();
-        model->waitForRenders();
+        BackgroundTask::waitForIdle();
         QCOMPARE(model->renderedPreview().size(), QSize(1000, 750));
 
         model->selectBackdropPill(int(BackdropSourceType::pureWhite));
-        model->waitForRenders();
+        BackgroundTask::waitForIdle();
         QCOMPARE(model->renderedPreview().size(), QSize(720, 720));
 
         // Nothing to show: no render, the preview empties at once.
         CatalogMediaItem empty;
         empty.id = QStringLiteral("picked_B");
         store().setCatalogItems({item, empty});
-        model->waitForRenders();
+        BackgroundTask::waitForIdle();
         model->tapTile(empty.id);
         QVERIFY(model->renderedPreview().isNull());
     }
 
     void qrCodeCarriesTheActiveRecipe()
     {
-        model->waitForRenders();
+        BackgroundTask::waitForIdle();
         DloRecipe recipe = store().activeRecipe();
         recipe.crispClarity = 33;
         recipe.name = QStringLiteral("Night Market");
         store().setActiveRecipe(recipe);
-        model->waitForRenders();
+        BackgroundTask::waitForIdle();
         QCOMPARE(model->qrImage().size(), QSize(140, 140));
         const auto decoded = QRRecipeCodec::detectRecipe(imagekit::Image(model->qrImage()));
         QVERIFY(decoded);

@@ -1,7 +1,8 @@
 #include "BatchFixture.h"
 #include "RudiruTest.h"
-#include "support/QuickItems.h"
+#include "support/ScreenHarness.h"
 #include "support/ShellFixture.h"
+#include "platform/BackgroundTask.h"
 
 #include "platform/PhotoPicker.h"
 #include "ui/DloTheme.h"
@@ -9,72 +10,44 @@
 #include "screens/batch/BatchExportService.h"
 #include "localization/L10n.h"
 
-#include <QDir>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
-
-QString shotPath(const QString &name)
-{
-    const QString dir = QDir::temp().filePath(QStringLiteral("rudiru-batch-shots"));
-    QDir().mkpath(dir);
-    return QDir(dir).filePath(name + QStringLiteral(".png"));
-}
-
-} // namespace
-
 // The batch studio in the real window: clicks on the empty card, tiles, pills and the close
-// button; pictures of both layouts in English and Arabic.
+// button, and the layout of both window sizes in both reading directions.
 class BatchScreenTest : public QObject
 {
     Q_OBJECT
     std::unique_ptr<ShellFixture> f;
+    std::unique_ptr<ScreenHarness> screen;
     FakePhotoPicker picker;
     QQuickWindow *window = nullptr;
     QTemporaryDir files;
 
-    QQuickItem *item(const QString &name) const { return QuickItems::findVisible(window->contentItem(), name); }
+    QQuickItem *item(const QString &name) const { return screen->item(name); }
     BatchCatalogStudioModel *studio() const
     {
-        // Items a Repeater makes have no QObject parent: search the item tree.
-        QQuickItem *screen = item(QStringLiteral("batchStudio"));
-        return screen ? screen->findChild<BatchCatalogStudioModel *>("batchStudioModel") : nullptr;
+        QQuickItem *view = item(QStringLiteral("batchStudio"));
+        return view ? view->findChild<BatchCatalogStudioModel *>("batchStudioModel") : nullptr;
     }
-    void click(const QString &name)
-    {
-        QQuickItem *target = item(name);
-        QVERIFY2(target, qPrintable(name));
-        QuickItems::clickCentre(window, target);
-    }
+    void click(const QString &name) { screen->click(name); }
+    // Until the store's and the studio's renders have landed and the window shows them.
     void settleRenders()
     {
-        for (int i = 0; i < 3; ++i) {
-            f->state().waitForBackgroundWork();
-            if (studio())
-                studio()->waitForRenders();
-            QTest::qWait(50);
-        }
-    }
-    void save(const QString &name)
-    {
-        settleRenders();
-        QTest::qWait(400); // the cover's slide
-        const QImage image = window->grabWindow();
-        QVERIFY(!image.isNull());
-        QVERIFY(image.save(shotPath(name)));
+        BackgroundTask::waitForIdle();
+        screen->settle();
     }
     void open(QSize size, DloLanguage language)
     {
-        window->resize(size);
+        screen->resize(size);
         f->state().setLanguage(language);
         f->state().setActiveSheet(DloActiveSheet::batchStudio());
-        QTRY_VERIFY_WITH_TIMEOUT(studio(), 5000);
+        QTRY_VERIFY(studio());
         QTRY_VERIFY(item("batchClose"));
-        QTRY_COMPARE(item("batchStudio")->height(), qreal(size.height()));
-        QTest::qWait(400); // the cover's slide
+        screen->settle();
+        QCOMPARE(item("batchStudio")->height(), qreal(size.height()));
     }
 
 private slots:
@@ -87,10 +60,12 @@ private slots:
         QVERIFY(app.showWindow());
         window = app.window();
         QVERIFY(QTest::qWaitForWindowExposed(window));
+        screen = std::make_unique<ScreenHarness>(window);
         f->state().setCatalogItems({});
     }
     void cleanup()
     {
+        screen.reset();
         f.reset();
         PhotoPicker::setCurrent(nullptr);
         window = nullptr;
@@ -100,42 +75,40 @@ private slots:
     {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<int>("language");
-        QTest::addColumn<QString>("name");
-        QTest::newRow("wide en") << QSize(1280, 800) << int(DloLanguage::en) << "wide_en";
-        QTest::newRow("phone en") << QSize(430, 932) << int(DloLanguage::en) << "phone_en";
-        QTest::newRow("wide ar") << QSize(1280, 800) << int(DloLanguage::ar) << "wide_ar";
-        QTest::newRow("phone ar") << QSize(430, 932) << int(DloLanguage::ar) << "phone_ar";
-        QTest::newRow("wide vi") << QSize(1280, 800) << int(DloLanguage::vi) << "wide_vi";
-        QTest::newRow("phone vi") << QSize(430, 932) << int(DloLanguage::vi) << "phone_vi";
+        QTest::newRow("wide en") << QSize(1280, 800) << int(DloLanguage::en);
+        QTest::newRow("phone en") << QSize(430, 932) << int(DloLanguage::en);
+        QTest::newRow("wide ar") << QSize(1280, 800) << int(DloLanguage::ar);
+        QTest::newRow("phone ar") << QSize(430, 932) << int(DloLanguage::ar);
+        QTest::newRow("wide vi") << QSize(1280, 800) << int(DloLanguage::vi);
+        QTest::newRow("phone vi") << QSize(430, 932) << int(DloLanguage::vi);
     }
-    // Empty, then the samples by a click, then a picked video: the pictures of each state.
+    // Empty, then the samples by a click, then a picked video: what each state lays out.
     void layouts()
     {
         QFETCH(QSize, size);
         QFETCH(int, language);
-        QFETCH(QString, name);
         open(size, DloLanguage(language));
         QVERIFY(studio());
         const bool wide = size.width() >= 600;
         QCOMPARE(bool(item("batchInspector")), wide);
         QVERIFY(item("batchEmptyCard"));
-        save(name + "_empty");
+        QVERIFY(screen->insideWindow(item("batchEmptyCard")));
 
         click("batchTrySamples");
         QTRY_COMPARE(f->state().catalogItems().size(), 6);
         QCOMPARE(studio()->focusedItemId(), QStringLiteral("s1"));
         QTRY_VERIFY(item("batchTile_5"));
-        if (language == int(DloLanguage::ar)) // mirrored: the first tile sits on the right
-            QTRY_VERIFY(item("batchTile_0")->mapToScene({0, 0}).x() > item("batchTile_1")->mapToScene({0, 0}).x());
+        settleRenders();
+        // Mirrored in Arabic: the first tile sits on the right.
+        QVERIFY(ScreenHarness::readsBefore(item("batchTile_0"), item("batchTile_1"), language == int(DloLanguage::ar)));
         // The deck's chips keep their whole text: on a narrow screen the row wraps instead.
         QQuickItem *chip = item("batchBackdropChip");
         QVERIFY(chip);
-        QTRY_COMPARE(chip->width(), chip->implicitWidth());
-        QVERIFY(chip->mapToScene({chip->width(), 0}).x() <= size.width());
+        QCOMPARE(chip->width(), chip->implicitWidth());
+        QVERIFY(screen->insideWindow(chip));
         QCOMPARE(item("batchLogoGroup")->mapToScene({0, 0}).y() > chip->mapToScene({0, 0}).y(), !wide);
-        save(name + "_samples");
 
-        const QString clip = BatchFixture::movie(files.path(), "clip.mp4", 75);
+        const QString clip = BatchFixture::movie(files.path(), "clip.mp4");
         if (clip.isEmpty())
             QSKIP("the ffmpeg tool is not installed");
         click("batchAdd");
@@ -144,9 +117,8 @@ private slots:
         picker.respond({{PickedMediaType::Video, clip, {}, "clip.mp4"},
                         {PickedMediaType::Image, {}, BatchFixture::jpeg({1200, 900}), "shoe.jpg"}});
         QTRY_COMPARE(f->state().catalogItems().size(), 2);
-        QCOMPARE(f->state().catalogItems()[0].durationText, QStringLiteral("1:15"));
+        QCOMPARE(f->state().catalogItems()[0].durationText, QStringLiteral("0:02"));
         QTRY_VERIFY(item("tileVideoBadge"));
-        save(name + "_video");
     }
 
     void clicksDriveTheStudio()
@@ -167,10 +139,10 @@ private slots:
         settleRenders();
         QTRY_COMPARE(studio()->previewImage().size(), QSize(720, 720));
         // The preview pane shows the render: its centre is not the empty card colour.
-        const QImage shot = window->grabWindow();
+        screen->settle();
         QQuickItem *preview = item("batchPreview");
-        const QPointF centre = preview->mapToScene({preview->width() / 2, preview->height() / 2});
-        QVERIFY(shot.pixelColor(centre.toPoint()) != QColor(DloTheme::studioCard()));
+        QVERIFY(screen->colourAt(screen->grab(), preview, {preview->width() / 2, preview->height() / 2})
+                != QColor(DloTheme::studioCard()));
 
         click("batchClose");
         QTRY_VERIFY(!f->state().activeSheet());
@@ -180,12 +152,11 @@ private slots:
     {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<int>("language");
-        QTest::addColumn<QString>("name");
-        QTest::newRow("phone en") << QSize(430, 932) << int(DloLanguage::en) << "phone_en";
-        QTest::newRow("wide en") << QSize(1280, 800) << int(DloLanguage::en) << "wide_en";
-        QTest::newRow("wide ar") << QSize(1280, 800) << int(DloLanguage::ar) << "wide_ar";
-        QTest::newRow("phone ar") << QSize(430, 932) << int(DloLanguage::ar) << "phone_ar";
-        QTest::newRow("phone vi") << QSize(430, 932) << int(DloLanguage::vi) << "phone_vi";
+        QTest::newRow("phone en") << QSize(430, 932) << int(DloLanguage::en);
+        QTest::newRow("wide en") << QSize(1280, 800) << int(DloLanguage::en);
+        QTest::newRow("wide ar") << QSize(1280, 800) << int(DloLanguage::ar);
+        QTest::newRow("phone ar") << QSize(430, 932) << int(DloLanguage::ar);
+        QTest::newRow("phone vi") << QSize(430, 932) << int(DloLanguage::vi);
     }
     // The click starts the export, the button shows its progress and stays disabled, closing the
     // screen does not stop it, and the closing toast arrives over the camera screen.
@@ -193,29 +164,28 @@ private slots:
     {
         QFETCH(QSize, size);
         QFETCH(int, language);
-        QFETCH(QString, name);
         open(size, DloLanguage(language));
         click("batchTrySamples");
         QTRY_VERIFY(item("batchTile_5"));
         QCOMPARE(item("batchExportLabel")->property("text").toString(),
                  L10n::tf("batch.exportAll", DloLanguage(language), 6));
-        click("batchExportButton");
+        // Checked before the export's results come back to this thread: it cannot end before that.
+        screen->clickWithoutSettling(item("batchExportButton"));
         BatchExportService &exporter = f->app->batchExport();
         QVERIFY(exporter.isExporting());
-        QTRY_VERIFY(item("batchExportLabel")->property("text").toString().endsWith(QStringLiteral(" / 6")));
-        const QImage shot = window->grabWindow();
-        QVERIFY(shot.save(shotPath("export_" + name)));
-        click("batchExportButton"); // ignored while it runs
+        QVERIFY(item("batchExportLabel")->property("text").toString().endsWith(QStringLiteral(" / 6")));
+        QVERIFY(screen->insideWindow(item("batchExportLabel")));
+        screen->clickWithoutSettling(item("batchExportButton")); // ignored while it runs
         click("batchClose");
         QTRY_VERIFY(!f->state().activeSheet());
-        exporter.waitForExport();
+        BackgroundTask::waitForIdle();
         QVERIFY(!exporter.isExporting());
         QCOMPARE(exporter.exportProgress(), 6);
         QCOMPARE(f->library.fetchNewestAssets(0).size(), 6);
         QCOMPARE(f->state().toastMessage(),
                  std::optional<QString>(L10n::tf("batch.exportDone", DloLanguage(language), 6)));
-        QTest::qWait(300);
-        QVERIFY(window->grabWindow().save(shotPath("export_" + name + "_toast")));
+        screen->settle();
+        QVERIFY(ScreenHarness::isShown(screen->item(QStringLiteral("toastCapsule"))));
     }
 };
 

@@ -5,6 +5,7 @@
 #include "models/DloRecipe.h"
 #include "services/ProductCodeFormatter.h"
 #include "services/TextTemplateStore.h"
+#include "support/ModelRows.h"
 #include "support/StoreFixture.h"
 #include "screens/camera/LiveCameraViewModel.h"
 
@@ -17,9 +18,9 @@ namespace {
 
 using Control = LiveCameraViewModel::Control;
 
-QVariantMap rowOf(const QVariantList &rows, const char *key, const QVariant &value)
+QVariantMap rowOf(const QAbstractItemModel *model, const char *key, const QVariant &value)
 {
-    for (const QVariant &row : rows)
+    for (const QVariant &row : RudiruTest::modelRows(model))
         if (row.toMap().value(QLatin1String(key)) == value)
             return row.toMap();
     return {};
@@ -106,12 +107,12 @@ private slots:
 
         const auto selectedLabels = [this] {
             QStringList labels;
-            for (const QVariant &chip : vm->zoomChips())
+            for (const QVariant &chip : RudiruTest::modelRows(vm->zoomChips()))
                 if (chip.toMap().value(QStringLiteral("selected")).toBool())
                     labels << chip.toMap().value(QStringLiteral("label")).toString();
             return labels;
         };
-        QCOMPARE(vm->zoomChips().size(), 5);
+        QCOMPARE(vm->zoomChips()->count(), 5);
         store->setSelectedZoom(1.52);
         QCOMPARE(selectedLabels(), QStringList{QStringLiteral("1.5x")});
         store->setSelectedZoom(1.56);
@@ -284,7 +285,7 @@ private slots:
     void topBarStates()
     {
         const auto control = [this](Control c) { return rowOf(vm->topControls(), "control", int(c)); };
-        QCOMPARE(vm->topControls().size(), 9);
+        QCOMPARE(vm->topControls()->count(), 9);
         QCOMPARE(control(Control::timer).value("badge").toString(), QString());
         QVERIFY(!control(Control::timer).value("active").toBool());
         QVERIFY(control(Control::silent).value("active").toBool()); // on by default
@@ -378,8 +379,13 @@ private slots:
         vm->editCodeTemplate(QStringLiteral("Item {000}"));
         QCOMPARE(store->productCodeConfig().codeTemplate, QStringLiteral("Item {000}"));
         QCOMPARE(vm->nextCodePreview(), QStringLiteral("Item 001"));
+        // A pasted template is cut where it is typed, and the panel says why.
+        vm->editCodeTemplate(QStringLiteral("Item {000}") + QString(500, QLatin1Char('x')));
+        QCOMPARE(store->productCodeConfig().codeTemplate.size(), ProductCodeFormatter::kMaxTemplateLength);
+        QCOMPARE(vm->codeTemplateLimitText(), QStringLiteral("A code template holds at most 64 characters"));
         vm->editCodeTemplate(QString());
         QCOMPARE(vm->codeTemplate(), QString());
+        QCOMPARE(vm->codeTemplateLimitText(), QString());
         QCOMPARE(vm->codePlaceholder(), QStringLiteral("SKU: <xxxx>"));
         QCOMPARE(vm->nextCodePreview(), ProductCodeFormatter::format(QString(), 1).display);
         QCOMPARE(store->productCodeConfig().nextSequence, 1);
@@ -387,28 +393,28 @@ private slots:
 
     void templatePanel()
     {
-        const QVariantList rows = vm->templateRows();
+        const QVariantList rows = RudiruTest::modelRows(vm->templateRows());
         QVERIFY(rows.size() >= 6);
         const QVariantMap first = rows.first().toMap();
-        store->setSelectedTemplateID(first.value("id").toString());
+        store->setSelectedTemplateID(first.value("templateId").toString());
         store->setCameraTemplateEnabled(false);
-        for (const QVariant &row : vm->templateRows())
+        for (const QVariant &row : RudiruTest::modelRows(vm->templateRows()))
             QVERIFY(!row.toMap().value("selected").toBool());
 
         store->setActiveCameraDropdown(CameraTopDropdown::textTemplate);
         const QVariantMap second = rows.at(1).toMap();
-        vm->chooseTemplate(second.value("id").toString());
+        vm->chooseTemplate(second.value("templateId").toString());
         QVERIFY(store->cameraTemplateEnabled());
-        QCOMPARE(store->selectedTemplateID(), second.value("id").toString());
+        QCOMPARE(store->selectedTemplateID(), second.value("templateId").toString());
         QCOMPARE(store->activeCameraDropdown(), std::nullopt);
         QCOMPARE(store->toastMessage(), std::optional(L10n::tf(QStringLiteral("tpl.enabledToast"), DloLanguage::en,
                                                               second.value("name").toString())));
-        QVERIFY(rowOf(vm->templateRows(), "id", second.value("id")).value("selected").toBool());
-        QCOMPARE(rowOf(vm->templateRows(), "id", second.value("id")).value("count").toString(),
-                 L10n::tf(QStringLiteral("tpl.itemsCount"), DloLanguage::en,
-                          int(TextTemplateStore::builtInTemplates(DloLanguage::en, store->currencyPreference(),
-                                                                  store->productCodeConfig().badgeStyle)
-                                  .at(1).items.size())));
+        QVERIFY(rowOf(vm->templateRows(), "templateId", second.value("templateId")).value("selected").toBool());
+        QCOMPARE(rowOf(vm->templateRows(), "templateId", second.value("templateId")).value("count").toString(),
+                 L10n::tn(QStringLiteral("tpl.itemsCount"), DloLanguage::en,
+                          {TextTemplateStore::builtInTemplates(DloLanguage::en, store->currencyPreference(),
+                                                               store->productCodeConfig().badgeStyle)
+                               .at(1).items.size()}));
     }
 
     void panelTexts_data()
@@ -464,12 +470,12 @@ private slots:
         QCOMPARE(store->activeRecipe().crispClarity, 100.0);
 
         store->setSelectedFilterCategory(DloFilterCategory::dloFood);
-        const QVariantList tiles = vm->presetTiles();
+        const QVariantList tiles = RudiruTest::modelRows(vm->presetTiles());
         QCOMPARE(tiles.size(), LiveCameraViewModel::kPresetStripCount);
-        const QString id = tiles.at(3).toMap().value("id").toString();
+        const QString id = tiles.at(3).toMap().value("presetId").toString();
         vm->selectPreset(id);
         QCOMPARE(store->activeRecipe().presetId, id);
-        QVERIFY(rowOf(vm->presetTiles(), "id", id).value("selected").toBool());
+        QVERIFY(rowOf(vm->presetTiles(), "presetId", id).value("selected").toBool());
     }
 };
 

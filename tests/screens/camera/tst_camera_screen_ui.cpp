@@ -1,5 +1,6 @@
-#include "support/QuickItems.h"
 #include "support/RudiruTest.h"
+#include "platform/BackgroundTask.h"
+#include "support/ScreenHarness.h"
 
 #include "support/ShellFixture.h"
 
@@ -10,7 +11,6 @@
 #include "screens/camera/LiveViewfinderModel.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
@@ -21,43 +21,28 @@ namespace {
 
 using Control = LiveCameraViewModel::Control;
 
-QRectF sceneRect(QQuickItem *item)
-{
-    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-}
-
 } // namespace
 
 // The real camera screen in the application window, headless with the sample-photo fallback:
-// the top bar, the side deck and the four panels clicked through, the quick cut-out into the
-// editor, and pictures of both layouts with every panel in three languages.
+// the top bar, the side deck and the four panels clicked through in both layouts and reading
+// directions, and the quick cut-out into the editor.
 class CameraScreenUiTest : public QObject
 {
     Q_OBJECT
     std::unique_ptr<ShellFixture> f;
-    std::unique_ptr<RudiruTest::InstantAnimations> animations;
+    std::unique_ptr<ScreenHarness> screen;
     FakePhotoPicker picker;
     QQuickWindow *window = nullptr;
 
     AppStateStore &store() { return f->state(); }
-    QQuickItem *item(const QString &name) const { return QuickItems::findVisible(window->contentItem(), name); }
+    QQuickItem *item(const QString &name) const { return screen->item(name); }
     QQuickItem *control(Control c) const
     {
         const bool wide = window->width() >= 600;
         return item((wide ? QStringLiteral("deckButton%1") : QStringLiteral("topControl%1")).arg(int(c)));
     }
-    void resize(QSize size)
-    {
-        window->resize(size);
-        QTRY_COMPARE(window->contentItem()->size(), QSizeF(size));
-        animations->settle();
-    }
-    void click(QQuickItem *target)
-    {
-        QVERIFY(target);
-        QuickItems::clickCentre(window, target);
-        animations->settle();
-    }
+    static QRectF sceneRect(QQuickItem *it) { return ScreenHarness::sceneRect(it); }
+    void click(QQuickItem *target) { screen->click(target); }
     // Held until the press turns into a long press, then let go.
     void longPress(QQuickItem *target, CameraTopDropdown expected, bool opens = true)
     {
@@ -67,16 +52,8 @@ class CameraScreenUiTest : public QObject
         QTest::mousePress(window, Qt::LeftButton, {}, at);
         QTRY_COMPARE(f->haptics.played().count(HapticFeedback::MediumImpact), before + 1);
         QTest::mouseRelease(window, Qt::LeftButton, {}, at);
-        animations->settle();
+        screen->settle();
         QCOMPARE(store().activeCameraDropdown(), opens ? std::optional(expected) : std::nullopt);
-    }
-    void save(const QString &name)
-    {
-        const QImage image = window->grabWindow();
-        QVERIFY(!image.isNull());
-        const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/grabs");
-        QDir().mkpath(dir);
-        QVERIFY(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
     }
     static void addSizes()
     {
@@ -95,12 +72,12 @@ private slots:
         QVERIFY(app.showWindow());
         window = app.window();
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        animations = std::make_unique<RudiruTest::InstantAnimations>();
+        screen = std::make_unique<ScreenHarness>(window);
         QTRY_VERIFY(f->app->camera().isSimulatorFallback());
     }
     void cleanup()
     {
-        animations.reset();
+        screen.reset();
         f.reset();
         PhotoPicker::setCurrent(nullptr);
         window = nullptr;
@@ -108,19 +85,19 @@ private slots:
 
     void layoutFollowsTheWidth()
     {
-        resize({599, 800});
+        screen->resize({599, 800});
         QVERIFY(item(QStringLiteral("portraitCameraLayout")));
         QVERIFY(!item(QStringLiteral("sideDeck")));
-        resize({600, 800});
+        screen->resize({600, 800});
         QVERIFY(item(QStringLiteral("wideSplitDeckLayout")));
         QCOMPARE(item(QStringLiteral("sideDeck"))->width(), LiveCameraViewModel::deckWidth(600));
-        resize({1280, 800});
+        screen->resize({1280, 800});
         QCOMPARE(item(QStringLiteral("sideDeck"))->width(), 336.0);
 
         // Portrait: the viewfinder keeps the aspect ratio inside its region.
-        resize({430, 932});
+        screen->resize({430, 932});
         store().setAspectRatio(DloAspectRatio::fourToFive);
-        animations->settle();
+        screen->settle();
         QQuickItem *region = item(QStringLiteral("viewfinderRegion"));
         QQuickItem *canvas = item(QStringLiteral("liveViewfinderCanvas"));
         QVERIFY(region && canvas);
@@ -135,7 +112,7 @@ private slots:
     void topBarAndPanels()
     {
         QFETCH(QSize, size);
-        resize(size);
+        screen->resize(size);
         const bool wide = size.width() >= 600;
 
         longPress(control(Control::aspectRatio), CameraTopDropdown::aspectRatio);
@@ -175,8 +152,7 @@ private slots:
         longPress(control(Control::textTemplate), CameraTopDropdown::textTemplate);
         panel = item(QStringLiteral("dropdownPanel"));
         const QPointF below(sceneRect(panel).center().x(), sceneRect(panel).bottom() + 30);
-        QTest::mouseClick(window, Qt::LeftButton, {}, below.toPoint());
-        animations->settle();
+        screen->clickAt(below);
         QCOMPARE(store().activeCameraDropdown(), std::nullopt);
 
         longPress(control(Control::textTemplate), CameraTopDropdown::textTemplate);
@@ -193,7 +169,7 @@ private slots:
         QTRY_VERIFY(item(QStringLiteral("bottomSheet")));
         store().setActiveSheet(std::nullopt);
         store().setActiveCameraDropdown(std::nullopt);
-        animations->settle();
+        screen->settle();
 
         // Manage templates clears the panel and opens the template library.
         longPress(control(Control::textTemplate), CameraTopDropdown::textTemplate);
@@ -206,9 +182,9 @@ private slots:
     // lands in the catalogue and on the studio button.
     void quickActionsAndShutter()
     {
-        resize({430, 932});
+        screen->resize({430, 932});
         store().setAspectRatio(DloAspectRatio::fourToThree);
-        animations->settle();
+        screen->settle();
         click(control(Control::aspectRatio));
         QCOMPARE(store().aspectRatio(), DloAspectRatio::oneToOne);
         QCOMPARE(control(Control::aspectRatio)->property("text").toString(), QStringLiteral("1:1"));
@@ -228,7 +204,7 @@ private slots:
     void lowerControls()
     {
         QFETCH(QSize, size);
-        resize(size);
+        screen->resize(size);
         click(item(QStringLiteral("zoomChip3")));
         QCOMPARE(store().selectedZoom(), 2.0);
         click(item(QStringLiteral("modeSegment1")));
@@ -243,7 +219,7 @@ private slots:
         click(item(QStringLiteral("filtersButton")));
         QCOMPARE(store().activeSheet(), std::optional(DloActiveSheet::filtersDeck()));
         store().setActiveSheet(std::nullopt);
-        animations->settle();
+        screen->settle();
         click(item(QStringLiteral("studioButton")));
         QCOMPARE(store().activeSheet(), std::optional(DloActiveSheet::batchStudio()));
         QTRY_VERIFY(item(QStringLiteral("fullScreenCover")));
@@ -253,7 +229,7 @@ private slots:
     // backdrop tab.
     void quickCutoutOpensTheEditor()
     {
-        resize({430, 932});
+        screen->resize({430, 932});
         click(item(QStringLiteral("cutoutChip")));
         QTRY_VERIFY(picker.pending());
         QImage photo(320, 240, QImage::Format_RGB32);
@@ -266,7 +242,7 @@ private slots:
         picked.data = bytes;
         picker.respond({picked});
         QTRY_COMPARE(store().activeSheet(), std::optional(DloActiveSheet::photoEditor(EditorBottomTab::backdrop)));
-        animations->settle();
+        screen->settle();
         QTRY_VERIFY(item(QStringLiteral("photoEditor")));
         QCOMPARE(store().currentEditingImage().size(), photo.size());
         QVERIFY(f->app->camera().previewSuspended());
@@ -278,20 +254,20 @@ private slots:
     void dimCoversOnlyTheDeckWhenWide()
     {
         QFETCH(QSize, size);
-        resize(size);
+        screen->resize(size);
         QQuickItem *canvas = item(QStringLiteral("liveViewfinderCanvas"));
         QVERIFY(canvas);
         // The sample render of the new layout's viewfinder has landed.
         auto *viewfinder = canvas->property("model").value<LiveViewfinderModel *>();
         QVERIFY(viewfinder);
         QTRY_VERIFY_WITH_TIMEOUT(!viewfinder->renderedPreview().isNull(), 20000);
-        viewfinder->waitForRenders();
-        animations->settle();
+        BackgroundTask::waitForIdle();
+        screen->settle();
         const QPoint probe = sceneRect(canvas).adjusted(0, 0, 0, -40).bottomRight().toPoint() - QPoint(60, 60);
-        const QColor before = window->grabWindow().pixelColor(probe);
+        const QColor before = screen->grab().pixelColor(probe);
         store().setActiveCameraDropdown(CameraTopDropdown::timer);
-        animations->settle();
-        const QColor after = window->grabWindow().pixelColor(probe);
+        screen->settle();
+        const QColor after = screen->grab().pixelColor(probe);
         if (size.width() >= 600)
             QCOMPARE(after, before);
         else
@@ -299,9 +275,9 @@ private slots:
                      qPrintable(QStringLiteral("%1 -> %2").arg(before.name(), after.name())));
     }
 
-    // Pictures of both layouts with no panel and each panel, in English, Arabic and Vietnamese.
-    // Every panel lies inside the window (and in the wide layout inside the deck).
-    void grabs_data()
+    // Every panel lies inside the window (in the wide layout inside the deck), and the top bar reads
+    // in the language's direction, in English, Arabic and Vietnamese.
+    void panelsStayInside_data()
     {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<DloLanguage>("language");
@@ -310,28 +286,27 @@ private slots:
                 QTest::addRow("%dx%d %s", size.width(), size.height(), qPrintable(Dlo::rawValue(language)))
                     << size << language;
     }
-    void grabs()
+    void panelsStayInside()
     {
         QFETCH(QSize, size);
         QFETCH(DloLanguage, language);
-        resize(size);
+        screen->resize(size);
         store().setLanguage(language);
         store().setTimerOption(DloTimerOption::five);
         store().setCameraCodeStampEnabled(true);
         store().setIndexedAnnotationCount(250);
-        animations->settle();
-        const QString prefix = QStringLiteral("camera_%1x%2_%3").arg(size.width()).arg(size.height()).arg(Dlo::rawValue(language));
-        QTRY_VERIFY(!f->app->camera().isRecording());
-        save(prefix);
+        screen->settle();
+        const bool wide = size.width() >= 600;
+        if (!wide) // the deck stacks its buttons
+            QVERIFY(ScreenHarness::readsBefore(control(Control::settings), control(Control::codeStamp),
+                                               language == DloLanguage::ar));
         for (const CameraTopDropdown kind : Dlo::allCases<CameraTopDropdown>()) {
             store().setActiveCameraDropdown(kind);
-            animations->settle();
+            screen->settle();
             QQuickItem *panel = item(QStringLiteral("dropdownPanel"));
             QVERIFY(panel);
-            const QRectF bounds = size.width() >= 600 ? sceneRect(item(QStringLiteral("sideDeck")))
-                                                      : QRectF(QPointF(0, 0), QSizeF(size));
+            const QRectF bounds = wide ? sceneRect(item(QStringLiteral("sideDeck"))) : QRectF(QPointF(0, 0), QSizeF(size));
             QVERIFY2(bounds.contains(sceneRect(panel)), qPrintable(Dlo::rawValue(kind)));
-            save(prefix + u'_' + Dlo::rawValue(kind));
         }
         store().setActiveCameraDropdown(std::nullopt);
     }

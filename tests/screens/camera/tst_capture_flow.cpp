@@ -1,9 +1,10 @@
+#include "support/ModelRows.h"
 #include "support/RudiruTest.h"
+#include "platform/BackgroundTask.h"
 
 #include "data/FilterPresetCatalog.h"
 #include "localization/L10n.h"
 #include "platform/CameraDevice.h"
-#include "platform/SubjectSegmenter.h"
 #include "services/CameraService.h"
 #include "services/MotionLevelService.h"
 #include "services/PhotoMetadataDatabase.h"
@@ -49,7 +50,6 @@ class CaptureFlowTest : public QObject
     std::unique_ptr<FakeCameraDevice> device;
     std::unique_ptr<CameraService> camera;
     AppStateStore *store = nullptr;
-    const OpenCvSubjectSegmenter finder;
 
     // A started service, with the fake camera or in the sample-photo fallback.
     void startCamera(bool withCamera)
@@ -78,13 +78,12 @@ private slots:
     void initTestCase()
     {
         f = std::make_unique<StoreFixture>(RudiruTest::runRoot() + QStringLiteral("/capture-flow"));
-        SubjectSegmenter::setCurrent(&finder);
     }
     void init()
     {
         store = &f->start();
         // The start-up preload lists the library's photos from earlier cases; only new ones count.
-        store->waitForBackgroundWork();
+        BackgroundTask::waitForIdle();
         store->setCatalogItems({});
         store->setLanguage(DloLanguage::en);
         ProductCodeConfig config = store->productCodeConfig();
@@ -103,11 +102,7 @@ private slots:
         CameraDevice::setCurrent(nullptr);
         device.reset();
     }
-    void cleanupTestCase()
-    {
-        SubjectSegmenter::setCurrent(nullptr);
-        f.reset();
-    }
+    void cleanupTestCase() { f.reset(); }
 
     // ---- the still: code, template, request and toast -------------------------------------------
 
@@ -213,6 +208,25 @@ private slots:
         QTEST(played(HapticFeedback::Success) - successBefore == 1, "success");
         // The quick text-art prompt follows every still.
         QVERIFY(store->showQuickTextArtPrompt());
+    }
+
+    // A still that never comes, or that cannot be processed, is told as a failed save; the code it
+    // took is not reused.
+    void failedStillIsToldAsAFailedSave()
+    {
+        startCamera(true);
+        store->setCameraCodeStampEnabled(true);
+        device->setHoldPhotos(true);
+        CameraCaptureFlow flow;
+        flow.setStore(store);
+        flow.setCamera(camera.get());
+        flow.handleShutterTap();
+        QCOMPARE(store->productCodeConfig().nextSequence, 8);
+        camera->waitForSessionQueue();
+        device->deliverPendingPhotos(false);
+        QTRY_COMPARE_WITH_TIMEOUT(toast(*store), text("editor.saveFailed"), kStillWaitMs);
+        QCOMPARE(captures(), 0);
+        QCOMPARE(store->productCodeConfig().nextSequence, 8);
     }
 
     // The two reports land in either order on their own threads; exactly one side binds, with
@@ -535,13 +549,13 @@ private slots:
             tabletop.tapTile(QStringLiteral("aspect"));
         QCOMPARE(store->aspectRatio(), DloAspectRatio::oneToOne);
         QCOMPARE(saved.count(), 5);
-        const QVariantList tiles = tabletop.tiles();
+        const QVariantList tiles = RudiruTest::modelRows(tabletop.tiles());
         QCOMPARE(tiles.size(), 4);
         QCOMPARE(tiles[1].toMap().value(QStringLiteral("title")).toString(), text("ratio.shopee"));
         QCOMPARE(tiles[2].toMap().value(QStringLiteral("title")).toString(), text("top.timer") + QStringLiteral(" 3s"));
         tabletop.tapTile(QStringLiteral("torch"));
         QVERIFY(store->torchEnabled());
-        QCOMPARE(tabletop.tiles()[0].toMap().value(QStringLiteral("title")).toString(), text("top.torchOn"));
+        QCOMPARE(RudiruTest::modelRow(tabletop.tiles(), 0).value(QStringLiteral("title")).toString(), text("top.torchOn"));
         const bool silent = store->silentShutter();
         tabletop.tapTile(QStringLiteral("silent"));
         QCOMPARE(store->silentShutter(), !silent);
@@ -558,7 +572,7 @@ private slots:
         store->setActiveRecipe(recipe);
         tabletop.selectPreset(strip[2].id);
         QCOMPARE(store->activeRecipe().strength, strip[2].toneProfile.defaultStrength);
-        QVERIFY(tabletop.presetChips()[2].toMap().value(QStringLiteral("selected")).toBool());
+        QVERIFY(RudiruTest::modelRow(tabletop.presetChips(), 2).value(QStringLiteral("selected")).toBool());
     }
 
     // ---- end to end -----------------------------------------------------------------------------

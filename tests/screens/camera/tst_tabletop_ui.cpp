@@ -1,5 +1,5 @@
-#include "support/QuickItems.h"
 #include "support/RudiruTest.h"
+#include "support/ScreenHarness.h"
 
 #include "platform/CameraDevice.h"
 #include "platform/DeviceMotion.h"
@@ -11,16 +11,14 @@
 #include "screens/camera/TabletopProductStudioModel.h"
 #include "screens/textart/TextArtBadgeImageProvider.h"
 
-#include <QDir>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickView>
 #include <QtTest>
 
 #include <memory>
 
-// The real tabletop QML without a camera: clicks reach the model, the ring follows the shoot,
-// and pictures in both orientations and three languages.
+// The real tabletop QML without a camera: clicks reach the model, the ring follows the shoot, and
+// the panel's texts fit both orientations in four languages.
 class TabletopUiTest : public QObject
 {
     Q_OBJECT
@@ -30,54 +28,32 @@ class TabletopUiTest : public QObject
     std::unique_ptr<CameraService> camera;
     std::unique_ptr<MotionLevelService> motion;
     AppStateStore *store = nullptr;
-    std::unique_ptr<QQuickView> view;
-    std::unique_ptr<RudiruTest::InstantAnimations> animations;
+    std::unique_ptr<ScreenHarness> screen;
 
     void show(QSize size, bool rightToLeft = false)
     {
-        view = std::make_unique<QQuickView>();
-        view->engine()->addImportPath(QStringLiteral("qrc:/"));
-        TextArtBadgeImageProvider::installOn(view->engine());
-        view->setInitialProperties({{QStringLiteral("store"), QVariant::fromValue(store)},
-                                    {QStringLiteral("camera"), QVariant::fromValue(camera.get())},
-                                    {QStringLiteral("motion"), QVariant::fromValue(motion.get())},
-                                    {QStringLiteral("rightToLeft"), rightToLeft}});
-        view->setResizeMode(QQuickView::SizeRootObjectToView);
-        view->resize(size);
-        view->setSource(QUrl::fromLocalFile(QStringLiteral(RUDIRU_TEST_SOURCE_DIR "/TabletopHarness.qml")));
-        QVERIFY2(view->status() == QQuickView::Ready, qPrintable(view->errors().isEmpty() ? QString()
-                                                                 : view->errors().first().toString()));
-        view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QVERIFY(screen->show(QStringLiteral(RUDIRU_TEST_SOURCE_DIR "/TabletopHarness.qml"),
+                             {{QStringLiteral("store"), QVariant::fromValue(store)},
+                              {QStringLiteral("camera"), QVariant::fromValue(camera.get())},
+                              {QStringLiteral("motion"), QVariant::fromValue(motion.get())},
+                              {QStringLiteral("rightToLeft"), rightToLeft}},
+                             size, [](QQmlEngine *engine) { TextArtBadgeImageProvider::installOn(engine); }));
     }
-    QQuickItem *item(const QString &name) const { return QuickItems::findVisible(view->rootObject(), name); }
+    QQuickItem *item(const QString &name) const { return screen->item(name); }
     TabletopProductStudioModel *model() const
     {
-        QQuickItem *screen = item(QStringLiteral("tabletopView"));
-        return screen ? screen->property("model").value<TabletopProductStudioModel *>() : nullptr;
+        QQuickItem *view = item(QStringLiteral("tabletopView"));
+        return view ? view->property("model").value<TabletopProductStudioModel *>() : nullptr;
     }
-    void click(const QString &name)
-    {
-        QQuickItem *target = item(name);
-        QVERIFY2(target, qPrintable(name));
-        QuickItems::clickCentre(view.get(), target);
-    }
-    void save(const QString &name)
-    {
-        const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/grabs");
-        QDir().mkpath(dir);
-        const QImage image = view->grabWindow();
-        QVERIFY(!image.isNull());
-        QVERIFY(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
-    }
+    void click(const QString &name) { screen->click(name); }
     // The ring's colour on its circle at `degrees` (0 is three o'clock, clockwise).
     QColor ringColorAt(qreal degrees)
     {
         QQuickItem *ring = item(QStringLiteral("countdownRing"));
         if (!ring)
             return {};
-        const QImage shot = view->grabWindow();
-        const QPointF centre = QuickItems::sceneCentre(ring);
+        const QImage shot = screen->grab();
+        const QPointF centre = ScreenHarness::sceneCentre(ring);
         const qreal rad = qDegreesToRadians(degrees);
         const QPointF point = centre + QPointF(std::cos(rad), std::sin(rad)) * 39.5;
         return shot.pixelColor((point * shot.devicePixelRatio()).toPoint());
@@ -89,7 +65,7 @@ class TabletopUiTest : public QObject
     // Every text of the panel fits its own width and stays inside the window.
     void checkTextsFit()
     {
-        const QRectF window(0, 0, view->width(), view->height());
+        const QRectF window(QPointF(0, 0), QSizeF(screen->size()));
         const std::function<void(QQuickItem *)> walk = [&](QQuickItem *node) {
             if (!node->isVisible())
                 return;
@@ -107,7 +83,7 @@ class TabletopUiTest : public QObject
             for (QQuickItem *child : node->childItems())
                 walk(child);
         };
-        walk(view->rootObject());
+        walk(screen->root());
     }
 
 private slots:
@@ -125,18 +101,17 @@ private slots:
         camera->waitForSessionQueue();
         QCoreApplication::processEvents();
         QVERIFY(camera->isSimulatorFallback());
-        animations = std::make_unique<RudiruTest::InstantAnimations>();
     }
     void init()
     {
         store->setLanguage(DloLanguage::en);
         store->setTabletopFlexMode(true);
         store->setCatalogItems({});
+        screen = std::make_unique<ScreenHarness>();
     }
-    void cleanup() { view.reset(); }
+    void cleanup() { screen.reset(); }
     void cleanupTestCase()
     {
-        animations.reset();
         QThreadPool::globalInstance()->waitForDone();
         camera.reset();
         motion.reset();
@@ -216,7 +191,7 @@ private slots:
                  qPrintable(QStringLiteral("%1..%2").arg(shown.left()).arg(shown.right())));
     }
 
-    void grabs_data()
+    void ringFollowsTheShoot_data()
     {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<DloLanguage>("language");
@@ -225,7 +200,8 @@ private slots:
                 QTest::addRow("%dx%d %s", size.width(), size.height(), qPrintable(Dlo::rawValue(language)))
                     << size << language;
     }
-    void grabs()
+    // At rest the ring is full and every text fits; during the shoot the arc runs down clockwise.
+    void ringFollowsTheShoot()
     {
         QFETCH(QSize, size);
         QFETCH(DloLanguage, language);
@@ -235,7 +211,7 @@ private slots:
         QVERIFY(vm);
         // At rest the ring is full; at 2 of 3 seconds the arc runs clockwise from the top to
         // eight o'clock, so the upper left shows only the faint track.
-        animations->settle();
+        screen->settle();
         const QColor fullUpperLeft = ringColorAt(-135);
         QVERIFY(distance(ringColorAt(-135), DloTheme::coralAccent()) < 40);
         vm->startTabletopTimerShoot();
@@ -245,13 +221,12 @@ private slots:
         auto *finder = canvas->property("model").value<LiveViewfinderModel *>();
         QVERIFY(finder);
         QTRY_VERIFY_WITH_TIMEOUT(!finder->renderedPreview().isNull(), 30000);
-        animations->settle();
+        screen->settle();
         checkTextsFit();
         QVERIFY(distance(ringColorAt(0), DloTheme::coralAccent()) < 40);
         // (The wide feed shows the orange bottle behind that spot.)
         if (size.height() > size.width())
             QVERIFY2(distance(ringColorAt(-135), fullUpperLeft) > 60, qPrintable(ringColorAt(-135).name()));
-        save(QStringLiteral("tabletop_%1x%2_%3").arg(size.width()).arg(size.height()).arg(Dlo::rawValue(language)));
         vm->setActive(false);
     }
 };

@@ -1,3 +1,4 @@
+#include "support/ModelRows.h"
 #include "support/RudiruTest.h"
 #include "models/DloRecipe.h"
 #include "platform/CameraDevice.h"
@@ -10,6 +11,7 @@
 #include "screens/camera/FramingGuidePainter.h"
 #include "screens/camera/FramingGuidesSheetModel.h"
 #include "screens/camera/LiveViewfinderModel.h"
+#include "platform/BackgroundTask.h"
 
 #include <QBuffer>
 #include <QPainterPath>
@@ -289,7 +291,7 @@ private slots:
         for (int s = 1; s <= 12; ++s)
             store->setActiveRecipe(recipeWith([s](DloRecipe &r) { r.strength = s * 5; }));
         QCOMPARE(m->rendersStarted(), 13);
-        m->waitForRenders();
+        BackgroundTask::waitForIdle();
         QTRY_COMPARE(rendered.count(), 1);
         QCoreApplication::processEvents();
         QCOMPARE(rendered.count(), 1);
@@ -409,7 +411,8 @@ private slots:
         auto m = model();
         store->setActiveSheet(std::nullopt);
         m->handOverCutoutData(QByteArray("not an image"));
-        QTest::qWait(100);
+        QThreadPool::globalInstance()->waitForDone(); // the decode, which hands nothing back
+        QCoreApplication::sendPostedEvents();
         QVERIFY(!store->activeSheet());
 
         QImage photo(3000, 1500, QImage::Format_RGB32);
@@ -570,7 +573,7 @@ private slots:
             sheet.setStore(&store);
             sheet.setCamera(&camera);
 
-            const QVariantList cards = sheet.cards();
+            const QVariantList cards = RudiruTest::modelRows(sheet.cards());
             QCOMPARE(cards.size(), 6);
             QStringList badges, titles;
             for (const QVariant &card : cards) {
@@ -591,7 +594,7 @@ private slots:
             sheet.selectGuide(int(FramingGuideType::guideOff));
             QCOMPARE(store.selectedGuide(), FramingGuideType::guideOff);
             QCOMPARE(store.selectedZoom(), 2.0);
-            QVERIFY(sheet.cards().last().toMap().value("selected").toBool());
+            QVERIFY(RudiruTest::modelRows(sheet.cards()).last().toMap().value("selected").toBool());
 
             const bool before = store.antiFlipTopView90Lock();
             sheet.toggleAntiFlip();

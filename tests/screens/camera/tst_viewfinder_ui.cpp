@@ -1,5 +1,5 @@
 #include "support/RudiruTest.h"
-#include "support/QuickItems.h"
+#include "support/ScreenHarness.h"
 
 #include "platform/CameraDevice.h"
 #include "platform/DeviceMotion.h"
@@ -9,16 +9,14 @@
 #include "screens/camera/LiveViewfinderModel.h"
 #include "screens/textart/TextArtBadgeImageProvider.h"
 
-#include <QDir>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickView>
 #include <QtTest>
 
 #include <memory>
 
 // The real viewfinder and guides sheet QML in the sample-photo fallback: clicks reach the view
-// model, and pictures of the split, level pill, code chip and every guide.
+// model; the split, level pill, code chip and every guide in both reading directions.
 class ViewfinderUiTest : public QObject
 {
     Q_OBJECT
@@ -28,45 +26,29 @@ class ViewfinderUiTest : public QObject
     std::unique_ptr<CameraService> camera;
     std::unique_ptr<MotionLevelService> motion;
     AppStateStore *store = nullptr;
-    std::unique_ptr<QQuickView> view;
+    std::unique_ptr<ScreenHarness> screen;
 
     void show(QSize size, bool sheet = false, bool rightToLeft = false)
     {
-        view = std::make_unique<QQuickView>();
-        view->engine()->addImportPath(QStringLiteral("qrc:/"));
-        TextArtBadgeImageProvider::installOn(view->engine());
-        view->setInitialProperties({{QStringLiteral("store"), QVariant::fromValue(store)},
-                                    {QStringLiteral("camera"), QVariant::fromValue(camera.get())},
-                                    {QStringLiteral("motion"), QVariant::fromValue(motion.get())},
-                                    {QStringLiteral("showSheet"), sheet},
-                                    {QStringLiteral("rightToLeft"), rightToLeft}});
-        view->setResizeMode(QQuickView::SizeRootObjectToView);
-        view->resize(size);
-        view->setSource(QUrl::fromLocalFile(QStringLiteral(RUDIRU_TEST_SOURCE_DIR "/ViewfinderHarness.qml")));
-        QVERIFY2(view->status() == QQuickView::Ready, qPrintable(view->errors().isEmpty() ? QString()
-                                                                 : view->errors().first().toString()));
-        view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QVERIFY(screen->show(QStringLiteral(RUDIRU_TEST_SOURCE_DIR "/ViewfinderHarness.qml"),
+                             {{QStringLiteral("store"), QVariant::fromValue(store)},
+                              {QStringLiteral("camera"), QVariant::fromValue(camera.get())},
+                              {QStringLiteral("motion"), QVariant::fromValue(motion.get())},
+                              {QStringLiteral("showSheet"), sheet},
+                              {QStringLiteral("rightToLeft"), rightToLeft}},
+                             size, [](QQmlEngine *engine) { TextArtBadgeImageProvider::installOn(engine); }));
         if (!sheet) {
             auto *model = viewfinderModel();
             QVERIFY(model);
             QTRY_VERIFY(!model->renderedPreview().isNull());
+            screen->settle();
         }
-        QTest::qWait(30);
     }
-    QQuickItem *item(const QString &name) const { return QuickItems::find(view->rootObject(), name); }
+    QQuickItem *item(const QString &name) const { return screen->anyItem(name); }
     LiveViewfinderModel *viewfinderModel() const
     {
         QQuickItem *canvas = item(QStringLiteral("liveViewfinderCanvas"));
         return canvas ? canvas->property("model").value<LiveViewfinderModel *>() : nullptr;
-    }
-    void save(const QString &name)
-    {
-        const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/grabs");
-        QDir().mkpath(dir);
-        const QImage image = view->grabWindow();
-        QVERIFY(!image.isNull());
-        QVERIFY(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
     }
 
 private slots:
@@ -87,6 +69,7 @@ private slots:
     }
     void init()
     {
+        screen = std::make_unique<ScreenHarness>();
         store->setLanguage(DloLanguage::en);
         store->setSplitBeforeAfterEnabled(true);
         store->setLiveSplitRatio(0.42);
@@ -94,9 +77,9 @@ private slots:
         store->setSelectedGuide(FramingGuideType::cosmeticBottle);
         store->setActiveSheet(std::nullopt);
     }
+    void cleanup() { screen.reset(); }
     void cleanupTestCase()
     {
-        view.reset();
         camera.reset();
         motion.reset();
         f.reset();
@@ -112,33 +95,27 @@ private slots:
 
         // The split knob follows the finger and stops at 92 %.
         QQuickItem *knob = item(QStringLiteral("splitKnob"));
-        const QPointF from = QuickItems::sceneCentre(knob);
-        const QPointF right = canvas->mapToScene(QPointF(canvas->width() + 40, canvas->height() / 2));
-        QTest::mousePress(view.get(), Qt::LeftButton, {}, from.toPoint());
-        QTest::mouseMove(view.get(), ((from + right) / 2).toPoint());
-        QTest::mouseMove(view.get(), right.toPoint());
-        QTest::mouseRelease(view.get(), Qt::LeftButton, {}, right.toPoint());
+        screen->drag(ScreenHarness::sceneCentre(knob), canvas->mapToScene(QPointF(canvas->width() + 40, canvas->height() / 2)), 2);
         QCOMPARE(store->liveSplitRatio(), 0.92);
         QCOMPARE(camera->liveRenderSnapshot().splitBeforeAfterRatio, std::optional<double>(0.92));
 
         // A tap in the picture focuses there and brings the exposure row.
-        const QPointF tap = canvas->mapToScene(QPointF(canvas->width() * 0.25, canvas->height() * 0.6));
-        QTest::mouseClick(view.get(), Qt::LeftButton, {}, tap.toPoint());
+        screen->click(canvas, QPointF(canvas->width() * 0.25, canvas->height() * 0.6));
         QTRY_VERIFY(camera->focusIndicatorPoint().has_value());
         QVERIFY(std::abs(camera->focusIndicatorPoint()->x() - 0.25) < 0.01);
         QTRY_VERIFY(item(QStringLiteral("exposureRow"))->isVisible());
-        save(QStringLiteral("viewfinder-focus-430x932-en"));
+        QVERIFY(screen->insideWindow(item(QStringLiteral("exposureRow"))));
 
         const bool crisp = store->activeRecipe().autoCrispEnabled;
-        QuickItems::clickCentre(view.get(), item(QStringLiteral("autoCrispPill")));
+        screen->click(item(QStringLiteral("autoCrispPill")));
         QCOMPARE(store->activeRecipe().autoCrispEnabled, !crisp);
-        QuickItems::clickCentre(view.get(), item(QStringLiteral("codeChip")));
+        screen->click(item(QStringLiteral("codeChip")));
         QCOMPARE(store->activeCameraDropdown(), std::optional<CameraTopDropdown>(CameraTopDropdown::productCode));
-        QuickItems::clickCentre(view.get(), item(QStringLiteral("guidesChip")));
+        screen->click(item(QStringLiteral("guidesChip")));
         QCOMPARE(store->activeSheet()->kind, DloActiveSheetKind::framingGuides);
     }
 
-    void grabs_data()
+    void overlaysOfEveryGuide_data()
     {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<int>("language");
@@ -154,7 +131,8 @@ private slots:
         QTest::newRow("430x932-de-jewelry") << QSize(430, 932) << int(DloLanguage::de) << int(FramingGuideType::jewelryMacro2x);
         QTest::newRow("1280x800-ru-bag") << QSize(1280, 800) << int(DloLanguage::ru) << int(FramingGuideType::apparelBag45);
     }
-    void grabs()
+    // The level pill, the code chip and the split stand over every guide, inside the picture.
+    void overlaysOfEveryGuide()
     {
         QFETCH(QSize, size);
         QFETCH(int, language);
@@ -162,15 +140,17 @@ private slots:
         store->setLanguage(DloLanguage(language));
         store->setSelectedGuide(FramingGuideType(guide));
         show(size, false, DloLanguage(language) == DloLanguage::ar);
-        QVERIFY(item(QStringLiteral("levelPill")) && item(QStringLiteral("codeChip")));
-        QVERIFY(item(QStringLiteral("levelPill"))->isVisible());
-        QVERIFY(item(QStringLiteral("codeChip"))->isVisible());
-        QVERIFY(item(QStringLiteral("splitGroup"))->isVisible());
+        QQuickItem *canvas = item(QStringLiteral("liveViewfinderCanvas"));
+        const QRectF picture = ScreenHarness::sceneRect(canvas).adjusted(-1, -1, 1, 1);
+        for (const char *name : {"levelPill", "codeChip", "splitGroup"}) {
+            QQuickItem *overlay = item(QString::fromLatin1(name));
+            QVERIFY2(overlay && overlay->isVisible(), name);
+            QVERIFY2(picture.contains(ScreenHarness::sceneRect(overlay)), name);
+        }
         QCOMPARE(item(QStringLiteral("framingGuide"))->property("isLevelAligned").toBool(), true);
-        save(QStringLiteral("viewfinder-") + QString::fromLatin1(QTest::currentDataTag()));
     }
 
-    void sheetClicksAndGrabs_data()
+    void sheetClicks_data()
     {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<int>("language");
@@ -180,24 +160,26 @@ private slots:
         QTest::newRow("430x932-vi") << QSize(430, 932) << int(DloLanguage::vi);
         QTest::newRow("430x932-de") << QSize(430, 932) << int(DloLanguage::de);
     }
-    void sheetClicksAndGrabs()
+    void sheetClicks()
     {
         QFETCH(QSize, size);
         QFETCH(int, language);
         store->setLanguage(DloLanguage(language));
-        show(size, true, DloLanguage(language) == DloLanguage::ar);
-        QuickItems::clickCentre(view.get(), item(QStringLiteral("guideCard") + QString::number(int(FramingGuideType::flatlay90Lock))));
+        const bool rightToLeft = DloLanguage(language) == DloLanguage::ar;
+        show(size, true, rightToLeft);
+        screen->click(item(QStringLiteral("guideCard") + QString::number(int(FramingGuideType::flatlay90Lock))));
         QCOMPARE(store->selectedGuide(), FramingGuideType::flatlay90Lock);
         QCOMPARE(store->selectedZoom(), 1.0);
         const bool lock = store->antiFlipTopView90Lock();
-        QuickItems::clickCentre(view.get(), item(QStringLiteral("antiFlipSwitch")));
+        screen->click(item(QStringLiteral("antiFlipSwitch")));
         QCOMPARE(store->antiFlipTopView90Lock(), !lock);
         if (lock == false) {
-            QuickItems::clickCentre(view.get(), item(QStringLiteral("antiFlipSwitch")));
+            screen->click(item(QStringLiteral("antiFlipSwitch")));
             QCOMPARE(store->antiFlipTopView90Lock(), true);
         }
-        QTest::qWait(30);
-        save(QStringLiteral("guides-sheet-") + QString::fromLatin1(QTest::currentDataTag()));
+        // The title runs from the reading side; the switch stays inside the window.
+        QVERIFY(ScreenHarness::readsBefore(item(QStringLiteral("guidesTitle")), item(QStringLiteral("guidesClose")), rightToLeft));
+        QVERIFY(screen->insideWindow(item(QStringLiteral("antiFlipSwitch"))));
         store->setAntiFlipTopView90Lock(true);
     }
 };

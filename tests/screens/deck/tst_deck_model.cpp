@@ -1,6 +1,7 @@
 #include "DeckFixture.h"
 #include "RudiruTest.h"
 
+#include "platform/BackgroundTask.h"
 #include "data/FilterPresetCatalog.h"
 #include "services/QRRecipeCodec.h"
 #include "services/StudioThumbnailCache.h"
@@ -25,6 +26,11 @@ class DeckModelTest : public QObject
         auto deck = std::make_unique<FiltersCrispQRDeckModel>();
         deck->setStore(&store());
         return deck;
+    }
+    // Until every thumbnail and code render the deck started has handed its result back.
+    static void waitForDeck(FiltersCrispQRDeckModel &deck)
+    {
+        BackgroundTask::waitForAll(&deck, {QThreadPool::globalInstance()});
     }
 
 private slots:
@@ -66,8 +72,23 @@ private slots:
         for (int c = 0; c < 4; ++c)
             reopened->selectCategory(c);
         QCOMPARE(reopened->presetThumbnails().size(), 64);
-        QTest::qWait(50);
+        waitForDeck(*reopened);
         QCOMPARE(started.size(), 0);
+    }
+
+    // Closing the sheet does not stop its pass: the category's whole list still lands in the
+    // shared cache for the next presentation.
+    void closedSheetsPassFinishesItsList()
+    {
+        StudioThumbnailCache::shared().filterCache.removeAllObjects();
+        const auto presets = FilterPresetCatalog::presets(store().selectedFilterCategory());
+        openDeck().reset();
+        const auto allCached = [&presets] {
+            return std::all_of(presets.begin(), presets.end(), [](const DloFilterPreset &preset) {
+                return StudioThumbnailCache::shared().filterCache.object(preset.id).has_value();
+            });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(allCached(), 20000);
     }
 
     void thumbnailsIgnoreTheUsersRecipe()
@@ -256,7 +277,7 @@ private slots:
         store().setFilterDeckTab(FilterDeckSubTab::recipesQR);
         auto deck = openDeck();
         f->clock.advance(FiltersCrispQRDeckModel::kQrPreviewDelayMs - 1);
-        QTest::qWait(50);
+        waitForDeck(*deck);
         QVERIFY(!deck->hasQrPreview());
         f->clock.advance(1);
         QTRY_VERIFY(deck->hasQrPreview());
@@ -280,7 +301,7 @@ private slots:
         // The render is on its way when the tab is left: its result is dropped.
         f->clock.advance(FiltersCrispQRDeckModel::kQrPreviewDelayMs);
         store().setFilterDeckTab(FilterDeckSubTab::filters);
-        QTest::qWait(200);
+        waitForDeck(*deck);
         QCOMPARE(landed.size(), 0);
         QVERIFY(!deck->hasQrPreview());
 
@@ -289,8 +310,7 @@ private slots:
         f->clock.advance(100);
         store().setActiveRecipe(recipeWith("shop_clean_white", 61));
         f->clock.advance(FiltersCrispQRDeckModel::kQrPreviewDelayMs);
-        QTRY_COMPARE(landed.size(), 1);
-        QTest::qWait(100);
+        waitForDeck(*deck);
         QCOMPARE(landed.size(), 1);
         QCOMPARE(deck->qrPreviewImage(),
                  QRRecipeCodec::generateQRCodeImage(store().activeRecipe(), 140).bitmap());

@@ -1,5 +1,5 @@
 #include "RudiruTest.h"
-#include "support/QuickItems.h"
+#include "support/ScreenHarness.h"
 #include "support/ShellFixture.h"
 
 #include "localization/L10n.h"
@@ -11,52 +11,24 @@
 #include "screens/deck/FiltersCrispQRDeckModel.h"
 #include "data/FilterPresetCatalog.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
 
-namespace {
-
-QString shotPath(const QString &name)
-{
-    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/grabs");
-    QDir().mkpath(dir);
-    return QDir(dir).filePath(name + QStringLiteral(".png"));
-}
-
-} // namespace
-
-// The deck's three tabs and the QR sheet in the real window: clicks, probes and pictures.
+// The deck's three tabs and the QR sheet in the real window: clicks and probes, in both reading
+// directions and both window sizes.
 class DeckUiTest : public QObject
 {
     Q_OBJECT
     std::unique_ptr<ShellFixture> f;
+    std::unique_ptr<ScreenHarness> screen;
     FakePasteboard pasteboard;
     FakeShareService share;
     FakePhotoPicker picker;
     QQuickWindow *window = nullptr;
 
-    QQuickItem *item(const QString &name) const { return QuickItems::findVisible(window->contentItem(), name); }
-    void click(const QString &name)
-    {
-        QQuickItem *target = nullptr;
-        QTRY_VERIFY((target = item(name)));
-        QuickItems::clickCentre(window, target);
-    }
-    QImage save(const QString &name)
-    {
-        QTest::qWait(350); // the sheet's slide
-        const QImage image = window->grabWindow();
-        image.save(shotPath(name));
-        return image;
-    }
-    QColor colourAt(const QImage &shot, QQuickItem *target, QPointF local)
-    {
-        const QPointF p = target->mapToScene(local) * window->devicePixelRatio();
-        return shot.pixelColor(p.toPoint());
-    }
+    QQuickItem *item(const QString &name) const { return screen->item(name); }
+    void click(const QString &name) { screen->click(name); }
 
 private slots:
     void init()
@@ -69,9 +41,12 @@ private slots:
         ZezidaVoz &app = f->start();
         QVERIFY(app.showWindow());
         window = app.window();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        screen = std::make_unique<ScreenHarness>(window);
     }
     void cleanup()
     {
+        screen.reset();
         f.reset();
         PhotoPicker::setCurrent(nullptr);
         ShareService::setCurrent(nullptr);
@@ -96,13 +71,12 @@ private slots:
         AppStateStore &s = f->state();
         s.setUseSystemLanguage(false);
         s.setLanguage(DloLanguage(language));
-        window->resize(size);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        const QString tag = QStringLiteral("%1_%2").arg(Dlo::rawValue(DloLanguage(language))).arg(size.width());
+        screen->resize(size);
+        const bool rightToLeft = language == int(DloLanguage::ar);
 
         s.setActiveSheet(DloActiveSheet::filtersDeck());
         QTRY_VERIFY(item("presetCard_0"));
-        QTest::qWait(450); // the sheet rises
+        screen->settle();
         auto *deck = item("filtersDeckSheet");
         QVERIFY(deck);
         auto *model = deck->property("model").value<FiltersCrispQRDeckModel *>();
@@ -113,11 +87,11 @@ private slots:
         const DloFilterPreset third = FilterPresetCatalog::presets(DloFilterCategory::shopCrisp)[2];
         QCOMPARE(s.activeRecipe().presetId, third.id);
         QTRY_VERIFY(item("presetBadge"));
-        QImage shot = save("deck_filters_" + tag);
-        // The selected tab is a coral capsule.
-        QCOMPARE(colourAt(shot, item("deckTab_0"), QPointF(6, 15)), DloTheme::coralAccent());
-        if (language == int(DloLanguage::ar))
-            QVERIFY(item("deckTab_0")->mapToScene(QPointF(0, 0)).x() > item("deckTab_2")->mapToScene(QPointF(0, 0)).x());
+        // The selected tab is a coral capsule; the tabs and the cards read in the language's direction.
+        QCOMPARE(screen->colourAt(screen->grab(), item("deckTab_0"), QPointF(6, 15)), DloTheme::coralAccent());
+        QVERIFY(ScreenHarness::readsBefore(item("deckTab_0"), item("deckTab_2"), rightToLeft));
+        QVERIFY(ScreenHarness::readsBefore(item("presetCard_0"), item("presetCard_1"), rightToLeft));
+        QVERIFY(screen->insideWindow(item("deckTab_2")));
         click("deckCategory_1");
         QCOMPARE(s.selectedFilterCategory(), DloFilterCategory::dloFood);
 
@@ -126,16 +100,11 @@ private slots:
         QTRY_VERIFY(item("deckHueBox"));
         click("deckBand_0");
         QCOMPARE(model->selectedHSLChannel(), HSLChannel::red);
-        auto *scroll = qobject_cast<QQuickItem *>(item("deckContent"));
-        scroll->setProperty("contentY", std::max(0.0, scroll->property("contentHeight").toDouble() - scroll->height()));
-        QTest::qWait(50);
+        screen->scrollToEnd(item("deckContent"));
         QQuickItem *satRow = item("deckBandSlider_1");
         QVERIFY(satRow);
-        const QPointF trackEnd = satRow->mapToScene(QPointF(satRow->width() * (language == int(DloLanguage::ar) ? 0.2 : 0.8),
-                                                            satRow->height() / 2));
-        QTest::mouseClick(window, Qt::LeftButton, {}, trackEnd.toPoint());
+        screen->click(satRow, QPointF(satRow->width() * (rightToLeft ? 0.2 : 0.8), satRow->height() / 2));
         QTRY_VERIFY(s.activeRecipe().hsl.value(HSLChannel::red).saturation > 10);
-        save("deck_crisp_" + tag);
 
         // Recipes tab: the code lands after the delay; a save adds a row on top.
         click("deckTab_2");
@@ -147,19 +116,17 @@ private slots:
         QCOMPARE(s.savedRecipes().size(), savedBefore + 1);
         QCOMPARE(s.toastMessage().value_or(QString()), L10n::t("deck.recipeSavedToast", s.language()));
         QTRY_VERIFY(item("savedRecipe_" + QString::number(savedBefore)));
-        QTest::qWait(50); // the rows of the shorter list go
         click("savedRecipe_0");
         QCOMPARE(s.activeRecipe().id, s.savedRecipes()[0].id);
-        save("deck_recipes_" + tag);
 
         // The QR button hands over to the QR sheet.
         click("deckQRButton");
         f->clock.advance(200);
         QTRY_VERIFY(item("qrRecipeSheet"));
-        QTest::qWait(450);
+        screen->settle();
         QTRY_VERIFY_WITH_TIMEOUT(item("qrCardImage"), 20000);
         QCOMPARE(s.filterDeckTab(), FilterDeckSubTab::recipesQR);
-        save("qr_card_" + tag);
+        QVERIFY(screen->insideWindow(item("qrCardImage")));
         click("qrCopyLink");
         QCOMPARE(pasteboard.text(), QRRecipeCodec::encodePayload(s.activeRecipe()));
         const auto sharedBefore = share.shared().size();
@@ -167,7 +134,6 @@ private slots:
         QCOMPARE(share.shared().size(), sharedBefore + 1);
         click("qrMode_1");
         QTRY_VERIFY(item("qrLiveScanner"));
-        save("qr_live_" + tag);
         const auto picksBefore = picker.requests().size();
         click("qrLiveScanAlbum");
         QCOMPARE(picker.requests().size(), picksBefore + 1);

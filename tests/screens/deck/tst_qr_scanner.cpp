@@ -58,6 +58,14 @@ QImage photographed(const QImage &card, double degrees, double scale, int blur, 
     return QImage::fromData(jpeg, "JPEG");
 }
 
+// A fake clock installed for one test function, taken out again however it ends.
+struct InstalledClock
+{
+    InstalledClock() { Clock::setCurrent(&clock); }
+    ~InstalledClock() { Clock::setCurrent(nullptr); }
+    FakeClock clock;
+};
+
 } // namespace
 
 // The live scanner over synthetic frames, and recipe cards read back from "photos".
@@ -88,6 +96,8 @@ private slots:
         QFETCH(QStringList, codes);
         QFETCH(int, frames);
         QFETCH(QString, expectedName);
+        InstalledClock installed;
+        FakeClock &clock = installed.clock;
         QList<DloRecipe> reports;
         LiveQRCameraScanner scanner([&](const DloRecipe &recipe) { reports.append(recipe); });
         scanner.start(nullptr);
@@ -95,22 +105,48 @@ private slots:
         for (const QString &text : codes.first().split('|'))
             pictures.append(qrOf(text, 260));
         const QImage shot = screenshotWith(pictures);
+        // Each frame a read apart, so every one is read.
         for (int i = 0; i < frames; ++i) {
             scanner.offerFrame(frameOf(shot));
-            QTest::qWait(LiveQRCameraScanner::kMinDecodeIntervalMs + 20);
+            scanner.waitForReads();
+            clock.advance(LiveQRCameraScanner::kMinDecodeIntervalMs);
         }
         if (expectedName.isEmpty()) {
-            QTest::qWait(200);
             QVERIFY(reports.isEmpty());
             QVERIFY(!scanner.didEmit());
             return;
         }
-        QTRY_COMPARE(reports.size(), 1);
+        QCOMPARE(reports.size(), 1);
         QCOMPARE(reports[0].name, expectedName);
         // Frames after the report are ignored.
         scanner.offerFrame(frameOf(shot));
-        QTest::qWait(200);
+        scanner.waitForReads();
         QCOMPARE(reports.size(), 1);
+    }
+
+    // Frames that come sooner than a read apart refresh the picture but are not read.
+    void readsComeAtMostTenASecond()
+    {
+        InstalledClock installed;
+        FakeClock &clock = installed.clock;
+        QList<DloRecipe> reports;
+        LiveQRCameraScanner scanner([&](const DloRecipe &recipe) { reports.append(recipe); });
+        QSignalSpy pictures(&scanner, &LiveQRCameraScanner::previewFrame);
+        scanner.start(nullptr);
+        scanner.offerFrame(frameOf(screenshotWith({})));
+        scanner.waitForReads();
+        const QString link = QRRecipeCodec::encodePayload(recipeWith("shop_clean_white", 61, "Soon"));
+        const QVideoFrame coded = frameOf(screenshotWith({qrOf(link, 260)}));
+        clock.advance(LiveQRCameraScanner::kMinDecodeIntervalMs - 1);
+        scanner.offerFrame(coded);
+        scanner.waitForReads();
+        QCOMPARE(pictures.size(), 2);
+        QVERIFY(reports.isEmpty());
+        clock.advance(1);
+        scanner.offerFrame(coded);
+        scanner.waitForReads();
+        QCOMPARE(reports.size(), 1);
+        QCOMPARE(reports[0].name, QStringLiteral("Soon"));
     }
 
     void aScannerFromTheSheetAppliesAndCloses()
@@ -151,17 +187,16 @@ private slots:
             scanner.start(&camera);
             device.deliverFrames(2);
             camera.waitForVideoQueue();
-            QTRY_VERIFY(pictures.size() >= 1);
+            scanner.waitForReads();
+            QVERIFY(pictures.size() >= 1);
             QCOMPARE(previewFrames.load(), 0);
 
             const QString link = QRRecipeCodec::encodePayload(recipeWith("shop_clean_white", 52, "From Camera"));
-            // The code stays in view; reads come at most every 100 ms.
-            const QVideoFrame coded = frameOf(screenshotWith({qrOf(link, 300)}));
-            for (int i = 0; i < 10 && reports.isEmpty(); ++i) {
-                device.deliverFrame(coded);
-                camera.waitForVideoQueue();
-                QTest::qWait(LiveQRCameraScanner::kMinDecodeIntervalMs + 20);
-            }
+            // The code comes into view a read after the first frames.
+            clock.advance(LiveQRCameraScanner::kMinDecodeIntervalMs);
+            device.deliverFrame(frameOf(screenshotWith({qrOf(link, 300)})));
+            camera.waitForVideoQueue();
+            scanner.waitForReads();
             QCOMPARE(reports.size(), 1);
             QCOMPARE(reports[0].name, QStringLiteral("From Camera"));
 

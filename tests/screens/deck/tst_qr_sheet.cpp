@@ -1,6 +1,7 @@
 #include "DeckFixture.h"
 #include "RudiruTest.h"
 
+#include "platform/BackgroundTask.h"
 #include "platform/Pasteboard.h"
 #include "platform/PhotoPicker.h"
 #include "platform/ShareService.h"
@@ -45,6 +46,11 @@ class QRSheetTest : public QObject
         sheet->setStore(&store());
         return sheet;
     }
+    // Until every render and scan the sheet started has handed its result back.
+    static void waitForSheet(QRRecipeModalModel &sheet)
+    {
+        BackgroundTask::waitForAll(&sheet, {QThreadPool::globalInstance()});
+    }
 
 private slots:
     void init()
@@ -69,8 +75,7 @@ private slots:
         QSignalSpy landed(sheet.get(), &QRRecipeModalModel::cardImageChanged);
         // A second key before the first render lands: only the newest card is kept.
         store().setActiveRecipe(recipeWith("shop_clean_white", 64, "Counter Light"));
-        QTRY_COMPARE_WITH_TIMEOUT(landed.size(), 1, 20000);
-        QTest::qWait(300);
+        waitForSheet(*sheet);
         QCOMPARE(landed.size(), 1);
         QCOMPARE(sheet->cardImage().size(), QSize(900, 1180));
         const auto read = QRRecipeCodec::detectRecipe(imagekit::Image(sheet->cardImage()));
@@ -157,8 +162,8 @@ private slots:
         QVERIFY(picker.pending());
         QCOMPARE(picker.requests().last().filter, PickerFilter::Images);
         picker.respond({PickedMedia{PickedMediaType::Image, QString(), bytes, QStringLiteral("shot")}});
-        QTRY_COMPARE_WITH_TIMEOUT(store().toastMessage(),
-                                  std::optional(L10n::tf(toastKey, store().language(), QStringLiteral("shot"))), 10000);
+        waitForSheet(*sheet);
+        QCOMPARE(store().toastMessage(), std::optional(L10n::tf(toastKey, store().language(), QStringLiteral("shot"))));
         QCOMPARE(dismissed.size(), applies ? 1 : 0);
         if (applies) {
             QCOMPARE(store().activeRecipe().name, QStringLiteral("Window Light"));

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 
 inline imagekit::Image solidImage(int w, int h, QColor color = QColor(200, 120, 80))
 {
@@ -32,6 +33,10 @@ public:
     QList<QList<QPointF>> healedPoints;
     std::optional<CutoutMaskSession> toggleResult;
     QList<QPointF> toggledAt;
+    // When set, mask sessions come from this compositor (over the test's finder).
+    const ProductCutoutCompositor *compositor = nullptr;
+    // Runs as each export-size session from the compositor is made, as a user's edit might.
+    std::function<void()> afterExportSession;
 
     imagekit::Image downscale(const imagekit::Image &image, int maxPixelSize) override
     {
@@ -71,6 +76,12 @@ public:
                                                        const std::optional<QSet<int>> &selected) override
     {
         calls << (previewMode ? QStringLiteral("maskSession:preview") : QStringLiteral("maskSession:export"));
+        if (compositor) {
+            auto made = compositor->createMaskSession(image, previewMode, selected);
+            if (!previewMode && afterExportSession)
+                afterExportSession();
+            return made;
+        }
         CutoutMaskSession session;
         session.sourceSize = QSizeF(image.width(), image.height());
         session.detectedInstances = {1, 2};

@@ -1,51 +1,33 @@
 #include "RudiruTest.h"
+#include "platform/BackgroundTask.h"
 
 #include "support/StoreFixture.h"
 
-#include "data/FilterPresetCatalog.h"
 #include "EditorWindow.h"
-#include "support/QuickItems.h"
-#include "ui/DloTheme.h"
-#include "screens/editor/BackdropThumbnailPreloader.h"
-#include "screens/editor/PhotoEditorController.h"
 
-#include <QDir>
-#include <QQmlEngine>
+#include "data/FilterPresetCatalog.h"
+#include "screens/editor/BackdropThumbnailPreloader.h"
+#include "ui/DloTheme.h"
+
 #include <QQuickItem>
-#include <QQuickView>
 #include <QtTest>
 
-// The editor's tab panels clicked on the real window, and their pictures in long and mirrored languages.
+// The editor's tab panels clicked on the real window.
 class EditorPanelsUiTest : public QObject
 {
     Q_OBJECT
     std::unique_ptr<StoreFixture> f;
-    std::unique_ptr<QQuickView> view;
+    std::unique_ptr<ScreenHarness> screen;
 
-    void show(QSize size, EditorBottomTab tab, bool rightToLeft = false)
-    {
-        QString error;
-        view = showEditor(f->store.get(), size, tab, rightToLeft, &error);
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-    }
-    QQuickItem *item(const QString &name) const { return QuickItems::findVisible(view->rootObject(), name); }
-    PhotoEditorController *editor() const
-    {
-        return view->rootObject()->findChild<PhotoEditorController *>(QStringLiteral("photoEditorController"));
-    }
-    void click(const QString &name)
-    {
-        QQuickItem *it = item(name);
-        QVERIFY2(it, qPrintable(name));
-        QTest::mouseClick(view.get(), Qt::LeftButton, {}, it->mapToScene(QPointF(it->width() / 2, it->height() / 2)).toPoint());
-    }
+    void show(QSize size, EditorBottomTab tab) { QVERIFY(showEditor(*screen, f->store.get(), size, tab)); }
+    QQuickItem *item(const QString &name) const { return screen->item(name); }
+    PhotoEditorController *editor() const { return editorIn(*screen); }
+    void click(const QString &name) { screen->click(name); }
     // The colour drawn just inside a card's leading edge, past its border.
     QColor fillOf(const QString &name)
     {
         QQuickItem *it = item(name);
-        const QPoint at = it->mapToScene(QPointF(5, it->height() / 2)).toPoint();
-        const QImage shot = view->grabWindow();
-        return shot.pixelColor(at * shot.devicePixelRatio());
+        return screen->colourAt(screen->grab(), it, QPointF(5, it->height() / 2));
     }
     // The selected card's translucent tint over the screen.
     static QColor tint()
@@ -59,16 +41,6 @@ class EditorPanelsUiTest : public QObject
     {
         return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 && std::abs(a.blue() - b.blue()) <= 2;
     }
-    void waitForPhoto()
-    {
-        QTRY_VERIFY_WITH_TIMEOUT(!editor()->photoImage().isNull() && !editor()->extractingMask(), 30000);
-    }
-    void grab(const QString &name)
-    {
-        const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/grabs-panels");
-        QDir().mkpath(dir);
-        QVERIFY(view->grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
-    }
 
 private slots:
     void initTestCase()
@@ -76,18 +48,22 @@ private slots:
         f = std::make_unique<StoreFixture>(RudiruTest::runRoot() + QStringLiteral("/editorpanelsui"));
         f->start();
     }
-    void init() { f->store->setLanguage(DloLanguage::en); }
-    void cleanup() { view.reset(); }
+    void init()
+    {
+        f->store->setLanguage(DloLanguage::en);
+        screen = std::make_unique<ScreenHarness>();
+    }
+    void cleanup() { screen.reset(); }
     void cleanupTestCase()
     {
-        ThreadPoolTaskRunner::waitForAll();
+        BackgroundTask::waitForIdle();
         f.reset();
     }
 
     void backdropPanel()
     {
         show(QSize(430, 932), EditorBottomTab::backdrop);
-        auto *thumbnails = view->rootObject()->findChild<BackdropThumbnailPreloader *>(QStringLiteral("backdropThumbnails"));
+        auto *thumbnails = screen->root()->findChild<BackdropThumbnailPreloader *>(QStringLiteral("backdropThumbnails"));
         QVERIFY(thumbnails);
         QTRY_COMPARE_WITH_TIMEOUT(thumbnails->thumbnails().size(), 12, 20000);
         click(QStringLiteral("studioTile_studio_pure_white"));
@@ -106,7 +82,7 @@ private slots:
         QVERIFY(editor()->compositeEnabled());
         // The stored thumbnail covers the tile's gradient.
         QQuickItem *tile = item(QStringLiteral("studioTile_studio_pure_white"));
-        QVERIFY(QuickItems::find(tile, QStringLiteral("tileThumbnail"))->isVisible());
+        QVERIFY(screen->anyItem(QStringLiteral("tileThumbnail"), tile)->isVisible());
     }
 
     void cleanPanel()
@@ -144,8 +120,7 @@ private slots:
         QCOMPARE(item(QStringLiteral("bandSaturationText"))->property("text").toString(), QStringLiteral("0"));
         // Pressing the slider's right end sets the blue band's saturation towards +50.
         QQuickItem *slider = item(QStringLiteral("bandSaturation"));
-        QTest::mouseClick(view.get(), Qt::LeftButton, {},
-                          slider->mapToScene(QPointF(slider->width() - 4, slider->height() / 2)).toPoint());
+        screen->click(slider, QPointF(slider->width() - 4, slider->height() / 2));
         QVERIFY(f->store->activeRecipe().hsl.value(HSLChannel::blue).saturation > 40);
         click(QStringLiteral("filterCategory_2"));
         QCOMPARE(f->store->selectedFilterCategory(), DloFilterCategory::cafeSkin);
@@ -171,52 +146,6 @@ private slots:
         click(QStringLiteral("ratioChip_1"));
         QCOMPARE(f->store->aspectRatio(), DloAspectRatio::threeToFour);
         f->store->setAspectRatio(DloAspectRatio::oneToOne);
-    }
-
-    void panelPictures_data()
-    {
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<int>("language");
-        QTest::newRow("wide-en") << QSize(1280, 800) << int(DloLanguage::en);
-        QTest::newRow("phone-en") << QSize(430, 932) << int(DloLanguage::en);
-        QTest::newRow("wide-ar") << QSize(1280, 800) << int(DloLanguage::ar);
-        QTest::newRow("phone-ar") << QSize(430, 932) << int(DloLanguage::ar);
-        QTest::newRow("wide-vi") << QSize(1280, 800) << int(DloLanguage::vi);
-        QTest::newRow("phone-vi") << QSize(430, 932) << int(DloLanguage::vi);
-        QTest::newRow("wide-de") << QSize(1280, 800) << int(DloLanguage::de);
-        QTest::newRow("wide-ru") << QSize(1280, 800) << int(DloLanguage::ru);
-    }
-    void panelPictures()
-    {
-        QFETCH(QSize, size);
-        QFETCH(int, language);
-        f->store->setLanguage(DloLanguage(language));
-        ShopWatermarkConfig watermark = f->store->shopWatermark();
-        watermark.useCustomLogoImage = true;
-        f->store->setShopWatermark(watermark);
-        show(size, EditorBottomTab::autoCrisp, language == int(DloLanguage::ar));
-        waitForPhoto();
-        const QString tag = QString::fromLatin1(QTest::currentDataTag());
-        for (EditorBottomTab tab : {EditorBottomTab::autoCrisp, EditorBottomTab::backdrop, EditorBottomTab::filters,
-                                    EditorBottomTab::logo}) {
-            click(QStringLiteral("editorTab_") + QString::number(int(tab)));
-            if (tab == EditorBottomTab::logo)
-                editor()->setStampProductCodeOnSave(true);
-            waitForPhoto();
-            QTest::qWait(300);
-            const QString name = tag + QLatin1Char('-') + Dlo::rawValue(tab);
-            grab(name);
-            // The panel scrolls when it is taller than its band: the end of it too.
-            QQuickItem *panel = item(QStringLiteral("editorPanel"));
-            const qreal overflow = panel->property("contentHeight").toReal() - panel->height();
-            if (overflow > 1) {
-                panel->setProperty("contentY", overflow);
-                QTest::qWait(100);
-                grab(name + QStringLiteral("-end"));
-                panel->setProperty("contentY", 0);
-            }
-        }
-        editor()->setStampProductCodeOnSave(false);
     }
 };
 

@@ -177,6 +177,91 @@ private slots:
         QVERIFY(m_engine->count(QStringLiteral("composite:624x780")) >= 1);
     }
 
+    // A composite render does not wait inside a job for the mask job: the mask's hand-back
+    // starts it, so the two never hold two workers of one pool.
+    void compositeRenderStartsFromTheMaskHandBack()
+    {
+        auto &editor = open(EditorBottomTab::backdrop);
+        setStrength(40);
+        QCOMPARE(int(m_runner->jobs.size()), 1);
+        QVERIFY(m_runner->runNext());
+        QCOMPARE(m_engine->calls, QStringList{QStringLiteral("maskSession:preview")});
+        QVERIFY(m_runner->jobs.empty());
+        QCoreApplication::processEvents();
+        QVERIFY(!editor.extractingMask());
+        QCOMPARE(int(m_runner->jobs.size()), 1);
+        m_runner->runAll();
+        QCOMPARE(m_engine->count(QStringLiteral("maskSession:preview")), 1);
+        QCOMPARE(m_engine->count(QStringLiteral("composite:780x780")), 1);
+        QCOMPARE(m_engine->count(QStringLiteral("gradePreview")), 1);
+    }
+
+    // The export's mask session is made once per photo and subject selection.
+    void exportMaskSessionPerSelection_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<int>("sessions");
+        QTest::newRow("strength") << "strength" << 0;
+        QTest::newRow("aspect") << "aspect" << 0;
+        QTest::newRow("tab") << "tab" << 0;
+        QTest::newRow("selection") << "selection" << 1;
+        QTest::newRow("photo") << "photo" << 1;
+    }
+    void exportMaskSessionPerSelection()
+    {
+        QFETCH(QString, edit);
+        QFETCH(int, sessions);
+        auto &editor = open(EditorBottomTab::backdrop);
+        m_runner->runAll();
+        QCOMPARE(m_engine->count(QStringLiteral("maskSession:export")), 1);
+        QVERIFY(!editor.prewarmedExportKey().isEmpty());
+        m_engine->calls.clear();
+        if (edit == u"strength") {
+            setStrength(20);
+        } else if (edit == u"aspect") {
+            store().setAspectRatio(DloAspectRatio::fourToFive);
+        } else if (edit == u"tab") {
+            editor.tapTab(EditorBottomTab::filters);
+        } else if (edit == u"selection") {
+            CutoutMaskSession toggled = *editor.previewMaskSession();
+            toggled.selectedInstances = {1, 2};
+            m_engine->toggleResult = toggled;
+            editor.setCanvasSize({400, 400});
+            const QRectF placed = PhotoEditorController::liveCutoutPlacement({400, 400}, {30, 20}, {0, 0}, 1, false);
+            editor.tapCutout(placed.center().x(), placed.center().y());
+        } else {
+            store().setCurrentEditingImage(solidImage(50, 50).bitmap());
+            store().setCurrentEditingImageID(QStringLiteral("photo-B"));
+        }
+        m_runner->runAll();
+        QCOMPARE(m_engine->count(QStringLiteral("maskSession:export")), sessions);
+        QCOMPARE(editor.prewarmedExportKey(), editor.baseExportKey());
+    }
+
+    // Six tab switches, each arriving while the pre-render is still finding the subject at export
+    // size, make one export session: the finder runs once for the preview and once for the export.
+    void tabSwitchesDuringThePreRenderFindTheSubjectOnce()
+    {
+        const FakeSubjectSegmenter finder(FakeSubjectSegmenter::mapFromRows({"......", "..11..", "..11..", "......"}));
+        const ProductCutoutCompositor compositor(&finder);
+        m_engine->compositor = &compositor;
+        auto &editor = open(EditorBottomTab::backdrop);
+        const EditorBottomTab tabs[] = {EditorBottomTab::logo, EditorBottomTab::filters, EditorBottomTab::textArt,
+                                        EditorBottomTab::clean, EditorBottomTab::autoCrisp, EditorBottomTab::backdrop};
+        int switched = 0;
+        m_engine->afterExportSession = [&] {
+            if (switched < 6)
+                editor.tapTab(tabs[switched++]);
+        };
+        m_runner->runAll();
+        while (switched < 6) {
+            editor.tapTab(tabs[switched++]);
+            m_runner->runAll();
+        }
+        QCOMPARE(finder.findCalls.load(), 2);
+        QCOMPARE(editor.prewarmedExportKey(), editor.baseExportKey());
+    }
+
     void staleHandBackIsDropped()
     {
         auto &editor = open(EditorBottomTab::autoCrisp);

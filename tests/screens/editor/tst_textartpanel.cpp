@@ -1,4 +1,5 @@
 #include "RudiruTest.h"
+#include "platform/BackgroundTask.h"
 
 #include "support/StoreFixture.h"
 
@@ -77,7 +78,7 @@ private slots:
     }
     void cleanupTestCase()
     {
-        templates->waitForPendingWrites();
+        BackgroundTask::waitForIdle();
         templates.reset();
         f.reset();
     }

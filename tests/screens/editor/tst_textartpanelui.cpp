@@ -1,17 +1,13 @@
 #include "RudiruTest.h"
+#include "platform/BackgroundTask.h"
 
 #include "support/StoreFixture.h"
 
-#include "models/DloHexColor.h"
-#include "support/QuickItems.h"
-#include "screens/editor/PhotoEditorController.h"
-#include "screens/textart/TextArtBadgeImageProvider.h"
+#include "EditorWindow.h"
 
-#include <QDir>
-#include <QQmlEngine>
+#include "models/DloHexColor.h"
+
 #include <QQuickItem>
-#include <QQuickView>
-#include <QtQuickTest/quicktest.h>
 #include <QtTest>
 
 // The text-art panel inside the real editor: taps, typing and drags on the window.
@@ -19,73 +15,36 @@ class TextArtPanelUiTest : public QObject
 {
     Q_OBJECT
     std::unique_ptr<StoreFixture> f;
-    std::unique_ptr<QQuickView> view;
+    std::unique_ptr<ScreenHarness> screen;
 
     void show(QSize size, EditorBottomTab tab, bool rightToLeft)
     {
-        view = std::make_unique<QQuickView>();
-        view->engine()->addImportPath(QStringLiteral("qrc:/"));
-        TextArtBadgeImageProvider::installOn(view->engine());
-        view->setInitialProperties({{QStringLiteral("store"), QVariant::fromValue(f->store.get())},
-                                    {QStringLiteral("initialTab"), int(tab)},
-                                    {QStringLiteral("rightToLeft"), rightToLeft}});
-        view->setResizeMode(QQuickView::SizeRootObjectToView);
-        view->resize(size);
-        view->setSource(QUrl::fromLocalFile(QStringLiteral(RUDIRU_TEST_SOURCE_DIR "/EditorHarness.qml")));
-        QVERIFY2(view->status() == QQuickView::Ready,
-                 qPrintable(view->errors().isEmpty() ? QString() : view->errors().first().toString()));
-        view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QVERIFY(showEditor(*screen, f->store.get(), size, tab, rightToLeft));
     }
     // The visible one first: the phone layout keeps a hidden copy of some rows.
     QQuickItem *item(const QString &name) const
     {
-        QQuickItem *it = QuickItems::findVisible(view->rootObject(), name);
-        return it ? it : QuickItems::find(view->rootObject(), name);
+        QQuickItem *it = screen->item(name);
+        return it ? it : screen->anyItem(name);
     }
-    bool shown(const QString &name) const
-    {
-        QQuickItem *it = item(name);
-        return it && it->isVisible();
-    }
-    PhotoEditorController *editor() const
-    {
-        return view->rootObject()->findChild<PhotoEditorController *>(QStringLiteral("photoEditorController"));
-    }
+    bool shown(const QString &name) const { return screen->item(name) != nullptr; }
+    PhotoEditorController *editor() const { return editorIn(*screen); }
     QList<TextArtLayer> layers() const { return editor()->textLayers(); }
+    // Scrolls the panel so the control is on screen, then taps it.
     void click(const QString &name)
     {
         QQuickItem *it = item(name);
         QVERIFY2(it && it->isVisible(), qPrintable(name));
-        // Scroll the panel so the control is on screen before tapping it.
-        auto *panel = qobject_cast<QQuickItem *>(item(QStringLiteral("editorPanel")));
+        auto *panel = item(QStringLiteral("editorPanel"));
         if (panel) {
             const QPointF inPanel = it->mapToItem(panel, QPointF(0, 0));
             if (inPanel.y() < 0 || inPanel.y() + it->height() > panel->height()) {
                 const qreal y = panel->property("contentY").toReal() + inPanel.y() - 10;
                 panel->setProperty("contentY", std::max<qreal>(0, y));
+                screen->settle();
             }
         }
-        // A row just shown may not be laid out yet.
-        QVERIFY(QQuickTest::qWaitForPolish(view.get()));
-        QuickItems::clickCentre(view.get(), it);
-    }
-    void grab(const QString &name)
-    {
-        const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/grabs/textart");
-        QDir().mkpath(dir);
-        QVERIFY(view->grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
-    }
-    void scrollPanel(bool toEnd)
-    {
-        QQuickItem *panel = item(QStringLiteral("editorPanel"));
-        const qreal end = panel->property("contentHeight").toReal() - panel->height();
-        panel->setProperty("contentY", toEnd ? std::max<qreal>(0, end) : 0);
-    }
-    void waitForRender()
-    {
-        PhotoEditorController *e = editor();
-        QTRY_VERIFY_WITH_TIMEOUT(!e->extractingMask() && !e->photoImage().isNull(), 20000);
+        screen->click(it);
     }
 
     static void languagesAndSizes()
@@ -110,11 +69,12 @@ private slots:
     {
         f->store->setLanguage(DloLanguage::en);
         f->store->setCurrentEditingTextLayers({});
+        screen = std::make_unique<ScreenHarness>();
     }
-    void cleanup() { view.reset(); }
+    void cleanup() { screen.reset(); }
     void cleanupTestCase()
     {
-        ThreadPoolTaskRunner::waitForAll();
+        BackgroundTask::waitForIdle();
         f.reset();
     }
 
@@ -161,15 +121,16 @@ private slots:
         show(QSize(1280, 800), EditorBottomTab::textArt, false);
         QTRY_COMPARE(layers().size(), 1);
         const QUuid first = layers().first().id;
+        // The layer stands on the photo.
+        waitForEditorIdle(*screen);
+        QVERIFY(shown(QStringLiteral("textArtLayer")));
 
         // Retype through the text sheet.
         click(QStringLiteral("textArtEdit"));
         QTRY_VERIFY(shown(QStringLiteral("textArtInputEditor")));
         QQuickItem *field = item(QStringLiteral("textArtInputEditor"));
         QTRY_VERIFY(field->hasActiveFocus());
-        QTest::keyClick(view.get(), Qt::Key_A, Qt::ControlModifier);
-        for (char c : QByteArrayLiteral("  Hello shop "))
-            QTest::keyClick(view.get(), c);
+        screen->retype(QStringLiteral("  Hello shop "));
         QCOMPARE(layers().first().text, QStringLiteral("NEW ARRIVAL")); // typing alone changes nothing
         click(QStringLiteral("sheetDoneButton"));
         QTRY_VERIFY(!shown(QStringLiteral("textArtInputEditor")));
@@ -204,12 +165,9 @@ private slots:
         // The picker well opens the colour picker; a typed hex lands as six upper-case digits.
         click(QStringLiteral("textArtTextPicker"));
         QTRY_VERIFY(shown(QStringLiteral("textArtColorPicker")));
-        grab(QStringLiteral("wide-en-colorpicker"));
         click(QStringLiteral("colorPickerHexField"));
         QTRY_VERIFY(item(QStringLiteral("colorPickerHexField"))->hasActiveFocus());
-        QTest::keyClick(view.get(), Qt::Key_A, Qt::ControlModifier);
-        for (char c : QByteArrayLiteral("336699"))
-            QTest::keyClick(view.get(), c);
+        screen->retype(QStringLiteral("336699"));
         click(QStringLiteral("sheetDoneButton"));
         QTRY_VERIFY(!shown(QStringLiteral("textArtColorPicker")));
         QCOMPARE(layers()[0].textColorHex, QStringLiteral("#336699"));
@@ -219,12 +177,8 @@ private slots:
         click(QStringLiteral("textArtSubTab_4"));
         QQuickItem *opacity = item(QStringLiteral("textArtOpacitySlider"));
         click(QStringLiteral("textArtOpacitySlider"));
-        const QPointF a = opacity->mapToScene(QPointF(opacity->width() * 0.6, opacity->height() / 2));
-        const QPointF b = opacity->mapToScene(QPointF(-200, opacity->height() / 2));
-        QTest::mousePress(view.get(), Qt::LeftButton, {}, a.toPoint());
-        for (int i = 1; i <= 8; ++i)
-            QTest::mouseMove(view.get(), (a + (b - a) * (i / 8.0)).toPoint());
-        QTest::mouseRelease(view.get(), Qt::LeftButton, {}, b.toPoint());
+        screen->drag(opacity->mapToScene(QPointF(opacity->width() * 0.6, opacity->height() / 2)),
+                     opacity->mapToScene(QPointF(-200, opacity->height() / 2)));
         QCOMPARE(layers()[0].opacity, 0.15);
         QCOMPARE(layers()[1].opacity, 1.0);
 
@@ -241,7 +195,6 @@ private slots:
         click(QStringLiteral("textArtSubTab_1"));
         click(QStringLiteral("textArtManageCombos"));
         QTRY_VERIFY(shown(QStringLiteral("templateApplyButton")));
-        grab(QStringLiteral("wide-en-library"));
         click(QStringLiteral("templateApplyButton"));
         QTRY_VERIFY(!shown(QStringLiteral("templateLibrarySheet")));
         QVERIFY(layers().size() > 2);
@@ -250,13 +203,13 @@ private slots:
         // Save Combo raises the save sheet with every layer offered.
         click(QStringLiteral("textArtSaveCombo"));
         QTRY_VERIFY(shown(QStringLiteral("saveTemplateSheet")));
-        grab(QStringLiteral("wide-en-savecombo"));
         click(QStringLiteral("sheetCancelButton"));
         QTRY_VERIFY(!shown(QStringLiteral("saveTemplateSheet")));
     }
 
     // The square is painted (the software scene graph has no shader for it) and a tap in it sets
-    // saturation across and value upwards; the hue strip recolours it.
+    // saturation across and value upwards; the hue strip recolours it. The panel's sub-tabs read
+    // in the language's direction.
     void colorPickerSquare_data() { languagesAndSizes(); }
     void colorPickerSquare()
     {
@@ -267,14 +220,16 @@ private slots:
         layer.text = QStringLiteral("Sale");
         layer.textColorHex = QStringLiteral("#FF0000");
         f->store->setCurrentEditingTextLayers({layer});
-        show(size, EditorBottomTab::textArt, language == int(DloLanguage::ar));
+        const bool rightToLeft = language == int(DloLanguage::ar);
+        show(size, EditorBottomTab::textArt, rightToLeft);
+        for (int tab = 0; tab < 4; ++tab)
+            QVERIFY(ScreenHarness::readsBefore(item(QStringLiteral("textArtSubTab_%1").arg(tab)),
+                                               item(QStringLiteral("textArtSubTab_%1").arg(tab + 1)), rightToLeft));
         click(QStringLiteral("textArtSubTab_3"));
         QTRY_VERIFY(shown(QStringLiteral("textArtTextPicker")));
         click(QStringLiteral("textArtTextPicker"));
         QTRY_VERIFY(shown(QStringLiteral("colorPickerSquare")));
-        QVERIFY(QQuickTest::qWaitForPolish(view.get()));
-        const QString tag = QString::fromLatin1(QTest::currentDataTag());
-        grab(tag + QStringLiteral("-colorpicker"));
+        QVERIFY(screen->insideWindow(item(QStringLiteral("colorPickerSquare"))));
 
         QQuickItem *square = item(QStringLiteral("colorPickerSquare"));
         QVERIFY(square->width() > 100 && square->height() > 100);
@@ -286,15 +241,15 @@ private slots:
             return qAbs(a.red() - b.red()) < 24 && qAbs(a.green() - b.green()) < 24 && qAbs(a.blue() - b.blue()) < 24;
         };
         // Red's square: white top left, red top right, black along the bottom.
-        QImage shot = view->grabWindow();
+        QImage shot = screen->grab();
         QVERIFY2(near(at(shot, 0.03, 0.03), Qt::white), qPrintable(at(shot, 0.03, 0.03).name()));
         QVERIFY2(near(at(shot, 0.97, 0.03), Qt::red), qPrintable(at(shot, 0.97, 0.03).name()));
         QVERIFY2(near(at(shot, 0.5, 0.97), Qt::black), qPrintable(at(shot, 0.5, 0.97).name()));
 
         QObject *picker = item(QStringLiteral("textArtColorPicker"))->property("picker").value<QObject *>();
         QVERIFY(picker);
-        const QPoint tap = square->mapToScene(QPointF(square->width() * 0.75, square->height() * 0.25)).toPoint();
-        QTest::mouseClick(view.get(), Qt::LeftButton, {}, tap);
+        const QPointF tap = square->mapToScene(QPointF(square->width() * 0.75, square->height() * 0.25));
+        screen->clickAt(tap);
         QTRY_VERIFY(qAbs(picker->property("saturation").toReal() - 0.75) < 0.02);
         QVERIFY(qAbs(picker->property("value").toReal() - 0.75) < 0.02);
         QVERIFY2(near(item(QStringLiteral("colorPickerPreview"))->property("color").value<QColor>(),
@@ -303,11 +258,10 @@ private slots:
 
         // Half way along the strip is cyan, whatever the language's direction.
         QQuickItem *hue = item(QStringLiteral("colorPickerHue"));
-        QuickItems::clickCentre(view.get(), hue);
-        QTRY_VERIFY(qAbs(picker->property("hue").toReal() - 0.5) < 0.02);
-        QTRY_VERIFY(near(at(view->grabWindow(), 0.97, 0.03), Qt::cyan));
-        QVERIFY(near(at(view->grabWindow(), 0.03, 0.03), Qt::white));
-        grab(tag + QStringLiteral("-colorpicker-cyan"));
+        screen->click(hue);
+        QVERIFY(qAbs(picker->property("hue").toReal() - 0.5) < 0.02);
+        QVERIFY(near(at(screen->grab(), 0.97, 0.03), Qt::cyan));
+        QVERIFY(near(at(screen->grab(), 0.03, 0.03), Qt::white));
 
         // Cancel leaves the layer red; Done paints it.
         click(QStringLiteral("sheetCancelButton"));
@@ -315,53 +269,10 @@ private slots:
         QCOMPARE(layers().first().textColorHex, QStringLiteral("#FF0000"));
         click(QStringLiteral("textArtTextPicker"));
         QTRY_VERIFY(shown(QStringLiteral("colorPickerSquare")));
-        QVERIFY(QQuickTest::qWaitForPolish(view.get()));
-        QTest::mouseClick(view.get(), Qt::LeftButton, {}, tap);
+        screen->clickAt(tap);
         click(QStringLiteral("sheetDoneButton"));
         QTRY_VERIFY(!shown(QStringLiteral("textArtColorPicker")));
         QCOMPARE(layers().first().textColorHex, DloHexColor::fromColor(QColor::fromHsvF(0, 0.75, 0.75)));
-    }
-
-    void grabEverySubTab_data()
-    {
-        languagesAndSizes();
-        QTest::newRow("wide-de") << QSize(1280, 800) << int(DloLanguage::de);
-        QTest::newRow("wide-ru") << QSize(1280, 800) << int(DloLanguage::ru);
-    }
-    void grabEverySubTab()
-    {
-        QFETCH(QSize, size);
-        QFETCH(int, language);
-        f->store->setLanguage(DloLanguage(language));
-        // A grouped pair, the selected one struck through on a plate.
-        const QUuid g = QUuid::createUuid();
-        TextArtLayer a;
-        a.text = QStringLiteral("Summer");
-        a.groupId = g;
-        TextArtLayer b;
-        b.text = QStringLiteral("Linen shirt");
-        b.groupId = g;
-        b.isStrikethrough = true;
-        f->store->setCurrentEditingTextLayers({a, b});
-        show(size, EditorBottomTab::textArt, language == int(DloLanguage::ar));
-        waitForRender();
-        // The layers stand on the photo.
-        QTRY_VERIFY(shown(QStringLiteral("textArtLayer")));
-        const QString tag = QString::fromLatin1(QTest::currentDataTag());
-        for (int tab = 0; tab < 5; ++tab) {
-            click(QStringLiteral("textArtSubTab_%1").arg(tab));
-            scrollPanel(false);
-            QTest::qWait(50);
-            grab(QStringLiteral("%1-tab%2").arg(tag).arg(tab));
-            if (tab == 2 || tab == 4) {
-                scrollPanel(true);
-                QTest::qWait(50);
-                grab(QStringLiteral("%1-tab%2-end").arg(tag).arg(tab));
-            }
-        }
-        click(QStringLiteral("textArtEdit"));
-        QTRY_VERIFY(shown(QStringLiteral("textArtInputEditor")));
-        grab(tag + QStringLiteral("-textsheet"));
     }
 };
 

@@ -1,6 +1,6 @@
-#include "QuickItems.h"
 #include "RudiruTest.h"
 
+#include "support/ScreenHarness.h"
 #include "support/ShellFixture.h"
 
 #include "localization/L10n.h"
@@ -8,7 +8,6 @@
 #include "screens/settings/CameraSettingsViewModel.h"
 #include "ui/RootViewModel.h"
 
-#include <QDir>
 #include <QPainter>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -18,48 +17,21 @@
 // Renders run on the pool; a loaded machine can take seconds, a wait ends when they land.
 constexpr int kRenderWaitMs = 20000;
 
-namespace {
-
-QString shotPath(const QString &name)
-{
-    return QuickItems::shotPath(QStringLiteral("rudiru-settings-shots"), name);
-}
-
-} // namespace
-
 // The settings sheet in the real window: clicks write the store, the language menu re-lays out
-// the whole application, the logo comes through the picker sheet, and pictures in five languages
-// at two window sizes.
+// the whole application, the logo comes through the picker sheet.
 class SettingsUiTest : public QObject
 {
     Q_OBJECT
     std::unique_ptr<ShellFixture> f;
+    std::unique_ptr<ScreenHarness> screen;
     QQuickWindow *window = nullptr;
     RootViewModel *router = nullptr;
     QTemporaryDir files;
 
-    QQuickItem *item(const QString &name, QQuickItem *under = nullptr) const
-    {
-        return QuickItems::find(under ? under : window->contentItem(), name);
-    }
+    QQuickItem *item(const QString &name, QQuickItem *under = nullptr) const { return screen->anyItem(name, under); }
     QQuickItem *scroller() const { return item(QStringLiteral("settingsScroll")); }
-    // Scrolls the sheet so that `target` is in view.
-    void reveal(QQuickItem *target)
-    {
-        QVERIFY(target);
-        QQuickItem *flick = scroller();
-        auto *content = flick->property("contentItem").value<QQuickItem *>();
-        const qreal y = target->mapToItem(content, QPointF(0, 0)).y();
-        const qreal maxY = std::max<qreal>(0, flick->property("contentHeight").toReal() - flick->height());
-        flick->setProperty("contentY", std::clamp(y - flick->height() / 3, 0.0, maxY));
-        QTest::qWait(30);
-    }
-    void click(QQuickItem *target)
-    {
-        QVERIFY(target);
-        QuickItems::clickCentre(window, target);
-        QTest::qWait(20);
-    }
+    void reveal(QQuickItem *target) { screen->reveal(scroller(), target); }
+    void click(QQuickItem *target) { screen->click(target); }
     // Menu rows are made when the list lays out.
     void clickEntry(int index)
     {
@@ -76,15 +48,10 @@ class SettingsUiTest : public QObject
     }
     void openSettings(QSize size)
     {
-        window->resize(size);
+        screen->resize(size);
         router->open(DloActiveSheetKind::settings);
         QTRY_VERIFY_WITH_TIMEOUT(scroller(), kRenderWaitMs);
-        QTest::qWait(450);
-    }
-    void save(const QString &name)
-    {
-        QTest::qWait(120);
-        QVERIFY(window->grabWindow().save(shotPath(name)));
+        screen->settle();
     }
 
 private slots:
@@ -96,11 +63,13 @@ private slots:
         QVERIFY(app.showWindow());
         window = app.window();
         QVERIFY(QTest::qWaitForWindowExposed(window));
+        screen = std::make_unique<ScreenHarness>(window);
         router = window->findChild<RootViewModel *>(QStringLiteral("rootViewModel"));
         QVERIFY(router);
     }
     void cleanup()
     {
+        screen.reset();
         f.reset();
         window = nullptr;
         router = nullptr;
@@ -128,9 +97,7 @@ private slots:
         QQuickItem *field = item(QStringLiteral("codeTemplateField"));
         reveal(field);
         click(field);
-        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
-        for (const char c : QByteArrayLiteral("ITEM {42}"))
-            QTest::keyClick(window, c);
+        screen->retype(QStringLiteral("ITEM {42}"));
         QCOMPARE(store.productCodeConfig().codeTemplate, QStringLiteral("ITEM {42}"));
         QCOMPARE(store.productCodeConfig().nextSequence, 42);
 
@@ -154,7 +121,6 @@ private slots:
         openSettings({430, 932});
         revealAndClick(QStringLiteral("languageRow"), QStringLiteral("menuButton"));
         QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("settingsMenu"))->isVisible(), kRenderWaitMs);
-        save(QStringLiteral("settings_menu_language_en"));
         // Follow device, a divider, then the languages in order: Arabic is the last.
         clickEntry(15);
         QCOMPARE(f->state().language(), DloLanguage::ar);
@@ -171,7 +137,7 @@ private slots:
                           CameraSettingsViewModel::appVersion(), CameraSettingsViewModel::appBuild()));
         revealAndClick(QStringLiteral("languageRow"), QStringLiteral("menuButton"));
         QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("settingsMenu"))->isVisible(), kRenderWaitMs);
-        save(QStringLiteral("settings_menu_language_ar"));
+        QVERIFY(screen->insideWindow(item(QStringLiteral("settingsMenu"))));
         clickEntry(0);
         QVERIFY(f->state().useSystemLanguage());
         QCOMPARE(f->state().language(), DloLanguage::en);
@@ -199,45 +165,12 @@ private slots:
         revealAndClick(QStringLiteral("uploadLogoButton"));
         QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("photoPickerSheet"))->isVisible(), kRenderWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("pickerTile_0")), kRenderWaitMs);
-        QTest::qWait(200);
+        screen->settle();
         click(item(QStringLiteral("pickerTile_0")));
         QTRY_VERIFY_WITH_TIMEOUT(f->state().shopWatermark().customLogoPNGData.has_value(), kRenderWaitMs);
         QVERIFY(f->state().shopWatermark().enabled);
         QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("logoReadyBadge"))->isVisible(), kRenderWaitMs);
         QVERIFY(!item(QStringLiteral("photoPickerSheet"))->isVisible());
-        QTest::qWait(300); // the preview with the logo
-        reveal(item(QStringLiteral("shopKitCard")));
-        save(QStringLiteral("settings_logo_en"));
-    }
-
-    void pictures_data()
-    {
-        QTest::addColumn<int>("language");
-        QTest::addColumn<QSize>("size");
-        const QList<QPair<const char *, DloLanguage>> languages{
-            {"en", DloLanguage::en}, {"ar", DloLanguage::ar}, {"vi", DloLanguage::vi},
-            {"de", DloLanguage::de}, {"ja", DloLanguage::ja}};
-        for (const auto &[name, language] : languages) {
-            QTest::addRow("%s_1280x800", name) << int(language) << QSize(1280, 800);
-            QTest::addRow("%s_430x932", name) << int(language) << QSize(430, 932);
-        }
-    }
-    void pictures()
-    {
-        QFETCH(int, language);
-        QFETCH(QSize, size);
-        f->state().setUseSystemLanguage(false);
-        f->state().setLanguage(DloLanguage(language));
-        openSettings(size);
-        QTest::qWait(300); // the first preview render
-        QQuickItem *flick = scroller();
-        const qreal maxY = std::max<qreal>(0, flick->property("contentHeight").toReal() - flick->height());
-        const QString tag = QString::fromLatin1(QTest::currentDataTag());
-        const int parts = maxY <= 0 ? 1 : int(std::ceil(maxY / (flick->height() * 0.85))) + 1;
-        for (int part = 0; part < parts; ++part) {
-            flick->setProperty("contentY", parts == 1 ? 0.0 : maxY * part / (parts - 1));
-            save(QStringLiteral("settings_%1_%2").arg(tag).arg(part));
-        }
     }
 };
 

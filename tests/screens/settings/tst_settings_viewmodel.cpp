@@ -1,5 +1,7 @@
 #include "RudiruTest.h"
 
+#include "platform/BackgroundTask.h"
+
 #include "support/ShellFixture.h"
 
 #include "data/FilterPresetCatalog.h"
@@ -8,6 +10,8 @@
 #include "platform/PhotoPicker.h"
 #include "platform/UrlOpener.h"
 #include "services/CameraService.h"
+#include "services/ProductCodeFormatter.h"
+#include "services/OverlayStamper.h"
 #include "screens/settings/CameraSettingsViewModel.h"
 #include "support/HeicFixture.h"
 #include "support/HostileImages.h"
@@ -46,11 +50,11 @@ class SettingsViewModelTest : public QObject
     FakeUrlOpener opener;
 
     AppStateStore &store() { return *f->store; }
+    // Until the preview renders the model started have handed their results back.
     void waitForRender()
     {
-        // The render runs on the pool; the count says one started.
-        QTest::qWait(0);
-        QTRY_VERIFY_WITH_TIMEOUT(vm->hasPreview(), kRenderWaitMs);
+        BackgroundTask::waitForAll(vm.get(), {QThreadPool::globalInstance()});
+        QVERIFY(vm->hasPreview());
     }
 
 private slots:
@@ -126,7 +130,7 @@ private slots:
         QFETCH(QString, fallback);
         QFETCH(QString, shown);
         QCOMPARE(CameraSettingsViewModel::versionOr(configured, fallback), shown);
-        QCOMPARE(vm->versionFooter(), QStringLiteral("Duradu Zivere \u2022 v%1 (Build %2)")
+        QCOMPARE(vm->versionFooter(), QStringLiteral("Rudiru \u2022 v%1 (Build %2)")
                                           .arg(CameraSettingsViewModel::appVersion(), CameraSettingsViewModel::appBuild()));
     }
 
@@ -167,8 +171,8 @@ private slots:
         settings.setKeepMusicPlaying(!initial);
         settings.setKeepMusicPlaying(!initial); // the same value again is no flip
         settings.setKeepMusicPlaying(initial);
-        QTRY_COMPARE_WITH_TIMEOUT(shell->cameraDevice.record().audioConfigurations.size(), 3, kRenderWaitMs);
-        QTest::qWait(50);
+        app.camera().waitForSessionQueue();
+        QCoreApplication::sendPostedEvents(); // what the session queue handed back
         QCOMPARE(shell->cameraDevice.record().audioConfigurations, (QList<bool>{initial, !initial, initial}));
         QVERIFY(shell->cameraDevice.record().running || app.camera().isSimulatorFallback());
     }
@@ -198,7 +202,7 @@ private slots:
         vm->setWatermarkEnabled(false);
         // The newest render always lands, whether or not the first one did before it.
         const QImage plain = CameraSettingsViewModel::renderPreview(store().shopWatermark(), store().productCodeConfig(),
-                                                                    QString());
+                                                                    QString(), store().language());
         QTRY_COMPARE_WITH_TIMEOUT(vm->previewImage(), plain, kRenderWaitMs);
         vm->setCodeAutoEnabled(true);
         QVERIFY(store().cameraCodeStampEnabled());
@@ -209,9 +213,44 @@ private slots:
         vm->incrementNextNumber();
         vm->incrementNextNumber();
         const QImage expected = CameraSettingsViewModel::renderPreview(store().shopWatermark(), store().productCodeConfig(),
-                                                                       QStringLiteral("SKU: 0003"));
+                                                                       QStringLiteral("SKU: 0003"), store().language());
         QTRY_COMPARE_WITH_TIMEOUT(vm->previewImage(), expected, kRenderWaitMs);
         QCOMPARE(store().productCodeConfig().nextSequence, 3);
+    }
+
+    // The preview is what a photo gets: one stamping pass in the store's language, and the badge
+    // moves aside only for a watermark that is shown.
+    void previewIsStampedLikeThePhoto_data()
+    {
+        QTest::addColumn<bool>("watermarkOn");
+        QTest::addColumn<int>("language");
+        QTest::newRow("mark and badge, ar") << true << int(DloLanguage::ar);
+        QTest::newRow("badge alone where the mark would be, th") << false << int(DloLanguage::th);
+        QTest::newRow("badge alone, en") << false << int(DloLanguage::en);
+    }
+    void previewIsStampedLikeThePhoto()
+    {
+        QFETCH(bool, watermarkOn);
+        QFETCH(int, language);
+        store().setLanguage(DloLanguage(language));
+        ProductCodeConfig own = store().productCodeConfig();
+        own.codeTemplate = QStringLiteral("SHOP-<xxxx>"); // the user's own: no language swaps it
+        store().setProductCodeConfig(own);
+        vm->setShopName(QStringLiteral("متجر الورد ร้านดอกไม้"));
+        vm->setWatermarkPosition(int(ShopWatermarkPosition::bottomRight));
+        vm->setCodePosition(int(ShopWatermarkPosition::bottomRight));
+        vm->setWatermarkEnabled(watermarkOn);
+        vm->setCodeAutoEnabled(true);
+        const QString code = vm->nextCodeText();
+        const QImage photo = OverlayStamper::renderCombinedOverlays(
+                                 imagekit::Image(CameraSettingsViewModel::samplePhoto()), store().shopWatermark(), code,
+                                 store().productCodeConfig(), {}, false, store().language())
+                                 .bitmap();
+        QTRY_COMPARE_WITH_TIMEOUT(vm->previewImage(), photo, kRenderWaitMs);
+        // A new language stamps the preview anew, as the next photo would be.
+        const int renders = vm->previewRenderCount();
+        store().setLanguage(DloLanguage(language) == DloLanguage::vi ? DloLanguage::en : DloLanguage::vi);
+        QCOMPARE(vm->previewRenderCount(), renders + 1);
     }
 
     void templateSetsTheStartNumber_data()
@@ -254,6 +293,32 @@ private slots:
         QCOMPARE(store().productCodeConfig().nextSequence, 1);
         QCOMPARE(f->haptics.played().count(HapticFeedback::Selection), 4);
         QCOMPARE(f->haptics.played().count(HapticFeedback::LightImpact), 1);
+    }
+
+    // A template is capped where it is typed, and the field says why it takes no more.
+    void codeTemplateIsCappedWithItsReason_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        const QString limit = QString(ProductCodeFormatter::kMaxTemplateLength - 6, QLatin1Char('A'));
+        QTest::newRow("short") << "SKU-<xxxx>" << "SKU-<xxxx>";
+        QTest::newRow("at the limit") << limit + "<xxxx>" << limit + "<xxxx>";
+        QTest::newRow("pasted 10,000 characters") << "SKU-<xxxx>" + QString(10000, QLatin1Char('7'))
+                                                  << "SKU-<xxxx>" + QString(ProductCodeFormatter::kMaxTemplateLength - 10, QLatin1Char('7'));
+        // An emoji (two UTF-16 units) across the limit is left out whole.
+        QTest::newRow("emoji across the limit") << QString(ProductCodeFormatter::kMaxTemplateLength - 1, QLatin1Char('B')) + u"😀"
+                                                << QString(ProductCodeFormatter::kMaxTemplateLength - 1, QLatin1Char('B'));
+    }
+    void codeTemplateIsCappedWithItsReason()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        vm->editCodeTemplate(typed);
+        QCOMPARE(store().productCodeConfig().codeTemplate, stored);
+        QCOMPARE(vm->codeTemplateMaxLength(), ProductCodeFormatter::kMaxTemplateLength);
+        const bool full = stored.size() >= ProductCodeFormatter::kMaxTemplateLength;
+        QCOMPARE(vm->codeTemplateLimitText(),
+                 full ? QStringLiteral("A code template holds at most 64 characters") : QString());
     }
 
     void plusSaturatesAtTheLargestNumber()
@@ -419,13 +484,14 @@ private slots:
         const ShopWatermarkConfig before = store().shopWatermark();
         vm->pickLogo();
         picker.respond({PickedMedia{PickedMediaType::Image, {}, bytes, "x"}});
+        BackgroundTask::waitForIdle();
         if (!refusal.isEmpty()) {
-            QTRY_COMPARE_WITH_TIMEOUT(store().toastMessage().value_or(QString()), refusal, kRenderWaitMs);
+            QCOMPARE(store().toastMessage().value_or(QString()), refusal);
             QCOMPARE(store().shopWatermark(), before);
             QVERIFY(f->haptics.played().isEmpty());
             return;
         }
-        QTRY_VERIFY_WITH_TIMEOUT(store().shopWatermark().customLogoPNGData.has_value(), kRenderWaitMs);
+        QVERIFY(store().shopWatermark().customLogoPNGData.has_value());
         QCOMPARE(QImage::fromData(*store().shopWatermark().customLogoPNGData, "PNG").size(), stored);
         QVERIFY(store().shopWatermark().useCustomLogoImage);
         QVERIFY(!store().toastMessage());
@@ -436,7 +502,7 @@ private slots:
         const ShopWatermarkConfig before = store().shopWatermark();
         vm->pickLogo();
         picker.cancel();
-        QCoreApplication::processEvents(); // the picker answers on the next turn of the event loop
+        BackgroundTask::waitForIdle();
         QCOMPARE(store().shopWatermark(), before);
         QVERIFY(!store().toastMessage());
         QVERIFY(f->haptics.played().isEmpty());

@@ -129,8 +129,20 @@ private slots:
         QVERIFY(!app.handleIncomingURL(url));
         QCOMPARE(s.activeRecipe().id, active.id);
         QCOMPARE(s.savedRecipes().size(), saved);
-        QCOMPARE(s.toastMessage(), std::optional(L10n::t(QStringLiteral("qr.invalidQR"), s.language())));
+        QCOMPARE(s.toastMessage(), std::optional(L10n::t(QStringLiteral("qr.invalidLink"), s.language())));
         QVERIFY(f->haptics.played().isEmpty());
+    }
+
+    // A link the program was started with is told once the window has drawn, not while a slow
+    // start still draws (its toast would run out unseen).
+    void launchLinkIsToldOnceTheWindowShows()
+    {
+        ZezidaVoz &app = f->start();
+        app.openLaunchLinks({QStringLiteral("rudiru://recipe?r=%%%not-base64")});
+        QCOMPARE(app.state().toastMessage(), std::nullopt);
+        QVERIFY(app.showWindow());
+        QTRY_COMPARE(app.state().toastMessage(),
+                     std::optional(L10n::t(QStringLiteral("qr.invalidLink"), app.state().language())));
     }
 
     // A document that could not be read is replaced by defaults; the user is told once, with

@@ -1,24 +1,17 @@
-#include "QuickItems.h"
 #include "RudiruTest.h"
+#include "support/ScreenHarness.h"
 #include "support/ShellFixture.h"
 
 #include "platform/Pasteboard.h"
 #include "platform/PhotoPicker.h"
 #include "platform/ShareService.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
-
-QString shotPath(const QString &name)
-{
-    return QuickItems::shotPath(QStringLiteral("rudiru-shell-shots"), name);
-}
 
 // The first item under `root` whose property holds `value` (shown ones only, when asked).
 QQuickItem *withProperty(QQuickItem *root, const char *property, const QVariant &value, bool shownOnly = false)
@@ -46,35 +39,19 @@ QList<QQuickItem *> shownTexts(QQuickItem *root)
     return texts;
 }
 
-QRectF sceneRect(const QQuickItem *item)
-{
-    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-}
-
 } // namespace
 
 // The picker and share sheets in the real window: clicks on library tiles, a refused file, the
-// counter, English and Arabic pictures.
+// counter, the mirrored order in Arabic.
 class ShellSheetsTest : public QObject
 {
     Q_OBJECT
     std::unique_ptr<ShellFixture> f;
+    std::unique_ptr<ScreenHarness> screen;
     QQuickWindow *window = nullptr;
     QTemporaryDir files;
 
-    QQuickItem *item(const QString &name) const { return QuickItems::find(window->contentItem(), name); }
-    void click(QQuickItem *target)
-    {
-        QVERIFY(target);
-        QuickItems::clickCentre(window, target);
-    }
-    void save(const QString &name)
-    {
-        QTest::qWait(150);
-        const QImage image = window->grabWindow();
-        QVERIFY(!image.isNull());
-        QVERIFY(image.save(shotPath(name)));
-    }
+    QQuickItem *item(const QString &name) const { return screen->anyItem(name); }
 
 private slots:
     void init()
@@ -95,11 +72,13 @@ private slots:
         ZezidaVoz &app = f->start();
         QVERIFY(app.showWindow());
         window = app.window();
-        window->resize(430, 932);
         QVERIFY(QTest::qWaitForWindowExposed(window));
+        screen = std::make_unique<ScreenHarness>(window);
+        screen->resize(QSize(430, 932));
     }
     void cleanup()
     {
+        screen.reset();
         f.reset();
         window = nullptr;
     }
@@ -118,9 +97,8 @@ private slots:
             picks = got;
         });
         QTRY_VERIFY(item("pickerTile_6"));
-        QTest::qWait(300); // thumbnails arrive from their pool
-        click(item("pickerTile_1"));
-        click(item("pickerTile_0"));
+        screen->click(item("pickerTile_1"));
+        screen->click(item("pickerTile_0"));
         auto *sheet = qobject_cast<QObject *>(item("photoPickerSheet"));
         QVERIFY(sheet);
         QObject *picker = sheet->property("picker").value<QObject *>();
@@ -128,14 +106,14 @@ private slots:
         QMetaObject::invokeMethod(picker, "addFiles", Q_ARG(QList<QUrl>, {QUrl::fromLocalFile(notes.fileName())}));
         QTRY_COMPARE(picker->property("refusals").toList().size(), 1);
         QCOMPARE(item("pickerCounter")->property("text").toString(), QStringLiteral("2 of 5 selected"));
-        save("picker_en");
 
         // Arabic mirrors the sheet: the newest photo sits at the right.
         f->state().setLanguage(DloLanguage::ar);
-        QTRY_VERIFY(item("pickerTile_0")->mapToScene(QPointF(0, 0)).x() > window->width() / 2);
-        save("picker_ar");
+        screen->settle();
+        QVERIFY(item("pickerTile_0")->mapToScene(QPointF(0, 0)).x() > window->width() / 2);
+        QVERIFY(ScreenHarness::readsBefore(item("pickerTile_0"), item("pickerTile_1"), true));
 
-        click(item("pickerAdd"));
+        screen->click(item("pickerAdd"));
         QTRY_COMPARE(calls, 1);
         QCOMPARE(picks.size(), 2);
         QCOMPARE(picks[0].displayName, QStringLiteral("SampleHandbag"));
@@ -148,7 +126,7 @@ private slots:
             picks = got;
         });
         QTRY_VERIFY(item("photoPickerSheet")->isVisible());
-        click(item("pickerCancel"));
+        screen->click(item("pickerCancel"));
         QCOMPARE(calls, 2);
         QVERIFY(picks.isEmpty());
     }
@@ -168,20 +146,22 @@ private slots:
         QObject *folderDialog = window->findChild<QObject *>(QStringLiteral("pickerFolderDialog"));
         QVERIFY(folderDialog);
         folderDialog->setProperty("currentFolder", QUrl::fromLocalFile(files.path()));
-        click(item("pickerChooseFromFolder"));
-        QTRY_VERIFY(folderDialog->property("visible").toBool());
+        screen->click(item("pickerChooseFromFolder"));
+        QVERIFY(folderDialog->property("visible").toBool());
         QQuickItem *row = nullptr;
-        QTRY_VERIFY((row = withProperty(window->contentItem(), "fileName", QStringLiteral("SampleHandbag.jpg"))));
-        QTRY_VERIFY(row->isVisible() && row->width() > 0);
-        save("picker_folder_dialog");
+        QTRY_VERIFY((row = withProperty(screen->root(), "fileName", QStringLiteral("SampleHandbag.jpg"))));
+        screen->settle();
+        QVERIFY(row->isVisible() && row->width() > 0);
         const QList<QQuickItem *> texts = shownTexts(row);
         QVERIFY(texts.size() >= 3); // name, size, date
-        for (qsizetype i = 0; i < texts.size(); ++i)
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            QVERIFY(screen->insideWindow(texts[i]));
             for (qsizetype j = i + 1; j < texts.size(); ++j)
-                QVERIFY2(!sceneRect(texts[i]).intersects(sceneRect(texts[j])),
+                QVERIFY2(!ScreenHarness::sceneRect(texts[i]).intersects(ScreenHarness::sceneRect(texts[j])),
                          qPrintable(texts[i]->property("text").toString() + " / " + texts[j]->property("text").toString()));
-        click(row);
-        click(withProperty(window->contentItem(), "text", QStringLiteral("Open"), true));
+        }
+        screen->click(row);
+        screen->click(withProperty(screen->root(), "text", QStringLiteral("Open"), true));
         QTRY_COMPARE(calls, 1);
         QCOMPARE(picks.size(), 1);
         QCOMPARE(picks.first().displayName, QStringLiteral("SampleHandbag.jpg"));
@@ -191,26 +171,22 @@ private slots:
         QTRY_VERIFY(item("shareSheet")->isVisible());
         QObject *saveDialog = window->findChild<QObject *>(QStringLiteral("shareSaveDialog"));
         QVERIFY(saveDialog);
-        click(item("shareSave"));
-        QTRY_VERIFY(saveDialog->property("visible").toBool());
+        screen->click(item("shareSave"));
+        QVERIFY(saveDialog->property("visible").toBool());
         saveDialog->setProperty("currentFolder", QUrl::fromLocalFile(files.path()));
         QQuickItem *name = nullptr;
-        QTRY_VERIFY((name = QuickItems::findVisible(window->contentItem(), QStringLiteral("fileNameTextField"))));
-        click(name);
-        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
-        for (const char key : QByteArrayLiteral("sneaker-copy.png"))
-            QTest::keyClick(window, key);
-        QTRY_COMPARE(name->property("text").toString(), QStringLiteral("sneaker-copy.png"));
-        QTest::keyClick(window, Qt::Key_Return); // the name is taken when its editing ends
-        save("share_save_dialog");
-        QQuickItem *saveButton = withProperty(window->contentItem(), "text", QStringLiteral("Open"), true);
+        QTRY_VERIFY((name = screen->item(QStringLiteral("fileNameTextField"))));
+        screen->click(name);
+        screen->retype(QStringLiteral("sneaker-copy.png"));
+        QCOMPARE(name->property("text").toString(), QStringLiteral("sneaker-copy.png"));
+        screen->key(Qt::Key_Return); // the name is taken when its editing ends
+        QQuickItem *saveButton = withProperty(screen->root(), "text", QStringLiteral("Open"), true);
         QVERIFY(saveButton); // Qt 6.4 names it so in a save dialog too
         QTRY_VERIFY(saveButton->isEnabled());
-        click(saveButton);
-        QTRY_VERIFY(QFileInfo(files.filePath(QStringLiteral("sneaker-copy.png"))).size() > 0);
+        screen->click(saveButton);
         QTRY_COMPARE(item("shareStatus")->property("text").toString(), QStringLiteral("Copy saved"));
         QCOMPARE(QImage(files.filePath(QStringLiteral("sneaker-copy.png"))).size(), QSize(2000, 1500));
-        click(item("shareDone"));
+        screen->click(item("shareDone"));
         QTRY_VERIFY(!item("shareSheet")->isVisible());
     }
 
@@ -222,14 +198,12 @@ private slots:
         ShareService::current().share({ShareItem::fromImage(card),
                                        ShareItem::fromText(QStringLiteral("rudiru://recipe?r=eyJwIjoic2hvcENyaXNwIn0"))});
         QTRY_VERIFY(item("shareSheet")->isVisible());
-        save("share_en");
-        click(item("shareCopy"));
+        screen->click(item("shareCopy"));
         QCOMPARE(pasteboard.writes().size(), 1);
         QCOMPARE(pasteboard.writes().first().text, QStringLiteral("rudiru://recipe?r=eyJwIjoic2hvcENyaXNwIn0"));
         QTRY_VERIFY(item("shareStatus")->isVisible());
         f->state().setLanguage(DloLanguage::ar);
-        save("share_ar");
-        click(item("shareDone"));
+        screen->click(item("shareDone"));
         QTRY_VERIFY(!item("shareSheet")->isVisible());
         Pasteboard::setCurrent(nullptr);
     }

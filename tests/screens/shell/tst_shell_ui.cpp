@@ -1,4 +1,5 @@
 #include "RudiruTest.h"
+#include "support/ScreenHarness.h"
 #include "support/ShellFixture.h"
 
 #include "localization/L10n.h"
@@ -7,7 +8,6 @@
 #include "services/CameraService.h"
 #include "ui/DloTheme.h"
 
-#include <QDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -22,76 +22,19 @@ constexpr DloActiveSheetKind kAllKinds[] = {
     DloActiveSheetKind::batchStudio, DloActiveSheetKind::settings, DloActiveSheetKind::qrScannerShare,
     DloActiveSheetKind::templateManager};
 
-QString shotPath(const QString &name)
-{
-    // Beside the test executable, in the build folder.
-    const QString dir = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("shots"));
-    QDir().mkpath(dir);
-    return QDir(dir).filePath(name + QStringLiteral(".png"));
-}
-
-// Repeater rows have no QObject parent, so the item tree is walked instead.
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    return nullptr;
-}
-
-void collectItems(QQuickItem *root, const QString &name, QList<QQuickItem *> &found)
-{
-    if (root->objectName() == name)
-        found.append(root);
-    for (QQuickItem *child : root->childItems())
-        collectItems(child, name, found);
-}
-
-bool shown(QQuickItem *item)
-{
-    return item && item->isVisible() && item->opacity() > 0.99;
-}
-
 } // namespace
 
-// The real window, headless: every modal case routed and dismissed, and pictures of the root
-// screen in English and Arabic, a sheet, a cover, a toast and the shared controls.
+// The real window, headless: every modal case routed and dismissed, presses inside sheets, the
+// layout in both reading directions, toasts over sheets and covers, and the shared controls.
 class ShellUiTest : public QObject
 {
     Q_OBJECT
     std::unique_ptr<ShellFixture> f;
-    std::unique_ptr<RudiruTest::InstantAnimations> animations;
+    std::unique_ptr<ScreenHarness> screen;
     QQuickWindow *window = nullptr;
     RootViewModel *router = nullptr;
 
-    QQuickItem *item(const char *name) const
-    {
-        return findItem(window->contentItem(), QString::fromLatin1(name));
-    }
-    void save(const QString &name)
-    {
-        const QImage image = window->grabWindow();
-        QVERIFY(!image.isNull());
-        QVERIFY(image.save(shotPath(name)));
-    }
-    void resize(QSize size)
-    {
-        window->resize(size);
-        QTRY_COMPARE(window->contentItem()->size(), QSizeF(size));
-    }
-    void click(QQuickItem *target, QPointF local)
-    {
-        QTest::mouseClick(window, Qt::LeftButton, {}, target->mapToScene(local).toPoint());
-    }
-    void click(QQuickItem *target) { click(target, QPointF(target->width() / 2, target->height() / 2)); }
-    QRectF sceneRect(QQuickItem *target) const
-    {
-        return target->mapRectToScene(QRectF(0, 0, target->width(), target->height()));
-    }
+    QQuickItem *item(const char *name) const { return screen->anyItem(QString::fromLatin1(name)); }
     static void addLayoutRows()
     {
         QTest::addColumn<QSize>("size");
@@ -110,13 +53,13 @@ private slots:
         QVERIFY(app.showWindow());
         window = app.window();
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        animations = std::make_unique<RudiruTest::InstantAnimations>();
+        screen = std::make_unique<ScreenHarness>(window);
         router = window->findChild<RootViewModel *>(QStringLiteral("rootViewModel"));
         QVERIFY(router);
     }
     void cleanup()
     {
-        animations.reset();
+        screen.reset();
         f.reset();
         window = nullptr;
         router = nullptr;
@@ -126,24 +69,22 @@ private slots:
     {
         // The window came up and started the camera, which fell back to the sample photo.
         QTRY_VERIFY(f->app->camera().isSimulatorFallback());
-        animations->settle();
-        QVERIFY(shown(item("liveCameraView")));
+        screen->settle();
+        QVERIFY(ScreenHarness::isShown(item("liveCameraView")));
         QVERIFY(!item("tabletopView")->isVisible());
         QCOMPARE(window->color(), DloTheme::cameraBg());
-        save(QStringLiteral("root_en"));
 
         // The camera screen's first control (settings) starts the row on the reading side.
         QQuickItem *settings = item("topControl0");
         QVERIFY(settings);
-        QVERIFY(sceneRect(settings).center().x() < window->width() / 2);
+        QVERIFY(ScreenHarness::sceneRect(settings).center().x() < window->width() / 2);
         f->state().setLanguage(DloLanguage::ar);
         QVERIFY(router->rightToLeft());
-        QTRY_VERIFY(sceneRect(settings).center().x() > window->width() / 2);
-        save(QStringLiteral("root_ar"));
+        QTRY_VERIFY(ScreenHarness::sceneRect(settings).center().x() > window->width() / 2);
 
         f->state().setTabletopFlexMode(true);
-        animations->settle();
-        QVERIFY(shown(item("tabletopView")));
+        screen->settle();
+        QVERIFY(ScreenHarness::isShown(item("tabletopView")));
         QVERIFY(!item("liveCameraView")->isVisible());
         QCOMPARE(window->color(), DloTheme::studioBg());
     }
@@ -155,7 +96,7 @@ private slots:
         for (DloActiveSheetKind kind : kAllKinds) {
             const DloActiveSheet target{kind, EditorBottomTab::clean};
             router->open(kind, EditorBottomTab::clean);
-            animations->settle();
+            screen->settle();
             QCOMPARE(sheet->isVisible(), !target.isCover());
             QCOMPARE(cover->isVisible(), target.isCover());
             QCOMPARE(f->app->camera().previewSuspended(), target.isCover());
@@ -163,7 +104,7 @@ private slots:
                 router->dismissCover();
             else
                 router->dismissSheet();
-            animations->settle();
+            screen->settle();
             QVERIFY2(!sheet->isVisible() && !cover->isVisible(), qPrintable(target.identity()));
             QCOMPARE(f->state().activeSheet(), std::nullopt);
             QVERIFY(!f->app->camera().previewSuspended());
@@ -174,12 +115,12 @@ private slots:
     void editorOpensFromTheShell()
     {
         router->open(DloActiveSheetKind::photoEditor, EditorBottomTab::backdrop);
-        animations->settle();
+        screen->settle();
         QQuickItem *editor = item("photoEditor");
-        QVERIFY(editor && shown(editor));
+        QVERIFY(editor && ScreenHarness::isShown(editor));
         QCOMPARE(f->state().editorTab(), EditorBottomTab::backdrop);
-        click(findItem(editor, QStringLiteral("editorClose")));
-        animations->settle();
+        screen->click(screen->anyItem(QStringLiteral("editorClose"), editor));
+        screen->settle();
         QCOMPARE(f->state().activeSheet(), std::nullopt);
         QVERIFY(!item("fullScreenCover")->isVisible());
     }
@@ -188,9 +129,9 @@ private slots:
     // late dismissal report leaves the cover alone.
     void draggedSheetKeepsLaterCover()
     {
-        resize(QSize(430, 932)); // the drag leaves part of the sheet to slide away
+        screen->resize(QSize(430, 932)); // the drag leaves part of the sheet to slide away
         router->open(DloActiveSheetKind::framingGuides);
-        animations->settle();
+        screen->settle();
         QQuickItem *panel = item("sheetPanel");
         const QPoint start = panel->mapToScene(QPointF(panel->width() / 2, 8)).toPoint(); // the drag bar
         QTest::mousePress(window, Qt::LeftButton, {}, start);
@@ -200,7 +141,7 @@ private slots:
         QVERIFY(item("bottomSheet")->property("dismissing").toBool()); // reported after the slide
         QCOMPARE(f->state().activeSheet(), std::optional(DloActiveSheet::framingGuides()));
         f->state().setActiveSheet(DloActiveSheet::batchStudio());
-        animations->settle();
+        screen->settle();
         QCOMPARE(f->state().activeSheet(), std::optional(DloActiveSheet::batchStudio()));
         QVERIFY(item("fullScreenCover")->isVisible());
         QVERIFY(!item("bottomSheet")->isVisible());
@@ -213,13 +154,13 @@ private slots:
     {
         QFETCH(QSize, size);
         QFETCH(bool, arabic);
-        resize(size);
+        screen->resize(size);
         if (arabic)
             f->state().setLanguage(DloLanguage::ar);
         QQuickItem *panel = item("sheetPanel");
         const auto openSheet = [&] {
             router->open(DloActiveSheetKind::framingGuides);
-            animations->settle();
+            screen->settle();
             QCOMPARE(f->state().activeSheet(), std::optional(DloActiveSheet::framingGuides()));
         };
         const auto nothingUnderneath = [&] {
@@ -228,13 +169,13 @@ private slots:
         };
 
         openSheet();
-        const QRectF sheet = sceneRect(panel);
+        const QRectF sheet = ScreenHarness::sceneRect(panel);
         // Blank places: the drag bar's sides, the line under the title, the page's side margin.
         const QList<QPointF> blanks{{12, 6}, {sheet.width() - 12, 6}, {sheet.width() - 24, 90},
                                     {8, sheet.height() * 0.5}, {sheet.width() - 8, sheet.height() * 0.7}};
         for (const QPointF &blank : blanks) {
-            click(panel, blank);
-            animations->settle();
+            screen->click(panel, blank);
+            screen->settle();
             QVERIFY2(f->state().activeSheet() == std::optional(DloActiveSheet::framingGuides()),
                      qPrintable(QStringLiteral("blank at %1,%2: %3 up")
                                     .arg(blank.x())
@@ -244,8 +185,8 @@ private slots:
             nothingUnderneath();
         }
 
-        click(findItem(panel, QStringLiteral("guidesClose")));
-        animations->settle();
+        screen->click(screen->anyItem(QStringLiteral("guidesClose"), panel));
+        screen->settle();
         QCOMPARE(f->state().activeSheet(), std::nullopt);
         nothingUnderneath();
     }
@@ -253,39 +194,38 @@ private slots:
     // Above a sheet resting at its live detent the screen underneath still takes taps.
     void screenAboveALowSheetStaysLive()
     {
-        resize(QSize(430, 932));
+        screen->resize(QSize(430, 932));
         router->open(DloActiveSheetKind::framingGuides);
-        animations->settle();
-        QQuickItem *settings = findItem(item("liveCameraView"), QStringLiteral("topControl0"));
-        QVERIFY(sceneRect(settings).bottom() < sceneRect(item("sheetPanel")).top());
-        click(settings);
-        animations->settle();
+        screen->settle();
+        QQuickItem *settings = screen->anyItem(QStringLiteral("topControl0"), item("liveCameraView"));
+        QVERIFY(ScreenHarness::sceneRect(settings).bottom() < ScreenHarness::sceneRect(item("sheetPanel")).top());
+        screen->click(settings);
+        screen->settle();
         QCOMPARE(f->state().activeSheet(), std::optional(DloActiveSheet::settings()));
     }
 
     // A half-height sheet's last rows are reached by scrolling, then take a tap.
     void sheetContentScrolls()
     {
-        resize(QSize(1280, 800));
+        screen->resize(QSize(1280, 800));
         router->open(DloActiveSheetKind::framingGuides);
-        animations->settle();
+        screen->settle();
         QQuickItem *panel = item("sheetPanel");
-        QQuickItem *last = findItem(
-            panel, QStringLiteral("guideCard%1").arg(int(FramingGuideType::guideOff)));
+        QQuickItem *last = screen->anyItem(QStringLiteral("guideCard%1").arg(int(FramingGuideType::guideOff)), panel);
         QVERIFY(last);
-        QVERIFY(sceneRect(last).bottom() > window->height());
+        QVERIFY(ScreenHarness::sceneRect(last).bottom() > window->height());
 
         const QPoint start = panel->mapToScene(QPointF(panel->width() / 2, panel->height() * 0.6)).toPoint();
         QTest::mousePress(window, Qt::LeftButton, {}, start);
         for (int dy = 10; dy <= 300; dy += 10)
             QTest::mouseMove(window, start - QPoint(0, dy), 10);
         QTest::mouseRelease(window, Qt::LeftButton, {}, start - QPoint(0, 300), 10);
-        animations->settle();
+        screen->settle();
         QCOMPARE(f->state().activeSheet(), std::optional(DloActiveSheet::framingGuides())); // still up
-        const QRectF lastRow = sceneRect(last);
-        QVERIFY2(lastRow.bottom() <= window->height() && lastRow.top() >= sceneRect(panel).top(),
+        const QRectF lastRow = ScreenHarness::sceneRect(last);
+        QVERIFY2(lastRow.bottom() <= window->height() && lastRow.top() >= ScreenHarness::sceneRect(panel).top(),
                  qPrintable(QStringLiteral("last card at %1..%2").arg(lastRow.top()).arg(lastRow.bottom())));
-        click(last);
+        screen->click(last);
         QTRY_COMPARE(f->state().selectedGuide(), FramingGuideType::guideOff);
         QCOMPARE(f->state().activeSheet(), std::optional(DloActiveSheet::framingGuides())); // stays open
     }
@@ -302,9 +242,9 @@ private slots:
     {
         QFETCH(int, kind);
         router->open(DloActiveSheetKind(kind));
-        animations->settle();
+        screen->settle();
         QTest::keyClick(window, Qt::Key_Escape);
-        animations->settle();
+        screen->settle();
         QCOMPARE(f->state().activeSheet(), std::nullopt);
         QVERIFY(!item("bottomSheet")->isVisible() && !item("fullScreenCover")->isVisible());
         QTest::keyClick(window, Qt::Key_Escape); // nothing left to close
@@ -324,10 +264,10 @@ private slots:
     {
         QFETCH(QSize, size);
         QFETCH(qreal, width);
-        resize(size);
+        screen->resize(size);
         router->open(DloActiveSheetKind::settings);
-        animations->settle();
-        const QRectF sheet = sceneRect(item("sheetPanel"));
+        screen->settle();
+        const QRectF sheet = ScreenHarness::sceneRect(item("sheetPanel"));
         QCOMPARE(sheet.width(), width);
         QCOMPARE(sheet.center().x(), size.width() / 2.0);
     }
@@ -338,17 +278,17 @@ private slots:
     {
         QFETCH(QSize, size);
         QFETCH(bool, arabic);
-        resize(size);
+        screen->resize(size);
         f->state().setLanguage(arabic ? DloLanguage::ar : DloLanguage::en);
         router->open(DloActiveSheetKind::framingGuides);
-        animations->settle();
+        screen->settle();
         QQuickItem *panel = item("sheetPanel");
-        QQuickItem *titleItem = findItem(panel, QStringLiteral("guidesTitle"));
-        QQuickItem *closeItem = findItem(panel, QStringLiteral("guidesClose"));
+        QQuickItem *titleItem = screen->anyItem(QStringLiteral("guidesTitle"), panel);
+        QQuickItem *closeItem = screen->anyItem(QStringLiteral("guidesClose"), panel);
         QVERIFY(titleItem && closeItem);
-        const QRectF title = sceneRect(titleItem);
-        const QRectF close = sceneRect(closeItem);
-        const QRectF sheet = sceneRect(panel);
+        const QRectF title = ScreenHarness::sceneRect(titleItem);
+        const QRectF close = ScreenHarness::sceneRect(closeItem);
+        const QRectF sheet = ScreenHarness::sceneRect(panel);
         QVERIFY(!title.intersects(close));
         if (arabic) {
             QVERIFY2(title.right() >= sheet.right() - 21, qPrintable(QString::number(sheet.right() - title.right())));
@@ -359,80 +299,32 @@ private slots:
         }
     }
 
-    // The root screen with a half-height sheet up, to look at.
-    void halfSheetPictures_data() { addLayoutRows(); }
-    void halfSheetPictures()
+    // A toast under a tall sheet is drawn above it, and a cover shows its own.
+    void toastsStayAboveSheetsAndCovers()
     {
-        QFETCH(QSize, size);
-        QFETCH(bool, arabic);
-        resize(size);
-        f->state().setLanguage(arabic ? DloLanguage::ar : DloLanguage::en);
-        router->open(DloActiveSheetKind::framingGuides);
-        animations->settle();
-        save(QStringLiteral("sheet_half_%1x%2_%3").arg(size.width()).arg(size.height()).arg(arabic ? "ar" : "en"));
-        // The sheet's bottom rows scrolled into view.
-        auto *scroll = qobject_cast<QQuickItem *>(findItem(item("sheetPanel"), QStringLiteral("sheetScroll")));
-        QVERIFY(scroll);
-        scroll->setProperty("contentY", std::max(0.0, scroll->property("contentHeight").toDouble() - scroll->height()));
-        QTest::qWait(50);
-        save(QStringLiteral("sheet_half_%1x%2_%3_scrolled").arg(size.width()).arg(size.height()).arg(arabic ? "ar" : "en"));
-    }
-
-    // The settings-reset toast carries a file path: it must stay readable on a phone.
-    void settingsResetToastPicture_data()
-    {
-        QTest::addColumn<int>("language");
-        QTest::newRow("en") << int(DloLanguage::en);
-        QTest::newRow("vi") << int(DloLanguage::vi);
-    }
-    void settingsResetToastPicture()
-    {
-        QFETCH(int, language);
-        resize(QSize(430, 932));
-        f->state().setLanguage(DloLanguage(language));
-        f->state().showToast(L10n::tf(QStringLiteral("app.stateReset"), DloLanguage(language),
-                                      QStringLiteral("~/.config/Rudiru/defaults")));
-        animations->settle();
-        QQuickItem *capsule = item("toastCapsule");
-        QVERIFY(shown(capsule));
-        QVERIFY(sceneRect(capsule).left() >= 0 && sceneRect(capsule).right() <= 430);
-        save(QStringLiteral("toast_state_reset_%1").arg(language == int(DloLanguage::vi) ? "vi" : "en"));
-    }
-
-    void sheetCoverAndToastPictures()
-    {
-        router->open(DloActiveSheetKind::framingGuides);
-        animations->settle();
-        save(QStringLiteral("sheet_filters_medium"));
-
-        // A toast under a tall sheet is drawn above it.
         router->open(DloActiveSheetKind::settings);
-        animations->settle();
+        screen->settle();
         f->state().showToast(QStringLiteral("Recipe imported & applied!"));
-        animations->settle();
+        screen->settle();
         QQuickItem *capsule = item("toastCapsule");
-        QVERIFY(shown(capsule));
-        const QImage withToast = window->grabWindow();
-        withToast.save(shotPath(QStringLiteral("toast_over_sheet")));
-        const QPointF centre = capsule->mapToScene(QPointF(capsule->width() / 2, 4));
-        const QColor pixel = withToast.pixelColor(centre.toPoint() * window->devicePixelRatio());
+        QVERIFY(ScreenHarness::isShown(capsule));
+        const QColor pixel = screen->colourAt(screen->grab(), capsule, QPointF(capsule->width() / 2, 4));
         QVERIFY2(pixel.lightness() < 80, qPrintable(pixel.name()));
 
         f->state().setLanguage(DloLanguage::ar);
         router->open(DloActiveSheetKind::batchStudio);
-        animations->settle();
-        QVERIFY(shown(item("coverToast")));
-        save(QStringLiteral("cover_batch_ar"));
+        screen->settle();
+        QVERIFY(ScreenHarness::isShown(item("coverToast")));
     }
 
-    // The messages of failed saves and of the index are the longest toasts: on a phone-wide
-    // window they wrap within the capsule's two lines.
+    // The messages of failed saves and of the index are the longest toasts, and the reset one
+    // carries a file path: on a phone-wide window they wrap within the capsule's two lines.
     void failureToastsFitOnANarrowWindow_data()
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<int>("language");
-        for (const char *key : {"persist.saveFailedToast", "persist.indexDamagedToast",
-                                "persist.indexForeignToast", "app.singleInstanceUnavailable"}) {
+        for (const char *key : {"persist.saveFailedToast", "persist.indexDamagedToast", "persist.indexForeignToast",
+                                "app.singleInstanceUnavailable", "app.stateReset"}) {
             for (const DloLanguage language : {DloLanguage::en, DloLanguage::vi})
                 QTest::addRow("%s %s", key, qPrintable(Dlo::rawValue(language)))
                     << QString::fromLatin1(key) << int(language);
@@ -442,15 +334,18 @@ private slots:
     {
         QFETCH(QString, key);
         QFETCH(int, language);
-        window->resize(430, 932);
+        screen->resize(QSize(430, 932));
         f->state().setLanguage(DloLanguage(language));
-        f->state().showToast(L10n::t(key, DloLanguage(language)));
-        animations->settle();
+        const QString path = QStringLiteral("~/.config/Rudiru/defaults");
+        f->state().showToast(key == QLatin1String("app.stateReset") ? L10n::tf(key, DloLanguage(language), path)
+                                                                     : L10n::t(key, DloLanguage(language)));
+        screen->settle();
         QQuickItem *text = item("toastText");
-        QVERIFY(shown(item("toastCapsule")));
+        QQuickItem *capsule = item("toastCapsule");
+        QVERIFY(ScreenHarness::isShown(capsule));
+        QVERIFY(screen->insideWindow(capsule));
         QVERIFY2(!text->property("truncated").toBool(), qPrintable(text->property("text").toString()));
         QVERIFY(text->property("lineCount").toInt() <= 2);
-        save(QStringLiteral("toast_%1_%2").arg(key, Dlo::rawValue(DloLanguage(language))));
     }
 
     // The template manager opens the real template library; its Done button closes it.
@@ -459,24 +354,24 @@ private slots:
     {
         QFETCH(QSize, size);
         QFETCH(bool, arabic);
-        resize(size);
+        screen->resize(size);
         f->state().setLanguage(arabic ? DloLanguage::ar : DloLanguage::en);
         router->open(DloActiveSheetKind::templateManager);
-        animations->settle();
+        screen->settle();
         QQuickItem *library = item("templateLibrarySheet");
         QVERIFY(library);
-        QTRY_VERIFY(shown(library));
+        QTRY_VERIFY(ScreenHarness::isShown(library));
         QVERIFY(!item("templateCreateNew")->size().isEmpty());
-        save(QStringLiteral("templates_%1x%2_%3").arg(size.width()).arg(size.height()).arg(arabic ? "ar" : "en"));
         QQuickItem *done = item("sheetDoneButton");
         QVERIFY(done);
-        click(done);
-        animations->settle();
+        screen->click(done);
+        screen->settle();
         QTRY_COMPARE(f->state().activeSheet(), std::nullopt);
         QVERIFY(!item("bottomSheet")->isVisible());
     }
 
-    void sharedControlsPicture()
+    // The shared controls round their values for display, and the shutter's tap plays its haptic.
+    void sharedControls()
     {
         QQuickView view;
         view.setColor(DloTheme::studioBg());
@@ -512,18 +407,17 @@ private slots:
         rootItem->setSize(QSizeF(390, 420));
         QImage photo(QStringLiteral(":/assets/samples/SampleHandbag.jpg"));
         QVERIFY(!photo.isNull());
-        findItem(rootItem, QStringLiteral("fill"))->setProperty("image", photo);
+        screen->anyItem(QStringLiteral("fill"), rootItem)->setProperty("image", photo);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         QList<QQuickItem *> values;
-        collectItems(rootItem, QStringLiteral("sliderValue"), values);
+        values = screen->items(QStringLiteral("sliderValue"), rootItem);
         QCOMPARE(values.size(), 2);
         QTRY_COMPARE(values[0]->property("text").toString(), QStringLiteral("56%"));
         QTRY_COMPARE(values[1]->property("text").toString(), QStringLiteral("-1"));
-        QVERIFY(view.grabWindow().save(shotPath(QStringLiteral("controls"))));
 
         // A completed tap plays the medium impact, then reports the tap.
-        QQuickItem *shutter = findItem(rootItem, QStringLiteral("photoShutter"));
+        QQuickItem *shutter = screen->anyItem(QStringLiteral("photoShutter"), rootItem);
         QSignalSpy tapped(shutter, SIGNAL(tapped()));
         QTest::mouseClick(&view, Qt::LeftButton, {},
                           shutter->mapToScene(QPointF(37, 37)).toPoint());

@@ -1,6 +1,7 @@
 #include "RudiruTest.h"
-#include "support/QuickItems.h"
+#include "platform/BackgroundTask.h"
 
+#include "support/ScreenHarness.h"
 #include "support/StoreFixture.h"
 
 #include "localization/L10n.h"
@@ -8,25 +9,12 @@
 #include "screens/textart/TextArtBadgeImageProvider.h"
 #include "screens/textart/TextArtCanvasController.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickView>
 #include <QSignalSpy>
 #include <QtTest>
 
 namespace {
-
-QList<QQuickItem *> findItems(QQuickItem *root, const QString &name)
-{
-    QList<QQuickItem *> found;
-    if (root->objectName() == name)
-        found.append(root);
-    for (QQuickItem *child : root->childItems())
-        found += findItems(child, name);
-    return found;
-}
 
 TextArtLayer saleLayer()
 {
@@ -38,54 +26,43 @@ TextArtLayer saleLayer()
 
 } // namespace
 
-// The real canvas and library QML, headless: touch and mouse reach the controller, and pictures
-// of a selected group and of the library in three languages at two window sizes.
+// The real canvas and library QML, headless: touch and mouse reach the controller; a selected
+// group, the library and its sheets in both reading directions and window sizes.
 class CanvasUiTest : public QObject
 {
     Q_OBJECT
     std::unique_ptr<StoreFixture> f;
     AppStateStore *store = nullptr;
     std::unique_ptr<TextArtCanvasController> canvas;
-    std::unique_ptr<QQuickView> view;
+    std::unique_ptr<ScreenHarness> screen;
     QPointingDevice *touch = nullptr;
 
     void show(QSize size, bool library = false, bool rightToLeft = false, const QString &sheet = QString())
     {
-        view = std::make_unique<QQuickView>();
-        view->engine()->addImportPath(QStringLiteral("qrc:/"));
-        TextArtBadgeImageProvider::installOn(view->engine());
-        view->setInitialProperties({{QStringLiteral("store"), QVariant::fromValue(store)},
-                                    {QStringLiteral("controller"), QVariant::fromValue(canvas.get())},
-                                    {QStringLiteral("showLibrary"), library},
-                                    {QStringLiteral("rightToLeft"), rightToLeft},
-                                    {QStringLiteral("sheet"), sheet}});
-        view->setResizeMode(QQuickView::SizeRootObjectToView);
-        view->resize(size);
-        view->setSource(QUrl::fromLocalFile(QStringLiteral(RUDIRU_TEST_SOURCE_DIR "/CanvasHarness.qml")));
-        QVERIFY2(view->status() == QQuickView::Ready, qPrintable(view->errors().isEmpty() ? QString()
-                                                                 : view->errors().first().toString()));
-        view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
-        QTest::qWait(50);
+        QVERIFY(screen->show(QStringLiteral(RUDIRU_TEST_SOURCE_DIR "/CanvasHarness.qml"),
+                             {{QStringLiteral("store"), QVariant::fromValue(store)},
+                              {QStringLiteral("controller"), QVariant::fromValue(canvas.get())},
+                              {QStringLiteral("showLibrary"), library},
+                              {QStringLiteral("rightToLeft"), rightToLeft},
+                              {QStringLiteral("sheet"), sheet}},
+                             size, [](QQmlEngine *engine) { TextArtBadgeImageProvider::installOn(engine); }));
     }
-    QQuickItem *item(const QString &name) const { return QuickItems::find(view->rootObject(), name); }
+    QQuickItem *item(const QString &name) const { return screen->anyItem(name); }
     QQuickItem *layerItem(int index) const
     {
-        const QList<QQuickItem *> layers = findItems(view->rootObject(), QStringLiteral("textArtLayer"));
+        const QList<QQuickItem *> layers = screen->items(QStringLiteral("textArtLayer"));
         return index < layers.size() ? layers.at(index) : nullptr;
-    }
-    void save(const QString &name)
-    {
-        const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/grabs");
-        QDir().mkpath(dir);
-        const QImage image = view->grabWindow();
-        QVERIFY(!image.isNull());
-        QVERIFY(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
     }
     void tapAndSettle(QPointF point)
     {
-        QTest::mouseClick(view.get(), Qt::LeftButton, {}, point.toPoint());
+        screen->clickAt(point);
         f->clock.advance(TextArtCanvasController::kDoubleTapWaitMs);
+    }
+    // Touch moves are merged until the window's next frame: each move is let through before the next.
+    void touchMove(QPointF a, QPointF b)
+    {
+        QTest::touchEvent(screen->window(), touch).move(0, a.toPoint()).move(1, b.toPoint());
+        screen->nextFrame();
     }
 
 private slots:
@@ -99,15 +76,16 @@ private slots:
     {
         store->setLanguage(DloLanguage::en);
         canvas = std::make_unique<TextArtCanvasController>();
+        screen = std::make_unique<ScreenHarness>();
     }
     void cleanup()
     {
-        view.reset();
+        screen.reset();
         canvas.reset();
     }
     void cleanupTestCase()
     {
-        TextTemplateStore::shared().waitForPendingWrites();
+        BackgroundTask::waitForIdle();
         f.reset();
     }
 
@@ -118,39 +96,33 @@ private slots:
         show(QSize(430, 932));
         QQuickItem *layer = layerItem(0);
         QVERIFY(layer);
-        const QPointF c = QuickItems::sceneCentre(layer);
+        const QPointF c = ScreenHarness::sceneCentre(layer);
         QObject *pinch = layer->findChild<QObject *>(QStringLiteral("layerPinch"));
         QVERIFY(pinch);
-        QTest::touchEvent(view.get(), touch).press(0, (c - QPointF(25, 0)).toPoint()).press(1, (c + QPointF(25, 0)).toPoint());
-        // A frame between moves, as real touches arrive (moves within one frame are merged). The
-        // pinch counts from the move that starts it, so the next moves wait until it has started.
+        QTest::touchEvent(screen->window(), touch).press(0, (c - QPointF(25, 0)).toPoint()).press(1, (c + QPointF(25, 0)).toPoint());
+        // The pinch counts from the move that starts it.
         for (int i = 1; i <= 10; ++i) {
-            QTest::touchEvent(view.get(), touch)
-                .move(0, (c - QPointF(25 + 5 * i, 0)).toPoint())
-                .move(1, (c + QPointF(25 + 5 * i, 0)).toPoint());
+            touchMove(c - QPointF(25 + 5 * i, 0), c + QPointF(25 + 5 * i, 0));
             if (i == 1)
-                QTRY_VERIFY(pinch->property("active").toBool());
-            QTest::qWait(16);
+                QVERIFY(pinch->property("active").toBool());
         }
-        // Touch moves are delivered with the next frame: wait for the last one.
-        QTRY_VERIFY(canvas->layers().first().scale > 2.3); // 150 / 50 points, less the first move
-        QTest::touchEvent(view.get(), touch).release(0, (c - QPointF(75, 0)).toPoint()).release(1, (c + QPointF(75, 0)).toPoint());
+        QVERIFY(canvas->layers().first().scale > 2.3); // 150 / 50 points, less the first move
+        QTest::touchEvent(screen->window(), touch).release(0, (c - QPointF(75, 0)).toPoint()).release(1, (c + QPointF(75, 0)).toPoint());
 
         const double scaleAfterPinch = canvas->layers().first().scale;
-        QTest::touchEvent(view.get(), touch).press(0, (c - QPointF(40, 0)).toPoint()).press(1, (c + QPointF(40, 0)).toPoint());
+        QTest::touchEvent(screen->window(), touch).press(0, (c - QPointF(40, 0)).toPoint()).press(1, (c + QPointF(40, 0)).toPoint());
         // The turn counts from the first move (10°): ten steps reach 90° from there.
         for (int i = 1; i <= 10; ++i) {
             const double a = i * 10 / 57.29577951308232;
             const QPointF d(40 * std::cos(a), 40 * std::sin(a));
-            QTest::touchEvent(view.get(), touch).move(0, (c - d).toPoint()).move(1, (c + d).toPoint());
+            touchMove(c - d, c + d);
             if (i == 1)
-                QTRY_VERIFY(pinch->property("active").toBool());
-            QTest::qWait(16);
+                QVERIFY(pinch->property("active").toBool());
         }
-        QTRY_COMPARE(canvas->layers().first().rotationDegrees, 90.0);
+        QCOMPARE(canvas->layers().first().rotationDegrees, 90.0);
         QCOMPARE(canvas->angleText(), QStringLiteral("90°"));
         QVERIFY(item(QStringLiteral("angleReadout"))->isVisible());
-        QTest::touchEvent(view.get(), touch).release(0, (c - QPointF(0, 40)).toPoint()).release(1, (c + QPointF(0, 40)).toPoint());
+        QTest::touchEvent(screen->window(), touch).release(0, (c - QPointF(0, 40)).toPoint()).release(1, (c + QPointF(0, 40)).toPoint());
         QVERIFY(canvas->angleText().isEmpty());
         QVERIFY(qAbs(canvas->layers().first().scale - scaleAfterPinch) < 0.05);
     }
@@ -160,35 +132,32 @@ private slots:
         canvas->setLayers({saleLayer()});
         show(QSize(430, 932));
         QQuickItem *layer = layerItem(0);
-        const QPointF c = QuickItems::sceneCentre(layer);
+        const QPointF c = ScreenHarness::sceneCentre(layer);
         tapAndSettle(c);
         QCOMPARE(canvas->selectedLayerID(), canvas->layers().first().id);
         QQuickItem *handle = item(QStringLiteral("layerScaleHandle"));
         QVERIFY(handle && handle->isVisible());
 
         // The scale handle measures from the layer's centre.
-        const QPointF h = QuickItems::sceneCentre(handle);
-        QTest::mousePress(view.get(), Qt::LeftButton, {}, h.toPoint());
-        const QPointF out = c + (h - c) * 1.5;
-        for (int i = 1; i <= 6; ++i)
-            QTest::mouseMove(view.get(), (h + (out - h) * (i / 6.0)).toPoint());
-        QTest::mouseRelease(view.get(), Qt::LeftButton, {}, out.toPoint());
+        const QPointF h = ScreenHarness::sceneCentre(handle);
+        screen->drag(h, c + (h - c) * 1.5, 6);
         QVERIFY(qAbs(canvas->layers().first().scale - 1.5) < 0.1);
         QCOMPARE(canvas->layers().first().normalizedX, 0.5); // the handle does not drag the layer
 
         // Dragging the layer moves it and shows the guide while it sits on the centre line.
-        QTest::mousePress(view.get(), Qt::LeftButton, {}, c.toPoint());
+        QTest::mousePress(screen->window(), Qt::LeftButton, {}, c.toPoint());
         for (int i = 1; i <= 5; ++i)
-            QTest::mouseMove(view.get(), (c + QPointF(0, 12 * i)).toPoint());
+            QTest::mouseMove(screen->window(), (c + QPointF(0, 12 * i)).toPoint());
         QVERIFY(canvas->isSnappedX());
         QVERIFY(item(QStringLiteral("verticalGuide"))->isVisible());
-        QTest::mouseRelease(view.get(), Qt::LeftButton, {}, (c + QPointF(0, 60)).toPoint());
+        QTest::mouseRelease(screen->window(), Qt::LeftButton, {}, (c + QPointF(0, 60)).toPoint());
+        screen->settle();
         QVERIFY(!item(QStringLiteral("verticalGuide"))->isVisible());
         QVERIFY(canvas->layers().first().normalizedY > 0.5);
 
         QSignalSpy edits(canvas.get(), &TextArtCanvasController::editLayerTextRequested);
-        const QPointF moved = QuickItems::sceneCentre(layerItem(0));
-        QTest::mouseDClick(view.get(), Qt::LeftButton, {}, moved.toPoint());
+        const QPointF moved = ScreenHarness::sceneCentre(layerItem(0));
+        QTest::mouseDClick(screen->window(), Qt::LeftButton, {}, moved.toPoint());
         QCOMPARE(edits.count(), 1);
 
         QQuickItem *canvasItem = item(QStringLiteral("textArtCanvas"));
@@ -197,7 +166,7 @@ private slots:
         QVERIFY(!handle->isVisible());
     }
 
-    void grabCanvasWithGroup_data()
+    void groupBoxOutlinesTheGroup_data()
     {
         QTest::addColumn<DloLanguage>("language");
         QTest::addColumn<QSize>("size");
@@ -207,7 +176,8 @@ private slots:
             QTest::newRow(qPrintable(QStringLiteral("%1-430x932").arg(QLatin1String(name)))) << language << QSize(430, 932);
         }
     }
-    void grabCanvasWithGroup()
+    // A tap on a grouped layer outlines the whole group and counts its members.
+    void groupBoxOutlinesTheGroup()
     {
         QFETCH(DloLanguage, language);
         QFETCH(QSize, size);
@@ -235,17 +205,16 @@ private slots:
         for (int i = 0; i < layers.size() && memberIndex < 0; ++i)
             if (layers[i].groupId == group)
                 memberIndex = i;
-        tapAndSettle(QuickItems::sceneCentre(layerItem(memberIndex)));
+        tapAndSettle(ScreenHarness::sceneCentre(layerItem(memberIndex)));
         QVERIFY(canvas->groupBoxShown());
         QQuickItem *box = item(QStringLiteral("textArtGroupBox"));
         QVERIFY(box->isVisible());
         QCOMPARE(item(QStringLiteral("groupCountText"))->property("text").toString(), QString::number(members));
         // The outline is drawn in the lock green on the box's left edge.
         const QPointF edge = box->mapToScene(QPointF(1, box->height() / 2));
-        QColor probe;
-        QTRY_VERIFY2((probe = view->grabWindow().pixelColor(edge.toPoint())).green() > probe.red() + 40,
-                     qPrintable(probe.name()));
-        save(QStringLiteral("canvas-group-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
+        const QColor probe = screen->grab().pixelColor(edge.toPoint());
+        QVERIFY2(probe.green() > probe.red() + 40, qPrintable(probe.name()));
+        QVERIFY(screen->insideWindow(item(QStringLiteral("groupCountText"))));
     }
 
     // The text entry sheet takes focus by itself and writes every keystroke through.
@@ -256,12 +225,11 @@ private slots:
         QVERIFY(editor);
         QTRY_VERIFY(editor->hasActiveFocus());
         for (char c : QByteArrayLiteral("Sale"))
-            QTest::keyClick(view.get(), c);
-        QTest::keyClick(view.get(), Qt::Key_Return);
-        QTest::keyClick(view.get(), ' ');
-        QTest::keyClick(view.get(), ' ');
-        QCOMPARE(view->rootObject()->property("typedText").toString(), QStringLiteral("Sale\n  "));
-        save(QStringLiteral("input-en-430x932"));
+            QTest::keyClick(screen->window(), c);
+        QTest::keyClick(screen->window(), Qt::Key_Return);
+        QTest::keyClick(screen->window(), ' ');
+        QTest::keyClick(screen->window(), ' ');
+        QCOMPARE(screen->root()->property("typedText").toString(), QStringLiteral("Sale\n  "));
     }
 
     // Clicking rows and the save button of the save sheet stores the ticked layers.
@@ -274,12 +242,11 @@ private slots:
         canvas->setLayers(layers);
         store->setLanguage(DloLanguage::vi);
         show(QSize(430, 932), false, false, QStringLiteral("save"));
-        const QList<QQuickItem *> rows = findItems(view->rootObject(), QStringLiteral("saveTemplateRow"));
+        const QList<QQuickItem *> rows = screen->items(QStringLiteral("saveTemplateRow"));
         QCOMPARE(rows.size(), 3);
-        QuickItems::clickCentre(view.get(), rows[1]);
-        save(QStringLiteral("save-vi-430x932"));
+        screen->click(rows[1]);
         const int before = int(TextTemplateStore::shared().userTemplates().size());
-        QuickItems::clickCentre(view.get(), item(QStringLiteral("saveTemplateButton")));
+        screen->click(item(QStringLiteral("saveTemplateButton")));
         const QList<TextTemplatePreset> stored = TextTemplateStore::shared().userTemplates();
         QCOMPARE(stored.size(), before + 1);
         QCOMPARE(stored.first().items.size(), 2);
@@ -289,19 +256,16 @@ private slots:
     void composerClicks()
     {
         show(QSize(430, 932), false, false, QStringLiteral("composer"));
-        save(QStringLiteral("composer-en-430x932"));
         const int before = int(TextTemplateStore::shared().userTemplates().size());
-        QuickItems::clickCentre(view.get(), item(QStringLiteral("composerSaveButton")));
+        screen->click(item(QStringLiteral("composerSaveButton")));
         const QList<TextTemplatePreset> stored = TextTemplateStore::shared().userTemplates();
         QCOMPARE(stored.size(), before + 1);
         QCOMPARE(stored.first().items.size(), 4);
     }
 
-    void grabLibrary_data()
-    {
-        grabCanvasWithGroup_data();
-    }
-    void grabLibrary()
+    void libraryEditsOnlyTheUsersCards_data() { groupBoxOutlinesTheGroup_data(); }
+    // Built-in cards never offer rename or delete; a delete asks first, over the library.
+    void libraryEditsOnlyTheUsersCards()
     {
         QFETCH(DloLanguage, language);
         QFETCH(QSize, size);
@@ -314,23 +278,22 @@ private slots:
         }
         show(size, true, language == DloLanguage::ar);
         QVERIFY(item(QStringLiteral("templateLibrarySheet")));
-        const QList<QQuickItem *> cards = findItems(view->rootObject(), QStringLiteral("templateCard"));
+        const QList<QQuickItem *> cards = screen->items(QStringLiteral("templateCard"));
         const int userCount = int(TextTemplateStore::shared().userTemplates().size());
         QCOMPARE(cards.size(), 6 + userCount);
-        // Built-in cards never offer rename or delete.
-        const QList<QQuickItem *> deletes = findItems(view->rootObject(), QStringLiteral("templateDelete"));
+        const QList<QQuickItem *> deletes = screen->items(QStringLiteral("templateDelete"));
         int visibleDeletes = 0;
         for (QQuickItem *button : deletes)
             visibleDeletes += button->isVisible() ? 1 : 0;
         QCOMPARE(visibleDeletes, userCount);
-        save(QStringLiteral("library-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
 
         // The delete confirmation raised over the library.
-        QuickItems::clickCentre(view.get(), deletes.first());
-        QTest::qWait(400);
+        const auto userDelete = std::find_if(deletes.begin(), deletes.end(), [](QQuickItem *b) { return b->isVisible(); });
+        QVERIFY(userDelete != deletes.end());
+        screen->click(*userDelete);
         QVERIFY(item(QStringLiteral("deleteInnerSheet"))->isVisible());
-        save(QStringLiteral("library-delete-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
-        QVERIFY(QMetaObject::invokeMethod(view->rootObject()->findChild<QObject *>(QStringLiteral("templateLibrarySheet")),
+        QVERIFY(screen->insideWindow(item(QStringLiteral("deleteInnerSheet"))));
+        QVERIFY(QMetaObject::invokeMethod(screen->root()->findChild<QObject *>(QStringLiteral("templateLibrarySheet")),
                                           "dismissRequested"));
     }
 };

@@ -1,4 +1,5 @@
 #include "RudiruTest.h"
+#include "platform/BackgroundTask.h"
 
 #include "support/StoreFixture.h"
 
@@ -50,7 +51,7 @@ private slots:
     }
     void cleanup()
     {
-        templates->waitForPendingWrites();
+        BackgroundTask::waitForIdle();
         templates.reset();
         f.reset();
     }
@@ -397,7 +398,7 @@ private slots:
         QVERIFY(chip.value(QStringLiteral("bold")).toBool());
         QCOMPARE(store->productCodeConfig().nextSequence, 7);
         QCOMPARE(library.userCards().first().toMap().value(QStringLiteral("itemCountText")).toString(),
-                 QStringLiteral("1 items"));
+                 QStringLiteral("1 item"));
 
         library.apply(preset.id); // no handler: nothing
         QStringList applied;

@@ -154,12 +154,21 @@ private slots:
         QTest::newRow("leading NUL does not list all") << QChar(0) + QStringLiteral("sku")
                                                        << QStringList{"underscore", "code123", "code12"};
         QTest::newRow("NUL in search text dropped") << "hidden" << QStringList{"nul"};
-        QTest::newRow("token past the pattern limit") << QString(60000, QLatin1Char('w'))
-                                                      << QStringList{"long"};
+        // SQLite's LIKE takes patterns up to 50,000 bytes; a longer word is matched by its head
+        // and then checked whole on the rows found.
+        QTest::newRow("long word that fits") << QString(25000, QLatin1Char('w')) << QStringList{"long"};
+        QTest::newRow("longer word than the text") << QString(30000, QLatin1Char('w')) << QStringList{};
+        QTest::newRow("word past the limit, held whole") << QString(60000, QLatin1Char('y'))
+                                                         << QStringList{"longer"};
+        QTest::newRow("word past the limit, held in part") << QString(60001, QLatin1Char('y')) << QStringList{};
+        QTest::newRow("wide letters past the limit") << QString(17000, QChar(0x6F22)) << QStringList{"wide"};
+        QTest::newRow("wide letters, one too many") << QString(17001, QChar(0x6F22)) << QStringList{};
         QTest::newRow("empty lists all") << "" << QStringList{"backslash", "underscore", "percent", "red",
-                                                                "code123", "code12", "silk", "nul", "long"};
+                                                                "code123", "code12", "silk", "nul", "long",
+                                                                "longer", "wide"};
         QTest::newRow("blank lists all") << " \t\n" << QStringList{"backslash", "underscore", "percent", "red",
-                                                                     "code123", "code12", "silk", "nul", "long"};
+                                                                     "code123", "code12", "silk", "nul", "long",
+                                                                     "longer", "wide"};
     }
 
     void search()
@@ -173,7 +182,9 @@ private slots:
         save(QStringLiteral("percent"), {QStringLiteral("Sale 50% off")}, {}, 5);
         save(QStringLiteral("underscore"), {QStringLiteral("tag sku_0012")}, {}, 6);
         save(QStringLiteral("backslash"), {QStringLiteral("A\\B")}, {}, 7);
-        save(QStringLiteral("long"), {QString(20000, QLatin1Char('w'))}, {}, -2);
+        save(QStringLiteral("long"), {QString(25000, QLatin1Char('w'))}, {}, -2);
+        save(QStringLiteral("longer"), {QString(60000, QLatin1Char('y'))}, {}, -3);
+        save(QStringLiteral("wide"), {QString(17000, QChar(0x6F22))}, {}, -4);
         save(QStringLiteral("nul"), {QStringLiteral("tag") + QChar(0) + QStringLiteral("hidden")}, {}, -1);
 
         QCOMPARE(idsOf(m_db->search(query, 200)), expected);

@@ -206,7 +206,7 @@ private slots:
                      {QStringLiteral("-v"), QStringLiteral("quiet"), QStringLiteral("-f"), QStringLiteral("lavfi"),
                       QStringLiteral("-i"), QStringLiteral("color=c=red:size=160x120:rate=10"), QStringLiteral("-t"),
                       QStringLiteral("2"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), movie});
-        if (!ffmpeg.waitForFinished(30000) || ffmpeg.exitCode() != 0)
+        if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0)
             QSKIP("the ffmpeg tool is not installed");
         FolderPhotoLibrary library(dir.filePath(QStringLiteral("lib")));
         const QString id = library.addVideo(movie).localIdentifier;

@@ -33,6 +33,9 @@ private slots:
     void detectsRecipeAmongOtherCodes();
     void detectsInOrientedPhoto();
     void damagedCodeGivesNothing();
+    void detectsSmallTiltedCode_data();
+    void detectsSmallTiltedCode();
+    void twoRecipesGiveTheTopLeftOne();
     void albumScanIsBounded_data();
     void albumScanIsBounded();
     void cardTexts_data();

@@ -186,6 +186,49 @@ void RecipeImagesTest::damagedCodeGivesNothing()
     QVERIFY(!detectRecipe(imagekit::Image()));
 }
 
+void RecipeImagesTest::detectsSmallTiltedCode_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::addColumn<qreal>("angle");
+    QTest::newRow("150 px at 25 degrees") << 150 << qreal(25);
+    QTest::newRow("130 px at 35 degrees") << 130 << qreal(35);
+    QTest::newRow("200 px at 15 degrees") << 200 << qreal(15);
+}
+
+// A card photographed from afar: the code is small and tilted on the table.
+void RecipeImagesTest::detectsSmallTiltedCode()
+{
+    QFETCH(int, side);
+    QFETCH(qreal, angle);
+    const DloRecipe recipe = tunedRecipe();
+    const QImage code = generateQRCodeImage(recipe, side).bitmap().transformed(QTransform().rotate(angle),
+                                                                               Qt::SmoothTransformation);
+    const auto detected = detectRecipe(imagekit::Image(photoWith({code})));
+    QVERIFY(detected);
+    compareRecipes(*detected, recipe);
+}
+
+// Two recipe cards in one photo: the one nearest the top-left corner is read, whichever the
+// detector meets first (it scans from the top, so a higher card further right comes first).
+void RecipeImagesTest::twoRecipesGiveTheTopLeftOne()
+{
+    DloRecipe first = tunedRecipe();
+    DloRecipe second = DloRecipe::defaultProductRecipe();
+    second.name = QStringLiteral("Second card");
+    const QImage a = generateQRCodeImage(first, 300).bitmap();
+    const QImage b = generateQRCodeImage(second, 300).bitmap();
+    for (const bool swapped : {false, true}) {
+        QImage photo = photoWith({});
+        QPainter painter(&photo);
+        painter.drawImage(80, 520, swapped ? b : a);  // left, lower
+        painter.drawImage(1000, 60, swapped ? a : b); // right, higher
+        painter.end();
+        const auto detected = detectRecipe(imagekit::Image(photo));
+        QVERIFY(detected);
+        compareRecipes(*detected, swapped ? second : first);
+    }
+}
+
 // A picked photo is read with its long side at most kScanMaxSide; the whole photo is read again
 // only when that finds nothing and the photo is within kScanMaxPixels.
 void RecipeImagesTest::albumScanIsBounded_data()

@@ -2,6 +2,7 @@
 #include "RudiruTest.h"
 #include "platform/AppPaths.h"
 #include "services/TextTemplateStore.h"
+#include "platform/BackgroundTask.h"
 
 #include <QtTest>
 
@@ -44,9 +45,9 @@ class TemplateStoreTest : public QObject
     QString path() const { return m_dir->filePath(QStringLiteral("user_text_templates.json")); }
 
     // What a fresh start of the application would read from the file.
-    QList<TextTemplatePreset> reloaded(TextTemplateStore &store) const
+    QList<TextTemplatePreset> reloaded() const
     {
-        store.waitForPendingWrites();
+        BackgroundTask::waitForIdle();
         return TextTemplateStore(path()).userTemplates();
     }
 
@@ -103,7 +104,7 @@ private slots:
         for (const TextTemplateItem &item : saved.items)
             tags << item.groupTag.value_or(QString());
         QCOMPARE(tags, expectedTags);
-        QCOMPARE(reloaded(store), QList<TextTemplatePreset>{saved});
+        QCOMPARE(reloaded(), QList<TextTemplatePreset>{saved});
     }
 
     void upsertKeepsPlaceAndClearsBuiltIn()
@@ -121,7 +122,7 @@ private slots:
         QCOMPARE(idsOf(store.userTemplates()), (QStringList{b.id, a.id}));
         QCOMPARE(store.userTemplates().at(1).name, QStringLiteral("A2"));
         QVERIFY(!store.userTemplates().at(1).isBuiltIn);
-        QCOMPARE(reloaded(store), store.userTemplates());
+        QCOMPARE(reloaded(), store.userTemplates());
     }
 
     void renameDuplicateDelete()
@@ -140,23 +141,23 @@ private slots:
 
         store.deleteUserTemplate(copy.id);
         QCOMPARE(idsOf(store.userTemplates()), (QStringList{copy2.id, a.id}));
-        QCOMPARE(reloaded(store), store.userTemplates());
+        QCOMPARE(reloaded(), store.userTemplates());
     }
 
     void blankRenameWritesNothing()
     {
         TextTemplateStore store(path());
         const TextTemplatePreset a = store.saveTemplateFromLayers("Card", {layerWithText("a")});
-        store.waitForPendingWrites();
+        BackgroundTask::waitForIdle();
         QFile::remove(path());
         store.renameUserTemplate(a.id, QStringLiteral("   "));
-        store.waitForPendingWrites();
+        BackgroundTask::waitForIdle();
         QVERIFY(!QFile::exists(path()));
         QCOMPARE(store.userTemplates().first().name, QStringLiteral("Card"));
 
         // An unknown id still rewrites the file with the unchanged list.
         store.renameUserTemplate(QStringLiteral("user_NOPE"), QStringLiteral("X"));
-        QCOMPARE(reloaded(store), store.userTemplates());
+        QCOMPARE(reloaded(), store.userTemplates());
     }
 
     void deleteRemovesEveryCopyOfAnId()
@@ -165,7 +166,7 @@ private slots:
         TextTemplatePreset t = store.saveTemplateFromLayers("T", {layerWithText("a")});
         TextTemplatePreset other = store.saveTemplateFromLayers("O", {layerWithText("o")});
         // A file written by another build may hold one id twice.
-        store.waitForPendingWrites();
+        BackgroundTask::waitForIdle();
         QJsonArray array = TextTemplatePreset::listToJson({t, other, t});
         QFile file(path());
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -176,7 +177,7 @@ private slots:
         QCOMPARE(again.userTemplates().size(), 3);
         again.deleteUserTemplate(t.id);
         QCOMPARE(idsOf(again.userTemplates()), QStringList{other.id});
-        QCOMPARE(reloaded(again), again.userTemplates());
+        QCOMPARE(reloaded(), again.userTemplates());
     }
 
     void damagedFileIsKeptAside_data()
@@ -203,7 +204,7 @@ private slots:
         QCOMPARE(readAll(path()), contents); // untouched until a change
 
         const TextTemplatePreset saved = store.saveTemplateFromLayers("New", {layerWithText("n")});
-        QCOMPARE(reloaded(store), QList<TextTemplatePreset>{saved});
+        QCOMPARE(reloaded(), QList<TextTemplatePreset>{saved});
 
         const QStringList aside = QDir(m_dir->path()).entryList({"user_text_templates.json.damaged-*"});
         QCOMPARE(aside.size(), 1);
@@ -211,7 +212,7 @@ private slots:
 
         // Only the file found damaged at start is moved aside, once.
         store.saveTemplateFromLayers("More", {layerWithText("m")});
-        store.waitForPendingWrites();
+        BackgroundTask::waitForIdle();
         QCOMPARE(QDir(m_dir->path()).entryList({"user_text_templates.json.damaged-*"}).size(), 1);
     }
 
@@ -252,7 +253,7 @@ private slots:
 
         const QList<TextTemplatePreset> inMemory = store.userTemplates();
         QCOMPARE(inMemory.size(), kThreads * (kPerThread - kPerThread / 5));
-        QCOMPARE(reloaded(store), inMemory);
+        QCOMPARE(reloaded(), inMemory);
     }
 };
 

@@ -14,6 +14,7 @@
 #include "platform/QuitSignalWatcher.h"
 #include "services/PhotoMetadataDatabase.h"
 #include "services/TextTemplateStore.h"
+#include "platform/BackgroundTask.h"
 
 #include <QGuiApplication>
 
@@ -28,7 +29,7 @@ void say(const QByteArray &line)
 
 bool saveFailed(AppStateStore &store, AppStateStore::SaveTarget target)
 {
-    store.waitForPendingWrites();
+    BackgroundTask::waitForIdle();
     QCoreApplication::processEvents(); // the outcome comes back queued
     return store.isSaveFailing(target);
 }
@@ -86,7 +87,7 @@ int main(int argc, char *argv[])
             filler.id = QStringLiteral("user_FILL%1").arg(n % 7);
             store.upsertUserTemplate(filler);
             store.upsertUserTemplate(preset);
-            store.waitForPendingWrites();
+            BackgroundTask::waitForIdle();
             report(!store.lastWriteFailed(), n);
         }
         return 0;

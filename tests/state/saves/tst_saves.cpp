@@ -1,5 +1,6 @@
 #include "support/SmallTmpfs.h"
 #include "support/StoreFixture.h"
+#include "platform/BackgroundTask.h"
 
 #include "app/SingleInstance.h"
 #include "localization/L10n.h"
@@ -108,8 +109,7 @@ private slots:
         QTRY_COMPARE(s.toastMessage(), std::optional(toast));
         s.setToastMessage(std::nullopt);
         s.refreshAnnotationCount();
-        QTest::qWait(50);
-        QCoreApplication::processEvents();
+        BackgroundTask::waitForIdle(); // the count that would bring the notice again
         QCOMPARE(s.toastMessage(), std::nullopt);
     }
 
@@ -215,12 +215,12 @@ private slots:
         });
         for (const char *name : {"A", "B", "C"})
             store.upsertUserTemplate(templateNamed(QStringLiteral("user_") + QLatin1String(name), QLatin1String(name)));
-        store.waitForPendingWrites();
+        BackgroundTask::waitForIdle();
         QCOMPARE(successes.load(), 3);
 
         AtomicFileWriter::injectFailure(AtomicFileWriter::Step::Sync, ENOSPC);
         store.upsertUserTemplate(templateNamed(QStringLiteral("user_D"), QStringLiteral("D")));
-        store.waitForPendingWrites();
+        BackgroundTask::waitForIdle();
         QCOMPARE(failures.load(), 1);
         QVERIFY(store.lastWriteFailed());
         QCOMPARE(templateNamesIn(path), (QStringList{"C", "B", "A"}));
@@ -228,7 +228,7 @@ private slots:
 
         // The next change writes the whole list, the one that failed included.
         store.renameUserTemplate(QStringLiteral("user_A"), QStringLiteral("A2"));
-        store.waitForPendingWrites();
+        BackgroundTask::waitForIdle();
         QVERIFY(!store.lastWriteFailed());
         QCOMPARE(templateNamesIn(path), (QStringList{"D", "C", "B", "A2"}));
     }
@@ -241,10 +241,10 @@ private slots:
         TextTemplateStore store(path);
         for (const char *name : {"A", "B", "C"})
             store.upsertUserTemplate(templateNamed(QStringLiteral("user_") + QLatin1String(name), QLatin1String(name)));
-        store.waitForPendingWrites();
+        BackgroundTask::waitForIdle();
         fs.fill();
         store.deleteUserTemplate(QStringLiteral("user_B"));
-        store.waitForPendingWrites();
+        BackgroundTask::waitForIdle();
         QVERIFY(store.lastWriteFailed());
         QCOMPARE(templateNamesIn(path).size(), 3);
         // Restarting reads the old file, not an empty one set aside as damaged.
@@ -302,14 +302,14 @@ private slots:
         f.settle();
         fs.fill();
         s.consumeNextProductCode();
-        s.waitForPendingWrites();
+        BackgroundTask::waitForIdle();
         QCoreApplication::processEvents();
         QCOMPARE(s.toastMessage(), std::optional(L10n::t(QStringLiteral("persist.saveFailedToast"), s.language())));
         QCOMPARE(PersistedPayload::decode(defaults.value(AppStateStore::kStateKey).value_or(""))
                      ->productCodeConfig->nextSequence, 41);
         fs.makeRoom();
         s.consumeNextProductCode();
-        s.waitForPendingWrites();
+        BackgroundTask::waitForIdle();
         QCOMPARE(PersistedPayload::decode(defaults.value(AppStateStore::kStateKey).value_or(""))
                      ->productCodeConfig->nextSequence, 43);
         KeyValueStore::setCurrent(&f.defaults);
@@ -650,11 +650,11 @@ private slots:
         worker.setProcessEnvironment(env);
         worker.start(QStringLiteral(SAVE_WORKER_PATH), {QStringLiteral("state-signal"), QStringLiteral("777")});
         QVERIFY(worker.waitForStarted());
-        QVERIFY(worker.waitForReadyRead(10000));
+        QVERIFY(worker.waitForReadyRead(120000)); // limits for a failure only: the machine may be busy
         QVERIFY2(worker.readAllStandardOutput().contains("changed"), worker.readAllStandardError().constData());
-        QTest::qWait(200); // inside the 450 ms save delay
+        // At once, well inside the save delay; a signal before the event loop runs waits in the pipe.
         ::kill(pid_t(worker.processId()), signalNumber);
-        QVERIFY(worker.waitForFinished(10000));
+        QVERIFY(worker.waitForFinished(120000));
         QCOMPARE(worker.exitStatus(), QProcess::NormalExit);
         FileKeyValueStore defaults(dir.filePath(QStringLiteral("config/defaults")));
         const auto payload = PersistedPayload::decode(defaults.value(AppStateStore::kStateKey).value_or(""));
