@@ -158,7 +158,7 @@ void SheetPhotoPicker::loadLibrary()
             const bool isVideo = asset.mediaType == PhotoMediaType::Video;
             if ((asset.mediaType != PhotoMediaType::Image && !isVideo) || (isVideo && !videos))
                 continue;
-            items.append(QVariantMap{{QStringLiteral("id"), asset.localIdentifier},
+            items.append(QVariantMap{{QStringLiteral("assetId"), asset.localIdentifier},
                                      {QStringLiteral("isVideo"), isVideo},
                                      {QStringLiteral("durationText"), isVideo ? durationText(asset.durationSeconds) : QString()}});
         }

@@ -89,15 +89,11 @@ class SheetPhotoPicker final : public QObject, public PhotoPicker
     Q_PROPERTY(bool active READ active NOTIFY activeChanged)
     Q_PROPERTY(bool videosAllowed READ videosAllowed NOTIFY activeChanged)
     Q_PROPERTY(int maximumCount READ maximumCount NOTIFY activeChanged)
-    // Library assets that pass the filter, newest first: {id, isVideo, durationText}.
-    Q_PROPERTY(QVariantList libraryItems READ libraryItems NOTIFY libraryItemsChanged)
     Q_PROPERTY(bool libraryLoading READ libraryLoading NOTIFY libraryItemsChanged)
     // The library ids picked so far, in order; files from folders count too.
     Q_PROPERTY(QStringList selectedIds READ selectedIds NOTIFY selectionChanged)
     Q_PROPERTY(int selectionCount READ selectionCount NOTIFY selectionChanged)
     Q_PROPERTY(bool checking READ checking NOTIFY selectionChanged)
-    // The refusals of the last choice: {key, name}.
-    Q_PROPERTY(QVariantList refusals READ refusals NOTIFY refusalsChanged)
 
 public:
     explicit SheetPhotoPicker(QObject *parent = nullptr);
@@ -107,11 +103,13 @@ public:
     bool active() const { return m_active; }
     bool videosAllowed() const { return m_request.filter == PickerFilter::ImagesAndVideos; }
     int maximumCount() const { return m_request.maximumCount; }
+    // Library assets that pass the filter, newest first: {assetId, isVideo, durationText}.
     QVariantList libraryItems() const { return m_libraryItems; }
     bool libraryLoading() const { return m_libraryLoading; }
     QStringList selectedIds() const;
     int selectionCount() const { return int(m_selection.size()); }
     bool checking() const { return m_checking > 0; }
+    // The refusals of the last choice: {key, name}.
     QVariantList refusals() const;
 
     // A library tile: picks it, or drops it when already picked. With a maximum of one the pick

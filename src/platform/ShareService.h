@@ -42,8 +42,6 @@ class SheetShareService final : public QObject, public ShareService
 {
     Q_OBJECT
     Q_PROPERTY(bool active READ active NOTIFY activeChanged)
-    // {isImage, text} per item, in the order given.
-    Q_PROPERTY(QVariantList items READ itemSummaries NOTIFY activeChanged)
     // The first picture, for the sheet's preview; null when only texts are shared.
     Q_PROPERTY(QImage previewImage READ previewImage NOTIFY activeChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY statusChanged)
@@ -57,6 +55,7 @@ public:
 
     bool active() const { return m_active; }
     QList<ShareItem> items() const { return m_items; }
+    // {isImage, text} per item, in the order given.
     QVariantList itemSummaries() const;
     QImage previewImage() const;
     bool busy() const { return m_busy; }

@@ -223,7 +223,7 @@ private slots:
         QTRY_VERIFY(!picker.libraryLoading());
         QStringList ids;
         for (const QVariant &item : picker.libraryItems())
-            ids.append(item.toMap().value("id").toString());
+            ids.append(item.toMap().value("assetId").toString());
         QCOMPARE(ids, (QStringList{"new.png", "clip.mp4", "old.png"}));
         QCOMPARE(picker.libraryItems()[1].toMap().value("durationText").toString(), QStringLiteral("1:05"));
 

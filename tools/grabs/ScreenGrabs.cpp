@@ -52,8 +52,6 @@ class ScreenGrabs : public QObject
     void settle()
     {
         for (int round = 0; round < 3; ++round) {
-            ThreadPoolTaskRunner::waitForAll();
-            QThreadPool::globalInstance()->waitForDone();
             BackgroundTask::waitForIdle();
             QCoreApplication::sendPostedEvents();
             screen->settle();

@@ -62,7 +62,7 @@ void archiveSearchToGrid(benchmark::State &state)
         QObject::connect(&model, &BatchArchiveModel::recordsChanged, &loop, &QEventLoop::quit);
         model.setSearchQuery(queries[turn++ % 2]);
         loop.exec();
-        tiles = model.records().size();
+        tiles = model.records()->count();
         benchmark::DoNotOptimize(tiles);
     }
     state.counters["tiles"] = double(tiles);

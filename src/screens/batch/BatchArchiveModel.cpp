@@ -33,6 +33,7 @@ QString thumbnailPath(const PhotoAnnotationRecord &record, const PhotoMetadataDa
 
 BatchArchiveModel::BatchArchiveModel(QObject *parent) : QObject(parent)
 {
+    connect(this, &BatchArchiveModel::recordsChanged, this, [this] { m_recordTiles->setRows(recordRows()); });
     // The index runs one query at a time anyway; one thread keeps searches in request order.
     m_searchPool.setMaxThreadCount(1);
     m_thumbPool.setMaxThreadCount(2);
@@ -114,7 +115,7 @@ QString BatchArchiveModel::emptySubtitle() const
     return L10n::tf(QStringLiteral("db.noMatchSubtitle"), m_store->language(), m_searchQuery);
 }
 
-QVariantList BatchArchiveModel::records() const
+QVariantList BatchArchiveModel::recordRows() const
 {
     QVariantList list;
     const auto selectedOne = selectedRecord();
@@ -122,7 +123,7 @@ QVariantList BatchArchiveModel::records() const
     for (const PhotoAnnotationRecord &record : m_records) {
         const QImage thumb = m_thumbs.value(record.id);
         list.append(QVariantMap{
-            {QStringLiteral("id"), record.id},
+            {QStringLiteral("recordId"), record.id},
             {QStringLiteral("codeText"), record.productCodeDisplay},
             {QStringLiteral("textMark"), !record.insertedTexts.isEmpty()},
             {QStringLiteral("image"), thumb},

@@ -2,6 +2,7 @@
 
 #include "state/AppStateStore.h"
 #include "models/PhotoAnnotationRecord.h"
+#include "ui/DloListModel.h"
 
 #include <QHash>
 #include <QImage>
@@ -36,8 +37,8 @@ class BatchArchiveModel : public QObject
     Q_PROPERTY(bool active READ active NOTIFY filterChanged)
     Q_PROPERTY(bool allPillActive READ allPillActive NOTIFY filterChanged)
     Q_PROPERTY(QString indexedPillTitle READ indexedPillTitle NOTIFY textsChanged)
-    // {id, codeText, textMark, image, hasImage, selected}, newest first.
-    Q_PROPERTY(QVariantList records READ records NOTIFY recordsChanged)
+    // {recordId, codeText, textMark, image, hasImage, placeholder, selected}, newest first.
+    Q_PROPERTY(DloListModel *records READ records CONSTANT)
     Q_PROPERTY(bool recordsEmpty READ recordsEmpty NOTIFY recordsChanged)
     Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY textsChanged)
     Q_PROPERTY(QString emptySubtitle READ emptySubtitle NOTIFY textsChanged)
@@ -63,7 +64,7 @@ public:
     bool active() const { return isArchiveActive(m_showIndexedOnly, m_searchQuery); }
     bool allPillActive() const { return !m_showIndexedOnly && m_searchQuery.isEmpty(); }
     QString indexedPillTitle() const;
-    QVariantList records() const;
+    DloListModel *records() const { return m_recordTiles; }
     bool recordsEmpty() const { return m_records.isEmpty(); }
     QString emptyTitle() const;
     QString emptySubtitle() const;
@@ -112,6 +113,7 @@ signals:
 
 private:
     PhotoMetadataDatabase &index() const;
+    QVariantList recordRows() const;
     void applyResult(const QList<PhotoAnnotationRecord> &result);
     void decodeThumbnails();
     void onCountChanged();
@@ -131,4 +133,6 @@ private:
     bool m_shareLoading = false;
     QThreadPool m_searchPool;
     QThreadPool m_thumbPool;
+    DloListModel *const m_recordTiles = new DloListModel(
+        {"recordId", "codeText", "textMark", "image", "hasImage", "placeholder", "selected"}, this);
 };

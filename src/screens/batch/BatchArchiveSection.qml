@@ -62,8 +62,14 @@ ColumnLayout {
             model: section.archive.records
             delegate: Item {
                 id: tile
-                required property var modelData
                 required property int index
+                required property string recordId
+                required property string codeText
+                required property bool textMark
+                required property var image
+                required property bool hasImage
+                required property bool placeholder
+                required property bool selected
                 objectName: "archiveTile_" + index
                 width: grid.tileWidth
                 height: section.tileHeight
@@ -75,19 +81,19 @@ ColumnLayout {
                 }
                 DloClippedFillImage {
                     anchors.fill: parent
-                    visible: tile.modelData.hasImage
-                    image: tile.modelData.image
+                    visible: tile.hasImage
+                    image: tile.image
                     cornerRadius: 14
                 }
                 BatchSymbol {
                     objectName: "archivePlaceholder"
                     anchors.centerIn: parent
-                    visible: tile.modelData.placeholder
+                    visible: tile.placeholder
                     symbol: "photo"; size: 26; color: DloTheme.inkSecondary
                 }
                 Rectangle {
                     objectName: "archiveTextMark"
-                    visible: tile.modelData.textMark
+                    visible: tile.textMark
                     anchors.left: parent.left; anchors.top: parent.top
                     anchors.margins: 6
                     width: markText.implicitWidth + 12
@@ -98,7 +104,7 @@ ColumnLayout {
                 }
                 Rectangle {
                     objectName: "archiveCodeChip"
-                    visible: tile.modelData.codeText.length > 0
+                    visible: tile.codeText.length > 0
                     anchors.left: parent.left; anchors.bottom: parent.bottom
                     anchors.margins: 6
                     width: Math.min(codeText.implicitWidth + 12, tile.width - 14)
@@ -109,7 +115,7 @@ ColumnLayout {
                         id: codeText
                         anchors.centerIn: parent
                         width: parent.width - 12
-                        text: tile.modelData.codeText
+                        text: tile.codeText
                         font.pixelSize: 10; font.bold: true
                         color: "white"
                         elide: Text.ElideRight
@@ -122,10 +128,10 @@ ColumnLayout {
                     anchors.fill: parent
                     radius: 14
                     color: "transparent"
-                    border.width: tile.modelData.selected ? 2.2 : 1
-                    border.color: tile.modelData.selected ? DloTheme.coralAccent : DloTheme.studioBorder
+                    border.width: tile.selected ? 2.2 : 1
+                    border.color: tile.selected ? DloTheme.coralAccent : DloTheme.studioBorder
                 }
-                MouseArea { anchors.fill: parent; onClicked: section.archive.selectRecord(tile.modelData.id) }
+                MouseArea { anchors.fill: parent; onClicked: section.archive.selectRecord(tile.recordId) }
             }
         }
     }

@@ -15,8 +15,16 @@ Grid {
         model: grid.model.tiles
         delegate: Item {
             id: tile
-            required property var modelData
             required property int index
+            required property string itemId
+            required property bool isVideo
+            required property string durationText
+            required property bool selected
+            required property bool focused
+            required property bool editable
+            required property string codeText
+            required property bool textMark
+            required property var image
             objectName: "batchTile_" + index
             width: grid.tileWidth
             height: grid.tileHeight
@@ -28,24 +36,24 @@ Grid {
             }
             DloClippedFillImage {
                 anchors.fill: parent
-                image: tile.modelData.image
+                image: tile.image
                 cornerRadius: 14
             }
             MouseArea {
                 anchors.fill: parent
-                onClicked: grid.model.tapTile(tile.modelData.id)
+                onClicked: grid.model.tapTile(tile.itemId)
             }
 
             Rectangle {
                 objectName: "tileEdit"
-                visible: tile.modelData.editable
+                visible: tile.editable
                 anchors.left: parent.left
                 anchors.top: parent.top
                 anchors.margins: 7
                 width: 24; height: 24; radius: 12
                 color: Qt.rgba(DloTheme.cameraBg.r, DloTheme.cameraBg.g, DloTheme.cameraBg.b, 0.68)
                 BatchSymbol { anchors.centerIn: parent; symbol: "slider.horizontal.3"; size: 13; color: "white" }
-                MouseArea { anchors.fill: parent; onClicked: grid.model.editTile(tile.modelData.id) }
+                MouseArea { anchors.fill: parent; onClicked: grid.model.editTile(tile.itemId) }
             }
 
             Rectangle {
@@ -54,19 +62,19 @@ Grid {
                 anchors.top: parent.top
                 anchors.margins: 7
                 width: 24; height: 24; radius: 12
-                color: tile.modelData.selected ? DloTheme.coralAccent
+                color: tile.selected ? DloTheme.coralAccent
                     : Qt.rgba(DloTheme.cameraBg.r, DloTheme.cameraBg.g, DloTheme.cameraBg.b, 0.45)
                 border.width: 1.5; border.color: "white"
                 BatchSymbol {
                     anchors.centerIn: parent
-                    visible: tile.modelData.selected
+                    visible: tile.selected
                     symbol: "checkmark"; size: 14; color: "white"; font.bold: true
                 }
             }
 
             Rectangle {
                 objectName: "tileVideoBadge"
-                visible: tile.modelData.isVideo
+                visible: tile.isVideo
                 anchors.left: parent.left
                 anchors.bottom: parent.bottom
                 anchors.margins: 7
@@ -81,7 +89,7 @@ Grid {
                     BatchSymbol { symbol: "play.fill"; size: 11; color: "white"; anchors.verticalCenter: parent.verticalCenter }
                     Text {
                         visible: text.length > 0
-                        text: tile.modelData.durationText
+                        text: tile.durationText
                         font.pixelSize: 10; font.bold: true
                         color: "white"
                         anchors.verticalCenter: parent.verticalCenter
@@ -90,7 +98,7 @@ Grid {
             }
 
             Row {
-                visible: tile.modelData.codeText.length > 0
+                visible: tile.codeText.length > 0
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
@@ -106,7 +114,7 @@ Grid {
                         id: codeText
                         anchors.centerIn: parent
                         width: parent.width - 12
-                        text: tile.modelData.codeText
+                        text: tile.codeText
                         font.pixelSize: 9; font.bold: true
                         color: "white"
                         elide: Text.ElideRight
@@ -115,7 +123,7 @@ Grid {
                 }
                 Rectangle {
                     id: textMark
-                    visible: tile.modelData.textMark
+                    visible: tile.textMark
                     width: markText.implicitWidth + 10
                     height: markText.implicitHeight + 4
                     radius: height / 2
@@ -129,8 +137,8 @@ Grid {
                 anchors.fill: parent
                 radius: 14
                 color: "transparent"
-                border.width: tile.modelData.focused ? 2 : 1
-                border.color: tile.modelData.focused ? DloTheme.coralAccent : DloTheme.studioBorder
+                border.width: tile.focused ? 2 : 1
+                border.color: tile.focused ? DloTheme.coralAccent : DloTheme.studioBorder
             }
         }
     }

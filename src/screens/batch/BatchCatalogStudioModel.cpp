@@ -52,6 +52,11 @@ void mergeIntoCatalog(AppStateStore &store, const PickedMediaImporter::Result &r
 BatchCatalogStudioModel::BatchCatalogStudioModel(QObject *parent)
     : QObject(parent), m_export(BatchExportService::current())
 {
+    connect(this, &BatchCatalogStudioModel::tilesChanged, this, [this] { m_tiles->setRows(tileRows()); });
+    QVariantList ratios;
+    for (DloAspectRatio ratio : Dlo::allCases<DloAspectRatio>())
+        ratios.append(QVariantMap{{QStringLiteral("labelKey"), displayKey(ratio)}});
+    m_aspectOptions->setRows(ratios);
     if (m_export) {
         connect(m_export, &BatchExportService::exportingChanged, this, &BatchCatalogStudioModel::exportChanged);
         connect(m_export, &BatchExportService::progressChanged, this, &BatchCatalogStudioModel::exportChanged);
@@ -126,7 +131,7 @@ bool BatchCatalogStudioModel::catalogEmpty() const
     return !m_store || m_store->catalogItems().isEmpty();
 }
 
-QVariantList BatchCatalogStudioModel::tiles() const
+QVariantList BatchCatalogStudioModel::tileRows() const
 {
     QVariantList list;
     if (!m_store)
@@ -134,7 +139,7 @@ QVariantList BatchCatalogStudioModel::tiles() const
     for (const CatalogMediaItem &item : m_store->catalogItems()) {
         const bool hasCode = !item.isVideo && item.productCodeDisplay && !item.productCodeDisplay->isEmpty();
         list.append(QVariantMap{
-            {QStringLiteral("id"), item.id},
+            {QStringLiteral("itemId"), item.id},
             {QStringLiteral("isVideo"), item.isVideo},
             {QStringLiteral("durationText"), item.durationText.value_or(QString())},
             {QStringLiteral("selected"), item.isSelected},
@@ -185,12 +190,9 @@ int BatchCatalogStudioModel::aspectIndex() const
     return m_store ? int(m_store->aspectRatio()) : 0;
 }
 
-QStringList BatchCatalogStudioModel::aspectLabelKeys() const
+QString BatchCatalogStudioModel::aspectLabelKey() const
 {
-    QStringList keys;
-    for (DloAspectRatio ratio : Dlo::allCases<DloAspectRatio>())
-        keys.append(displayKey(ratio));
-    return keys;
+    return displayKey(m_store ? m_store->aspectRatio() : DloAspectRatio::oneToOne);
 }
 
 void BatchCatalogStudioModel::setFocusedItemId(const QString &id)

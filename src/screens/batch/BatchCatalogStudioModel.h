@@ -5,6 +5,7 @@
 #include "platform/PhotoPicker.h"
 #include "screens/batch/BatchExportService.h"
 #include "screens/batch/PickedMediaImporter.h"
+#include "ui/DloListModel.h"
 
 #include <QHash>
 #include <QImage>
@@ -38,8 +39,8 @@ class BatchCatalogStudioModel : public QObject
     Q_PROPERTY(bool wide READ wide NOTIFY layoutChanged)
     Q_PROPERTY(qreal inspectorWidth READ inspectorWidth NOTIFY layoutChanged)
     Q_PROPERTY(QString focusedItemId READ focusedItemId NOTIFY focusChanged)
-    // {id, isVideo, durationText, selected, focused, editable, codeText, textMark, image}
-    Q_PROPERTY(QVariantList tiles READ tiles NOTIFY tilesChanged)
+    // {itemId, isVideo, durationText, selected, focused, editable, codeText, textMark, image}
+    Q_PROPERTY(DloListModel *tiles READ tiles CONSTANT)
     Q_PROPERTY(bool catalogEmpty READ catalogEmpty NOTIFY tilesChanged)
     // The graded preview, else the focused item's own picture; null when there is neither.
     Q_PROPERTY(QImage previewImage READ previewImage NOTIFY previewChanged)
@@ -56,7 +57,9 @@ class BatchCatalogStudioModel : public QObject
     // The Dlo.BackdropSourceType of the active pill, -1 when none.
     Q_PROPERTY(int activePill READ activePill NOTIFY settingsChanged)
     Q_PROPERTY(int aspectIndex READ aspectIndex NOTIFY settingsChanged)
-    Q_PROPERTY(QStringList aspectLabelKeys READ aspectLabelKeys CONSTANT)
+    // The L10n key of the export ratio, and {labelKey} of every ratio in order.
+    Q_PROPERTY(QString aspectLabelKey READ aspectLabelKey NOTIFY settingsChanged)
+    Q_PROPERTY(DloListModel *aspectOptions READ aspectOptions CONSTANT)
     // The application's export, which outlives this screen.
     Q_PROPERTY(bool isExporting READ isExporting NOTIFY exportChanged)
     Q_PROPERTY(int exportProgress READ exportProgress NOTIFY exportChanged)
@@ -84,7 +87,7 @@ public:
 
     QString focusedItemId() const { return m_focusedItemId; }
     std::optional<CatalogMediaItem> focusedItem() const;
-    QVariantList tiles() const;
+    DloListModel *tiles() const { return m_tiles; }
     bool catalogEmpty() const;
     QImage previewImage() const;
     // The image the last finished render gave (null before any).
@@ -101,7 +104,8 @@ public:
     qreal lightMatch() const { return m_store ? m_store->backdropConfig().lightMatch : 0; }
     int activePill() const;
     int aspectIndex() const;
-    QStringList aspectLabelKeys() const;
+    QString aspectLabelKey() const;
+    DloListModel *aspectOptions() const { return m_aspectOptions; }
     // Tile pictures decoded so far, by item id.
     QImage tileImage(const QString &id) const { return m_tileImages.value(id); }
 
@@ -147,6 +151,7 @@ signals:
 
 private:
     void onCatalogChanged();
+    QVariantList tileRows() const;
     void onPreviewInputsChanged();
     void updateDualPanePreview();
     void renderQr();
@@ -169,4 +174,7 @@ private:
     QHash<QString, QImage> m_tileImages;
     QSet<QString> m_tilesDecoding;
     QThreadPool m_pool;
+    DloListModel *const m_tiles = new DloListModel(
+        {"itemId", "isVideo", "durationText", "selected", "focused", "editable", "codeText", "textMark", "image"}, this);
+    DloListModel *const m_aspectOptions = new DloListModel({"labelKey"}, this);
 };

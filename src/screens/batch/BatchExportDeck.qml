@@ -51,7 +51,7 @@ Rectangle {
                     spacing: 5
                     BatchSymbol { symbol: "aspectratio"; size: 14; color: DloTheme.inkPrimary; anchors.verticalCenter: parent.verticalCenter }
                     Text {
-                        text: L10n.t(deck.model.aspectLabelKeys[deck.model.aspectIndex], deck.language)
+                        text: L10n.t(deck.model.aspectLabelKey, deck.language)
                         font.pixelSize: 12; font.weight: Font.DemiBold; color: DloTheme.inkPrimary
                         anchors.verticalCenter: parent.verticalCenter
                     }
@@ -61,12 +61,12 @@ Rectangle {
                 Menu {
                     id: aspectMenu
                     Repeater {
-                        model: deck.model.aspectLabelKeys
+                        model: deck.model.aspectOptions
                         delegate: MenuItem {
-                            required property string modelData
+                            required property string labelKey
                             required property int index
                             objectName: "batchAspect_" + index
-                            text: L10n.t(modelData, deck.language)
+                            text: L10n.t(labelKey, deck.language)
                             onTriggered: deck.model.setAspectIndex(index)
                         }
                     }

@@ -88,12 +88,6 @@ QString strengthBadge(double strength)
     return QStringLiteral("%1%").arg(std::round(strength));
 }
 
-// All the cards show of the recipe: which preset is selected and its strength badge.
-QString cardsKey(const DloRecipe &recipe)
-{
-    return recipe.presetId + u'|' + strengthBadge(recipe.strength);
-}
-
 QVariantMap sliderEntry(const SliderField &slider, const DloRecipe &recipe, DloLanguage language)
 {
     return {{"field", QString::fromLatin1(slider.field)},
@@ -112,7 +106,18 @@ struct FiltersCrispQRDeckModel::Pass
     int next = 0;
 };
 
-FiltersCrispQRDeckModel::FiltersCrispQRDeckModel(QObject *parent) : QObject(parent) {}
+FiltersCrispQRDeckModel::FiltersCrispQRDeckModel(QObject *parent) : QObject(parent)
+{
+    connect(this, &FiltersCrispQRDeckModel::tabsChanged, this, [this] { m_tabs->setRows(tabRows()); });
+    connect(this, &FiltersCrispQRDeckModel::recipeChanged, this, [this] {
+        m_quickSliders->setRows(sliderRows({0, 1, 2}));
+        m_crispSliders->setRows(sliderRows({1, 2, 3, 4, 5}));
+    });
+    connect(this, &FiltersCrispQRDeckModel::bandsChanged, this, [this] {
+        m_bandSwatches->setRows(bandSwatchRows());
+        m_bandSliders->setRows(bandSliderRows());
+    });
+}
 
 FiltersCrispQRDeckModel::~FiltersCrispQRDeckModel()
 {
@@ -131,26 +136,25 @@ void FiltersCrispQRDeckModel::setStore(AppStateStore *store)
         return;
     connect(store, &AppStateStore::activeRecipeChanged, this, &FiltersCrispQRDeckModel::onRecipeChanged);
     connect(store, &AppStateStore::filterDeckTabChanged, this, &FiltersCrispQRDeckModel::onTabChanged);
-    connect(store, &AppStateStore::savedRecipesChanged, this, &FiltersCrispQRDeckModel::savedRowsChanged);
+    connect(store, &AppStateStore::savedRecipesChanged, this, &FiltersCrispQRDeckModel::refreshSavedRows);
     connect(store, &AppStateStore::selectedFilterCategoryChanged, this, [this] {
-        emit categoriesChanged();
-        emit presetCardsChanged();
+        refreshCategories();
+        refreshPresetCards();
         // The store announces every assignment; a pass starts only for a new category.
         if (m_passCategory != m_store->selectedFilterCategory())
             renderThumbnailsForCurrentCategory();
     });
     connect(store, &AppStateStore::languageChanged, this, [this] {
         emit tabsChanged();
-        emit categoriesChanged();
+        refreshCategories();
         emit recipeChanged();
     });
     emit tabsChanged();
-    emit categoriesChanged();
-    m_cardsKey = cardsKey(store->activeRecipe());
-    emit presetCardsChanged();
+    refreshCategories();
+    refreshPresetCards();
     emit recipeChanged();
     emit bandsChanged();
-    emit savedRowsChanged();
+    refreshSavedRows();
     renderThumbnailsForCurrentCategory();
     m_qrKey.clear();
     restartQrPreviewIfKeyChanged();
@@ -158,7 +162,7 @@ void FiltersCrispQRDeckModel::setStore(AppStateStore *store)
 
 // ---- tabs and categories ----------------------------------------------------------------------
 
-QVariantList FiltersCrispQRDeckModel::tabs() const
+QVariantList FiltersCrispQRDeckModel::tabRows() const
 {
     QVariantList list;
     if (!m_store)
@@ -182,7 +186,7 @@ void FiltersCrispQRDeckModel::selectTab(int index)
     m_store->setFilterDeckTab(kTabs[index]);
 }
 
-QVariantList FiltersCrispQRDeckModel::categories() const
+QVariantList FiltersCrispQRDeckModel::categoryRows() const
 {
     QVariantList list;
     if (!m_store)
@@ -191,6 +195,11 @@ QVariantList FiltersCrispQRDeckModel::categories() const
         list.append(QVariantMap{{"title", L10n::t(QString::fromLatin1(kCategoryKeys[i]), m_store->language())},
                                 {"selected", m_store->selectedFilterCategory() == kCategories[i]}});
     return list;
+}
+
+void FiltersCrispQRDeckModel::refreshCategories()
+{
+    m_categories->setRows(categoryRows());
 }
 
 void FiltersCrispQRDeckModel::selectCategory(int index)
@@ -209,8 +218,13 @@ void FiltersCrispQRDeckModel::onTabChanged()
 
 // ---- preset cards and thumbnails --------------------------------------------------------------
 
-QVariantList FiltersCrispQRDeckModel::presetCards() const
+QVariantList FiltersCrispQRDeckModel::presetCardRows() const
 {
+    static const QImage clear = [] {
+        QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+        pixel.fill(Qt::transparent);
+        return pixel;
+    }();
     QVariantList list;
     if (!m_store)
         return list;
@@ -222,9 +236,15 @@ QVariantList FiltersCrispQRDeckModel::presetCards() const
                                 {"name", preset.name},
                                 {"selected", selected},
                                 {"badge", selected ? strengthBadge(recipe.strength) : QString()},
-                                {"hasPicture", !picture.isNull()}});
+                                {"hasPicture", !picture.isNull()},
+                                {"picture", picture.isNull() ? clear : picture}});
     }
     return list;
+}
+
+void FiltersCrispQRDeckModel::refreshPresetCards()
+{
+    m_presetCards->setRows(presetCardRows());
 }
 
 void FiltersCrispQRDeckModel::tapPreset(const QString &presetId)
@@ -279,7 +299,7 @@ void FiltersCrispQRDeckModel::continuePass(const std::shared_ptr<Pass> &pass)
         if (const auto cached = StudioThumbnailCache::shared().filterCache.object(preset.id)) {
             if (owner) {
                 owner->m_presetThumbnails.insert(preset.id, *cached);
-                emit owner->presetCardsChanged();
+                owner->refreshPresetCards();
             }
             continue;
         }
@@ -294,24 +314,13 @@ void FiltersCrispQRDeckModel::continuePass(const std::shared_ptr<Pass> &pass)
                     StudioThumbnailCache::shared().filterCache.setObject(id, *image);
                     if (FiltersCrispQRDeckModel *owner = pass->owner) {
                         owner->m_presetThumbnails.insert(id, *image);
-                        emit owner->presetCardsChanged();
+                        owner->refreshPresetCards();
                     }
                 }
                 continuePass(pass);
             });
         return;
     }
-}
-
-QImage FiltersCrispQRDeckModel::pictureFor(const QString &presetId) const
-{
-    static const QImage clear = [] {
-        QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
-        pixel.fill(Qt::transparent);
-        return pixel;
-    }();
-    const QImage picture = cardPicture(FilterPresetCatalog::preset(presetId));
-    return picture.isNull() ? clear : picture;
 }
 
 QImage FiltersCrispQRDeckModel::cardPicture(const DloFilterPreset &preset) const
@@ -326,22 +335,12 @@ QImage FiltersCrispQRDeckModel::cardPicture(const DloFilterPreset &preset) const
 
 // ---- sliders ----------------------------------------------------------------------------------
 
-QVariantList FiltersCrispQRDeckModel::quickSliders() const
+QVariantList FiltersCrispQRDeckModel::sliderRows(std::initializer_list<int> fields) const
 {
     QVariantList list;
     if (!m_store)
         return list;
-    for (int i : {0, 1, 2})
-        list.append(sliderEntry(kSliderFields[i], m_store->activeRecipe(), m_store->language()));
-    return list;
-}
-
-QVariantList FiltersCrispQRDeckModel::crispSliders() const
-{
-    QVariantList list;
-    if (!m_store)
-        return list;
-    for (int i : {1, 2, 3, 4, 5})
+    for (int i : fields)
         list.append(sliderEntry(kSliderFields[i], m_store->activeRecipe(), m_store->language()));
     return list;
 }
@@ -368,13 +367,10 @@ void FiltersCrispQRDeckModel::writeRecipe(const DloRecipe &recipe)
 void FiltersCrispQRDeckModel::onRecipeChanged()
 {
     emit recipeChanged();
-    // Every card re-reads the list and repaints its picture: not for each slider step.
-    if (const QString key = cardsKey(m_store->activeRecipe()); key != m_cardsKey) {
-        m_cardsKey = key;
-        emit presetCardsChanged();
-    }
+    // A slider step changes no card, so no card repaints.
+    refreshPresetCards();
     emit bandsChanged();
-    emit savedRowsChanged();
+    refreshSavedRows();
     restartQrPreviewIfKeyChanged();
 }
 
@@ -385,7 +381,7 @@ QColor FiltersCrispQRDeckModel::selectedBandColor() const
     return DloPalette::hueBand(m_selectedHSLChannel);
 }
 
-QVariantList FiltersCrispQRDeckModel::bandSwatches() const
+QVariantList FiltersCrispQRDeckModel::bandSwatchRows() const
 {
     QVariantList list;
     if (!m_store)
@@ -401,7 +397,7 @@ QVariantList FiltersCrispQRDeckModel::bandSwatches() const
     return list;
 }
 
-QVariantList FiltersCrispQRDeckModel::bandSliders() const
+QVariantList FiltersCrispQRDeckModel::bandSliderRows() const
 {
     QVariantList list;
     if (!m_store)
@@ -447,7 +443,7 @@ QString FiltersCrispQRDeckModel::activeRecipeName() const
     return m_store ? m_store->activeRecipe().name : QString();
 }
 
-QVariantList FiltersCrispQRDeckModel::savedRows() const
+QVariantList FiltersCrispQRDeckModel::savedRecipeRows() const
 {
     QVariantList list;
     if (!m_store)
@@ -460,6 +456,11 @@ QVariantList FiltersCrispQRDeckModel::savedRows() const
             {"metrics", QStringLiteral("%1% • %2%").arg(std::trunc(recipe.strength)).arg(std::trunc(recipe.crispClarity))},
             {"active", recipe.id == activeId}});
     return list;
+}
+
+void FiltersCrispQRDeckModel::refreshSavedRows()
+{
+    m_savedRows->setRows(savedRecipeRows());
 }
 
 void FiltersCrispQRDeckModel::saveRecipe()

@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "state/AppStateStore.h"
+#include "ui/DloListModel.h"
 
 // The filter deck: tab bar, the filters tab (categories, preset cards with graded thumbnails,
 // quick sliders), the crisp tune tab (five Auto Crisp sliders, hue bands) and the recipes tab
@@ -28,25 +29,26 @@ class FiltersCrispQRDeckModel : public QObject
     QML_ELEMENT
     Q_PROPERTY(AppStateStore *store READ store WRITE setStore NOTIFY storeChanged)
     // {title, selected}
-    Q_PROPERTY(QVariantList tabs READ tabs NOTIFY tabsChanged)
+    Q_PROPERTY(DloListModel *tabs READ tabs CONSTANT)
     Q_PROPERTY(int tabIndex READ tabIndex NOTIFY tabsChanged)
     // {title, selected}
-    Q_PROPERTY(QVariantList categories READ categories NOTIFY categoriesChanged)
-    // {presetId, name, selected, badge, hasPicture}
-    Q_PROPERTY(QVariantList presetCards READ presetCards NOTIFY presetCardsChanged)
+    Q_PROPERTY(DloListModel *categories READ categories CONSTANT)
+    // {presetId, name, selected, badge, hasPicture, picture}: the picture is the deck's thumbnail,
+    // the shared cache's, or the ungraded sample once loaded; a clear pixel when there is none yet.
+    Q_PROPERTY(DloListModel *presetCards READ presetCards CONSTANT)
     // {field, title, value}; the strip of the filters tab and the five of the crisp tune tab
-    Q_PROPERTY(QVariantList quickSliders READ quickSliders NOTIFY recipeChanged)
-    Q_PROPERTY(QVariantList crispSliders READ crispSliders NOTIFY recipeChanged)
+    Q_PROPERTY(DloListModel *quickSliders READ quickSliders CONSTANT)
+    Q_PROPERTY(DloListModel *crispSliders READ crispSliders CONSTANT)
     // {color, edited, selected}
-    Q_PROPERTY(QVariantList bandSwatches READ bandSwatches NOTIFY bandsChanged)
+    Q_PROPERTY(DloListModel *bandSwatches READ bandSwatches CONSTANT)
     // {field, icon, from, to, value, valueText}
-    Q_PROPERTY(QVariantList bandSliders READ bandSliders NOTIFY bandsChanged)
+    Q_PROPERTY(DloListModel *bandSliders READ bandSliders CONSTANT)
     Q_PROPERTY(QColor selectedBandColor READ selectedBandColor NOTIFY bandsChanged)
     Q_PROPERTY(QImage qrPreviewImage READ qrPreviewImage NOTIFY qrPreviewImageChanged)
     Q_PROPERTY(bool hasQrPreview READ hasQrPreview NOTIFY qrPreviewImageChanged)
     Q_PROPERTY(QString activeRecipeName READ activeRecipeName NOTIFY recipeChanged)
     // {recipeId, name, metrics, active}
-    Q_PROPERTY(QVariantList savedRows READ savedRows NOTIFY savedRowsChanged)
+    Q_PROPERTY(DloListModel *savedRows READ savedRows CONSTANT)
 
 public:
     static constexpr int kThumbnailWidth = 148;
@@ -61,22 +63,19 @@ public:
     // Starts the presentation: the thumbnail pass of the current category and the QR preview.
     void setStore(AppStateStore *store);
 
-    QVariantList tabs() const;
+    DloListModel *tabs() const { return m_tabs; }
     int tabIndex() const;
-    QVariantList categories() const;
-    QVariantList presetCards() const;
-    QVariantList quickSliders() const;
-    QVariantList crispSliders() const;
-    QVariantList bandSwatches() const;
-    QVariantList bandSliders() const;
+    DloListModel *categories() const { return m_categories; }
+    DloListModel *presetCards() const { return m_presetCards; }
+    DloListModel *quickSliders() const { return m_quickSliders; }
+    DloListModel *crispSliders() const { return m_crispSliders; }
+    DloListModel *bandSwatches() const { return m_bandSwatches; }
+    DloListModel *bandSliders() const { return m_bandSliders; }
     QColor selectedBandColor() const;
-    // A card's picture: the deck's thumbnail, the shared cache's, or the ungraded sample once
-    // loaded; a clear pixel when there is none yet.
-    Q_INVOKABLE QImage pictureFor(const QString &presetId) const;
     const QImage &qrPreviewImage() const { return m_qrPreviewImage; }
     bool hasQrPreview() const { return !m_qrPreviewImage.isNull(); }
     QString activeRecipeName() const;
-    QVariantList savedRows() const;
+    DloListModel *savedRows() const { return m_savedRows; }
 
     HSLChannel selectedHSLChannel() const { return m_selectedHSLChannel; }
     const QHash<QString, QImage> &presetThumbnails() const { return m_presetThumbnails; }
@@ -110,12 +109,9 @@ public:
 signals:
     void storeChanged();
     void tabsChanged();
-    void categoriesChanged();
-    void presetCardsChanged();
     void recipeChanged();
     void bandsChanged();
     void qrPreviewImageChanged();
-    void savedRowsChanged();
     void qrSheetRequested();
     // A preset's sample is handed to the grading engine.
     void thumbnailRenderStarted(const QString &presetId);
@@ -128,14 +124,34 @@ private:
     void restartQrPreviewIfKeyChanged();
     void writeRecipe(const DloRecipe &recipe);
     QImage cardPicture(const DloFilterPreset &preset) const;
+    QVariantList tabRows() const;
+    QVariantList categoryRows() const;
+    QVariantList presetCardRows() const;
+    QVariantList sliderRows(std::initializer_list<int> fields) const;
+    QVariantList bandSwatchRows() const;
+    QVariantList bandSliderRows() const;
+    QVariantList savedRecipeRows() const;
+    void refreshCategories();
+    void refreshPresetCards();
+    void refreshSavedRows();
 
     QPointer<AppStateStore> m_store;
     HSLChannel m_selectedHSLChannel = HSLChannel::orange;
     QHash<QString, QImage> m_presetThumbnails;
     QImage m_qrPreviewImage;
     QString m_qrKey;
-    QString m_cardsKey; // the recipe as the cards last showed it
     quint64 m_qrGeneration = 0;
     ScheduledTask m_qrDelay;
     std::optional<DloFilterCategory> m_passCategory;
+
+    DloListModel *const m_tabs = new DloListModel({"title", "selected"}, this);
+    DloListModel *const m_categories = new DloListModel({"title", "selected"}, this);
+    DloListModel *const m_presetCards =
+        new DloListModel({"presetId", "name", "selected", "badge", "hasPicture", "picture"}, this);
+    DloListModel *const m_quickSliders = new DloListModel({"field", "title", "value"}, this);
+    DloListModel *const m_crispSliders = new DloListModel({"field", "title", "value"}, this);
+    DloListModel *const m_bandSwatches = new DloListModel({"color", "edited", "selected"}, this);
+    DloListModel *const m_bandSliders =
+        new DloListModel({"field", "icon", "from", "to", "value", "valueText"}, this);
+    DloListModel *const m_savedRows = new DloListModel({"recipeId", "name", "metrics", "active"}, this);
 };

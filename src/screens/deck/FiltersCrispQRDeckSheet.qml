@@ -40,25 +40,26 @@ Rectangle {
             anchors.centerIn: parent
             spacing: 3
             Repeater {
-                model: 3
+                model: deckModel.tabs
                 delegate: Rectangle {
                     id: tab
                     required property int index
-                    readonly property var entry: deckModel.tabs[index] || ({})
+                    required property string title
+                    required property bool selected
                     objectName: "deckTab_" + index
                     width: Math.min(tabText.implicitWidth + 20, (deck.width - 32 - 12) / 3)
                     height: 30
                     radius: 15
-                    color: entry.selected ? DloTheme.coralAccent : "transparent"
+                    color: tab.selected ? DloTheme.coralAccent : "transparent"
                     Text {
                         id: tabText
                         anchors.fill: parent
                         anchors.leftMargin: 10
                         anchors.rightMargin: 10
-                        text: tab.entry.title || ""
-                        color: tab.entry.selected ? "white" : DloTheme.inkSecondary
+                        text: tab.title
+                        color: tab.selected ? "white" : DloTheme.inkSecondary
                         font.pixelSize: 12
-                        font.weight: tab.entry.selected ? Font.DemiBold : Font.Medium
+                        font.weight: tab.selected ? Font.DemiBold : Font.Medium
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
                         fontSizeMode: Text.HorizontalFit
@@ -111,25 +112,26 @@ Rectangle {
                 spacing: 8
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
-                model: 4
+                model: deckModel.categories
                 delegate: Rectangle {
                     id: chip
                     required property int index
-                    readonly property var entry: deckModel.categories[index] || ({})
+                    required property string title
+                    required property bool selected
                     objectName: "deckCategory_" + index
                     width: chipText.implicitWidth + 26
                     height: 30
                     radius: 15
-                    color: entry.selected ? DloTheme.coralTint : DloTheme.studioCard
+                    color: chip.selected ? DloTheme.coralTint : DloTheme.studioCard
                     border.width: 1
-                    border.color: entry.selected ? DloTheme.coralAccent : DloTheme.studioBorder
+                    border.color: chip.selected ? DloTheme.coralAccent : DloTheme.studioBorder
                     Text {
                         id: chipText
                         anchors.centerIn: parent
-                        text: chip.entry.title || ""
-                        color: chip.entry.selected ? DloTheme.coralAccent : DloTheme.inkSecondary
+                        text: chip.title
+                        color: chip.selected ? DloTheme.coralAccent : DloTheme.inkSecondary
                         font.pixelSize: 12
-                        font.weight: chip.entry.selected ? Font.DemiBold : Font.Medium
+                        font.weight: chip.selected ? Font.DemiBold : Font.Medium
                     }
                     MouseArea { anchors.fill: parent; onClicked: deckModel.selectCategory(chip.index) }
                 }
@@ -143,11 +145,16 @@ Rectangle {
                 spacing: 10
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
-                model: deckModel.presetCards.length
+                model: deckModel.presetCards
                 delegate: Rectangle {
                     id: card
                     required property int index
-                    readonly property var entry: deckModel.presetCards[index] || ({})
+                    required property string presetId
+                    required property string name
+                    required property bool selected
+                    required property string badge
+                    required property bool hasPicture
+                    required property var picture
                     objectName: "presetCard_" + index
                     y: 2
                     width: 84
@@ -155,7 +162,7 @@ Rectangle {
                     radius: 14
                     color: DloTheme.studioCard
                     border.width: 1
-                    border.color: entry.selected ? Qt.rgba(DloTheme.coralAccent.r, DloTheme.coralAccent.g,
+                    border.color: card.selected ? Qt.rgba(DloTheme.coralAccent.r, DloTheme.coralAccent.g,
                                                           DloTheme.coralAccent.b, 0.45)
                                                  : DloTheme.studioBorder
 
@@ -169,28 +176,27 @@ Rectangle {
                             anchors.fill: parent
                             radius: 12
                             color: DloTheme.studioBorder
-                            visible: !card.entry.hasPicture
+                            visible: !card.hasPicture
                         }
                         Loader {
                             anchors.fill: parent
-                            active: card.entry.hasPicture === true
+                            active: card.hasPicture
                             sourceComponent: DloClippedFillImage {
                                 objectName: "presetPicture"
                                 cornerRadius: 12
-                                // Read through the model: re-read whenever the cards change.
-                                image: deckModel.presetCards.length, deckModel.pictureFor(card.entry.presetId || "")
+                                image: card.picture
                             }
                         }
                         Rectangle {
                             anchors.fill: parent
                             radius: 12
                             color: "transparent"
-                            border.width: card.entry.selected ? 2.5 : 1
-                            border.color: card.entry.selected ? DloTheme.coralAccent : DloTheme.studioBorder
+                            border.width: card.selected ? 2.5 : 1
+                            border.color: card.selected ? DloTheme.coralAccent : DloTheme.studioBorder
                         }
                         Rectangle {
                             objectName: "presetBadge"
-                            visible: card.entry.selected === true
+                            visible: card.selected
                             anchors.top: parent.top
                             anchors.right: parent.right
                             anchors.margins: 5
@@ -201,7 +207,7 @@ Rectangle {
                             Text {
                                 id: badgeText
                                 anchors.centerIn: parent
-                                text: card.entry.badge || ""
+                                text: card.badge
                                 color: "white"
                                 font.pixelSize: 9
                                 font.bold: true
@@ -213,15 +219,15 @@ Rectangle {
                         anchors.topMargin: 6
                         x: 5
                         width: 74
-                        text: card.entry.name || ""
-                        color: card.entry.selected ? DloTheme.coralAccent : DloTheme.inkPrimary
+                        text: card.name
+                        color: card.selected ? DloTheme.coralAccent : DloTheme.inkPrimary
                         font.pixelSize: 11
-                        font.weight: card.entry.selected ? Font.Bold : Font.Medium
+                        font.weight: card.selected ? Font.Bold : Font.Medium
                         horizontalAlignment: Text.AlignHCenter
                         maximumLineCount: 1
                         elide: Text.ElideRight
                     }
-                    MouseArea { anchors.fill: parent; onClicked: deckModel.tapPreset(card.entry.presetId) }
+                    MouseArea { anchors.fill: parent; onClicked: deckModel.tapPreset(card.presetId) }
                 }
             }
 
@@ -229,19 +235,20 @@ Rectangle {
                 width: parent.width
                 spacing: 8
                 Repeater {
-                    model: 3
+                    model: deckModel.quickSliders
                     delegate: DloPrecisionSliderRow {
+                        id: quickSlider
                         required property int index
-                        readonly property var entry: deckModel.quickSliders[index] || ({})
+                        required property string field
+                        required title
+                        required value
                         objectName: "deckQuickSlider_" + index
                         width: parent.width
-                        title: entry.title || ""
-                        value: entry.value || 0
                         from: 0
                         to: 100
                         unit: "%"
                         labelWidth: 118
-                        onValueEdited: (v) => deckModel.setRecipeValue(entry.field, v)
+                        onValueEdited: (v) => deckModel.setRecipeValue(quickSlider.field, v)
                     }
                 }
             }
@@ -254,19 +261,20 @@ Rectangle {
             spacing: 10
 
             Repeater {
-                model: 5
+                model: deckModel.crispSliders
                 delegate: DloPrecisionSliderRow {
+                    id: crispSlider
                     required property int index
-                    readonly property var entry: deckModel.crispSliders[index] || ({})
+                    required property string field
+                    required title
+                    required value
                     objectName: "deckCrispSlider_" + index
                     width: parent.width
-                    title: entry.title || ""
-                    value: entry.value || 0
                     from: 0
                     to: 100
                     unit: "%"
                     labelWidth: 118
-                    onValueEdited: (v) => deckModel.setRecipeValue(entry.field, v)
+                    onValueEdited: (v) => deckModel.setRecipeValue(crispSlider.field, v)
                 }
             }
 
@@ -291,11 +299,13 @@ Rectangle {
                         width: parent.width
                         spacing: Math.max(2, Math.min(8, (width - 8 * 30) / 7))
                         Repeater {
-                            model: 8
+                            model: deckModel.bandSwatches
                             delegate: Item {
                                 id: swatch
                                 required property int index
-                                readonly property var entry: deckModel.bandSwatches[index] || ({})
+                                required property color color
+                                required property bool edited
+                                required property bool selected
                                 objectName: "deckBand_" + index
                                 width: 30
                                 height: 30
@@ -304,14 +314,14 @@ Rectangle {
                                     radius: width / 2
                                     color: "transparent"
                                     border.width: 2
-                                    border.color: swatch.entry.selected ? DloTheme.inkPrimary : "transparent"
+                                    border.color: swatch.selected ? DloTheme.inkPrimary : "transparent"
                                 }
                                 Rectangle {
                                     anchors.centerIn: parent
                                     width: 24
                                     height: 24
                                     radius: 12
-                                    color: swatch.entry.color || "gray"
+                                    color: swatch.color
                                     Rectangle {
                                         objectName: "deckBandDot"
                                         anchors.centerIn: parent
@@ -319,7 +329,7 @@ Rectangle {
                                         height: 6
                                         radius: 3
                                         color: "white"
-                                        visible: swatch.entry.edited === true
+                                        visible: swatch.edited
                                     }
                                 }
                                 MouseArea { anchors.fill: parent; onClicked: deckModel.selectBand(swatch.index) }
@@ -328,17 +338,22 @@ Rectangle {
                     }
 
                     Repeater {
-                        model: 3
+                        model: deckModel.bandSliders
                         delegate: RowLayout {
                             id: bandRow
                             required property int index
-                            readonly property var entry: deckModel.bandSliders[index] || ({})
+                            required property int field
+                            required property string icon
+                            required property real from
+                            required property real to
+                            required property real value
+                            required property string valueText
                             objectName: "deckBandSlider_" + index
                             width: hueColumn.width
                             spacing: 10
                             Text {
                                 Layout.preferredWidth: 24
-                                text: DloSymbols.glyph(bandRow.entry.icon || "")
+                                text: DloSymbols.glyph(bandRow.icon)
                                 font.family: DloSymbols.fontFamily
                                 font.pixelSize: 16
                                 color: deckModel.selectedBandColor
@@ -347,11 +362,11 @@ Rectangle {
                             Slider {
                                 id: bandSlider
                                 Layout.fillWidth: true
-                                from: bandRow.entry.from || 0
-                                to: bandRow.entry.to || 1
-                                value: bandRow.entry.value || 0
+                                from: bandRow.from
+                                to: bandRow.to
+                                value: bandRow.value
                                 stepSize: 0
-                                onMoved: deckModel.setBandValue(bandRow.index, value)
+                                onMoved: deckModel.setBandValue(bandRow.field, value)
                                 background: Rectangle {
                                     x: bandSlider.leftPadding
                                     y: bandSlider.topPadding + bandSlider.availableHeight / 2 - height / 2
@@ -381,7 +396,7 @@ Rectangle {
                             Text {
                                 objectName: "deckBandValue"
                                 Layout.preferredWidth: 38
-                                text: bandRow.entry.valueText || "0"
+                                text: bandRow.valueText
                                 color: DloTheme.inkPrimary
                                 font.pixelSize: 12
                                 font.weight: Font.DemiBold
@@ -491,18 +506,21 @@ Rectangle {
                 width: parent.width
                 spacing: 8
                 Repeater {
-                    model: deckModel.savedRows.length
+                    model: deckModel.savedRows
                     delegate: Rectangle {
                         id: row
                         required property int index
-                        readonly property var entry: deckModel.savedRows[index] || ({})
+                        required property string recipeId
+                        required property string name
+                        required property string metrics
+                        required property bool active
                         objectName: "savedRecipe_" + index
                         width: parent.width
                         height: rowLayout.implicitHeight + 20
                         radius: 12
-                        color: entry.active ? DloTheme.coralTint : DloTheme.studioCard
+                        color: row.active ? DloTheme.coralTint : DloTheme.studioCard
                         border.width: 1
-                        border.color: entry.active ? DloTheme.coralAccent : DloTheme.studioBorder
+                        border.color: row.active ? DloTheme.coralAccent : DloTheme.studioBorder
                         RowLayout {
                             id: rowLayout
                             x: 12
@@ -510,17 +528,17 @@ Rectangle {
                             anchors.verticalCenter: parent.verticalCenter
                             spacing: 10
                             Text {
-                                text: DloSymbols.glyph(row.entry.active ? "checkmark.circle.fill" : "slider.horizontal.3")
+                                text: DloSymbols.glyph(row.active ? "checkmark.circle.fill" : "slider.horizontal.3")
                                 font.family: DloSymbols.fontFamily
                                 font.pixelSize: 18
-                                color: row.entry.active ? DloTheme.coralAccent : DloTheme.inkSecondary
+                                color: row.active ? DloTheme.coralAccent : DloTheme.inkSecondary
                             }
                             Column {
                                 Layout.fillWidth: true
                                 spacing: 2
                                 Text {
                                     width: parent.width
-                                    text: row.entry.name || ""
+                                    text: row.name
                                     color: DloTheme.inkPrimary
                                     font.pixelSize: 13
                                     font.weight: Font.DemiBold
@@ -529,7 +547,7 @@ Rectangle {
                                 }
                                 Text {
                                     width: parent.width
-                                    text: row.entry.metrics || ""
+                                    text: row.metrics
                                     color: DloTheme.inkSecondary
                                     font.pixelSize: 11
                                     font.weight: Font.Medium
@@ -543,7 +561,7 @@ Rectangle {
                                 color: DloTheme.inkSecondary
                             }
                         }
-                        MouseArea { anchors.fill: parent; onClicked: deckModel.applySavedRecipe(row.entry.recipeId) }
+                        MouseArea { anchors.fill: parent; onClicked: deckModel.applySavedRecipe(row.recipeId) }
                     }
                 }
             }

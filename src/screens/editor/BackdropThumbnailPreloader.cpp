@@ -42,7 +42,6 @@ void BackdropThumbnailPreloader::preload()
 void BackdropThumbnailPreloader::store(const QString &backdropId, const QImage &image)
 {
     m_thumbnails.insert(backdropId, image);
-    ++m_revision;
     emit thumbnailsChanged();
 }
 

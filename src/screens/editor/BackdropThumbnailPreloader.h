@@ -21,8 +21,6 @@ class BackdropThumbnailPreloader : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    // Bumped on each stored thumbnail, so bindings that read thumbnail() update.
-    Q_PROPERTY(int revision READ revision NOTIFY thumbnailsChanged)
 
 public:
     // Twice the 58 x 48 tile.
@@ -38,13 +36,13 @@ public:
     // Stops the walk (the editor closes).
     void cancel();
 
-    Q_INVOKABLE QImage thumbnail(const QString &backdropId) const { return m_thumbnails.value(backdropId); }
-    Q_INVOKABLE bool hasThumbnail(const QString &backdropId) const { return m_thumbnails.contains(backdropId); }
+    QImage thumbnail(const QString &backdropId) const { return m_thumbnails.value(backdropId); }
+    bool hasThumbnail(const QString &backdropId) const { return m_thumbnails.contains(backdropId); }
     const QHash<QString, QImage> &thumbnails() const { return m_thumbnails; }
-    int revision() const { return m_revision; }
     bool running() const { return m_running; }
 
 signals:
+    // A thumbnail was stored.
     void thumbnailsChanged();
     void finished();
 
@@ -56,6 +54,5 @@ private:
     Painter m_painter;
     std::shared_ptr<std::atomic_bool> m_cancelled = std::make_shared<std::atomic_bool>(false);
     QHash<QString, QImage> m_thumbnails;
-    int m_revision = 0;
     bool m_running = false;
 };

@@ -7,7 +7,6 @@ Column {
     id: panel
     required property EditorBackdropPanelModel model
     required property PhotoEditorController controller
-    required property BackdropThumbnailPreloader thumbnails
 
     objectName: "backdropPanel"
     spacing: 7
@@ -61,9 +60,11 @@ Column {
             model: panel.model.sourceCards
             delegate: Rectangle {
                 id: card
-                required property var modelData
-                readonly property bool selected: panel.model.selectedSource === modelData.type
-                objectName: "backdropSource_" + modelData.type
+                required property int type
+                required property string title
+                required property string icon
+                readonly property bool selected: panel.model.selectedSource === type
+                objectName: "backdropSource_" + type
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 implicitHeight: 46
@@ -77,7 +78,7 @@ Column {
                     spacing: 4
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
-                        text: DloSymbols.glyph(card.modelData.icon)
+                        text: DloSymbols.glyph(card.icon)
                         font.family: DloSymbols.fontFamily
                         font.pixelSize: 16
                         color: card.selected ? DloTheme.coralAccent : DloTheme.inkPrimary
@@ -85,7 +86,7 @@ Column {
                     Text {
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
-                        text: card.modelData.title
+                        text: card.title
                         font.pixelSize: 11
                         font.weight: Font.DemiBold
                         fontSizeMode: Text.HorizontalFit
@@ -95,7 +96,7 @@ Column {
                         color: card.selected ? DloTheme.coralAccent : DloTheme.inkPrimary
                     }
                 }
-                TapHandler { onTapped: panel.model.tapSource(card.modelData.type) }
+                TapHandler { onTapped: panel.model.tapSource(card.type) }
             }
         }
     }
@@ -112,9 +113,14 @@ Column {
         model: panel.model.tiles
         delegate: Item {
             id: tile
-            required property var modelData
-            readonly property bool selected: panel.model.selectedTile === modelData.id
-            objectName: "studioTile_" + modelData.id
+            required property string backdropId
+            required property string name
+            required property string primary
+            required property string secondary
+            required property bool hasThumbnail
+            required property var thumbnail
+            readonly property bool selected: panel.model.selectedTile === backdropId
+            objectName: "studioTile_" + backdropId
             width: 62
             height: ListView.view.height
             Item {
@@ -127,18 +133,16 @@ Column {
                     anchors.fill: parent
                     radius: 10
                     gradient: Gradient {
-                        GradientStop { position: 0; color: tile.modelData.primary }
-                        GradientStop { position: 1; color: tile.modelData.secondary }
+                        GradientStop { position: 0; color: tile.primary }
+                        GradientStop { position: 1; color: tile.secondary }
                     }
                 }
                 DloClippedFillImage {
                     objectName: "tileThumbnail"
                     anchors.fill: parent
                     cornerRadius: 10
-                    // Read again each time a thumbnail is stored.
-                    readonly property int revision: panel.thumbnails.revision
-                    visible: revision >= 0 && panel.thumbnails.hasThumbnail(tile.modelData.id)
-                    image: panel.thumbnails.thumbnail(revision >= 0 ? tile.modelData.id : "")
+                    visible: tile.hasThumbnail
+                    image: tile.thumbnail
                 }
                 Rectangle {
                     anchors.fill: parent
@@ -153,7 +157,7 @@ Column {
                 anchors.topMargin: 4
                 width: 62
                 horizontalAlignment: Text.AlignHCenter
-                text: tile.modelData.name
+                text: tile.name
                 font.pixelSize: 10
                 font.weight: tile.selected ? Font.Bold : Font.Medium
                 color: tile.selected ? DloTheme.coralAccent : DloTheme.inkPrimary
@@ -163,7 +167,7 @@ Column {
                 elide: Text.ElideRight
                 maximumLineCount: 1
             }
-            TapHandler { onTapped: panel.model.tapTile(tile.modelData.id) }
+            TapHandler { onTapped: panel.model.tapTile(tile.backdropId) }
         }
     }
 
@@ -171,16 +175,17 @@ Column {
     Repeater {
         model: panel.model.sliders
         delegate: DloPrecisionSliderRow {
-            required property var modelData
-            objectName: "backdropSlider_" + modelData.field
+            id: slider
+            required property string field
+            required title
+            required from
+            required to
+            required unit
+            objectName: "backdropSlider_" + field
             width: panel.width
-            title: modelData.title
-            from: modelData.from
-            to: modelData.to
-            unit: modelData.unit
             labelWidth: 118
-            value: panel.model.values[modelData.field] ?? 0
-            onValueEdited: (v) => panel.model.setValue(modelData.field, v)
+            value: panel.model.values[slider.field] ?? 0
+            onValueEdited: (v) => panel.model.setValue(slider.field, v)
         }
     }
 }

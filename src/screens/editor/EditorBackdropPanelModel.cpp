@@ -39,7 +39,34 @@ constexpr Slider kSliders[] = {
 
 } // namespace
 
-QVariantList EditorBackdropPanelModel::sourceCards() const
+EditorBackdropPanelModel::EditorBackdropPanelModel(QObject *parent) : EditorPanelModel(parent)
+{
+    connect(this, &EditorPanelModel::textsChanged, this, &EditorBackdropPanelModel::refreshLists);
+    refreshLists();
+}
+
+void EditorBackdropPanelModel::setThumbnails(BackdropThumbnailPreloader *thumbnails)
+{
+    if (thumbnails == m_thumbnails)
+        return;
+    if (m_thumbnails)
+        disconnect(m_thumbnails, nullptr, this, nullptr);
+    m_thumbnails = thumbnails;
+    if (m_thumbnails)
+        connect(m_thumbnails, &BackdropThumbnailPreloader::thumbnailsChanged, this,
+                [this] { m_tiles->setRows(tileRows()); });
+    m_tiles->setRows(tileRows());
+    emit thumbnailsChanged();
+}
+
+void EditorBackdropPanelModel::refreshLists()
+{
+    m_sourceCards->setRows(sourceCardRows());
+    m_tiles->setRows(tileRows());
+    m_sliders->setRows(sliderRows());
+}
+
+QVariantList EditorBackdropPanelModel::sourceCardRows() const
 {
     QVariantList list;
     const DloLanguage language = m_store ? m_store->language() : DloLanguage::en;
@@ -50,19 +77,23 @@ QVariantList EditorBackdropPanelModel::sourceCards() const
     return list;
 }
 
-QVariantList EditorBackdropPanelModel::tiles() const
+QVariantList EditorBackdropPanelModel::tileRows() const
 {
     QVariantList list;
     const DloLanguage language = m_store ? m_store->language() : DloLanguage::en;
-    for (const StudioBackdropPreset &b : FilterPresetCatalog::studioBackdrops())
-        list.append(QVariantMap{{"id", b.id},
+    for (const StudioBackdropPreset &b : FilterPresetCatalog::studioBackdrops()) {
+        const QImage thumbnail = m_thumbnails ? m_thumbnails->thumbnail(b.id) : QImage();
+        list.append(QVariantMap{{"backdropId", b.id},
                                 {"name", L10n::t(b.nameKey, language)},
                                 {"primary", b.primaryHex},
-                                {"secondary", b.secondaryHex}});
+                                {"secondary", b.secondaryHex},
+                                {"hasThumbnail", m_thumbnails && m_thumbnails->hasThumbnail(b.id)},
+                                {"thumbnail", thumbnail}});
+    }
     return list;
 }
 
-QVariantList EditorBackdropPanelModel::sliders() const
+QVariantList EditorBackdropPanelModel::sliderRows() const
 {
     QVariantList list;
     const DloLanguage language = m_store ? m_store->language() : DloLanguage::en;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "screens/editor/EditorPanelModel.h"
+#include "ui/DloListModel.h"
+#include "screens/editor/BackdropThumbnailPreloader.h"
 
 #include <QVariantList>
 #include <QVariantMap>
@@ -11,12 +13,14 @@ class EditorBackdropPanelModel : public EditorPanelModel
 {
     Q_OBJECT
     QML_ELEMENT
+    // The studio tiles' thumbnails; tiles show their gradient until theirs is stored.
+    Q_PROPERTY(BackdropThumbnailPreloader *thumbnails READ thumbnails WRITE setThumbnails NOTIFY thumbnailsChanged)
     // {type, title, icon}
-    Q_PROPERTY(QVariantList sourceCards READ sourceCards NOTIFY textsChanged)
-    // {id, name, primary, secondary}
-    Q_PROPERTY(QVariantList tiles READ tiles NOTIFY textsChanged)
+    Q_PROPERTY(DloListModel *sourceCards READ sourceCards CONSTANT)
+    // {backdropId, name, primary, secondary, hasThumbnail, thumbnail}
+    Q_PROPERTY(DloListModel *tiles READ tiles CONSTANT)
     // {field, title, from, to, unit}
-    Q_PROPERTY(QVariantList sliders READ sliders NOTIFY textsChanged)
+    Q_PROPERTY(DloListModel *sliders READ sliders CONSTANT)
     Q_PROPERTY(int selectedSource READ selectedSource NOTIFY valuesChanged)
     // The selected tile's id; empty while the source is not the studio podium.
     Q_PROPERTY(QString selectedTile READ selectedTile NOTIFY valuesChanged)
@@ -24,11 +28,13 @@ class EditorBackdropPanelModel : public EditorPanelModel
     Q_PROPERTY(QVariantMap values READ values NOTIFY valuesChanged)
 
 public:
-    using EditorPanelModel::EditorPanelModel;
+    explicit EditorBackdropPanelModel(QObject *parent = nullptr);
 
-    QVariantList sourceCards() const;
-    QVariantList tiles() const;
-    QVariantList sliders() const;
+    BackdropThumbnailPreloader *thumbnails() const { return m_thumbnails; }
+    void setThumbnails(BackdropThumbnailPreloader *thumbnails);
+    DloListModel *sourceCards() const { return m_sourceCards; }
+    DloListModel *tiles() const { return m_tiles; }
+    DloListModel *sliders() const { return m_sliders; }
     int selectedSource() const;
     QString selectedTile() const;
     QVariantMap values() const;
@@ -38,4 +44,19 @@ public:
     Q_INVOKABLE void tapTile(const QString &backdropId);
     // field: "contactShadow", "lightMatch", "mirrorReflection", "edgeShrink", "edgeFeather"
     Q_INVOKABLE void setValue(const QString &field, double value);
+
+signals:
+    void thumbnailsChanged();
+
+private:
+    void refreshLists();
+    QVariantList sourceCardRows() const;
+    QVariantList tileRows() const;
+    QVariantList sliderRows() const;
+
+    QPointer<BackdropThumbnailPreloader> m_thumbnails;
+    DloListModel *const m_sourceCards = new DloListModel({"type", "title", "icon"}, this);
+    DloListModel *const m_tiles =
+        new DloListModel({"backdropId", "name", "primary", "secondary", "hasThumbnail", "thumbnail"}, this);
+    DloListModel *const m_sliders = new DloListModel({"field", "title", "from", "to", "unit"}, this);
 };

@@ -17,9 +17,11 @@ Column {
             model: panel.model.chips
             delegate: Rectangle {
                 id: chip
-                required property var modelData
-                readonly property bool active: panel.model.activeChips[modelData.name] === true
-                objectName: modelData.name + "Chip"
+                required property string name
+                required property string title
+                required property string icon
+                readonly property bool active: panel.model.activeChips[name] === true
+                objectName: name + "Chip"
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 implicitHeight: 38
@@ -34,7 +36,7 @@ Column {
                     Text {
                         id: chipIcon
                         anchors.verticalCenter: parent.verticalCenter
-                        text: DloSymbols.glyph(chip.modelData.icon)
+                        text: DloSymbols.glyph(chip.icon)
                         font.family: DloSymbols.fontFamily
                         font.pixelSize: 14
                         color: chip.active ? DloTheme.coralAccent : DloTheme.inkPrimary
@@ -42,7 +44,7 @@ Column {
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         width: Math.min(implicitWidth, chip.width - 12 - chipIcon.width - 5)
-                        text: chip.modelData.title
+                        text: chip.title
                         font.pixelSize: 12
                         font.weight: Font.DemiBold
                         fontSizeMode: Text.HorizontalFit
@@ -52,7 +54,7 @@ Column {
                         color: chip.active ? DloTheme.coralAccent : DloTheme.inkPrimary
                     }
                 }
-                TapHandler { onTapped: panel.model.tapChip(chip.modelData.name) }
+                TapHandler { onTapped: panel.model.tapChip(chip.name) }
             }
         }
     }
@@ -60,17 +62,18 @@ Column {
     Repeater {
         model: panel.model.sliders
         delegate: DloPrecisionSliderRow {
-            required property var modelData
-            objectName: "cleanSlider_" + modelData.field
-            visible: modelData.field !== "backdropBright" || panel.model.showsBackdropBright
+            id: slider
+            required property string field
+            required title
+            objectName: "cleanSlider_" + field
+            visible: field !== "backdropBright" || panel.model.showsBackdropBright
             width: panel.width
-            title: modelData.title
             from: 0
             to: 100
             unit: "%"
             labelWidth: 118
-            value: panel.model.values[modelData.field] ?? 0
-            onValueEdited: (v) => panel.model.setValue(modelData.field, v)
+            value: panel.model.values[slider.field] ?? 0
+            onValueEdited: (v) => panel.model.setValue(slider.field, v)
         }
     }
 }

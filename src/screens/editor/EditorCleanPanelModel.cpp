@@ -33,7 +33,17 @@ constexpr Slider kSliders[] = {
 
 } // namespace
 
-QVariantList EditorCleanPanelModel::chips() const
+EditorCleanPanelModel::EditorCleanPanelModel(QObject *parent) : EditorPanelModel(parent)
+{
+    const auto refresh = [this] {
+        m_chips->setRows(chipRows());
+        m_sliders->setRows(sliderRows());
+    };
+    connect(this, &EditorPanelModel::textsChanged, this, refresh);
+    refresh();
+}
+
+QVariantList EditorCleanPanelModel::chipRows() const
 {
     QVariantList list;
     const DloLanguage language = m_store ? m_store->language() : DloLanguage::en;
@@ -44,7 +54,7 @@ QVariantList EditorCleanPanelModel::chips() const
     return list;
 }
 
-QVariantList EditorCleanPanelModel::sliders() const
+QVariantList EditorCleanPanelModel::sliderRows() const
 {
     QVariantList list;
     const DloLanguage language = m_store ? m_store->language() : DloLanguage::en;

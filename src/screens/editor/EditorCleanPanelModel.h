@@ -1,6 +1,7 @@
 #pragma once
 
 #include "screens/editor/EditorPanelModel.h"
+#include "ui/DloListModel.h"
 
 #include <QVariantList>
 #include <QVariantMap>
@@ -12,9 +13,9 @@ class EditorCleanPanelModel : public EditorPanelModel
     Q_OBJECT
     QML_ELEMENT
     // {name, title, icon}; name: "eraseShadow", "spotClean", "deYellow"
-    Q_PROPERTY(QVariantList chips READ chips NOTIFY textsChanged)
+    Q_PROPERTY(DloListModel *chips READ chips CONSTANT)
     // {field, title}, backdrop brightness first
-    Q_PROPERTY(QVariantList sliders READ sliders NOTIFY textsChanged)
+    Q_PROPERTY(DloListModel *sliders READ sliders CONSTANT)
     // name -> active; field -> value
     Q_PROPERTY(QVariantMap activeChips READ activeChips NOTIFY valuesChanged)
     Q_PROPERTY(QVariantMap values READ values NOTIFY valuesChanged)
@@ -32,10 +33,10 @@ public:
         return chipActive(value, threshold) ? 0 : strength;
     }
 
-    using EditorPanelModel::EditorPanelModel;
+    explicit EditorCleanPanelModel(QObject *parent = nullptr);
 
-    QVariantList chips() const;
-    QVariantList sliders() const;
+    DloListModel *chips() const { return m_chips; }
+    DloListModel *sliders() const { return m_sliders; }
     QVariantMap activeChips() const;
     QVariantMap values() const;
     bool showsBackdropBright() const;
@@ -43,4 +44,11 @@ public:
     Q_INVOKABLE void tapChip(const QString &name);
     // field: "backdropBright", "crispClarity", "smoothPolish"
     Q_INVOKABLE void setValue(const QString &field, double value);
+
+private:
+    QVariantList chipRows() const;
+    QVariantList sliderRows() const;
+
+    DloListModel *const m_chips = new DloListModel({"name", "title", "icon"}, this);
+    DloListModel *const m_sliders = new DloListModel({"field", "title"}, this);
 };

@@ -21,11 +21,12 @@ Column {
         boundsBehavior: Flickable.StopAtBounds
         model: panel.model.categories
         delegate: EditorCapsuleChip {
-            required property var modelData
+            id: category
             required property int index
+            required property string title
             objectName: "filterCategory_" + index
             anchors.verticalCenter: parent ? parent.verticalCenter : undefined
-            text: modelData.title
+            text: category.title
             selected: panel.model.selectedCategory === index
             strong: false
             padX: 11
@@ -45,12 +46,14 @@ Column {
         boundsBehavior: Flickable.StopAtBounds
         model: panel.model.presets
         delegate: EditorCapsuleChip {
-            required property var modelData
-            objectName: "filterPreset_" + modelData.id
+            id: preset
+            required property string presetId
+            required property string name
+            objectName: "filterPreset_" + presetId
             anchors.verticalCenter: parent ? parent.verticalCenter : undefined
-            text: modelData.name
-            selected: panel.model.selectedPreset === modelData.id
-            onTapped: panel.model.tapPreset(modelData.id)
+            text: preset.name
+            selected: panel.model.selectedPreset === preset.presetId
+            onTapped: panel.model.tapPreset(preset.presetId)
         }
     }
 
@@ -87,8 +90,8 @@ Column {
                     model: panel.model.bands
                     delegate: Item {
                         id: band
-                        required property var modelData
                         required property int index
+                        required property color color
                         objectName: "hueBand_" + index
                         width: 28
                         height: 28
@@ -97,7 +100,7 @@ Column {
                             width: 22
                             height: 22
                             radius: 11
-                            color: band.modelData.color
+                            color: band.color
                         }
                         Rectangle {
                             anchors.fill: parent

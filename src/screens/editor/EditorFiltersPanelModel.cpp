@@ -16,16 +16,22 @@ constexpr const char *kCategoryKeys[] = {"cat.shopCrisp", "cat.dloFood", "cat.ca
 
 EditorFiltersPanelModel::EditorFiltersPanelModel(QObject *parent) : EditorPanelModel(parent)
 {
-    // The preset row is rebuilt only when the category shown changes, not on every recipe write.
+    connect(this, &EditorPanelModel::textsChanged, this, [this] { m_categories->setRows(categoryRows()); });
+    // The preset row is read again only when the category shown changes, not on every recipe write.
     connect(this, &EditorPanelModel::valuesChanged, this, [this] {
         if (selectedCategory() != m_listedCategory) {
             m_listedCategory = selectedCategory();
-            emit presetsChanged();
+            m_presets->setRows(presetRows());
         }
     });
+    QVariantList bands;
+    for (HSLChannel band : Dlo::allCases<HSLChannel>())
+        bands.append(QVariantMap{{"color", DloPalette::hueBand(band)}});
+    m_bands->setRows(bands);
+    m_categories->setRows(categoryRows());
 }
 
-QVariantList EditorFiltersPanelModel::categories() const
+QVariantList EditorFiltersPanelModel::categoryRows() const
 {
     QVariantList list;
     const DloLanguage language = m_store ? m_store->language() : DloLanguage::en;
@@ -34,21 +40,13 @@ QVariantList EditorFiltersPanelModel::categories() const
     return list;
 }
 
-QVariantList EditorFiltersPanelModel::presets() const
+QVariantList EditorFiltersPanelModel::presetRows() const
 {
     QVariantList list;
     if (!m_store)
         return list;
     for (const DloFilterPreset &p : FilterPresetCatalog::presets(m_store->selectedFilterCategory()))
-        list.append(QVariantMap{{"id", p.id}, {"name", p.name}});
-    return list;
-}
-
-QVariantList EditorFiltersPanelModel::bands() const
-{
-    QVariantList list;
-    for (HSLChannel band : Dlo::allCases<HSLChannel>())
-        list.append(QVariantMap{{"color", DloPalette::hueBand(band)}});
+        list.append(QVariantMap{{"presetId", p.id}, {"name", p.name}});
     return list;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "screens/editor/EditorPanelModel.h"
+#include "ui/DloListModel.h"
 
 #include <QColor>
 #include <QVariantList>
@@ -12,11 +13,11 @@ class EditorFiltersPanelModel : public EditorPanelModel
     Q_OBJECT
     QML_ELEMENT
     // {title}, in category order
-    Q_PROPERTY(QVariantList categories READ categories NOTIFY textsChanged)
-    // {id, name} of the selected category
-    Q_PROPERTY(QVariantList presets READ presets NOTIFY presetsChanged)
+    Q_PROPERTY(DloListModel *categories READ categories CONSTANT)
+    // {presetId, name} of the selected category
+    Q_PROPERTY(DloListModel *presets READ presets CONSTANT)
     // {color}, in band order
-    Q_PROPERTY(QVariantList bands READ bands CONSTANT)
+    Q_PROPERTY(DloListModel *bands READ bands CONSTANT)
     Q_PROPERTY(QString strengthTitle READ strengthTitle NOTIFY textsChanged)
     Q_PROPERTY(int selectedCategory READ selectedCategory NOTIFY valuesChanged)
     Q_PROPERTY(QString selectedPreset READ selectedPreset NOTIFY valuesChanged)
@@ -29,9 +30,9 @@ class EditorFiltersPanelModel : public EditorPanelModel
 public:
     explicit EditorFiltersPanelModel(QObject *parent = nullptr);
 
-    QVariantList categories() const;
-    QVariantList presets() const;
-    QVariantList bands() const;
+    DloListModel *categories() const { return m_categories; }
+    DloListModel *presets() const { return m_presets; }
+    DloListModel *bands() const { return m_bands; }
     QString strengthTitle() const;
     int selectedCategory() const;
     QString selectedPreset() const;
@@ -49,10 +50,13 @@ public:
     // Only the band's saturation changes; its hue and luminance stay.
     Q_INVOKABLE void setSaturation(double value);
 
-signals:
-    void presetsChanged();
-
 private:
+    QVariantList categoryRows() const;
+    QVariantList presetRows() const;
+
     HSLChannel m_band = HSLChannel::orange;
     int m_listedCategory = -1;
+    DloListModel *const m_categories = new DloListModel({"title"}, this);
+    DloListModel *const m_presets = new DloListModel({"presetId", "name"}, this);
+    DloListModel *const m_bands = new DloListModel({"color"}, this);
 };

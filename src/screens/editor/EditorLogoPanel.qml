@@ -23,11 +23,12 @@ Column {
         boundsBehavior: Flickable.StopAtBounds
         model: panel.model.ratios
         delegate: EditorCapsuleChip {
-            required property var modelData
+            id: ratio
             required property int index
+            required property string title
             objectName: "ratioChip_" + index
             anchors.verticalCenter: parent ? parent.verticalCenter : undefined
-            text: modelData.title
+            text: ratio.title
             fontSize: 12.5
             selected: panel.model.selectedRatio === index
             onTapped: panel.model.tapRatio(index)

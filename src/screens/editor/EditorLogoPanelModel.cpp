@@ -6,7 +6,13 @@
 
 #include <algorithm>
 
-QVariantList EditorLogoPanelModel::ratios() const
+EditorLogoPanelModel::EditorLogoPanelModel(QObject *parent) : EditorPanelModel(parent)
+{
+    connect(this, &EditorPanelModel::textsChanged, this, [this] { m_ratios->setRows(ratioRows()); });
+    m_ratios->setRows(ratioRows());
+}
+
+QVariantList EditorLogoPanelModel::ratioRows() const
 {
     QVariantList list;
     const DloLanguage language = m_store ? m_store->language() : DloLanguage::en;

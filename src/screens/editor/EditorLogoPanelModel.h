@@ -1,6 +1,7 @@
 #pragma once
 
 #include "screens/editor/EditorPanelModel.h"
+#include "ui/DloListModel.h"
 
 #include <QVariantList>
 
@@ -11,7 +12,7 @@ class EditorLogoPanelModel : public EditorPanelModel
     Q_OBJECT
     QML_ELEMENT
     // {title}, in ratio order
-    Q_PROPERTY(QVariantList ratios READ ratios NOTIFY textsChanged)
+    Q_PROPERTY(DloListModel *ratios READ ratios CONSTANT)
     Q_PROPERTY(int selectedRatio READ selectedRatio NOTIFY valuesChanged)
     Q_PROPERTY(bool watermarkEnabled READ watermarkEnabled NOTIFY valuesChanged)
     Q_PROPERTY(bool useCustomLogo READ useCustomLogo NOTIFY valuesChanged)
@@ -23,9 +24,9 @@ public:
     static constexpr double kMinOpacity = 10;
     static constexpr double kMaxOpacity = 85;
 
-    using EditorPanelModel::EditorPanelModel;
+    explicit EditorLogoPanelModel(QObject *parent = nullptr);
 
-    QVariantList ratios() const;
+    DloListModel *ratios() const { return m_ratios; }
     int selectedRatio() const;
     bool watermarkEnabled() const;
     bool useCustomLogo() const;
@@ -37,4 +38,9 @@ public:
     // Writes the watermark even when the mode is already set (the store then saves again).
     Q_INVOKABLE void tapLogoMode(bool png);
     Q_INVOKABLE void setOpacity(double value);
+
+private:
+    QVariantList ratioRows() const;
+
+    DloListModel *const m_ratios = new DloListModel({"title"}, this);
 };

@@ -10,8 +10,8 @@
 #include <QtQml/qqmlregistration.h>
 
 // What the editor's tab panels share: the store and the editor they edit, and two change signals.
-// Lists of controls change with the language only, so their delegates survive a slider drag; the
-// values the controls show change with every store or editor change.
+// The panels' lists of controls follow the language only (textsChanged), so their delegates
+// survive a slider drag; the values the controls show change with every store or editor change.
 class EditorPanelModel : public QObject
 {
     Q_OBJECT

@@ -42,7 +42,7 @@ Rectangle {
 
     // The panels' models live as long as the editor: the selected hue band and the thumbnails outlive a tab.
     EditorCleanPanelModel { id: cleanPanel; store: screen.store; editor: editor }
-    EditorBackdropPanelModel { id: backdropPanel; store: screen.store; editor: editor }
+    EditorBackdropPanelModel { id: backdropPanel; store: screen.store; editor: editor; thumbnails: backdropThumbnails }
     EditorFiltersPanelModel { id: filtersPanel; store: screen.store; editor: editor }
     EditorLogoPanelModel { id: logoPanel; store: screen.store; editor: editor }
     BackdropThumbnailPreloader { id: backdropThumbnails; objectName: "backdropThumbnails" }
@@ -308,12 +308,13 @@ Rectangle {
                         onClicked: (mouse) => editor.tapSpotClean(mouse.x, mouse.y)
                     }
                     Repeater {
-                        model: editor.spotCleanMode ? editor.spotCleanPoints : []
+                        model: editor.spotCleanMarks
                         delegate: Rectangle {
-                            required property point modelData
+                            required property real fractionX
+                            required property real fractionY
                             width: 24; height: 24; radius: 12
-                            x: modelData.x * card.width - 12
-                            y: modelData.y * card.height - 12
+                            x: fractionX * card.width - 12
+                            y: fractionY * card.height - 12
                             color: "transparent"
                             border.color: DloTheme.emeraldLock
                             border.width: 2
@@ -486,7 +487,6 @@ Rectangle {
                     visible: editor.activeTab === Dlo.EditorBottomTab.backdrop
                     model: backdropPanel
                     controller: editor
-                    thumbnails: backdropThumbnails
                 }
                 EditorFiltersPanel {
                     width: parent.width

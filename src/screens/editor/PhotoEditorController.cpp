@@ -32,6 +32,8 @@ PhotoEditorController::PhotoEditorController(std::shared_ptr<EditorImagingEngine
                                              std::shared_ptr<EditorTaskRunner> runner, QObject *parent)
     : QObject(parent), m_engine(std::move(engine)), m_runner(std::move(runner))
 {
+    connect(this, &PhotoEditorController::viewChanged, this,
+            [this] { m_spotCleanMarks->setRows(spotCleanMarkRows()); });
 }
 
 // Running renders and pre-renders finish on their own; their hand-backs find no editor.
@@ -176,11 +178,13 @@ int PhotoEditorController::detectedObjectCount() const
     return session ? int(session->detectedInstances.size()) : 0;
 }
 
-QVariantList PhotoEditorController::spotCleanPointList() const
+QVariantList PhotoEditorController::spotCleanMarkRows() const
 {
     QVariantList list;
+    if (!m_spotCleanMode)
+        return list;
     for (const QPointF &p : m_spotCleanPoints)
-        list << QVariant::fromValue(p);
+        list << QVariantMap{{QStringLiteral("fractionX"), p.x()}, {QStringLiteral("fractionY"), p.y()}};
     return list;
 }
 

@@ -9,6 +9,7 @@
 #include "screens/editor/EditorRenderPipeline.h"
 #include "screens/editor/EditorSourcePhoto.h"
 #include "screens/textart/TextArtCanvasController.h"
+#include "ui/DloListModel.h"
 
 #include <QImage>
 #include <QObject>
@@ -37,7 +38,8 @@ class PhotoEditorController : public QObject
     Q_PROPERTY(bool transparentResult READ transparentResult NOTIFY viewChanged)
     Q_PROPERTY(double splitRatio READ splitRatio NOTIFY viewChanged)
     Q_PROPERTY(bool spotCleanMode READ spotCleanMode WRITE setSpotCleanMode NOTIFY viewChanged)
-    Q_PROPERTY(QVariantList spotCleanPoints READ spotCleanPointList NOTIFY viewChanged)
+    // {fractionX, fractionY} per spot, across and down the card; none outside spot-clean mode.
+    Q_PROPERTY(DloListModel *spotCleanMarks READ spotCleanMarks CONSTANT)
     Q_PROPERTY(QImage photoImage READ photoImage NOTIFY imagesChanged)
     Q_PROPERTY(QImage beforeImage READ beforeImage NOTIFY imagesChanged)
     Q_PROPERTY(QImage liveCutoutImage READ liveCutoutImage NOTIFY imagesChanged)
@@ -90,7 +92,7 @@ public:
     bool spotCleanMode() const { return m_spotCleanMode; }
     void setSpotCleanMode(bool on);
     const QList<QPointF> &spotCleanPoints() const { return m_spotCleanPoints; }
-    QVariantList spotCleanPointList() const;
+    DloListModel *spotCleanMarks() const { return m_spotCleanMarks; }
     QImage photoImage() const;
     QImage beforeImage() const;
     QImage liveCutoutImage() const { return m_pipeline.harmonizedCutout().bitmap(); }
@@ -191,6 +193,7 @@ private:
 
     void connectStore();
     void onImageIDChanged();
+    QVariantList spotCleanMarkRows() const;
     // A view change that may change the render key.
     void changed() { emit viewChanged(); refreshRenderKey(); }
 
@@ -206,6 +209,7 @@ private:
     double m_splitRatio = 0.5;
     bool m_spotCleanMode = false;
     QList<QPointF> m_spotCleanPoints;
+    DloListModel *const m_spotCleanMarks = new DloListModel({"fractionX", "fractionY"}, this);
     bool m_holdingOriginal = false;
     QList<TextArtLayer> m_textLayers;
     QSizeF m_canvasSize;

@@ -37,26 +37,28 @@ Column {
             width: parent.width
             spacing: 6
             Repeater {
-                // The styles and fonts tabs show these; hidden rows are not rebuilt on every edit.
-                model: panel.model.subTab === 0 || panel.model.subTab === 2 ? panel.model.quickAngles : []
+                model: panel.model.quickAngles
                 delegate: Rectangle {
-                    required property var modelData
-                    objectName: "quickAngle_" + modelData.angle
+                    id: angleChip
+                    required property int angle
+                    required property string label
+                    required property bool on
+                    objectName: "quickAngle_" + angle
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     implicitHeight: 26
                     radius: 7
-                    color: modelData.on ? DloTheme.emeraldLock : DloTheme.studioCard
-                    border.width: modelData.on ? 0 : 1
+                    color: angleChip.on ? DloTheme.emeraldLock : DloTheme.studioCard
+                    border.width: angleChip.on ? 0 : 1
                     border.color: DloTheme.studioBorder
                     Text {
                         anchors.centerIn: parent
-                        text: modelData.label
+                        text: angleChip.label
                         font.pixelSize: 11
-                        font.weight: modelData.on ? Font.Bold : Font.DemiBold
-                        color: modelData.on ? "white" : DloTheme.inkPrimary
+                        font.weight: angleChip.on ? Font.Bold : Font.DemiBold
+                        color: angleChip.on ? "white" : DloTheme.inkPrimary
                     }
-                    TapHandler { onTapped: panel.model.tapQuickAngle(panel.layerId, modelData.angle) }
+                    TapHandler { onTapped: panel.model.tapQuickAngle(panel.layerId, angleChip.angle) }
                 }
             }
         }
@@ -212,10 +214,13 @@ Column {
             model: panel.model.chips
             delegate: Rectangle {
                 id: chip
-                required property var modelData
                 required property int index
+                required property string layerId
+                required property string title
+                required property bool grouped
+                required property bool selected
                 objectName: "textArtChip_" + index
-                readonly property bool on: modelData.selected
+                readonly property bool on: selected
                 implicitWidth: Math.min(112, chipRow.implicitWidth + 16)
                 implicitHeight: 24
                 radius: 12
@@ -229,7 +234,7 @@ Column {
                     spacing: 4
                     Text {
                         id: groupMark
-                        visible: chip.modelData.grouped
+                        visible: chip.grouped
                         anchors.verticalCenter: parent.verticalCenter
                         text: DloSymbols.glyph("rectangle.3.group.fill")
                         font.family: DloSymbols.fontFamily
@@ -239,7 +244,7 @@ Column {
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         width: Math.min(implicitWidth, 112 - 16 - (groupMark.visible ? groupMark.width + 4 : 0))
-                        text: chip.modelData.title
+                        text: chip.title
                         font.pixelSize: 11
                         font.weight: chip.on ? Font.Bold : Font.Medium
                         color: chip.on ? "white" : DloTheme.inkPrimary
@@ -248,7 +253,7 @@ Column {
                         textFormat: Text.PlainText
                     }
                 }
-                TapHandler { onTapped: panel.model.tapChip(chip.modelData.layerId) }
+                TapHandler { onTapped: panel.model.tapChip(chip.layerId) }
             }
         }
     }
@@ -331,12 +336,12 @@ Column {
         width: panel.width
         spacing: 8
         Repeater {
-            model: panel.model.subTab === 0 ? panel.model.presets : []
+            model: panel.model.presets
             delegate: TextArtPresetButton {
-                required property var modelData
-                objectName: "textArtPreset_" + modelData.presetId
-                preset: modelData
-                onTapped: panel.model.tapPreset(modelData.presetId)
+                required property var model
+                objectName: "textArtPreset_" + model.presetId
+                preset: model
+                onTapped: panel.model.tapPreset(model.presetId)
             }
         }
     }
@@ -387,11 +392,11 @@ Column {
         Repeater {
             model: panel.model.combos
             delegate: TextArtComboCard {
-                required property var modelData
+                required property var model
                 required property int index
                 objectName: "textArtCombo_" + index
-                combo: modelData
-                onTapped: panel.model.tapCombo(modelData.templateId)
+                combo: model
+                onTapped: panel.model.tapCombo(model.templateId)
             }
         }
     }
@@ -417,25 +422,29 @@ Column {
             width: panel.width
             spacing: 8
             Repeater {
-                model: panel.model.subTab === 2 ? panel.model.fonts : []
+                model: panel.model.fonts
                 delegate: Rectangle {
-                    required property var modelData
-                    objectName: "textArtFont_" + modelData.index
+                    id: fontChip
+                    required property int fontChoice
+                    required property string label
+                    required property font labelFont
+                    required property bool on
+                    objectName: "textArtFont_" + fontChoice
                     implicitWidth: fontLabel.implicitWidth + 24
                     implicitHeight: 34
                     radius: 10
-                    color: modelData.on ? DloTheme.coralAccent : DloTheme.studioCard
+                    color: fontChip.on ? DloTheme.coralAccent : DloTheme.studioCard
                     border.width: 1
-                    border.color: modelData.on ? "transparent" : DloTheme.studioBorder
+                    border.color: fontChip.on ? "transparent" : DloTheme.studioBorder
                     Text {
                         id: fontLabel
                         anchors.centerIn: parent
-                        text: modelData.label
-                        font.family: modelData.font.family
+                        text: fontChip.label
+                        font.family: fontChip.labelFont.family
                         font.pixelSize: 13
-                        color: modelData.on ? "white" : DloTheme.inkPrimary
+                        color: fontChip.on ? "white" : DloTheme.inkPrimary
                     }
-                    TapHandler { onTapped: panel.model.tapFont(panel.layerId, modelData.index) }
+                    TapHandler { onTapped: panel.model.tapFont(panel.layerId, fontChip.fontChoice) }
                 }
             }
         }
@@ -498,24 +507,26 @@ Column {
             height: 30
             RowLabel { text: panel.t("textart.strikeColor") }
             Repeater {
-                model: panel.model.subTab === 2 ? panel.model.strikeChips : []
+                model: panel.model.strikeChips
                 delegate: Item {
                     id: strikeChip
-                    required property var modelData
                     required property int index
+                    required property string entry
+                    required property bool match
+                    required property bool on
                     objectName: "textArtStrikeChip_" + index
                     anchors.verticalCenter: parent.verticalCenter
-                    implicitWidth: modelData.match ? matchChip.width : strikeSwatch.implicitWidth
+                    implicitWidth: strikeChip.match ? matchChip.width : strikeSwatch.implicitWidth
                     implicitHeight: 30
                     Rectangle {
                         id: matchChip
-                        visible: strikeChip.modelData.match
+                        visible: strikeChip.match
                         anchors.verticalCenter: parent.verticalCenter
                         width: aa.implicitWidth + 16
                         height: 24
                         radius: 12
-                        color: strikeChip.modelData.on ? DloTheme.coralAccent : DloTheme.studioCard
-                        border.width: strikeChip.modelData.on ? 0 : 1
+                        color: strikeChip.on ? DloTheme.coralAccent : DloTheme.studioCard
+                        border.width: strikeChip.on ? 0 : 1
                         border.color: DloTheme.studioBorder
                         Text {
                             id: aa
@@ -523,19 +534,19 @@ Column {
                             text: "Aa"
                             font.pixelSize: 11
                             font.bold: true
-                            color: strikeChip.modelData.on ? "white" : DloTheme.inkPrimary
+                            color: strikeChip.on ? "white" : DloTheme.inkPrimary
                         }
                     }
                     TextArtSwatch {
                         id: strikeSwatch
-                        visible: !strikeChip.modelData.match
+                        visible: !strikeChip.match
                         anchors.verticalCenter: parent.verticalCenter
                         diameter: 22
-                        fill: strikeChip.modelData.match ? "transparent" : strikeChip.modelData.entry
-                        on: strikeChip.modelData.on
+                        fill: strikeChip.match ? "transparent" : strikeChip.entry
+                        on: strikeChip.on
                         enabled: false
                     }
-                    TapHandler { onTapped: panel.model.tapStrikeChip(panel.layerId, strikeChip.modelData.entry) }
+                    TapHandler { onTapped: panel.model.tapStrikeChip(panel.layerId, strikeChip.entry) }
                 }
             }
         }
@@ -572,15 +583,15 @@ Column {
                 onTapped: panel.openPicker(false)
             }
             Repeater {
-                model: panel.model.subTab === 3 ? panel.model.textSwatches : []
+                model: panel.model.textSwatches
                 delegate: TextArtSwatch {
-                    required property var modelData
                     required property int index
+                    required property var model
                     objectName: "textArtTextSwatch_" + index
-                    fill: modelData.hex
-                    ringed: modelData.ringed
-                    on: modelData.on
-                    onTapped: panel.model.tapTextSwatch(panel.layerId, modelData.hex)
+                    fill: model.hex
+                    ringed: model.ringed
+                    on: model.on
+                    onTapped: panel.model.tapTextSwatch(panel.layerId, model.hex)
                 }
             }
         }
@@ -589,25 +600,28 @@ Column {
             width: panel.width
             spacing: 6
             Repeater {
-                model: panel.model.subTab === 3 ? panel.model.plateStyles : []
+                model: panel.model.plateStyles
                 delegate: Rectangle {
-                    required property var modelData
-                    objectName: "textArtPlate_" + modelData.style
+                    id: plateChip
+                    required property int style
+                    required property string label
+                    required property bool on
+                    objectName: "textArtPlate_" + style
                     implicitWidth: plateLabel.implicitWidth + 22
                     implicitHeight: 32
                     radius: 16
-                    color: modelData.on ? DloTheme.coralAccent : DloTheme.studioCard
-                    border.width: modelData.on ? 0 : 1
+                    color: plateChip.on ? DloTheme.coralAccent : DloTheme.studioCard
+                    border.width: plateChip.on ? 0 : 1
                     border.color: DloTheme.studioBorder
                     Text {
                         id: plateLabel
                         anchors.centerIn: parent
-                        text: modelData.label
+                        text: plateChip.label
                         font.pixelSize: 12
-                        font.weight: modelData.on ? Font.Bold : Font.Medium
-                        color: modelData.on ? "white" : DloTheme.inkPrimary
+                        font.weight: plateChip.on ? Font.Bold : Font.Medium
+                        color: plateChip.on ? "white" : DloTheme.inkPrimary
                     }
-                    TapHandler { onTapped: panel.model.tapPlateStyle(panel.layerId, modelData.style) }
+                    TapHandler { onTapped: panel.model.tapPlateStyle(panel.layerId, plateChip.style) }
                 }
             }
         }
@@ -624,16 +638,16 @@ Column {
                 onTapped: panel.openPicker(true)
             }
             Repeater {
-                model: panel.model.subTab === 3 ? panel.model.plateSwatches : []
+                model: panel.model.plateSwatches
                 delegate: TextArtSwatch {
-                    required property var modelData
                     required property int index
+                    required property var model
                     objectName: "textArtPlateSwatch_" + index
                     square: true
                     diameter: 24
-                    fill: modelData.hex
-                    on: modelData.on
-                    onTapped: panel.model.tapPlateSwatch(panel.layerId, modelData.hex)
+                    fill: model.hex
+                    on: model.on
+                    onTapped: panel.model.tapPlateSwatch(panel.layerId, model.hex)
                 }
             }
         }
@@ -650,15 +664,15 @@ Column {
             spacing: 8
             RowLabel { text: panel.t("textart.strokeColor") }
             Repeater {
-                model: panel.model.subTab === 4 ? panel.model.strokeSwatches : []
+                model: panel.model.strokeSwatches
                 delegate: TextArtSwatch {
-                    required property var modelData
                     required property int index
+                    required property var model
                     objectName: "textArtStrokeSwatch_" + index
                     diameter: 24
-                    fill: modelData.hex
-                    on: modelData.on
-                    onTapped: panel.model.tapStrokeSwatch(panel.layerId, modelData.hex)
+                    fill: model.hex
+                    on: model.on
+                    onTapped: panel.model.tapStrokeSwatch(panel.layerId, model.hex)
                 }
             }
         }

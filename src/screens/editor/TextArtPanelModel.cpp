@@ -60,13 +60,14 @@ TextArtPanelModel::TextArtPanelModel(QObject *parent)
                 plate ? pickPlateColor(layerId, color) : pickTextColor(layerId, color);
             });
     connect(this, &TextArtPanelModel::changed, this, [this] {
+        refreshRows();
         const std::optional<TextArtFontChoice> font = selectedFont();
         if (font != m_listedFont) {
             m_listedFont = font;
-            emit fontsChanged();
+            refreshFonts();
         }
     });
-    connect(this, &TextArtPanelModel::listsChanged, this, &TextArtPanelModel::fontsChanged);
+    refreshLists();
 }
 
 void TextArtPanelModel::setStore(AppStateStore *store)
@@ -80,12 +81,14 @@ void TextArtPanelModel::setStore(AppStateStore *store)
     if (m_store) {
         for (auto signal : {&AppStateStore::languageChanged, &AppStateStore::currencyPreferenceChanged,
                             &AppStateStore::templateCatalogRevisionChanged, &AppStateStore::productCodeConfigChanged})
-            for (auto notify : {&TextArtPanelModel::changed, &TextArtPanelModel::listsChanged})
-                m_connections.append(connect(m_store, signal, this, notify));
+            m_connections.append(connect(m_store, signal, this, [this] {
+                emit changed();
+                refreshLists();
+            }));
     }
     emit storeChanged();
     emit changed();
-    emit listsChanged();
+    refreshLists();
 }
 
 void TextArtPanelModel::setCanvas(TextArtCanvasController *canvas)
@@ -108,7 +111,7 @@ void TextArtPanelModel::setTemplateStore(TextTemplateStore *templates)
 {
     m_templates = templates;
     emit changed();
-    emit listsChanged();
+    refreshLists();
 }
 
 void TextArtPanelModel::setSkuDisplayText(const QString &text)
@@ -246,7 +249,7 @@ QString TextArtPanelModel::groupTitle() const
     return L10n::tf(QStringLiteral("group.groupBtn"), language(), int(state().selectedIDs.size()));
 }
 
-QVariantList TextArtPanelModel::chips() const
+QVariantList TextArtPanelModel::chipRows() const
 {
     const TextArtSelection s = state();
     QVariantList list;
@@ -262,7 +265,7 @@ QVariantList TextArtPanelModel::chips() const
     return list;
 }
 
-QVariantList TextArtPanelModel::presets() const
+QVariantList TextArtPanelModel::presetRows() const
 {
     QVariantList list;
     for (const TextArtStylePreset &p : TextArtStylePreset::catalog()) {
@@ -300,11 +303,8 @@ QList<TextTemplatePreset> TextArtPanelModel::comboTemplates() const
     return list;
 }
 
-QVariantList TextArtPanelModel::combos() const
+QVariantList TextArtPanelModel::comboRows() const
 {
-    // Built only while the combos tab shows: it reads the template file's list.
-    if (m_subTab != 1)
-        return {};
     const ProductCodeConfig config = m_store ? m_store->productCodeConfig() : ProductCodeConfig();
     const QString nextCode = ProductCodeFormatter::preview(config).display;
     QVariantList list;
@@ -324,15 +324,15 @@ QVariantList TextArtPanelModel::combos() const
     return list;
 }
 
-QVariantList TextArtPanelModel::fonts() const
+QVariantList TextArtPanelModel::fontRows() const
 {
     const std::optional<TextArtLayer> layer = selectedLayer();
     QVariantList list;
     for (const auto &entry : Dlo::EnumTable<TextArtFontChoice>::entries()) {
         list.append(QVariantMap{
-            {QStringLiteral("index"), int(entry.value)},
+            {QStringLiteral("fontChoice"), int(entry.value)},
             {QStringLiteral("label"), TextArtFonts::displayName(entry.value)},
-            {QStringLiteral("font"), TextArtFonts::resolvedFont(entry.value, 13, false, false, language()).font},
+            {QStringLiteral("labelFont"), TextArtFonts::resolvedFont(entry.value, 13, false, false, language()).font},
             {QStringLiteral("on"), layer && layer->fontChoice == entry.value},
         });
     }
@@ -349,26 +349,37 @@ QVariantList TextArtPanelModel::swatches(const QStringList &entries, const QStri
     return list;
 }
 
-QVariantList TextArtPanelModel::textSwatches() const
+void TextArtPanelModel::refreshRows()
 {
+    m_chips->setRows(chipRows());
     const std::optional<TextArtLayer> layer = selectedLayer();
-    return layer ? swatches(Ops::kColorSwatches, layer->textColorHex, true) : QVariantList();
+    const bool colours = layer && m_subTab == 3;
+    const bool stroke = layer && m_subTab == 4;
+    m_quickAngles->setRows(m_subTab == 0 || m_subTab == 2 ? quickAngleRows() : QVariantList());
+    m_strikeChips->setRows(m_subTab == 2 ? strikeChipRows() : QVariantList());
+    m_textSwatches->setRows(colours ? swatches(Ops::kColorSwatches, layer->textColorHex, true) : QVariantList());
+    m_plateStyles->setRows(m_subTab == 3 ? plateStyleRows() : QVariantList());
+    m_plateSwatches->setRows(colours ? swatches(Ops::kColorSwatches, layer->backgroundColorHex, false)
+                                     : QVariantList());
+    m_strokeSwatches->setRows(
+        stroke ? swatches(Ops::kColorSwatches.mid(0, Ops::kStrokeSwatchCount), layer->strokeColorHex, false)
+               : QVariantList());
 }
 
-QVariantList TextArtPanelModel::plateSwatches() const
+void TextArtPanelModel::refreshLists()
 {
-    const std::optional<TextArtLayer> layer = selectedLayer();
-    return layer ? swatches(Ops::kColorSwatches, layer->backgroundColorHex, false) : QVariantList();
+    m_presets->setRows(m_subTab == 0 ? presetRows() : QVariantList());
+    // The combos read the template file's list.
+    m_combos->setRows(m_subTab == 1 ? comboRows() : QVariantList());
+    refreshFonts();
 }
 
-QVariantList TextArtPanelModel::strokeSwatches() const
+void TextArtPanelModel::refreshFonts()
 {
-    const std::optional<TextArtLayer> layer = selectedLayer();
-    return layer ? swatches(Ops::kColorSwatches.mid(0, Ops::kStrokeSwatchCount), layer->strokeColorHex, false)
-                 : QVariantList();
+    m_fonts->setRows(m_subTab == 2 ? fontRows() : QVariantList());
 }
 
-QVariantList TextArtPanelModel::strikeChips() const
+QVariantList TextArtPanelModel::strikeChipRows() const
 {
     const std::optional<TextArtLayer> layer = selectedLayer();
     QVariantList list;
@@ -384,7 +395,7 @@ QVariantList TextArtPanelModel::strikeChips() const
     return list;
 }
 
-QVariantList TextArtPanelModel::plateStyles() const
+QVariantList TextArtPanelModel::plateStyleRows() const
 {
     const std::optional<TextArtLayer> layer = selectedLayer();
     QVariantList list;
@@ -395,7 +406,7 @@ QVariantList TextArtPanelModel::plateStyles() const
     return list;
 }
 
-QVariantList TextArtPanelModel::quickAngles() const
+QVariantList TextArtPanelModel::quickAngleRows() const
 {
     const std::optional<TextArtLayer> layer = selectedLayer();
     QVariantList list;
@@ -517,7 +528,7 @@ void TextArtPanelModel::tapSubTab(int index)
     DloHaptics::selectionGen().fire();
     m_subTab = index;
     emit changed();
-    emit listsChanged();
+    refreshLists();
 }
 
 // ---- Styles, combos, fonts ---------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "screens/textart/ColorPickerSheetModel.h"
 #include "screens/textart/TemplateLibraryModel.h"
 #include "screens/textart/TextArtLayerOperations.h"
+#include "ui/DloListModel.h"
 
 #include <QColor>
 #include <QObject>
@@ -41,24 +42,26 @@ class TextArtPanelModel : public QObject
     Q_PROPERTY(bool hasActiveGroup READ hasActiveGroup NOTIFY changed)
     Q_PROPERTY(QString groupTitle READ groupTitle NOTIFY changed)
     Q_PROPERTY(bool allSelected READ allSelected NOTIFY changed)
+    // The rows of the chips and the sub-tabs. A sub-tab's rows are filled only while it shows (the
+    // quick angles on the styles and fonts tabs), so an edit builds only what is on screen.
     // {layerId, title, grouped, selected} per layer, in list order.
-    Q_PROPERTY(QVariantList chips READ chips NOTIFY changed)
+    Q_PROPERTY(DloListModel *chips READ chips CONSTANT)
     // {presetId, title, sample, font, textColor, plateColor, plateOpacity, plateRadius, hasPlate,
     //  previewFill, underline, strike, strikeColor, rotation}.
-    Q_PROPERTY(QVariantList presets READ presets NOTIFY listsChanged)
+    Q_PROPERTY(DloListModel *presets READ presets CONSTANT)
     // {templateId, name, symbol, builtIn, itemsText, previews}.
-    Q_PROPERTY(QVariantList combos READ combos NOTIFY listsChanged)
-    // {index, label, font, on}.
-    Q_PROPERTY(QVariantList fonts READ fonts NOTIFY fontsChanged)
-    // {hex, on, ringed} for the text, plate and stroke rows; {entry, on} for the strike row.
-    Q_PROPERTY(QVariantList textSwatches READ textSwatches NOTIFY changed)
-    Q_PROPERTY(QVariantList plateSwatches READ plateSwatches NOTIFY changed)
-    Q_PROPERTY(QVariantList strokeSwatches READ strokeSwatches NOTIFY changed)
-    Q_PROPERTY(QVariantList strikeChips READ strikeChips NOTIFY changed)
+    Q_PROPERTY(DloListModel *combos READ combos CONSTANT)
+    // {fontChoice, label, labelFont, on}.
+    Q_PROPERTY(DloListModel *fonts READ fonts CONSTANT)
+    // {hex, on, ringed} for the text, plate and stroke rows; {entry, match, on} for the strike row.
+    Q_PROPERTY(DloListModel *textSwatches READ textSwatches CONSTANT)
+    Q_PROPERTY(DloListModel *plateSwatches READ plateSwatches CONSTANT)
+    Q_PROPERTY(DloListModel *strokeSwatches READ strokeSwatches CONSTANT)
+    Q_PROPERTY(DloListModel *strikeChips READ strikeChips CONSTANT)
     // {style, label, on}.
-    Q_PROPERTY(QVariantList plateStyles READ plateStyles NOTIFY changed)
+    Q_PROPERTY(DloListModel *plateStyles READ plateStyles CONSTANT)
     // {angle, label, on}.
-    Q_PROPERTY(QVariantList quickAngles READ quickAngles NOTIFY changed)
+    Q_PROPERTY(DloListModel *quickAngles READ quickAngles CONSTANT)
     Q_PROPERTY(QColor textPickerColor READ textPickerColor NOTIFY changed)
     Q_PROPERTY(QColor platePickerColor READ platePickerColor NOTIFY changed)
     Q_PROPERTY(bool textSheetShown READ textSheetShown NOTIFY sheetsChanged)
@@ -98,17 +101,17 @@ public:
     bool hasActiveGroup() const { return state().activeGroupID().has_value(); }
     QString groupTitle() const;
     bool allSelected() const { return state().allSelected(); }
-    QVariantList chips() const;
-    QVariantList presets() const;
-    QVariantList combos() const;
+    DloListModel *chips() const { return m_chips; }
+    DloListModel *presets() const { return m_presets; }
+    DloListModel *combos() const { return m_combos; }
     QList<TextTemplatePreset> comboTemplates() const;
-    QVariantList fonts() const;
-    QVariantList textSwatches() const;
-    QVariantList plateSwatches() const;
-    QVariantList strokeSwatches() const;
-    QVariantList strikeChips() const;
-    QVariantList plateStyles() const;
-    QVariantList quickAngles() const;
+    DloListModel *fonts() const { return m_fonts; }
+    DloListModel *textSwatches() const { return m_textSwatches; }
+    DloListModel *plateSwatches() const { return m_plateSwatches; }
+    DloListModel *strokeSwatches() const { return m_strokeSwatches; }
+    DloListModel *strikeChips() const { return m_strikeChips; }
+    DloListModel *plateStyles() const { return m_plateStyles; }
+    DloListModel *quickAngles() const { return m_quickAngles; }
     QColor textPickerColor() const;
     QColor platePickerColor() const;
     bool textSheetShown() const { return m_textSheet; }
@@ -171,11 +174,6 @@ signals:
     void canvasChanged();
     void skuDisplayTextChanged();
     void changed();
-    // The preset and combo rows: they follow the store and the sub-tab, never a layer edit, so a
-    // drag on the canvas or a slider move does not rebuild them.
-    void listsChanged();
-    // The font row: only when the selected layer's font (or the language) changes.
-    void fontsChanged();
     void sheetsChanged();
     void editingDraftChanged();
 
@@ -190,6 +188,20 @@ private:
     std::optional<TextArtLayer> selectedLayer() const;
     std::optional<TextArtFontChoice> selectedFont() const;
     QVariantList swatches(const QStringList &entries, const QString &stored, bool ringWhiteOnly) const;
+    // The rows that follow every change: the chips and the shown sub-tab's swatches and choices.
+    void refreshRows();
+    // The preset and combo rows: they follow the store and the sub-tab, never a layer edit, so a
+    // drag on the canvas or a slider move does not read them again. The font row with them.
+    void refreshLists();
+    // The font row: only when the selected layer's font (or the language, or the sub-tab) changes.
+    void refreshFonts();
+    QVariantList chipRows() const;
+    QVariantList presetRows() const;
+    QVariantList comboRows() const;
+    QVariantList fontRows() const;
+    QVariantList strikeChipRows() const;
+    QVariantList plateStyleRows() const;
+    QVariantList quickAngleRows() const;
     void toast(const QString &text);
 
     QPointer<AppStateStore> m_store;
@@ -207,4 +219,19 @@ private:
     std::optional<QUuid> m_editingID;
     QString m_draft;
     QString m_originalText;
+
+    DloListModel *const m_chips = new DloListModel({"layerId", "title", "grouped", "selected"}, this);
+    DloListModel *const m_presets = new DloListModel(
+        {"presetId", "title", "sample", "font", "textColor", "plateColor", "plateOpacity", "plateRadius", "hasPlate",
+         "previewFill", "underline", "strike", "strikeColor", "rotation"},
+        this);
+    DloListModel *const m_combos =
+        new DloListModel({"templateId", "name", "symbol", "builtIn", "itemsText", "previews"}, this);
+    DloListModel *const m_fonts = new DloListModel({"fontChoice", "label", "labelFont", "on"}, this);
+    DloListModel *const m_textSwatches = new DloListModel({"hex", "on", "ringed"}, this);
+    DloListModel *const m_plateSwatches = new DloListModel({"hex", "on", "ringed"}, this);
+    DloListModel *const m_strokeSwatches = new DloListModel({"hex", "on", "ringed"}, this);
+    DloListModel *const m_strikeChips = new DloListModel({"entry", "match", "on"}, this);
+    DloListModel *const m_plateStyles = new DloListModel({"style", "label", "on"}, this);
+    DloListModel *const m_quickAngles = new DloListModel({"angle", "label", "on"}, this);
 };

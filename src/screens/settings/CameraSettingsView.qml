@@ -259,9 +259,9 @@ Rectangle {
                     objectName: "watermarkPositionRow"
                     width: parent.width
                     title: page.t("settings.position")
-                    value: page.t(vm.positionOptions[vm.watermarkPosition].key)
-                    onOpenRequested: (button) => menu.openBelow(button, page.positionEntries(vm.watermarkPosition),
-                        (index) => vm.setWatermarkPosition(vm.positionOptions[index].value))
+                    value: vm.watermarkPositionText
+                    onOpenRequested: (button) => menu.openBelow(button, vm.watermarkPositionMenu,
+                        (index, value) => vm.setWatermarkPosition(value))
                 }
                 DloPrecisionSliderRow {
                     objectName: "opacitySlider"
@@ -459,9 +459,9 @@ Rectangle {
                     objectName: "codePositionRow"
                     width: parent.width
                     title: page.t("settings.position")
-                    value: page.t(vm.positionOptions[vm.codePosition].key)
-                    onOpenRequested: (button) => menu.openBelow(button, page.positionEntries(vm.codePosition),
-                        (index) => vm.setCodePosition(vm.positionOptions[index].value))
+                    value: vm.codePositionText
+                    onOpenRequested: (button) => menu.openBelow(button, vm.codePositionMenu,
+                        (index, value) => vm.setCodePosition(value))
                 }
             }
 
@@ -487,8 +487,8 @@ Rectangle {
                     titleSize: 13.5
                     value: vm.currentTemplateName
                     valueSize: 13
-                    onOpenRequested: (button) => menu.openBelow(button, vm.templateEntries,
-                        (index, entry) => vm.chooseTemplate(entry.id))
+                    onOpenRequested: (button) => menu.openBelow(button, vm.templateMenu,
+                        (index, value) => vm.chooseTemplate(value))
                 }
                 Rectangle {
                     objectName: "manageTemplatesButton"
@@ -565,10 +565,8 @@ Rectangle {
                     width: parent.width
                     title: page.t("settings.language")
                     value: vm.languageLabel
-                    onOpenRequested: (button) => menu.openBelow(button,
-                        [{text: vm.followDeviceText, symbol: vm.followsDevice ? "checkmark" : "globe"}, {divider: true}]
-                            .concat(vm.languageEntries),
-                        (index, entry) => index === 0 ? vm.chooseFollowDevice() : vm.chooseLanguage(entry.value))
+                    onOpenRequested: (button) => menu.openBelow(button, vm.languageMenu,
+                        (index, value) => index === 0 ? vm.chooseFollowDevice() : vm.chooseLanguage(value))
                 }
                 SettingsDivider {}
                 SettingsMenuRow {
@@ -576,10 +574,8 @@ Rectangle {
                     width: parent.width
                     title: page.t("settings.currency")
                     value: vm.currencyLabel
-                    onOpenRequested: (button) => menu.openBelow(button,
-                        [{text: vm.automaticCurrencyText, checked: vm.currencyAutomatic, value: 0}, {divider: true}]
-                            .concat(vm.currencyEntries),
-                        (index, entry) => vm.chooseCurrency(entry.value))
+                    onOpenRequested: (button) => menu.openBelow(button, vm.currencyMenu,
+                        (index, value) => vm.chooseCurrency(value))
                 }
                 SettingsDivider {}
                 RowLayout {
@@ -636,10 +632,6 @@ Rectangle {
                 }
             }
         }
-    }
-
-    function positionEntries(current) {
-        return vm.positionOptions.map((option) => ({text: page.t(option.key), checked: option.value === current}));
     }
 
     SettingsMenu {

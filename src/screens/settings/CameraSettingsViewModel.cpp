@@ -60,14 +60,38 @@ std::optional<E> caseAt(int value)
     return std::nullopt;
 }
 
-QVariantMap entry(int value, const QString &text, bool checked)
+QVariantMap menuRow(const QVariant &value, const QString &text, bool checked, const QString &symbol = {})
 {
-    return {{QStringLiteral("value"), value}, {QStringLiteral("text"), text}, {QStringLiteral("checked"), checked}};
+    return {{QStringLiteral("value"), value},
+            {QStringLiteral("text"), text},
+            {QStringLiteral("checked"), checked},
+            {QStringLiteral("symbol"), symbol},
+            {QStringLiteral("divider"), false}};
+}
+
+QVariantMap dividerRow()
+{
+    QVariantMap row = menuRow({}, {}, false);
+    row[QStringLiteral("divider")] = true;
+    return row;
 }
 
 } // namespace
 
-CameraSettingsViewModel::CameraSettingsViewModel(QObject *parent) : QObject(parent) {}
+CameraSettingsViewModel::CameraSettingsViewModel(QObject *parent) : QObject(parent)
+{
+    connect(this, &CameraSettingsViewModel::valuesChanged, this, &CameraSettingsViewModel::refreshMenus);
+    refreshMenus();
+}
+
+void CameraSettingsViewModel::refreshMenus()
+{
+    m_watermarkPositionMenu->setRows(positionMenuRows(watermarkPosition()));
+    m_codePositionMenu->setRows(positionMenuRows(codePosition()));
+    m_templateMenu->setRows(templateMenuRows());
+    m_languageMenu->setRows(languageMenuRows());
+    m_currencyMenu->setRows(currencyMenuRows());
+}
 
 CameraSettingsViewModel::~CameraSettingsViewModel() = default;
 
@@ -275,12 +299,17 @@ int CameraSettingsViewModel::watermarkPosition() const { return m_store ? int(m_
 double CameraSettingsViewModel::watermarkOpacity() const { return m_store ? m_store->shopWatermark().opacity : 35; }
 bool CameraSettingsViewModel::useCustomLogo() const { return m_store && m_store->shopWatermark().useCustomLogoImage; }
 
-QVariantList CameraSettingsViewModel::positionOptions() const
+QVariantList CameraSettingsViewModel::positionMenuRows(int current) const
 {
-    QVariantList options;
+    QVariantList rows;
     for (ShopWatermarkPosition position : Dlo::allCases<ShopWatermarkPosition>())
-        options.append(QVariantMap{{QStringLiteral("value"), int(position)}, {QStringLiteral("key"), displayKey(position)}});
-    return options;
+        rows.append(menuRow(int(position), L10n::t(displayKey(position), language()), int(position) == current));
+    return rows;
+}
+
+QString CameraSettingsViewModel::watermarkPositionText() const
+{
+    return L10n::t(displayKey(ShopWatermarkPosition(watermarkPosition())), language());
 }
 
 void CameraSettingsViewModel::setWatermarkEnabled(bool on)
@@ -400,6 +429,11 @@ QString CameraSettingsViewModel::codeTemplatePlaceholder() const { return DloLoc
 int CameraSettingsViewModel::badgeStyle() const { return m_store ? int(m_store->productCodeConfig().badgeStyle) : 0; }
 int CameraSettingsViewModel::codePosition() const { return m_store ? int(m_store->productCodeConfig().position) : 0; }
 
+QString CameraSettingsViewModel::codePositionText() const
+{
+    return L10n::t(displayKey(ShopWatermarkPosition(codePosition())), language());
+}
+
 QString CameraSettingsViewModel::nextNumberText() const
 {
     return m_store ? QString::number(m_store->productCodeConfig().nextSequence) : QString();
@@ -481,16 +515,14 @@ void CameraSettingsViewModel::setCodePosition(int position)
 
 // --- text templates --------------------------------------------------------------------------
 
-QVariantList CameraSettingsViewModel::templateEntries() const
+QVariantList CameraSettingsViewModel::templateMenuRows() const
 {
     if (!m_store)
         return {};
-    QVariantList entries;
+    QVariantList rows;
     for (const TextTemplatePreset &preset : cameraTemplates(*m_store))
-        entries.append(QVariantMap{{QStringLiteral("id"), preset.id},
-                                   {QStringLiteral("text"), preset.name},
-                                   {QStringLiteral("checked"), preset.id == m_store->selectedTemplateID()}});
-    return entries;
+        rows.append(menuRow(preset.id, preset.name, preset.id == m_store->selectedTemplateID()));
+    return rows;
 }
 
 QString CameraSettingsViewModel::currentTemplateName() const
@@ -548,12 +580,14 @@ QString CameraSettingsViewModel::followDeviceText() const
                     nativeDisplayName(Dlo::systemDefaultLanguage()));
 }
 
-QVariantList CameraSettingsViewModel::languageEntries() const
+QVariantList CameraSettingsViewModel::languageMenuRows() const
 {
-    QVariantList entries;
+    QVariantList rows{menuRow({}, followDeviceText(), false,
+                              followsDevice() ? QStringLiteral("checkmark") : QStringLiteral("globe")),
+                      dividerRow()};
     for (DloLanguage lang : Dlo::allCases<DloLanguage>())
-        entries.append(entry(int(lang), nativeDisplayName(lang), !followsDevice() && lang == language()));
-    return entries;
+        rows.append(menuRow(int(lang), nativeDisplayName(lang), !followsDevice() && lang == language()));
+    return rows;
 }
 
 void CameraSettingsViewModel::chooseFollowDevice()
@@ -599,16 +633,17 @@ QString CameraSettingsViewModel::automaticCurrencyText() const
         + QLatin1Char(' ') + symbol(currency) + QLatin1Char(')');
 }
 
-QVariantList CameraSettingsViewModel::currencyEntries() const
+QVariantList CameraSettingsViewModel::currencyMenuRows() const
 {
-    QVariantList entries;
+    QVariantList rows{menuRow(int(DloCurrencyPreference::autoDevice), automaticCurrencyText(), currencyAutomatic()),
+                      dividerRow()};
     const DloCurrencyPreference current = m_store ? m_store->currencyPreference() : DloCurrencyPreference::autoDevice;
     for (DloCurrencyCode code : Dlo::allCases<DloCurrencyCode>()) {
         const DloCurrencyPreference preference =
             Dlo::fromRawValue<DloCurrencyPreference>(Dlo::rawValue(code)).value_or(DloCurrencyPreference::autoDevice);
-        entries.append(entry(int(preference), Dlo::currencyLabel(code), preference == current));
+        rows.append(menuRow(int(preference), Dlo::currencyLabel(code), preference == current));
     }
-    return entries;
+    return rows;
 }
 
 void CameraSettingsViewModel::chooseCurrency(int preference)

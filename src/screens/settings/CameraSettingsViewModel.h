@@ -4,6 +4,7 @@
 #include "models/DloEnums.h"
 #include "models/ProductCodeConfig.h"
 #include "models/ShopWatermarkConfig.h"
+#include "ui/DloListModel.h"
 
 #include <QImage>
 #include <QObject>
@@ -40,8 +41,7 @@ class CameraSettingsViewModel : public QObject
     Q_PROPERTY(bool hasPreview READ hasPreview NOTIFY previewChanged)
     // Width over height of the preview picture.
     Q_PROPERTY(double previewAspect READ previewAspect NOTIFY previewChanged)
-    // {value, key} of the five corners, in their order.
-    Q_PROPERTY(QVariantList positionOptions READ positionOptions CONSTANT)
+    Q_PROPERTY(QString watermarkPositionText READ watermarkPositionText NOTIFY valuesChanged)
 
     // Product code.
     Q_PROPERTY(bool codeAutoEnabled READ codeAutoEnabled NOTIFY valuesChanged)
@@ -55,21 +55,24 @@ class CameraSettingsViewModel : public QObject
     Q_PROPERTY(QString nextCodeText READ nextCodeText NOTIFY valuesChanged)
     Q_PROPERTY(int badgeStyle READ badgeStyle NOTIFY valuesChanged)
     Q_PROPERTY(int codePosition READ codePosition NOTIFY valuesChanged)
+    Q_PROPERTY(QString codePositionText READ codePositionText NOTIFY valuesChanged)
 
-    // Text templates: {id, name, checked} of the user's templates, newest first, then the built-ins.
-    Q_PROPERTY(QVariantList templateEntries READ templateEntries NOTIFY valuesChanged)
     Q_PROPERTY(QString currentTemplateName READ currentTemplateName NOTIFY valuesChanged)
     Q_PROPERTY(bool defaultTemplateEnabled READ defaultTemplateEnabled NOTIFY valuesChanged)
 
-    // Language and currency: ready texts; entries are {value, text, checked}.
+    // Language and currency: ready texts.
     Q_PROPERTY(QString languageLabel READ languageLabel NOTIFY valuesChanged)
-    Q_PROPERTY(QString followDeviceText READ followDeviceText NOTIFY valuesChanged)
-    Q_PROPERTY(bool followsDevice READ followsDevice NOTIFY valuesChanged)
-    Q_PROPERTY(QVariantList languageEntries READ languageEntries NOTIFY valuesChanged)
     Q_PROPERTY(QString currencyLabel READ currencyLabel NOTIFY valuesChanged)
-    Q_PROPERTY(QString automaticCurrencyText READ automaticCurrencyText NOTIFY valuesChanged)
-    Q_PROPERTY(bool currencyAutomatic READ currencyAutomatic NOTIFY valuesChanged)
-    Q_PROPERTY(QVariantList currencyEntries READ currencyEntries NOTIFY valuesChanged)
+
+    // The pull-down menus, rows of {text, symbol, checked, divider, value}; a pick hands `value`
+    // back. The five corners in their order; the user's templates newest first, then the
+    // built-ins (value: the template id); following the device, a divider, then each language;
+    // the automatic currency, a divider, then each currency.
+    Q_PROPERTY(DloListModel *watermarkPositionMenu READ watermarkPositionMenu CONSTANT)
+    Q_PROPERTY(DloListModel *codePositionMenu READ codePositionMenu CONSTANT)
+    Q_PROPERTY(DloListModel *templateMenu READ templateMenu CONSTANT)
+    Q_PROPERTY(DloListModel *languageMenu READ languageMenu CONSTANT)
+    Q_PROPERTY(DloListModel *currencyMenu READ currencyMenu CONSTANT)
 
     // Legal links (empty when the address is not valid) and the footer.
     Q_PROPERTY(QUrl privacyUrl READ privacyUrl NOTIFY valuesChanged)
@@ -99,7 +102,7 @@ public:
     bool hasLogo() const { return !m_logoImage.isNull(); }
     bool hasPreview() const { return !previewImage().isNull(); }
     double previewAspect() const;
-    QVariantList positionOptions() const;
+    QString watermarkPositionText() const;
     bool codeAutoEnabled() const;
     QString codeTemplate() const;
     QString codeTemplatePlaceholder() const;
@@ -109,17 +112,20 @@ public:
     QString nextCodeText() const;
     int badgeStyle() const;
     int codePosition() const;
-    QVariantList templateEntries() const;
+    QString codePositionText() const;
     QString currentTemplateName() const;
     bool defaultTemplateEnabled() const;
     QString languageLabel() const;
     QString followDeviceText() const;
     bool followsDevice() const;
-    QVariantList languageEntries() const;
     QString currencyLabel() const;
     QString automaticCurrencyText() const;
     bool currencyAutomatic() const;
-    QVariantList currencyEntries() const;
+    DloListModel *watermarkPositionMenu() const { return m_watermarkPositionMenu; }
+    DloListModel *codePositionMenu() const { return m_codePositionMenu; }
+    DloListModel *templateMenu() const { return m_templateMenu; }
+    DloListModel *languageMenu() const { return m_languageMenu; }
+    DloListModel *currencyMenu() const { return m_currencyMenu; }
     QUrl privacyUrl() const;
     QUrl termsUrl() const;
     QString versionFooter() const;
@@ -191,6 +197,11 @@ private:
     void writeWatermark(const std::function<void(ShopWatermarkConfig &)> &change);
     void writeCode(const std::function<void(ProductCodeConfig &)> &change);
     DloLanguage language() const;
+    void refreshMenus();
+    QVariantList positionMenuRows(int current) const;
+    QVariantList templateMenuRows() const;
+    QVariantList languageMenuRows() const;
+    QVariantList currencyMenuRows() const;
 
     QPointer<AppStateStore> m_store;
     QString m_lastKey;
@@ -201,4 +212,10 @@ private:
     QImage m_logoImage;
     QByteArray m_decodedLogoBytes;
     quint64 m_logoGeneration = 0;
+    DloListModel *newMenu() { return new DloListModel({"text", "symbol", "checked", "divider", "value"}, this); }
+    DloListModel *const m_watermarkPositionMenu = newMenu();
+    DloListModel *const m_codePositionMenu = newMenu();
+    DloListModel *const m_templateMenu = newMenu();
+    DloListModel *const m_languageMenu = newMenu();
+    DloListModel *const m_currencyMenu = newMenu();
 };

@@ -2,11 +2,11 @@ import QtQuick
 import Rudiru
 
 // The pull-down list of a settings menu, drawn over the sheet at its trailing side just below the
-// button that opened it. Entries are {text, checked, symbol, divider}; choosing one reports its
-// index and closes the list.
+// button that opened it. Its rows come from the view model's menu, {text, symbol, checked, divider,
+// value}; choosing one reports its index and value and closes the list.
 Item {
     id: menu
-    property var entries: []
+    property DloListModel entries: null
     property real anchorBottom: 0
     property var onChosen: null
     readonly property bool open: visible
@@ -54,27 +54,31 @@ Item {
             model: menu.entries
             delegate: Item {
                 id: row
-                required property var modelData
                 required property int index
+                required property string text
+                required property string symbol
+                required property bool checked
+                required property bool divider
+                required property var value
                 objectName: "menuEntry_" + index
                 width: list.width
-                height: modelData.divider ? 9 : 40
+                height: divider ? 9 : 40
 
                 Rectangle {
-                    visible: row.modelData.divider === true
+                    visible: row.divider
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width
                     height: 1
                     color: DloTheme.studioBorder
                 }
                 Text {
-                    visible: !row.modelData.divider
+                    visible: !row.divider
                     anchors.left: parent.left
                     anchors.right: mark.left
                     anchors.leftMargin: 14
                     anchors.rightMargin: 8
                     anchors.verticalCenter: parent.verticalCenter
-                    text: row.modelData.text || ""
+                    text: row.text
                     color: DloTheme.inkPrimary
                     font.pixelSize: 15
                     elide: Text.ElideRight
@@ -85,8 +89,8 @@ Item {
                     anchors.right: parent.right
                     anchors.rightMargin: 14
                     anchors.verticalCenter: parent.verticalCenter
-                    readonly property string symbolName: row.modelData.symbol
-                        ? row.modelData.symbol : (row.modelData.checked ? "checkmark" : "")
+                    readonly property string symbolName: row.symbol
+                        ? row.symbol : (row.checked ? "checkmark" : "")
                     text: symbolName.length > 0 ? DloSymbols.glyph(symbolName) : ""
                     font.family: DloSymbols.fontFamily
                     font.pixelSize: 18
@@ -94,12 +98,12 @@ Item {
                 }
                 MouseArea {
                     anchors.fill: parent
-                    enabled: !row.modelData.divider
+                    enabled: !row.divider
                     onClicked: {
                         const chosen = menu.onChosen;
                         menu.close();
                         if (chosen)
-                            chosen(row.index, row.modelData);
+                            chosen(row.index, row.value);
                     }
                 }
             }

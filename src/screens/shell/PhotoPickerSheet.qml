@@ -18,6 +18,11 @@ Item {
     visible: shown
     z: 100
 
+    PhotoPickerSheetModel {
+        id: sheetModel
+        picker: host.picker
+    }
+
     Rectangle {
         anchors.fill: parent
         color: "black"
@@ -150,13 +155,15 @@ Item {
             }
 
             Repeater {
-                model: host.shown ? host.picker.refusals : []
+                model: sheetModel.refusals
                 delegate: Text {
-                    required property var modelData
+                    id: refusal
+                    required property string key
+                    required property string name
                     width: info.width
-                    text: modelData.key === "picker.refusedLimit"
-                          ? L10n.tn(modelData.key, host.language, [Number(modelData.name)])
-                          : L10n.tf(modelData.key, host.language, [modelData.name])
+                    text: refusal.key === "picker.refusedLimit"
+                          ? L10n.tn(refusal.key, host.language, [Number(refusal.name)])
+                          : L10n.tf(refusal.key, host.language, [refusal.name])
                     color: DloTheme.coralAccent
                     font.pixelSize: 13
                     font.weight: Font.DemiBold
@@ -180,14 +187,16 @@ Item {
             clip: true
             cellWidth: host.cellSize
             cellHeight: host.cellSize
-            model: host.shown ? host.picker.libraryItems : []
+            model: sheetModel.tiles
             boundsBehavior: Flickable.StopAtBounds
 
             delegate: Item {
                 id: tile
-                required property var modelData
                 required property int index
-                readonly property int order: host.shown ? host.picker.selectedIds.indexOf(modelData.id) : -1
+                required property string assetId
+                required property bool isVideo
+                required property string durationText
+                readonly property int order: host.shown ? host.picker.selectedIds.indexOf(assetId) : -1
                 objectName: "pickerTile_" + index
                 width: host.tileSize
                 height: host.tileSize
@@ -203,10 +212,10 @@ Item {
                     fillMode: Image.PreserveAspectCrop
                     sourceSize.width: host.tileSize
                     sourceSize.height: host.tileSize
-                    source: "image://pickerthumb/" + encodeURIComponent(tile.modelData.id)
+                    source: "image://pickerthumb/" + encodeURIComponent(tile.assetId)
                 }
                 Rectangle {
-                    visible: tile.modelData.isVideo
+                    visible: tile.isVideo
                     anchors.right: parent.right
                     anchors.bottom: parent.bottom
                     anchors.margins: 5
@@ -217,7 +226,7 @@ Item {
                     Text {
                         id: durationLabel
                         anchors.centerIn: parent
-                        text: tile.modelData.durationText
+                        text: tile.durationText
                         color: "white"
                         font.pixelSize: 11
                         font.weight: Font.DemiBold
@@ -248,7 +257,7 @@ Item {
                         font.weight: Font.Bold
                     }
                 }
-                MouseArea { anchors.fill: parent; onClicked: host.picker.toggleLibraryItem(tile.modelData.id) }
+                MouseArea { anchors.fill: parent; onClicked: host.picker.toggleLibraryItem(tile.assetId) }
             }
 
             Text {

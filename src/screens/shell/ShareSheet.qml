@@ -10,10 +10,15 @@ Item {
     property int language
 
     readonly property bool shown: share !== null && share.active
-    readonly property bool hasImage: shown && share.items.some((item) => item.isImage)
+    readonly property bool hasImage: shown && sheetModel.hasImage
 
     visible: shown
     z: 101
+
+    ShareSheetModel {
+        id: sheetModel
+        share: host.share
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -89,25 +94,26 @@ Item {
                     anchors.margins: 10
                     spacing: 8
                     Repeater {
-                        model: host.shown ? host.share.items : []
+                        model: sheetModel.items
                         delegate: Row {
                             id: itemRow
-                            required property var modelData
+                            required property bool isImage
+                            required property string text
                             width: itemsColumn.width
                             spacing: 10
                             DloClippedFillImage {
-                                visible: itemRow.modelData.isImage
+                                visible: itemRow.isImage
                                 width: visible ? 64 : 0
                                 height: visible ? 64 : 0
                                 cornerRadius: 8
                                 image: host.share.previewImage
                             }
                             Text {
-                                width: itemRow.width - (itemRow.modelData.isImage ? 74 : 0)
+                                width: itemRow.width - (itemRow.isImage ? 74 : 0)
                                 anchors.verticalCenter: parent.verticalCenter
-                                text: itemRow.modelData.isImage ? L10n.t("share.picture", host.language)
-                                                                : itemRow.modelData.text
-                                color: itemRow.modelData.isImage ? DloTheme.inkSecondary : DloTheme.inkPrimary
+                                text: itemRow.isImage ? L10n.t("share.picture", host.language)
+                                                      : itemRow.text
+                                color: itemRow.isImage ? DloTheme.inkSecondary : DloTheme.inkPrimary
                                 font.pixelSize: 13
                                 font.weight: Font.Medium
                                 wrapMode: Text.WrapAnywhere

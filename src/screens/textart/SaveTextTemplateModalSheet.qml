@@ -85,17 +85,22 @@ TextArtSheetFrame {
                     model: saveModel.rows
                     delegate: Rectangle {
                         id: row
-                        required property var modelData
+                        required property string layerId
+                        required property string title
+                        required property string subtitle
+                        required property string symbol
+                        required property bool grouped
+                        required property bool selected
                         objectName: "saveTemplateRow"
                         width: rows.width
                         height: rowContent.implicitHeight + 20
                         radius: 12
                         color: DloTheme.studioCard
-                        border.color: modelData.selected
+                        border.color: row.selected
                             ? Qt.rgba(DloTheme.coralAccent.r, DloTheme.coralAccent.g, DloTheme.coralAccent.b, 0.6)
                             : DloTheme.studioBorder
-                        border.width: modelData.selected ? 1.4 : 1
-                        TapHandler { onTapped: saveModel.toggle(row.modelData.layerId) }
+                        border.width: row.selected ? 1.4 : 1
+                        TapHandler { onTapped: saveModel.toggle(row.layerId) }
 
                         RowLayout {
                             id: rowContent
@@ -104,10 +109,10 @@ TextArtSheetFrame {
                             anchors.rightMargin: 12
                             spacing: 10
                             Text {
-                                text: DloSymbols.glyph(row.modelData.selected ? "checkmark.circle.fill" : "circle")
+                                text: DloSymbols.glyph(row.selected ? "checkmark.circle.fill" : "circle")
                                 font.family: DloSymbols.fontFamily
                                 font.pixelSize: 21
-                                color: row.modelData.selected ? DloTheme.coralAccent : DloTheme.inkSecondary
+                                color: row.selected ? DloTheme.coralAccent : DloTheme.inkSecondary
                             }
                             Rectangle {
                                 implicitWidth: 24
@@ -116,7 +121,7 @@ TextArtSheetFrame {
                                 color: DloTheme.studioBg
                                 Text {
                                     anchors.centerIn: parent
-                                    text: DloSymbols.glyph(row.modelData.symbol)
+                                    text: DloSymbols.glyph(row.symbol)
                                     font.family: DloSymbols.fontFamily
                                     font.pixelSize: 15
                                     color: DloTheme.inkSecondary
@@ -127,7 +132,7 @@ TextArtSheetFrame {
                                 spacing: 2
                                 Text {
                                     Layout.fillWidth: true
-                                    text: row.modelData.title
+                                    text: row.title
                                     color: DloTheme.inkPrimary
                                     font.pixelSize: 14
                                     font.weight: Font.DemiBold
@@ -137,7 +142,7 @@ TextArtSheetFrame {
                                 }
                                 Text {
                                     Layout.fillWidth: true
-                                    text: row.modelData.subtitle
+                                    text: row.subtitle
                                     color: DloTheme.inkSecondary
                                     font.pixelSize: 11
                                     font.weight: Font.Medium
@@ -145,7 +150,7 @@ TextArtSheetFrame {
                                 }
                             }
                             Text {
-                                visible: row.modelData.grouped
+                                visible: row.grouped
                                 text: DloSymbols.glyph("rectangle.3.group.fill")
                                 font.family: DloSymbols.fontFamily
                                 font.pixelSize: 14

@@ -21,7 +21,10 @@ QString kindSymbol(CanvasLayerKind kind)
 
 } // namespace
 
-SaveTextTemplateSheetModel::SaveTextTemplateSheetModel(QObject *parent) : QObject(parent) {}
+SaveTextTemplateSheetModel::SaveTextTemplateSheetModel(QObject *parent) : QObject(parent)
+{
+    connect(this, &SaveTextTemplateSheetModel::rowsChanged, this, [this] { m_rows->setRows(layerRows()); });
+}
 
 void SaveTextTemplateSheetModel::setStore(AppStateStore *store)
 {
@@ -79,7 +82,7 @@ QString SaveTextTemplateSheetModel::layerKindSubtitle(const TextArtLayer &layer,
     return {};
 }
 
-QVariantList SaveTextTemplateSheetModel::rows() const
+QVariantList SaveTextTemplateSheetModel::layerRows() const
 {
     QVariantList rows;
     const DloLanguage lang = language();

@@ -3,6 +3,7 @@
 #include "state/AppStateStore.h"
 #include "models/TextTemplatePreset.h"
 #include "screens/textart/TextArtCanvasController.h"
+#include "ui/DloListModel.h"
 
 #include <QObject>
 #include <QPointer>
@@ -21,7 +22,7 @@ class SaveTextTemplateSheetModel : public QObject
     Q_PROPERTY(AppStateStore *store READ store WRITE setStore NOTIFY storeChanged)
     Q_PROPERTY(QString templateName READ templateName WRITE setTemplateName NOTIFY templateNameChanged)
     // {layerId, title, subtitle, symbol, grouped, selected} per layer, in layer order.
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
+    Q_PROPERTY(DloListModel *rows READ rows CONSTANT)
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY rowsChanged)
     Q_PROPERTY(int layerCount READ layerCount NOTIFY rowsChanged)
     Q_PROPERTY(QString saveLabel READ saveLabel NOTIFY rowsChanged)
@@ -40,7 +41,7 @@ public:
 
     QString templateName() const { return m_templateName; }
     void setTemplateName(const QString &name);
-    QVariantList rows() const;
+    DloListModel *rows() const { return m_rows; }
     int selectedCount() const { return int(m_selectedIDs.size()); }
     int layerCount() const { return int(m_layers.size()); }
     QString saveLabel() const;
@@ -62,6 +63,7 @@ signals:
     void dismissRequested();
 
 private:
+    QVariantList layerRows() const;
     DloLanguage language() const;
 
     QPointer<AppStateStore> m_store;
@@ -70,4 +72,6 @@ private:
     QSet<QUuid> m_selectedIDs;
     QString m_templateName;
     TextTemplatePreset m_saved;
+    DloListModel *const m_rows =
+        new DloListModel({"layerId", "title", "subtitle", "symbol", "grouped", "selected"}, this);
 };

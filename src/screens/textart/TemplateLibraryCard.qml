@@ -6,11 +6,17 @@ import Rudiru
 // the card's actions. Built-in cards never show rename or delete.
 Rectangle {
     id: card
-    required property var modelData
+    required property string templateId
+    required property string name
+    required property string symbol
+    required property bool isDefault
+    required property string itemCountText
+    required property bool editable
+    // {text, bold, struck} per item
+    required property var chips
     required property TemplateLibraryModel library
     required property int language
 
-    readonly property bool isDefault: modelData.isDefault
     objectName: "templateCard"
     implicitHeight: column.implicitHeight + 24
     radius: 14
@@ -37,7 +43,7 @@ Rectangle {
                 color: card.isDefault ? DloTheme.coralAccent : DloTheme.coralTint
                 Text {
                     anchors.centerIn: parent
-                    text: DloSymbols.glyph(card.modelData.symbol)
+                    text: DloSymbols.glyph(card.symbol)
                     font.family: DloSymbols.fontFamily
                     font.pixelSize: 18
                     color: card.isDefault ? "white" : DloTheme.coralAccent
@@ -55,7 +61,7 @@ Rectangle {
                         anchors.left: parent.left
                         // As wide as the name, elided when the tag would not fit beside it.
                         width: Math.min(implicitWidth, parent.width - (defaultTag.visible ? defaultTag.width + 6 : 0))
-                        text: card.modelData.name
+                        text: card.name
                         color: DloTheme.inkPrimary
                         font.pixelSize: 14
                         font.bold: true
@@ -85,7 +91,7 @@ Rectangle {
                 }
                 Text {
                     Layout.fillWidth: true
-                    text: card.modelData.itemCountText
+                    text: card.itemCountText
                     color: DloTheme.inkSecondary
                     font.pixelSize: 12
                     font.weight: Font.Medium
@@ -107,7 +113,7 @@ Rectangle {
                     font.pixelSize: 13
                     font.bold: true
                 }
-                TapHandler { onTapped: card.library.apply(card.modelData.templateId) }
+                TapHandler { onTapped: card.library.apply(card.templateId) }
             }
         }
 
@@ -126,7 +132,7 @@ Rectangle {
                 id: chips
                 spacing: 6
                 Repeater {
-                    model: card.modelData.chips
+                    model: card.chips
                     delegate: Rectangle {
                         required property var modelData
                         width: chipText.implicitWidth + 16
@@ -171,26 +177,26 @@ Rectangle {
                     font.weight: Font.DemiBold
                     color: parent.tint
                 }
-                TapHandler { onTapped: card.library.setDefault(card.modelData.templateId) }
+                TapHandler { onTapped: card.library.setDefault(card.templateId) }
             }
             Item { Layout.fillWidth: true }
             TemplateLibraryCardAction {
                 objectName: "templateDuplicate"
                 symbol: "plus.square.on.square"
-                onTapped: card.library.duplicate(card.modelData.templateId)
+                onTapped: card.library.duplicate(card.templateId)
             }
             TemplateLibraryCardAction {
                 objectName: "templateRename"
-                visible: card.modelData.editable
+                visible: card.editable
                 symbol: "pencil"
-                onTapped: card.library.beginRename(card.modelData.templateId)
+                onTapped: card.library.beginRename(card.templateId)
             }
             TemplateLibraryCardAction {
                 objectName: "templateDelete"
-                visible: card.modelData.editable
+                visible: card.editable
                 symbol: "trash"
                 color: DloTheme.systemRed
-                onTapped: card.library.beginDelete(card.modelData.templateId)
+                onTapped: card.library.beginDelete(card.templateId)
             }
         }
     }

@@ -47,7 +47,6 @@ void TemplateLibraryModel::setApplyHandler(std::function<void(const TextTemplate
 {
     m_apply = std::move(handler);
     emit offersApplyChanged();
-    emit cardsChanged();
 }
 
 TextTemplateStore &TemplateLibraryModel::templates() const
@@ -70,7 +69,8 @@ void TemplateLibraryModel::reload()
         m_builtIn = TextTemplateStore::builtInTemplates(m_store->language(), m_store->currencyPreference(),
                                                         m_store->productCodeConfig().badgeStyle);
     }
-    emit cardsChanged();
+    m_userCards->setRows(cardRows(m_user));
+    m_builtInCards->setRows(cardRows(m_builtIn));
 }
 
 void TemplateLibraryModel::raiseRevision()
@@ -115,18 +115,10 @@ QVariantMap TemplateLibraryModel::card(const TextTemplatePreset &preset) const
             {QStringLiteral("chips"), chips}};
 }
 
-QVariantList TemplateLibraryModel::userCards() const
+QVariantList TemplateLibraryModel::cardRows(const QList<TextTemplatePreset> &presets) const
 {
     QVariantList cards;
-    for (const TextTemplatePreset &preset : m_user)
-        cards.append(card(preset));
-    return cards;
-}
-
-QVariantList TemplateLibraryModel::builtInCards() const
-{
-    QVariantList cards;
-    for (const TextTemplatePreset &preset : m_builtIn)
+    for (const TextTemplatePreset &preset : presets)
         cards.append(card(preset));
     return cards;
 }

@@ -2,6 +2,7 @@
 
 #include "state/AppStateStore.h"
 #include "models/TextTemplatePreset.h"
+#include "ui/DloListModel.h"
 
 #include <QObject>
 #include <QPointer>
@@ -23,8 +24,8 @@ class TemplateLibraryModel : public QObject
     QML_ELEMENT
     Q_PROPERTY(AppStateStore *store READ store WRITE setStore NOTIFY storeChanged)
     // Card: {templateId, name, symbol, isDefault, itemCountText, editable, chips: [{text, bold, struck}]}.
-    Q_PROPERTY(QVariantList userCards READ userCards NOTIFY cardsChanged)
-    Q_PROPERTY(QVariantList builtInCards READ builtInCards NOTIFY cardsChanged)
+    Q_PROPERTY(DloListModel *userCards READ userCards CONSTANT)
+    Q_PROPERTY(DloListModel *builtInCards READ builtInCards CONSTANT)
     Q_PROPERTY(bool offersApply READ offersApply NOTIFY offersApplyChanged)
     Q_PROPERTY(bool composerShown READ composerShown NOTIFY composerShownChanged)
     Q_PROPERTY(bool renaming READ renaming NOTIFY renameChanged)
@@ -45,8 +46,8 @@ public:
     // With a handler every card offers apply (the photo editor); without one it does not.
     void setApplyHandler(std::function<void(const TextTemplatePreset &)> handler);
 
-    QVariantList userCards() const;
-    QVariantList builtInCards() const;
+    DloListModel *userCards() const { return m_userCards; }
+    DloListModel *builtInCards() const { return m_builtInCards; }
     bool offersApply() const { return bool(m_apply); }
     bool composerShown() const { return m_composerShown; }
     bool renaming() const { return m_renaming.has_value(); }
@@ -76,7 +77,6 @@ public:
 
 signals:
     void storeChanged();
-    void cardsChanged();
     void offersApplyChanged();
     void composerShownChanged();
     void renameChanged();
@@ -91,6 +91,7 @@ private:
     void raiseRevision();
     std::optional<TextTemplatePreset> find(const QString &templateId) const;
     QVariantMap card(const TextTemplatePreset &preset) const;
+    QVariantList cardRows(const QList<TextTemplatePreset> &presets) const;
 
     QPointer<AppStateStore> m_store;
     TextTemplateStore *m_templates = nullptr;
@@ -101,4 +102,10 @@ private:
     std::optional<TextTemplatePreset> m_renaming;
     QString m_renameDraft;
     std::optional<TextTemplatePreset> m_deleting;
+    DloListModel *newCards()
+    {
+        return new DloListModel({"templateId", "name", "symbol", "isDefault", "itemCountText", "editable", "chips"}, this);
+    }
+    DloListModel *const m_userCards = newCards();
+    DloListModel *const m_builtInCards = newCards();
 };

@@ -115,7 +115,7 @@ TextArtSheetFrame {
                 }
                 Rectangle {
                     objectName: "templateUserPlaceholder"
-                    visible: libraryModel.userCards.length === 0
+                    visible: libraryModel.userCards.count === 0
                     Layout.fillWidth: true
                     implicitHeight: placeholderRow.implicitHeight + 28
                     radius: 13

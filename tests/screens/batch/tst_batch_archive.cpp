@@ -1,5 +1,6 @@
 #include "BatchFixture.h"
 #include "RudiruTest.h"
+#include "support/ModelRows.h"
 #include "support/StoreFixture.h"
 #include "platform/BackgroundTask.h"
 
@@ -200,8 +201,8 @@ private slots:
         model->shown();
         BackgroundTask::waitForIdle();
         QHash<QString, QVariantMap> tiles;
-        for (const QVariant &tile : model->records())
-            tiles.insert(tile.toMap().value("id").toString(), tile.toMap());
+        for (const QVariant &tile : RudiruTest::modelRows(model->records()))
+            tiles.insert(tile.toMap().value("recordId").toString(), tile.toMap());
         QVERIFY(tiles["A"]["hasImage"].toBool());
         QCOMPARE(tiles["A"]["image"].value<QImage>().size(), QSize(480, 360));
         QVERIFY(!tiles["A"]["placeholder"].toBool());

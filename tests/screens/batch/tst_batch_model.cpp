@@ -1,6 +1,7 @@
 #include "BatchFixture.h"
 #include "RudiruTest.h"
 #include "support/HostileImages.h"
+#include "support/ModelRows.h"
 #include "support/SmallTmpfs.h"
 #include "support/StoreFixture.h"
 #include "platform/BackgroundTask.h"
@@ -381,17 +382,17 @@ private slots:
         QVERIFY(!store().catalogItems()[1].isSelected);
         QCOMPARE(model->focusedItemId(), QStringLiteral("s2"));
 
-        const QVariantMap videoTile = model->tiles()[4].toMap();
+        const QVariantMap videoTile = RudiruTest::modelRow(model->tiles(), 4);
         QVERIFY(!videoTile["editable"].toBool());
         QCOMPARE(videoTile["durationText"].toString(), QStringLiteral("0:07"));
-        QVERIFY(model->tiles()[1].toMap()["focused"].toBool());
+        QVERIFY(RudiruTest::modelRow(model->tiles(), 1)["focused"].toBool());
 
         // The focused item leaving falls back to the first one.
         items = store().catalogItems();
         items.removeAt(1);
         store().setCatalogItems(items);
         QCOMPARE(model->focusedItem()->id, QStringLiteral("s1"));
-        QVERIFY(!model->tiles()[0].toMap()["focused"].toBool());
+        QVERIFY(!RudiruTest::modelRow(model->tiles(), 0)["focused"].toBool());
     }
 
     void editButtonHandsThePhotoToTheEditor()

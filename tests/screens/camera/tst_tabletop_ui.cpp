@@ -11,10 +11,12 @@
 #include "screens/camera/TabletopProductStudioModel.h"
 #include "screens/textart/TextArtBadgeImageProvider.h"
 
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 
 // The real tabletop QML without a camera: clicks reach the model, the ring follows the shoot, and
@@ -167,8 +169,8 @@ private slots:
         click(QStringLiteral("tile_torch"));
     }
 
-    // A chip picked at the far end of the scrolled strip stays in view (the strip does not
-    // jump back to its start).
+    // A chip picked at the far end of the scrolled strip stays in view: the chips are updated in
+    // place, so the picked one is the same delegate and the strip does not jump back to its start.
     void presetStripKeepsItsScrollOnPick()
     {
         show(QSize(430, 932));
@@ -176,15 +178,19 @@ private slots:
         QVERIFY(strip);
         QVERIFY(strip->property("contentWidth").toReal() > strip->width());
         QMetaObject::invokeMethod(strip, "positionViewAtEnd");
-        QVERIFY(strip->property("contentX").toReal() > 0);
+        const qreal scrolled = strip->property("contentX").toReal();
+        QVERIFY(scrolled > 0);
         const QString preset = TabletopProductStudioModel::stripPresets().last().id;
         QVERIFY(store->activeRecipe().presetId != preset);
-        QVERIFY(item(QStringLiteral("presetChip_") + preset));
+        const QPointer<QQuickItem> chip = item(QStringLiteral("presetChip_") + preset);
+        QVERIFY(chip);
         click(QStringLiteral("presetChip_") + preset);
         QCOMPARE(store->activeRecipe().presetId, preset);
-        QQuickItem *chip = item(QStringLiteral("presetChip_") + preset);
-        QVERIFY(chip);
-        QTRY_VERIFY(chip->property("color").value<QColor>() == DloTheme::coralAccent());
+        QTRY_VERIFY(chip && chip->property("color").value<QColor>() == DloTheme::coralAccent());
+        QCOMPARE(item(QStringLiteral("presetChip_") + preset), chip.data());
+        // The picked chip's bolder text and the old one's lighter text may move the end by a pixel.
+        QVERIFY2(std::abs(strip->property("contentX").toReal() - scrolled) <= 2,
+                 qPrintable(QStringLiteral("%1 -> %2").arg(scrolled).arg(strip->property("contentX").toReal())));
         // (Its bolder text when picked may widen it past the end by a pixel or two.)
         const QRectF shown = chip->mapRectToItem(strip, QRectF(0, 0, chip->width(), chip->height()));
         QVERIFY2(shown.left() >= 0 && shown.right() <= strip->width() + 4,

@@ -1,5 +1,6 @@
 #include "DeckFixture.h"
 #include "RudiruTest.h"
+#include "support/ModelRows.h"
 
 #include "platform/BackgroundTask.h"
 #include "data/FilterPresetCatalog.h"
@@ -28,9 +29,9 @@ class DeckModelTest : public QObject
         return deck;
     }
     // Until every thumbnail and code render the deck started has handed its result back.
-    static void waitForDeck(FiltersCrispQRDeckModel &deck)
+    static void waitForDeck(FiltersCrispQRDeckModel &)
     {
-        BackgroundTask::waitForAll(&deck, {QThreadPool::globalInstance()});
+        BackgroundTask::waitForIdle();
     }
 
 private slots:
@@ -63,8 +64,10 @@ private slots:
             }
             QCOMPARE(started.size(), 64);
             // The cards show the graded thumbnail.
-            const QVariantMap card = deck->presetCards().first().toMap();
+            const QVariantMap card = RudiruTest::modelRow(deck->presetCards(), 0);
             QVERIFY(card.value("hasPicture").toBool());
+            QCOMPARE(card.value("picture").value<QImage>(),
+                     deck->presetThumbnails().value(card.value("presetId").toString()));
         }
         auto reopened = std::make_unique<FiltersCrispQRDeckModel>();
         QSignalSpy started(reopened.get(), &FiltersCrispQRDeckModel::thumbnailRenderStarted);
@@ -131,11 +134,11 @@ private slots:
         QCOMPARE(store().activeRecipe().name, a.name);
         deck->setRecipeValue("strength", 40.5);
         QCOMPARE(store().perPresetStrengths().value(a.id), 40.5);
-        QCOMPARE(deck->presetCards()[4].toMap().value("badge").toString(), QStringLiteral("41%"));
+        QCOMPARE(RudiruTest::modelRow(deck->presetCards(), 4).value("badge").toString(), QStringLiteral("41%"));
 
         deck->tapPreset(b.id);
         QCOMPARE(store().activeRecipe().strength, b.toneProfile.defaultStrength);
-        QVERIFY(!deck->presetCards()[4].toMap().value("selected").toBool());
+        QVERIFY(!RudiruTest::modelRow(deck->presetCards(), 4).value("selected").toBool());
         deck->tapPreset(a.id);
         QCOMPARE(store().activeRecipe().strength, 40.5);
 
@@ -151,7 +154,7 @@ private slots:
         auto deck = openDeck();
         QCOMPARE(deck->selectedHSLChannel(), HSLChannel::orange);
         QVERIFY(store().activeRecipe().hsl.isEmpty());
-        auto dotOf = [&](int band) { return deck->bandSwatches()[band].toMap().value("edited").toBool(); };
+        auto dotOf = [&](int band) { return RudiruTest::modelRow(deck->bandSwatches(), band).value("edited").toBool(); };
 
         deck->setBandValue(0, 0.4);
         QVERIFY(store().activeRecipe().hsl.contains(HSLChannel::orange));
@@ -169,13 +172,13 @@ private slots:
         deck->setBandValue(2, -7);
         QCOMPARE(store().activeRecipe().hsl.value(HSLChannel::orange).saturation, 12.0);
         QCOMPARE(store().activeRecipe().hsl.value(HSLChannel::blue).luminance, -7.0);
-        QCOMPARE(deck->bandSliders()[2].toMap().value("valueText").toString(), QStringLiteral("-7"));
+        QCOMPARE(RudiruTest::modelRow(deck->bandSliders(), 2).value("valueText").toString(), QStringLiteral("-7"));
 
         // A value beyond the slider's range is kept and shown until moved.
         DloRecipe wide = store().activeRecipe();
         wide.hsl[HSLChannel::blue].hue = 45;
         store().setActiveRecipe(wide);
-        QCOMPARE(deck->bandSliders()[0].toMap().value("valueText").toString(), QStringLiteral("+45"));
+        QCOMPARE(RudiruTest::modelRow(deck->bandSliders(), 0).value("valueText").toString(), QStringLiteral("+45"));
     }
 
     void bandValueTexts_data()
@@ -207,7 +210,7 @@ private slots:
         QCOMPARE(store().savedRecipes()[1].name, QStringLiteral("Shop Recipe #%1").arg(before + 1));
         QCOMPARE(store().toastMessage().value_or(QString()), QStringLiteral("Recipe saved"));
         // Neither copy is highlighted: the active recipe keeps its own id.
-        QVERIFY(!deck->savedRows()[0].toMap().value("active").toBool());
+        QVERIFY(!RudiruTest::modelRow(deck->savedRows(), 0).value("active").toBool());
 
         while (store().savedRecipes().size() < 24)
             deck->saveRecipe();
@@ -221,7 +224,7 @@ private slots:
         const DloRecipe row = store().savedRecipes()[3];
         deck->applySavedRecipe(row.id);
         QCOMPARE(store().activeRecipe(), row);
-        QVERIFY(deck->savedRows()[3].toMap().value("active").toBool());
+        QVERIFY(RudiruTest::modelRow(deck->savedRows(), 3).value("active").toBool());
         QCOMPARE(deck->activeRecipeName(), row.name);
     }
 
@@ -231,7 +234,7 @@ private slots:
         recipe.crispClarity = 62.4;
         store().setSavedRecipes({recipe});
         auto deck = openDeck();
-        QCOMPARE(deck->savedRows()[0].toMap().value("metrics").toString(), QStringLiteral("87% • 62%"));
+        QCOMPARE(RudiruTest::modelRow(deck->savedRows(), 0).value("metrics").toString(), QStringLiteral("87% • 62%"));
     }
 
     void qrKeyCoversTheWholeRecipe_data()

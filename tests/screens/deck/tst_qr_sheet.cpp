@@ -47,9 +47,9 @@ class QRSheetTest : public QObject
         return sheet;
     }
     // Until every render and scan the sheet started has handed its result back.
-    static void waitForSheet(QRRecipeModalModel &sheet)
+    static void waitForSheet(QRRecipeModalModel &)
     {
-        BackgroundTask::waitForAll(&sheet, {QThreadPool::globalInstance()});
+        BackgroundTask::waitForIdle();
     }
 
 private slots:

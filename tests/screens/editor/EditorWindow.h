@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/ScreenHarness.h"
+#include "platform/BackgroundTask.h"
 
 #include "screens/editor/EditorImagingEngine.h"
 #include "screens/editor/PhotoEditorController.h"
@@ -27,24 +28,10 @@ inline PhotoEditorController *editorIn(const ScreenHarness &screen)
     return screen.root()->findChild<PhotoEditorController *>(QStringLiteral("photoEditorController"));
 }
 
-// Until the editor's jobs have ended and what they made is shown. A job's result can start the
-// next job (a quick mask, then the full one), so rounds go on until one hands nothing back.
+// Until the editor's jobs have ended (the work they start included) and what they made is shown.
 inline void waitForEditorIdle(ScreenHarness &screen)
 {
-    PhotoEditorController *editor = editorIn(screen);
-    QVERIFY(editor);
-    int handedBack = 0;
-    QObject counter;
-    QObject::connect(editor, &PhotoEditorController::imagesChanged, &counter, [&] { ++handedBack; });
-    QObject::connect(editor, &PhotoEditorController::viewChanged, &counter, [&] { ++handedBack; });
-    const QDeadlineTimer limit(60000);
-    for (;;) {
-        QVERIFY2(!limit.hasExpired(), "the editor's work did not end");
-        ThreadPoolTaskRunner::waitForAll();
-        const int before = handedBack;
-        QCoreApplication::sendPostedEvents();
-        screen.settle();
-        if (handedBack == before && !editor->extractingMask())
-            return;
-    }
+    QVERIFY(editorIn(screen));
+    BackgroundTask::waitForIdle();
+    screen.settle();
 }

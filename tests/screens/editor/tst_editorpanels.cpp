@@ -1,5 +1,6 @@
 #include "RudiruTest.h"
 
+#include "support/ModelRows.h"
 #include "support/StoreFixture.h"
 #include "EditorFakes.h"
 
@@ -123,13 +124,21 @@ private slots:
         };
         {
             BackdropThumbnailPreloader first(m_runner, painter);
+            EditorBackdropPanelModel tiles;
+            tiles.setThumbnails(&first);
             first.preload();
             QCOMPARE(int(m_runner->jobs.size()), 1);
             QVERIFY(first.thumbnails().isEmpty());
+            QVERIFY(!RudiruTest::modelRow(tiles.tiles(), 0).value("hasThumbnail").toBool());
             m_runner->runAll();
             QCOMPARE(paints.load(), 12);
             QCOMPARE(first.thumbnails().size(), 12);
             QCOMPARE(first.thumbnail(QStringLiteral("studio_terrazzo")).size(), BackdropThumbnailPreloader::kThumbnailSize);
+            // The tiles show each thumbnail once it is stored.
+            for (const QVariant &tile : RudiruTest::modelRows(tiles.tiles())) {
+                QVERIFY(tile.toMap().value("hasThumbnail").toBool());
+                QCOMPARE(tile.toMap().value("thumbnail").value<QImage>().size(), BackdropThumbnailPreloader::kThumbnailSize);
+            }
         }
         BackdropThumbnailPreloader second(m_runner, painter);
         second.preload();
@@ -244,7 +253,8 @@ private slots:
         model->tapCategory(int(DloFilterCategory::dloFood));
         // Another category lists other presets; the recipe stays.
         QCOMPARE(model->selectedPreset(), a);
-        QVERIFY(!model->presets().contains(QVariantMap{{"id", a}, {"name", FilterPresetCatalog::preset(a).name}}));
+        QVERIFY(!RudiruTest::modelRows(model->presets())
+                     .contains(QVariantMap{{"presetId", a}, {"name", FilterPresetCatalog::preset(a).name}}));
         model->tapPreset(b);
         QCOMPARE(store().activeRecipe().strength, FilterPresetCatalog::preset(b).toneProfile.defaultStrength);
         model->tapPreset(a);

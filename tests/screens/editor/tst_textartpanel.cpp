@@ -1,6 +1,7 @@
 #include "RudiruTest.h"
 #include "platform/BackgroundTask.h"
 
+#include "support/ModelRows.h"
 #include "support/StoreFixture.h"
 
 #include "localization/DloLocaleFormatter.h"
@@ -502,19 +503,25 @@ private slots:
         layer.strikethroughColorHex = QStringLiteral("#ef4444");
         TextArtPanelModel &p = start({layer});
         select(layer);
-        const auto onEntries = [](const QVariantList &list, const char *key) {
+        // Each row fills while its sub-tab shows.
+        const auto onEntries = [](const QAbstractItemModel *rows, const char *key) {
             QStringList on;
-            for (const QVariant &v : list)
+            for (const QVariant &v : RudiruTest::modelRows(rows))
                 if (v.toMap().value(QStringLiteral("on")).toBool())
                     on.append(v.toMap().value(QLatin1String(key)).toString());
             return on;
         };
+        p.tapSubTab(3);
         QCOMPARE(onEntries(p.textSwatches(), "hex"), QStringList{QStringLiteral("#FF6B35")});
         QCOMPARE(onEntries(p.plateSwatches(), "hex"), QStringList());
         QCOMPARE(p.platePickerColor(), QColor(255, 107, 53));
-        QCOMPARE(p.strokeSwatches().size(), 8);
-        QCOMPARE(p.strokeSwatches().last().toMap().value(QStringLiteral("hex")).toString(), QStringLiteral("#8B5CF6"));
+        QCOMPARE(p.strokeSwatches()->count(), 0);
+        p.tapSubTab(4);
+        QCOMPARE(p.textSwatches()->count(), 0);
+        QCOMPARE(p.strokeSwatches()->count(), 8);
+        QCOMPARE(RudiruTest::modelRow(p.strokeSwatches(), 7).value(QStringLiteral("hex")).toString(), QStringLiteral("#8B5CF6"));
         QCOMPARE(onEntries(p.strokeSwatches(), "hex"), QStringList());
+        p.tapSubTab(2);
         QCOMPARE(onEntries(p.strikeChips(), "entry"), QStringList{QStringLiteral("#EF4444")});
         // Marking a swatch never rewrites the stored text.
         QCOMPARE(at(0).textColorHex, QStringLiteral("#ff6b35"));
@@ -543,7 +550,7 @@ private slots:
         TextArtPanelModel &p = start({layer});
         select(layer);
         QStringList on;
-        for (const QVariant &v : p.quickAngles())
+        for (const QVariant &v : RudiruTest::modelRows(p.quickAngles()))
             if (v.toMap().value(QStringLiteral("on")).toBool())
                 on.append(v.toMap().value(QStringLiteral("label")).toString());
         QTEST(on.join(QString()), "on");
@@ -556,8 +563,8 @@ private slots:
         TextArtLayer upper = layers[0];
         upper.isUppercase = true;
         canvas->editLayers({upper, layers[1]});
-        QCOMPARE(p.chips()[0].toMap().value(QStringLiteral("title")).toString(), QStringLiteral("ONE"));
-        QCOMPARE(p.chips()[1].toMap().value(QStringLiteral("title")).toString(), QStringLiteral("Logo"));
+        QCOMPARE(RudiruTest::modelRow(p.chips(), 0).value(QStringLiteral("title")).toString(), QStringLiteral("ONE"));
+        QCOMPARE(RudiruTest::modelRow(p.chips(), 1).value(QStringLiteral("title")).toString(), QStringLiteral("Logo"));
 
         select(layers[1]);
         p.tapSelectAll();
@@ -583,7 +590,7 @@ private slots:
         const TextArtLayer mine = textLayer(QStringLiteral("Mine"));
         TextArtPanelModel &p = start({mine});
         p.tapSubTab(1);
-        const QVariantList combos = p.combos();
+        const QVariantList combos = RudiruTest::modelRows(p.combos());
         QCOMPARE(combos.size(), int(templates->userTemplates().size()) + 6);
         const QString firstId = combos.last().toMap().value(QStringLiteral("templateId")).toString();
         const TextTemplatePreset preset = p.comboTemplates().last();
@@ -603,8 +610,8 @@ private slots:
 
         // A template saved a moment ago leads the row.
         const TextTemplatePreset saved = templates->saveTemplateFromLayers(QStringLiteral("Shop combo"), {mine});
-        QCOMPARE(p.combos().first().toMap().value(QStringLiteral("templateId")).toString(), saved.id);
-        QCOMPARE(p.combos().first().toMap().value(QStringLiteral("symbol")).toString(), QStringLiteral("star.fill"));
+        QCOMPARE(RudiruTest::modelRow(p.combos(), 0).value(QStringLiteral("templateId")).toString(), saved.id);
+        QCOMPARE(RudiruTest::modelRow(p.combos(), 0).value(QStringLiteral("symbol")).toString(), QStringLiteral("star.fill"));
         p.templateSaved(saved.id);
         QCOMPARE(f->store->toastMessage().value_or(QString()),
                  L10n::tf(QStringLiteral("tpl.savedToast"), DloLanguage::en, QStringLiteral("Shop combo")));

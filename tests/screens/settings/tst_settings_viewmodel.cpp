@@ -2,6 +2,7 @@
 
 #include "platform/BackgroundTask.h"
 
+#include "support/ModelRows.h"
 #include "support/ShellFixture.h"
 
 #include "data/FilterPresetCatalog.h"
@@ -53,7 +54,7 @@ class SettingsViewModelTest : public QObject
     // Until the preview renders the model started have handed their results back.
     void waitForRender()
     {
-        BackgroundTask::waitForAll(vm.get(), {QThreadPool::globalInstance()});
+        BackgroundTask::waitForIdle();
         QVERIFY(vm->hasPreview());
     }
 
@@ -336,7 +337,7 @@ private slots:
     {
         // First run: the built-in full shop card is chosen.
         QCOMPARE(vm->currentTemplateName(), L10n::t("tpl.builtin.fullShop", DloLanguage::en));
-        QVariantList entries = vm->templateEntries();
+        QVariantList entries = RudiruTest::modelRows(vm->templateMenu());
         QCOMPARE(entries.size(), 6);
         int checked = 0;
         for (const QVariant &entry : entries)
@@ -345,12 +346,12 @@ private slots:
         QCOMPARE(entries.first().toMap().value("text").toString(), vm->currentTemplateName());
 
         store().setSelectedTemplateID(QStringLiteral("deleted-elsewhere"));
-        entries = vm->templateEntries();
+        entries = RudiruTest::modelRows(vm->templateMenu());
         QCOMPARE(vm->currentTemplateName(), entries.first().toMap().value("text").toString());
         for (const QVariant &entry : entries)
             QVERIFY(!entry.toMap().value("checked").toBool());
 
-        const QString flash = entries[1].toMap().value("id").toString();
+        const QString flash = entries[1].toMap().value("value").toString();
         store().setCameraTemplateEnabled(false);
         const bool defaultSwitch = store().defaultAutoTemplateEnabled();
         vm->chooseTemplate(flash);
@@ -361,8 +362,8 @@ private slots:
         // The built-in names follow the interface language at once.
         const QString englishName = vm->currentTemplateName();
         vm->chooseLanguage(int(DloLanguage::vi));
-        QCOMPARE(vm->templateEntries()[1].toMap().value("id").toString(), flash);
-        QCOMPARE(vm->currentTemplateName(), vm->templateEntries()[1].toMap().value("text").toString());
+        QCOMPARE(RudiruTest::modelRow(vm->templateMenu(), 1).value("value").toString(), flash);
+        QCOMPARE(vm->currentTemplateName(), RudiruTest::modelRow(vm->templateMenu(), 1).value("text").toString());
         QVERIFY(vm->currentTemplateName() != englishName);
     }
 
@@ -382,18 +383,21 @@ private slots:
     {
         vm->chooseLanguage(int(DloLanguage::de));
         QVERIFY(!store().useSystemLanguage());
-        QVERIFY(vm->currencyAutomatic());
         const QString autoText = L10n::t("settings.currencyAuto", DloLanguage::de);
         QCOMPARE(vm->currencyLabel(), autoText + QStringLiteral(" \u2022 €"));
-        QCOMPARE(vm->automaticCurrencyText(), autoText + QStringLiteral(" (EUR €)"));
+        // The automatic entry first, checked, then a divider and the currencies.
+        const QVariantMap automatic = RudiruTest::modelRow(vm->currencyMenu(), 0);
+        QCOMPARE(automatic.value("text").toString(), autoText + QStringLiteral(" (EUR €)"));
+        QVERIFY(automatic.value("checked").toBool());
+        QCOMPARE(automatic.value("value").toInt(), int(DloCurrencyPreference::autoDevice));
+        QVERIFY(RudiruTest::modelRow(vm->currencyMenu(), 1).value("divider").toBool());
         vm->chooseCurrency(int(DloCurrencyPreference::jpy));
         QCOMPARE(vm->currencyLabel(), QStringLiteral("JPY (¥)"));
-        int checked = -1;
-        const QVariantList entries = vm->currencyEntries();
-        for (int i = 0; i < entries.size(); ++i)
-            if (entries[i].toMap().value("checked").toBool())
-                checked = i;
-        QCOMPARE(entries.value(checked).toMap().value("text").toString(), QStringLiteral("JPY (¥)"));
+        QStringList checked;
+        for (const QVariant &entry : RudiruTest::modelRows(vm->currencyMenu()))
+            if (entry.toMap().value("checked").toBool())
+                checked << entry.toMap().value("text").toString();
+        QCOMPARE(checked, QStringList{QStringLiteral("JPY (¥)")});
     }
 
     void languageMenuFollowsTheDeviceOrAChoice()
@@ -403,11 +407,17 @@ private slots:
         QVERIFY(store().useSystemLanguage());
         QCOMPARE(store().language(), DloLanguage::ja);
         QCOMPARE(vm->languageLabel(), L10n::tf("settings.languageSystem", DloLanguage::ja, QStringLiteral("日本語")));
-        for (const QVariant &entry : vm->languageEntries())
+        // Following the device is marked by its symbol; no language is checked.
+        QCOMPARE(RudiruTest::modelRow(vm->languageMenu(), 0).value("symbol").toString(), QStringLiteral("checkmark"));
+        for (const QVariant &entry : RudiruTest::modelRows(vm->languageMenu()))
             QVERIFY(!entry.toMap().value("checked").toBool());
         vm->chooseLanguage(int(DloLanguage::de));
         QCOMPARE(vm->languageLabel(), QStringLiteral("Deutsch"));
-        QVERIFY(vm->languageEntries()[int(DloLanguage::de)].toMap().value("checked").toBool());
+        // Following the device, a divider, then the languages in order.
+        const QVariantMap german = RudiruTest::modelRow(vm->languageMenu(), 2 + int(DloLanguage::de));
+        QCOMPARE(german.value("value").toInt(), int(DloLanguage::de));
+        QVERIFY(german.value("checked").toBool());
+        QCOMPARE(RudiruTest::modelRow(vm->languageMenu(), 0).value("symbol").toString(), QStringLiteral("globe"));
         QVERIFY(!vm->followsDevice());
     }
 

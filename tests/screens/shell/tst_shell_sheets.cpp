@@ -104,7 +104,7 @@ private slots:
         QObject *picker = sheet->property("picker").value<QObject *>();
         QTRY_COMPARE(picker->property("selectionCount").toInt(), 2);
         QMetaObject::invokeMethod(picker, "addFiles", Q_ARG(QList<QUrl>, {QUrl::fromLocalFile(notes.fileName())}));
-        QTRY_COMPARE(picker->property("refusals").toList().size(), 1);
+        QTRY_COMPARE(qobject_cast<SheetPhotoPicker *>(picker)->refusals().size(), 1);
         QCOMPARE(item("pickerCounter")->property("text").toString(), QStringLiteral("2 of 5 selected"));
 
         // Arabic mirrors the sheet: the newest photo sits at the right.

@@ -1,6 +1,7 @@
 #include "RudiruTest.h"
 #include "platform/BackgroundTask.h"
 
+#include "support/ModelRows.h"
 #include "support/StoreFixture.h"
 
 #include "localization/DloLocaleFormatter.h"
@@ -134,7 +135,7 @@ private slots:
         TextArtLayer logo = textLayer(QStringLiteral("Shop"));
         logo.kind = CanvasLayerKind::logoDecoration;
         sheet.setLayers({upper, code, logo});
-        const QVariantList rows = sheet.rows();
+        const QVariantList rows = RudiruTest::modelRows(sheet.rows());
         const auto row = [&](int i, const char *key) { return rows.at(i).toMap().value(QLatin1String(key)); };
         QCOMPARE(row(0, "title").toString(), QStringLiteral("BIG SALE"));
         QCOMPARE(row(0, "subtitle").toString(), QStringLiteral("Poster Pro"));
@@ -290,12 +291,12 @@ private slots:
         TemplateLibraryModel library;
         library.setTemplateStore(templates.get());
         library.setStore(store);
-        QVERIFY(library.userCards().isEmpty());
-        QCOMPARE(library.builtInCards().size(), 6);
+        QVERIFY(RudiruTest::modelRows(library.userCards()).isEmpty());
+        QCOMPARE(RudiruTest::modelRows(library.builtInCards()).size(), 6);
         QVERIFY(!library.offersApply());
-        for (const QVariant &card : library.builtInCards())
+        for (const QVariant &card : RudiruTest::modelRows(library.builtInCards()))
             QVERIFY(!card.toMap().value(QStringLiteral("editable")).toBool());
-        QCOMPARE(library.builtInCards().first().toMap().value(QStringLiteral("isDefault")).toBool(), true);
+        QCOMPARE(RudiruTest::modelRows(library.builtInCards()).first().toMap().value(QStringLiteral("isDefault")).toBool(), true);
 
         // Built-in cards can never be renamed or deleted.
         const QString builtIn = library.builtInTemplates().at(1).id;
@@ -307,10 +308,10 @@ private slots:
         library.setDefault(builtIn);
         QCOMPARE(store->selectedTemplateID(), builtIn);
         QVERIFY(store->cameraTemplateEnabled());
-        QVERIFY(library.builtInCards().at(1).toMap().value(QStringLiteral("isDefault")).toBool());
+        QVERIFY(RudiruTest::modelRows(library.builtInCards()).at(1).toMap().value(QStringLiteral("isDefault")).toBool());
 
         store->setSelectedTemplateID(QStringLiteral("nothing"));
-        for (const QVariant &card : library.builtInCards())
+        for (const QVariant &card : RudiruTest::modelRows(library.builtInCards()))
             QVERIFY(!card.toMap().value(QStringLiteral("isDefault")).toBool());
 
         const QString englishName = library.builtInTemplates().first().name;
@@ -328,13 +329,13 @@ private slots:
         const qint64 revision = store->templateCatalogRevision();
         library.duplicate(builtIn.id);
         QCOMPARE(store->templateCatalogRevision(), revision + 1);
-        QCOMPARE(library.userCards().size(), 1);
-        QVariantMap copy = library.userCards().first().toMap();
+        QCOMPARE(RudiruTest::modelRows(library.userCards()).size(), 1);
+        QVariantMap copy = RudiruTest::modelRows(library.userCards()).first().toMap();
         QCOMPARE(copy.value(QStringLiteral("name")).toString(), builtIn.name + QStringLiteral(" (Copy)"));
         QCOMPARE(copy.value(QStringLiteral("symbol")).toString(), QStringLiteral("star.fill"));
         QVERIFY(copy.value(QStringLiteral("editable")).toBool());
         library.duplicate(copy.value(QStringLiteral("templateId")).toString());
-        QCOMPARE(library.userCards().first().toMap().value(QStringLiteral("name")).toString(),
+        QCOMPARE(RudiruTest::modelRows(library.userCards()).first().toMap().value(QStringLiteral("name")).toString(),
                  builtIn.name + QStringLiteral(" (Copy) (Copy)"));
 
         const QString id = library.userTemplates().first().id;
@@ -363,14 +364,14 @@ private slots:
         QCOMPARE(store->selectedTemplateID(), QStringLiteral("builtin_ecom_price_sku"));
         QVERIFY(!store->cameraTemplateEnabled());
         QCOMPARE(store->toastMessage(), QStringLiteral("Template deleted"));
-        QCOMPARE(library.userCards().size(), 1);
+        QCOMPARE(RudiruTest::modelRows(library.userCards()).size(), 1);
 
         // Deleting another template leaves the default alone.
         library.setDefault(builtIn.id);
         library.beginDelete(library.userTemplates().first().id);
         library.confirmDelete();
         QCOMPARE(store->selectedTemplateID(), builtIn.id);
-        QVERIFY(library.userCards().isEmpty());
+        QVERIFY(RudiruTest::modelRows(library.userCards()).isEmpty());
     }
 
     void libraryChipsApplyAndComposer()
@@ -393,11 +394,11 @@ private slots:
         library.setTemplateStore(templates.get());
         library.setStore(store);
         const QVariantMap chip =
-            library.userCards().first().toMap().value(QStringLiteral("chips")).toList().first().toMap();
+            RudiruTest::modelRows(library.userCards()).first().toMap().value(QStringLiteral("chips")).toList().first().toMap();
         QCOMPARE(chip.value(QStringLiteral("text")).toString(), QStringLiteral("A007 / A007"));
         QVERIFY(chip.value(QStringLiteral("bold")).toBool());
         QCOMPARE(store->productCodeConfig().nextSequence, 7);
-        QCOMPARE(library.userCards().first().toMap().value(QStringLiteral("itemCountText")).toString(),
+        QCOMPARE(RudiruTest::modelRows(library.userCards()).first().toMap().value(QStringLiteral("itemCountText")).toString(),
                  QStringLiteral("1 item"));
 
         library.apply(preset.id); // no handler: nothing
