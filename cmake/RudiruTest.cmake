@@ -27,7 +27,9 @@ endif()
 function(rudiru_add_test name)
   cmake_parse_arguments(ARG "OWN_MAIN" "" "SOURCES;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE rudiru rudiruplugin Qt6::Test Qt6::QuickTest rudiru_test_support)
+  # Tests read movies back with FFmpeg directly (support/MovieReadBack.h).
+  target_link_libraries(${name} PRIVATE rudiru rudiruplugin Qt6::Test Qt6::QuickTest rudiru_test_support
+    PkgConfig::LIBAV)
   if(NOT ARG_OWN_MAIN)
     target_link_libraries(${name} PRIVATE rudiru_test_main)
   endif()

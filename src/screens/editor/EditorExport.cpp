@@ -193,7 +193,13 @@ void EditorExport::schedulePrewarm(Inputs inputs)
         runner->sleepFor(kPrewarmSettleMs, *token);
         if (token->load())
             return;
-        const imagekit::Image image = fullSizeRender(*engine, inputs, token);
+        imagekit::Image image;
+        // A pre-render that fails (memory, OpenCV) is simply not there: the save renders and says.
+        try {
+            image = fullSizeRender(*engine, inputs, token);
+        } catch (const std::exception &) {
+            return;
+        }
         if (token->load() || image.isNull())
             return;
         BackgroundTask::handBack(self, [self, token, inputs, image] {

@@ -733,6 +733,8 @@ void TextArtPanelModel::librarySheetClosed()
 void TextArtPanelModel::templateSaved(const QString &templateId)
 {
     const TextTemplateStore &templates = m_templates ? *m_templates : TextTemplateStore::shared();
+    // The new combo leads the row even when the save came from outside the sheet's revision bump.
+    refreshLists();
     for (const TextTemplatePreset &t : templates.userTemplates())
         if (t.id == templateId)
             toast(L10n::tf(QStringLiteral("tpl.savedToast"), language(), t.name));

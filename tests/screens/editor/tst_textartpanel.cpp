@@ -610,9 +610,9 @@ private slots:
 
         // A template saved a moment ago leads the row.
         const TextTemplatePreset saved = templates->saveTemplateFromLayers(QStringLiteral("Shop combo"), {mine});
+        p.templateSaved(saved.id);
         QCOMPARE(RudiruTest::modelRow(p.combos(), 0).value(QStringLiteral("templateId")).toString(), saved.id);
         QCOMPARE(RudiruTest::modelRow(p.combos(), 0).value(QStringLiteral("symbol")).toString(), QStringLiteral("star.fill"));
-        p.templateSaved(saved.id);
         QCOMPARE(f->store->toastMessage().value_or(QString()),
                  L10n::tf(QStringLiteral("tpl.savedToast"), DloLanguage::en, QStringLiteral("Shop combo")));
     }

@@ -307,7 +307,7 @@ private slots:
         QTest::newRow("pasted 10,000 characters") << "SKU-<xxxx>" + QString(10000, QLatin1Char('7'))
                                                   << "SKU-<xxxx>" + QString(ProductCodeFormatter::kMaxTemplateLength - 10, QLatin1Char('7'));
         // An emoji (two UTF-16 units) across the limit is left out whole.
-        QTest::newRow("emoji across the limit") << QString(ProductCodeFormatter::kMaxTemplateLength - 1, QLatin1Char('B')) + u"😀"
+        QTest::newRow("emoji across the limit") << QString(ProductCodeFormatter::kMaxTemplateLength - 1, QLatin1Char('B')) + QStringLiteral("😀")
                                                 << QString(ProductCodeFormatter::kMaxTemplateLength - 1, QLatin1Char('B'));
     }
     void codeTemplateIsCappedWithItsReason()
