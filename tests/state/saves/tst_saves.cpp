@@ -425,7 +425,7 @@ private slots:
     // once, and the row (with its library identifier and thumbnail) is written with the next save.
     void failedIndexWritesAreToldOnceAndWrittenWithTheNextSave()
     {
-        SmallTmpfs fs(1024);
+        SmallTmpfs fs(4096);
         REQUIRE_TMPFS(fs);
         QTemporaryDir dir;
         StoreFixture f(dir.path());
@@ -457,7 +457,8 @@ private slots:
         QCOMPARE(db.waitingWrites(), 2);
 
         fs.makeRoom();
-        QVERIFY(saveOne(db, QStringLiteral("next")).ok());
+        const PhotoMetadataDatabase::WriteResult next = saveOne(db, QStringLiteral("next"));
+        QVERIFY2(next.ok(), qPrintable(next.error));
         QCOMPARE(db.waitingWrites(), 0);
         QCOMPARE(db.totalCount(), 4);
         for (int i = 0; i < 2; ++i) {
