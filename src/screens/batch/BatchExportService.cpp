@@ -17,6 +17,8 @@
 #include <QDateTime>
 #include <QUuid>
 
+#include <exception>
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -164,7 +166,15 @@ BatchExportTally BatchExportService::run(const BatchExportJob &job)
             publishProgress(tally.saved);
             continue;
         }
-        if (exportPhoto(job, item, tally))
+        bool exported = false;
+        // Nothing may leave the worker: a photo whose render or stamp fails (memory, OpenCV) is
+        // not saved, and the batch goes on.
+        try {
+            exported = exportPhoto(job, item, tally);
+        } catch (const std::exception &) {
+            exported = false;
+        }
+        if (exported)
             publishProgress(tally.saved);
         else
             ++tally.failed;

@@ -12,6 +12,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <exception>
 #include <utility>
 
 EditorExport::EditorExport(PhotoEditorController &editor)
@@ -192,7 +193,13 @@ void EditorExport::schedulePrewarm(Inputs inputs)
         runner->sleepFor(kPrewarmSettleMs, *token);
         if (token->load())
             return;
-        const imagekit::Image image = fullSizeRender(*engine, inputs, token);
+        imagekit::Image image;
+        // A pre-render that fails (memory, OpenCV) is simply not there: the save renders and says.
+        try {
+            image = fullSizeRender(*engine, inputs, token);
+        } catch (const std::exception &) {
+            return;
+        }
         if (token->load() || image.isNull())
             return;
         BackgroundTask::handBack(self, [self, token, inputs, image] {
@@ -272,16 +279,22 @@ void EditorExport::save()
     QPointer<AppStateStore> store(appStore);
     // The save outlives the editor: it writes to the store alone once the editor is gone.
     m_editor.m_runner->start([=] {
-        imagekit::Image image = prerendered.isNull() ? fullSizeRender(*engine, in, {}) : prerendered;
-        image = OverlayStamper::renderCombinedOverlays(image, watermark, code ? std::optional(code->display)
-                                                                             : std::nullopt,
-                                                       codeConfig, layers, transparent, language);
-        const PhotoSaveOutcome outcome = engine->saveToLibrary(image, transparent);
+        imagekit::Image image;
+        // Nothing may leave a worker: a render or stamp that fails (memory, OpenCV) is a failed save.
+        try {
+            image = prerendered.isNull() ? fullSizeRender(*engine, in, {}) : prerendered;
+            image = OverlayStamper::renderCombinedOverlays(image, watermark, code ? std::optional(code->display)
+                                                                                 : std::nullopt,
+                                                           codeConfig, layers, transparent, language);
+        } catch (const std::exception &) {
+            image = {};
+        }
+        const PhotoSaveOutcome outcome = image.isNull() ? PhotoSaveOutcome{} : engine->saveToLibrary(image, transparent);
         const bool hasContent = std::any_of(layers.begin(), layers.end(), [](const TextArtLayer &l) {
             return (l.kind == CanvasLayerKind::logoDecoration && l.customLogoPNGData) || !l.text.trimmed().isEmpty();
         });
         std::optional<QString> recordID = annotationID;
-        if (code || hasContent) {
+        if (!image.isNull() && (code || hasContent)) {
             recordID = engine->saveRecord(annotationID.value_or(QUuid::createUuid().toString(QUuid::WithoutBraces)),
                                           outcome.assetID, code ? code->rawCode : QString(),
                                           code ? code->display : QString(), layers, engine->downscale(image, 480),

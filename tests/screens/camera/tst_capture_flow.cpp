@@ -209,6 +209,25 @@ private slots:
         QVERIFY(store->showQuickTextArtPrompt());
     }
 
+    // A still that never comes, or that cannot be processed, is told as a failed save; the code it
+    // took is not reused.
+    void failedStillIsToldAsAFailedSave()
+    {
+        startCamera(true);
+        store->setCameraCodeStampEnabled(true);
+        device->setHoldPhotos(true);
+        CameraCaptureFlow flow;
+        flow.setStore(store);
+        flow.setCamera(camera.get());
+        flow.handleShutterTap();
+        QCOMPARE(store->productCodeConfig().nextSequence, 8);
+        camera->waitForSessionQueue();
+        device->deliverPendingPhotos(false);
+        QTRY_COMPARE_WITH_TIMEOUT(toast(*store), text("editor.saveFailed"), kStillWaitMs);
+        QCOMPARE(captures(), 0);
+        QCOMPARE(store->productCodeConfig().nextSequence, 8);
+    }
+
     // The two reports land in either order on their own threads; exactly one side binds, with
     // the same pair of ids.
     void linkBoxBindsOnceInEitherOrder()

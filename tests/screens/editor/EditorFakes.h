@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <functional>
+#include <new>
 
 inline imagekit::Image solidImage(int w, int h, QColor color = QColor(200, 120, 80))
 {
@@ -38,6 +39,8 @@ public:
     const ProductCutoutCompositor *compositor = nullptr;
     // Runs as each export-size session from the compositor is made, as a user's edit might.
     std::function<void()> afterExportSession;
+    // The full-size render fails as a huge photo can.
+    bool renderRunsOutOfMemory = false;
 
     imagekit::Image downscale(const imagekit::Image &image, int maxPixelSize) override
     {
@@ -60,6 +63,8 @@ public:
     imagekit::Image renderGradedStill(const imagekit::Image &image, const DloRecipe &, const imagekit::Image &) override
     {
         calls << QStringLiteral("renderGradedStill");
+        if (renderRunsOutOfMemory)
+            throw std::bad_alloc();
         return image;
     }
     imagekit::Image heal(const imagekit::Image &image, const QList<QPointF> &points) override

@@ -592,6 +592,26 @@ private slots:
         QVERIFY(editor.prewarmedExportKey().isEmpty());
     }
 
+    // A render or stamp that fails on the worker is a failed save, told; nothing is recorded, and
+    // a failed pre-render only leaves the save to render for itself.
+    void failedRenderIsAFailedSave()
+    {
+        TextArtLayer layer;
+        layer.text = QStringLiteral("Sale");
+        store().setCurrentEditingTextLayers({layer});
+        m_engine->renderRunsOutOfMemory = true;
+        auto &editor = open(EditorBottomTab::logo);
+        settle();
+        QVERIFY(editor.prewarmedExportKey().isEmpty());
+        editor.saveEditedPhoto();
+        m_runner->runAll();
+        QCOMPARE(m_engine->count(QStringLiteral("renderGradedStill")), 1);
+        QCOMPARE(m_engine->count(QStringLiteral("saveToLibrary")), 0);
+        QVERIFY(m_engine->records.isEmpty());
+        QCOMPARE(store().toastMessage().value_or(QString()), QStringLiteral("Failed to save photo to Photos library"));
+        QVERIFY(!editor.saving());
+    }
+
     void saveOutlivesTheEditor()
     {
         TextArtLayer layer;
