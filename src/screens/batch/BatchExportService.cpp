@@ -21,6 +21,7 @@
 #include <QUuid>
 
 #include <deque>
+#include <exception>
 #include <future>
 #include <memory>
 
@@ -93,6 +94,8 @@ BatchExportService::BatchExportService(AppStateStore *store, PhotoLibrary *libra
 BatchExportService::~BatchExportService()
 {
     m_pool.waitForDone();
+    if (m_store)
+        m_store->releaseMovieFiles(m_heldMovies);
     if (g_current == this)
         g_current = nullptr;
 }
@@ -121,6 +124,15 @@ QString BatchExportService::nothingSavedText(DloLanguage language, bool permissi
         : QStringLiteral("Unable to export — please allow Photos library access in Settings");
 }
 
+QString BatchExportService::finishedText(DloLanguage language, const BatchExportTally &tally)
+{
+    if (tally.saved < 1)
+        return nothingSavedText(language, tally.permissionDenied);
+    if (tally.failed > 0)
+        return L10n::tn(QStringLiteral("batch.exportSomeFailed"), language, {tally.saved, tally.failed});
+    return L10n::tn(QStringLiteral("batch.exportDone"), language, {tally.saved});
+}
+
 bool BatchExportService::exportSelectedItems()
 {
     if (!m_store || m_exporting || m_store->selectedCatalogCount() == 0)
@@ -134,6 +146,14 @@ bool BatchExportService::start(BatchExportJob job)
         return false;
     m_exporting = true;
     m_progress = 0;
+    m_total = int(job.items.size());
+    // The catalogue may drop a picked movie while the export runs; its copy must stay until then.
+    m_heldMovies.clear();
+    for (const CatalogMediaItem &item : std::as_const(job.items))
+        if (item.isVideo && item.videoFileURLString)
+            m_heldMovies.append(*item.videoFileURLString);
+    if (m_store)
+        m_store->holdMovieFiles(m_heldMovies);
     emit exportingChanged();
     emit progressChanged();
     const quint64 generation = ++m_generation;
@@ -170,6 +190,7 @@ BatchExportTally BatchExportService::run(const BatchExportJob &job)
             pending.wait();
     });
     qsizetype nextToDecode = 0;
+    int notExported = 0; // counted here, apart from the save stage's own count
     const auto decodeAhead = [&] {
         while (decoded.size() < std::size_t(kQueueDepth) && nextToDecode < job.items.size()) {
             const CatalogMediaItem &item = job.items[nextToDecode++];
@@ -192,34 +213,51 @@ BatchExportTally BatchExportService::run(const BatchExportJob &job)
         if (item.isVideo) {
             saveAll();
             const QString movie = BatchCatalogLoader::loadMovieFile(item);
+            bool saved = false;
             if (!movie.isEmpty()) {
                 PhotoLibrary &library = m_library ? *m_library : PhotoLibrary::current();
                 const auto outcome = GradedVideoExporter::exportGradedVideo(movie, job.recipe, library);
-                tally.saved += outcome.saved ? 1 : 0;
+                saved = outcome.saved;
                 tally.permissionDenied |= outcome.permissionDenied;
             }
+            tally.saved += saved ? 1 : 0;
+            tally.failed += saved ? 0 : 1;
             publishProgress(tally.saved);
             continue;
         }
-        decodeAhead();
-        BatchCatalogLoader::Loaded loaded = decoded.front().get();
-        decoded.pop_front();
-        decodeAhead();
-        if (loaded.image.isNull())
-            continue; // nothing is published for a photo that could not be loaded
-        auto graded = std::make_shared<GradedPhoto>(gradePhoto(job, item, std::move(loaded.image)));
+        // Nothing may leave the worker: a photo that cannot be loaded, or whose render or stamp
+        // fails (memory, OpenCV), is not saved, counts as failed, and the batch goes on.
+        std::shared_ptr<GradedPhoto> graded;
+        try {
+            decodeAhead();
+            std::future<BatchCatalogLoader::Loaded> next = std::move(decoded.front());
+            decoded.pop_front();
+            decodeAhead();
+            BatchCatalogLoader::Loaded loaded = next.get();
+            if (!loaded.image.isNull())
+                graded = std::make_shared<GradedPhoto>(gradePhoto(job, item, std::move(loaded.image)));
+        } catch (const std::exception &) {
+            graded.reset();
+        }
+        if (!graded) {
+            ++notExported;
+            continue;
+        }
         givePagesBack();
         if (saving.size() >= std::size_t(kQueueDepth)) {
             saving.front().get();
             saving.pop_front();
         }
-        saving.push_back(onPool(&m_savePool, [this, &job, graded, &tally] { savePhoto(job, *graded, tally); }));
+        saving.push_back(onPool(&m_savePool, [this, &job, graded, &tally] {
+            try {
+                savePhoto(job, *graded, tally);
+            } catch (const std::exception &) {
+                ++tally.failed;
+            }
+        }));
     }
     saveAll();
-    // The model stays loaded through the batch (reading it again costs about half a second a
-    // photo) and goes with it: some 600 MB the app would otherwise keep.
-    if (job.applyBackdrop)
-        ProductCutoutCompositor::shared().releaseFullMaskMemory();
+    tally.failed += notExported;
     givePagesBack();
     return tally;
 }
@@ -263,6 +301,8 @@ void BatchExportService::savePhoto(const BatchExportJob &job, const GradedPhoto 
                          job.recipe.presetId, QDateTime::currentDateTimeUtc());
     if (saved.assetID)
         ++tally.saved;
+    else
+        ++tally.failed;
     publishProgress(tally.saved);
 }
 
@@ -283,14 +323,13 @@ void BatchExportService::finish(const BatchExportTally &tally)
     m_exporting = false;
     emit exportingChanged();
     if (m_store) {
+        m_store->releaseMovieFiles(std::exchange(m_heldMovies, {}));
         m_store->refreshAnnotationCount();
-        if (tally.saved < 1) {
+        if (tally.saved < 1)
             DloHaptics::lightGen().fire();
-            m_store->showToast(nothingSavedText(m_store->language(), tally.permissionDenied));
-        } else {
+        else
             DloHaptics::notifyGen().fire();
-            m_store->showToast(L10n::tn(QStringLiteral("batch.exportDone"), m_store->language(), {tally.saved}));
-        }
+        m_store->showToast(finishedText(m_store->language(), tally));
     }
     emit finished(tally.saved);
 }

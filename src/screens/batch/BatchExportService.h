@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSize>
+#include <QStringList>
 #include <QThreadPool>
 #include <QtQml/qqmlregistration.h>
 
@@ -48,6 +49,7 @@ struct BatchExportJob
 struct BatchExportTally
 {
     int saved = 0;
+    int failed = 0;                // items that did not reach the library, for whatever reason
     bool permissionDenied = false; // a save was refused for want of library access
 };
 
@@ -73,6 +75,8 @@ class BatchExportService : public QObject
     Q_PROPERTY(bool isExporting READ isExporting NOTIFY exportingChanged)
     // Items of the running (else the last) export saved so far.
     Q_PROPERTY(int exportProgress READ exportProgress NOTIFY progressChanged)
+    // The number of items the running (else the last) export took.
+    Q_PROPERTY(int exportTotal READ exportTotal NOTIFY exportingChanged)
 
 public:
     static constexpr int kExportLongEdge = 2400;
@@ -86,6 +90,7 @@ public:
 
     bool isExporting() const { return m_exporting; }
     int exportProgress() const { return m_progress; }
+    int exportTotal() const { return m_total; }
 
     // Snapshots the store's selection and starts. False, with nothing taken, when nothing is
     // selected or an export is running.
@@ -97,6 +102,8 @@ public:
     static QSize exportCanvas(DloAspectRatio aspect);
     // The toast when nothing was saved: the permission request, or that saving failed.
     static QString nothingSavedText(DloLanguage language, bool permissionDenied);
+    // The closing toast of an export that ended with `tally`.
+    static QString finishedText(DloLanguage language, const BatchExportTally &tally);
 
     // The application's service; nullptr when none is installed.
     static BatchExportService *current();
@@ -123,7 +130,9 @@ private:
     PhotoMetadataDatabase *m_index = nullptr;
     bool m_exporting = false;
     int m_progress = 0;
+    int m_total = 0;
     quint64 m_generation = 0;
+    QStringList m_heldMovies; // the running export's movie files, held at the store
     QThreadPool m_pool;
     QThreadPool m_decodePool;
     QThreadPool m_savePool;

@@ -1,6 +1,7 @@
 #include "BatchFixture.h"
 #include "RudiruTest.h"
 #include "support/StoreFixture.h"
+#include "support/FlakyPhotoLibrary.h"
 #include "support/MovieReadBack.h"
 #include "platform/BackgroundTask.h"
 
@@ -9,6 +10,7 @@
 #include "services/GradedVideoExporter.h"
 #include "services/PhotoMetadataDatabase.h"
 #include "services/ProductCodeFormatter.h"
+#include "screens/batch/BatchCatalogStudioModel.h"
 #include "screens/batch/BatchExportService.h"
 
 #include <QDir>
@@ -24,53 +26,6 @@
 Q_DECLARE_METATYPE(HapticFeedback)
 
 namespace {
-
-// The photo library of the store's fixture, refusing the photo additions a test picks.
-class FlakyLibrary final : public PhotoLibrary
-{
-public:
-    explicit FlakyLibrary(PhotoLibrary &inner) : m_inner(inner) {}
-    PhotoAuthorization authorizationStatus(PhotoAccessLevel level) const override
-    {
-        return m_inner.authorizationStatus(level);
-    }
-    QList<PhotoAsset> fetchNewestAssets(int limit) const override { return m_inner.fetchNewestAssets(limit); }
-    QImage requestImage(const QString &id, const QSize &size) const override { return m_inner.requestImage(id, size); }
-    QString videoFilePath(const QString &id) const override { return m_inner.videoFilePath(id); }
-    QString assetFilePath(const QString &id) const override { return m_inner.assetFilePath(id); }
-    PhotoLibraryAddition addPhoto(const QByteArray &encoded) override
-    {
-        const QSize size = QImage::fromData(encoded).size();
-        note(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
-        const int n = m_photoCalls++;
-        if (failing.contains(n))
-            return {{}, QStringLiteral("The disk is full")};
-        return m_inner.addPhoto(encoded);
-    }
-    PhotoLibraryAddition addVideo(const QString &path) override
-    {
-        note(QStringLiteral("video"));
-        return m_inner.addVideo(path);
-    }
-    QSet<int> failing; // which photo additions fail, counted from 0
-    // Every addition asked for, in order: a photo by its size, a video as "video".
-    QStringList additions() const
-    {
-        std::lock_guard lock(m_noteMutex);
-        return m_additions;
-    }
-
-private:
-    void note(const QString &addition)
-    {
-        std::lock_guard lock(m_noteMutex);
-        m_additions.append(addition);
-    }
-    PhotoLibrary &m_inner;
-    std::atomic<int> m_photoCalls{0};
-    mutable std::mutex m_noteMutex;
-    QStringList m_additions;
-};
 
 CatalogMediaItem photoItem(const QString &id, const QByteArray &bytes)
 {
@@ -130,7 +85,7 @@ class BatchExportTest : public QObject
     Q_OBJECT
     std::unique_ptr<StoreFixture> f;
     std::unique_ptr<PhotoMetadataDatabase> index;
-    std::unique_ptr<FlakyLibrary> library;
+    std::unique_ptr<FlakyPhotoLibrary> library;
     std::unique_ptr<BatchExportService> service;
     QTemporaryDir files;
 
@@ -156,7 +111,7 @@ private slots:
         QDir().mkpath(folder);
         index = std::make_unique<PhotoMetadataDatabase>(QDir(folder).filePath("index.sqlite"),
                                                         QDir(folder).filePath("Thumbnails"));
-        library = std::make_unique<FlakyLibrary>(f->library);
+        library = std::make_unique<FlakyPhotoLibrary>(f->library);
         service = std::make_unique<BatchExportService>(f->store.get(), library.get(), index.get());
     }
     void cleanup()
@@ -260,7 +215,8 @@ private slots:
         QTest::newRow("save failed") << false << QSet<int>{0, 1} << DloLanguage::en << 0
                                      << L10n::t("batch.exportFailed", DloLanguage::en) << HapticFeedback::LightImpact;
         QTest::newRow("one of two") << false << QSet<int>{1} << DloLanguage::ar << 1
-                                    << L10n::tn("batch.exportDone", DloLanguage::ar, {1}) << HapticFeedback::Success;
+                                    << L10n::tn("batch.exportSomeFailed", DloLanguage::ar, {1, 1})
+                                    << HapticFeedback::Success;
     }
     // Records are written for every coded photo, saved or not; the toast says what happened.
     void countsAndToasts()
@@ -294,6 +250,57 @@ private slots:
             QVERIFY(QFile::exists(QDir(index->thumbnailsDirectory()).filePath(record.thumbFilename.value_or("?"))));
         }
         QCOMPARE(withAsset, saved);
+    }
+
+    // Reopening the studio mid-export reloads the catalogue from the library, which drops the
+    // picked video; its copy stays until the export has read it, and every item is saved.
+    void pickedVideoSurvivesAReloadDuringTheExport()
+    {
+        const QString clipFile = clip(files.path(), "picked.mp4");
+        QVERIFY(!clipFile.isEmpty());
+        BatchCatalogStudioModel studio;
+        studio.setStore(f->store.get());
+        studio.importPicked({{PickedMediaType::Video, clipFile, {}, "picked.mp4"}});
+        QTRY_COMPARE(store().catalogItems().size(), 1);
+        const CatalogMediaItem picked = store().catalogItems().first();
+        QVERIFY(picked.videoFileURLString && AppStateStore::isImportedMovieCopy(*picked.videoFileURLString));
+        const QByteArray bytes = BatchFixture::jpeg(QSize(600, 600));
+        store().setCatalogItems({photoItem("p1", bytes), photoItem("p2", bytes), picked});
+
+        library->hold();
+        QVERIFY(service->exportSelectedItems());
+        QTRY_COMPARE_WITH_TIMEOUT(library->waiting(), 1, 30000);
+        f->library.insertAsset({"shelf.png", PhotoMediaType::Image, QDateTime::currentDateTimeUtc(), 0},
+                               QImage(64, 64, QImage::Format_RGB32));
+        BatchCatalogStudioModel reopened;
+        reopened.setStore(f->store.get());
+        reopened.shown();
+        // Everything but the held export ends: the reload's merge and any clean-up it starts.
+        QTRY_COMPARE_WITH_TIMEOUT(BackgroundTask::pendingCount(), 1, 30000);
+        QVERIFY(std::none_of(store().catalogItems().begin(), store().catalogItems().end(),
+                             [&](const CatalogMediaItem &item) { return item.id == picked.id; }));
+        QVERIFY(QFile::exists(*picked.videoFileURLString));
+
+        library->release();
+        BackgroundTask::waitForIdle();
+        QCOMPARE(service->exportProgress(), 3);
+        QCOMPARE(store().toastMessage(), std::optional<QString>(L10n::tn("batch.exportDone", DloLanguage::en, {3})));
+        QCOMPARE(f->library.fetchNewestAssets(0).size(), 4);
+        // Released by the export and listed by no item: the copy went with its end.
+        QVERIFY(!QFile::exists(*picked.videoFileURLString));
+    }
+
+    // An item that cannot be exported is counted and told, never skipped in silence.
+    void unexportableItemsAreTold()
+    {
+        const QByteArray bytes = BatchFixture::jpeg(QSize(600, 600));
+        store().setCatalogItems({photoItem("p1", bytes), photoItem("unreadable", QByteArray("not a picture")),
+                                 videoItem("gone", QDir(files.path()).filePath("gone.mov"))});
+        QVERIFY(exportAll());
+        QCOMPARE(service->exportProgress(), 1);
+        QCOMPARE(service->exportTotal(), 3);
+        QCOMPARE(store().toastMessage(),
+                 std::optional<QString>(L10n::tn("batch.exportSomeFailed", DloLanguage::en, {1, 2})));
     }
 
     // Photos are decoded ahead and saved behind the one being graded: the library still gets them
