@@ -1,5 +1,6 @@
 #include "BatchFixture.h"
 #include "RudiruTest.h"
+#include "support/TestData.h"
 #include "support/ModelRows.h"
 #include "support/StoreFixture.h"
 #include "platform/BackgroundTask.h"
@@ -31,13 +32,7 @@ PickedMedia video(const QString &path)
     return {PickedMediaType::Video, path, {}, QFileInfo(path).fileName()};
 }
 
-QStringList titles(const QList<CatalogMediaItem> &items)
-{
-    QStringList list;
-    for (const CatalogMediaItem &item : items)
-        list.append(item.title);
-    return list;
-}
+QStringList titles(const QList<CatalogMediaItem> &items) { return TestData::fieldOf(items, &CatalogMediaItem::title); }
 
 QStringList importedMovies(const QString &folder)
 {
@@ -67,17 +62,13 @@ private slots:
     void init()
     {
         f = std::make_unique<StoreFixture>(RudiruTest::runRoot());
-        f->start();
-        store().setCatalogItems({});
-        BackgroundTask::waitForIdle();
+        f->startEmpty();
         model = std::make_unique<BatchCatalogStudioModel>();
         model->setStore(f->store.get());
     }
     void cleanup()
     {
         model.reset();
-        if (f && f->store)
-            BackgroundTask::waitForIdle();
         f.reset();
     }
 
