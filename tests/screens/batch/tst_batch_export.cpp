@@ -104,9 +104,7 @@ private slots:
     void init()
     {
         f = std::make_unique<StoreFixture>(RudiruTest::runRoot());
-        f->start();
-        store().setCatalogItems({});
-        BackgroundTask::waitForIdle();
+        f->startEmpty();
         const QString folder = QDir(files.path()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
         QDir().mkpath(folder);
         index = std::make_unique<PhotoMetadataDatabase>(QDir(folder).filePath("index.sqlite"),
@@ -119,8 +117,6 @@ private slots:
         service.reset();
         library.reset();
         index.reset();
-        if (f && f->store)
-            BackgroundTask::waitForIdle();
         f.reset();
     }
 

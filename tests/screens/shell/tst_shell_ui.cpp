@@ -1,6 +1,6 @@
 #include "RudiruTest.h"
 #include "support/ScreenHarness.h"
-#include "support/ShellFixture.h"
+#include "support/ShellWindowTest.h"
 
 #include "localization/L10n.h"
 #include "ui/ModalHandOver.h"
@@ -28,11 +28,9 @@ constexpr DloActiveSheetKind kAllKinds[] = {
 
 // The real window, headless: every modal case routed and dismissed, presses inside sheets, the
 // layout in both reading directions, toasts over sheets and covers, and the shared controls.
-class ShellUiTest : public QObject
+class ShellUiTest : public ShellWindowTest
 {
     Q_OBJECT
-    std::unique_ptr<ShellFixture> f;
-    ScreenHarness *screen = nullptr; // the fixture's
 
     QQuickItem *item(const char *name) const { return screen->anyItem(QString::fromLatin1(name)); }
     static void addLayoutRows()
@@ -45,18 +43,6 @@ class ShellUiTest : public QObject
     }
 
 private slots:
-    void init()
-    {
-        f = std::make_unique<ShellFixture>(RudiruTest::runRoot());
-        QVERIFY((screen = f->showWindow()));
-        QVERIFY(f->router());
-    }
-    void cleanup()
-    {
-        screen = nullptr;
-        f.reset();
-    }
-
     void rootScreenInEnglishAndArabic()
     {
         // The window came up and started the camera, which fell back to the sample photo.
