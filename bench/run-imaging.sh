@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Imaging benchmarks: cube build and cache, cube stage, p95, decode; then the cube
-# stage against ffmpeg's lut3d (trilinear) on the same cube, frame and thread count.
+# Imaging benchmarks: cube build and cache, cube stage, p95, decode; then the cube stage against
+# the one-pass memory floor (every byte read and written once, measured in turns in the same run)
+# and against ffmpeg's lut3d (trilinear) on the same cube, frame and thread count.
 set -euo pipefail
 BENCH_BUILD=${BENCH_BUILD:-build-bench}
 export QT_QPA_PLATFORM=offscreen
@@ -10,6 +11,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$BENCH_BUILD/bench/services/imaging/imaging_lut_tool" prepare "$work" | tee "$work/ours.txt"
 ours=$(awk '/ours_ms/ {print $2}' "$work/ours.txt")
+floor=$(awk '/floor_ms/ {print $2}' "$work/ours.txt")
 
 frames=10
 run_ffmpeg() { # run_ffmpeg <filter> -> wall seconds for $frames frames
@@ -32,5 +34,6 @@ ffmpeg -hide_banner -loglevel error -y -f rawvideo -pix_fmt rgba -s 4000x3000 -i
   -threads 8 -filter_threads 8 -vf "$lut" -frames:v 1 -f rawvideo -pix_fmt rgba "$work/ffmpeg.rgba"
 "$BENCH_BUILD/bench/services/imaging/imaging_lut_tool" compare "$work/ours.rgba" "$work/ffmpeg.rgba"
 
-echo "cube stage, 12 MP RGBA8, 8 threads: ours ${ours} ms, ffmpeg lut3d ${ffmpeg_ms} ms per frame" \
-  "(speed-up $(echo "$ffmpeg_ms $ours" | awk '{printf "%.1f", $1 / $2}')x)"
+echo "cube stage, 12 MP RGBA8, 8 threads: ours ${ours} ms = $(echo "$ours $floor" | awk '{printf "%.1f", $1 / $2}')x" \
+  "the one-pass memory floor (${floor} ms); ffmpeg lut3d ${ffmpeg_ms} ms per frame" \
+  "(speed-up $(echo "$ffmpeg_ms $ours" | awk '{printf "%.1f", $1 / $2}')x); load $(cut -d' ' -f1-3 /proc/loadavg)"

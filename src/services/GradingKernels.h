@@ -175,6 +175,22 @@ template <class V>
 inline V vmin(V a, V b) { return b < a ? b : a; }
 template <class V>
 inline V vmax(V a, V b) { return a < b ? b : a; }
+#if defined(__SSE2__)
+// The same selects as single instructions: minps(x, y) is x < y ? x : y and maxps(x, y) is
+// x > y ? x : y, so with the operands swapped they agree on every input, NaN and signed zero
+// included (a compare and a blend otherwise).
+inline V4 vmin(V4 a, V4 b) { return (V4)_mm_min_ps((__m128)b, (__m128)a); }
+inline V4 vmax(V4 a, V4 b) { return (V4)_mm_max_ps((__m128)b, (__m128)a); }
+inline bool any(I4 m)
+{
+    return _mm_movemask_epi8(_mm_cmpeq_epi32((__m128i)m, _mm_setzero_si128())) != 0xFFFF;
+}
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("avx2"))) inline V8 vmin(V8 a, V8 b) { return (V8)_mm256_min_ps((__m256)b, (__m256)a); }
+__attribute__((target("avx2"))) inline V8 vmax(V8 a, V8 b) { return (V8)_mm256_max_ps((__m256)b, (__m256)a); }
+__attribute__((target("avx2"))) inline bool any(I8 m) { return !_mm256_testz_si256((__m256i)m, (__m256i)m); }
+#endif
 template <class V>
 inline V clamp4(V v, float lo, float hi) { return vmin(vmax(v, splat<V>(lo)), splat<V>(hi)); }
 template <class V>
@@ -196,12 +212,20 @@ inline V4 sqrt4(V4 v)
 #endif
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Eight lanes only run in functions built for AVX2; the square root is exact either way.
+__attribute__((target("avx2"))) inline V8 sqrt4(V8 v)
+{
+    return (V8)_mm256_sqrt_ps((__m256)v);
+}
+#else
 inline V8 sqrt4(V8 v)
 {
     const V4 lo = sqrt4(V4(__builtin_shufflevector(v, v, 0, 1, 2, 3)));
     const V4 hi = sqrt4(V4(__builtin_shufflevector(v, v, 4, 5, 6, 7)));
     return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
 }
+#endif
 
 template <class V>
 inline V exp2_4(V x)

@@ -1,5 +1,6 @@
 #include "services/GradingRenderer.h"
 
+#include "platform/imagekit/BufferPool.h"
 #include "platform/imagekit/ColorFilters.h"
 #include "platform/imagekit/FloatImage.h"
 #include "platform/imagekit/GeometryFilters.h"
@@ -11,7 +12,7 @@
 #include <opencv2/core/utility.hpp>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include <algorithm>
@@ -175,9 +176,29 @@ inline int forLanes(int w, Body &&body)
     return x;
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define GRADING_WIDE_LANES 1
+// out[x] = t[x0[x]] + (t[x1[x]] - t[x0[x]]) x wx[x], eight columns at a time.
+__attribute__((target("avx2"))) void spreadRow(const float *t, const int *x0, const int *x1, const float *wx,
+                                                float *out, int w)
+{
+    int x = 0;
+    for (; x + 8 <= w; x += 8) {
+        const __m256 lo = _mm256_i32gather_ps(t, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(x0 + x)), 4);
+        const __m256 hi = _mm256_i32gather_ps(t, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(x1 + x)), 4);
+        _mm256_storeu_ps(out + x, _mm256_add_ps(lo, _mm256_mul_ps(_mm256_sub_ps(hi, lo), _mm256_loadu_ps(wx + x))));
+    }
+    for (; x < w; ++x) {
+        const float lo = t[x0[x]];
+        out[x] = lo + (t[x1[x]] - lo) * wx[x];
+    }
+}
+#endif
+
 // Bilinear enlargement of a small image to the full size, one output row at a
 // time: pixel centres aligned, edges repeated. Output columns come in runs that
-// share their two small columns, so each run reads its pair once.
+// share their two small columns, so each run reads its pair once; on eight lanes
+// each column looks its pair up.
 class Upsampler {
 public:
     Upsampler() = default;
@@ -185,12 +206,16 @@ public:
         : m_small(small)
         , m_outHeight(outHeight)
         , m_wx(outWidth)
+        , m_x0(outWidth)
+        , m_x1(outWidth)
     {
         const int sw = small->width();
         for (int x = 0; x < outWidth; ++x) {
             const double u = std::clamp((x + 0.5) * sw / outWidth - 0.5, 0.0, double(sw - 1));
             const int x0 = int(u);
             m_wx[x] = float(u - x0);
+            m_x0[x] = x0;
+            m_x1[x] = std::min(x0 + 1, sw - 1);
             if (m_runs.empty() || m_runs.back().x0 != x0)
                 m_runs.push_back({x0, std::min(x0 + 1, sw - 1), x});
         }
@@ -201,12 +226,14 @@ public:
 
     // `channels` leading channels of output row y into out, one plane of width
     // floats per channel.
+    template <class V>
     void row(int y, int channels, std::vector<float> &scratch, float *out) const
     {
+        constexpr bool wide = sizeof(V) == 32;
         if (channels == 3)
-            rowOf<3>(y, scratch, out);
+            rowOf<3, wide>(y, scratch, out);
         else
-            rowOf<1>(y, scratch, out);
+            rowOf<1, wide>(y, scratch, out);
     }
 
 private:
@@ -215,7 +242,7 @@ private:
         int begin;  // first output column; the run ends where the next begins
     };
 
-    template <int channels>
+    template <int channels, bool wide>
     void rowOf(int y, std::vector<float> &scratch, float *out) const
     {
         const int sw = m_small->width(), sh = m_small->height();
@@ -236,6 +263,12 @@ private:
         for (int c = 0; c < channels; ++c) {
             const float *t = &scratch[std::size_t(c) * sw];
             float *o = out + std::size_t(c) * w;
+#ifdef GRADING_WIDE_LANES
+            if constexpr (wide) {
+                spreadRow(t, m_x0.data(), m_x1.data(), wx, o, w);
+                continue;
+            }
+#endif
             for (std::size_t i = 0; i + 1 < m_runs.size(); ++i) {
                 const float lo = t[m_runs[i].x0], step = t[m_runs[i].x1] - lo;
                 for (int x = m_runs[i].begin, end = m_runs[i + 1].begin; x < end; ++x)
@@ -247,6 +280,7 @@ private:
     const FloatImage *m_small = nullptr;
     int m_outHeight = 0;
     std::vector<float> m_wx;
+    std::vector<int> m_x0, m_x1;
     std::vector<Run> m_runs; // ends with a sentinel at the output width
 };
 
@@ -320,7 +354,7 @@ struct Context {
 
     // The look before halation, when a dissolve needs both; every byte is written before it is read.
     std::uint8_t *lookBytes = nullptr;
-    std::unique_ptr<std::uint8_t[]> ownedLookBytes;
+    BufferPool::Lease ownedLookBytes;
     std::unique_ptr<StillScratch> stillScratch; // for stills, else the thread's own
     Rgba8View out;
 
@@ -525,29 +559,29 @@ void writeRow(const Context &ctx, const float *p, const std::uint8_t *s, std::ui
 
 // Luma of every pixel of the band, or a null image when a colour is negative
 // (the kernels clamp each channel before taking luma, which is not linear).
+template <class V>
 FloatImage lumaPlane(const FloatImage &band, cv::Mat buffer)
 {
     const int w = band.width(), h = band.height();
     FloatImage luma = FloatImage::fromMat(std::move(buffer));
-    I4 negative{};
     for (int y = 0; y < h; ++y) {
         const float *p = band.row(y);
         float *l = luma.row(y);
-        int x = 0;
-        for (; x + 4 <= w; x += 4) {
-            V4 r, g, b, a;
+        bool negative = false;
+        int x = forLanes<V>(w, [&](auto lanes, int x) {
+            using L = decltype(lanes);
+            L r, g, b, a;
             loadPixels(p + x * 4, r, g, b, a);
-            negative |= (r < 0.0f) | (g < 0.0f) | (b < 0.0f);
-            const V4 v = K::lanes::luma4(r, g, b);
+            negative |= K::lanes::any((r < 0.0f) | (g < 0.0f) | (b < 0.0f));
+            const L v = K::lanes::luma4(r, g, b);
             std::memcpy(l + x, &v, sizeof v);
-        }
+        });
         for (; x < w; ++x) {
             const float *q = p + x * 4;
-            if (q[0] < 0.0f || q[1] < 0.0f || q[2] < 0.0f)
-                return {};
+            negative |= q[0] < 0.0f || q[1] < 0.0f || q[2] < 0.0f;
             l[x] = K::luma(q[0], q[1], q[2]);
         }
-        if (K::lanes::any(negative))
+        if (negative)
             return {};
     }
     return luma;
@@ -560,7 +594,7 @@ struct RowScratch {
 
 // Per-thread band buffers, kept between bands and frames, so a run of frames reuses the same
 // pages instead of faulting in fresh ones; a still brings its own.
-enum BandSlot { kWorkSlot, kLumaSlot, kNoiseSlots, kBlurSlot = kNoiseSlots + 3 };
+enum BandSlot { kWorkSlot, kLumaSlot, kBlurSlot };
 static_assert(kBlurSlot < FilterScratch::kSlots);
 FilterScratch &bandScratch(Context &ctx)
 {
@@ -613,9 +647,9 @@ LoadedBand loadBand(Context &ctx, int y0, int y1)
             loadAndLiftRow<V, false, false>(ctx, y, p, nullptr, nullptr, l, negative);
             continue;
         }
-        ctx.referenceUp.row(y, 3, rows.upsample, rows.planes.data());
+        ctx.referenceUp.row<V>(y, 3, rows.upsample, rows.planes.data());
         if (hasMask) {
-            ctx.maskUp.row(y, 1, rows.upsample, rows.mask.data());
+            ctx.maskUp.row<V>(y, 1, rows.upsample, rows.mask.data());
             loadAndLiftRow<V, true, true>(ctx, y, p, rows.planes.data(), rows.mask.data(), l, negative);
         } else {
             loadAndLiftRow<V, true, false>(ctx, y, p, rows.planes.data(), nullptr, l, negative);
@@ -624,7 +658,7 @@ LoadedBand loadBand(Context &ctx, int y0, int y1)
 
     if (plan.noiseReduction)
         work = noiseReduction(work, plan.noiseReduction->noiseLevel, plan.noiseReduction->sharpness, scratch,
-                              kNoiseSlots, kWorkSlot);
+                              kWorkSlot);
 
     // Clarity needs only the luma of the blur. With no negative colour in the
     // band that is the blur of the luma, a quarter of the work.
@@ -632,7 +666,7 @@ LoadedBand loadBand(Context &ctx, int y0, int y1)
     if (plan.clarity) {
         FloatImage luma;
         if (!lumaWhileLoading)
-            luma = lumaPlane(work, scratch.take(kLumaSlot, r1 - r0, w, CV_32F));
+            luma = lumaPlane<V>(work, scratch.take(kLumaSlot, r1 - r0, w, CV_32F));
         else if (!K::lanes::any(negative))
             luma = FloatImage::fromMat(lumaBuffer);
         if (luma.isNull())
@@ -729,15 +763,28 @@ void sumGlowFromBytes(Context &ctx, int y, const std::uint8_t *look)
     std::int32_t *cells = &ctx.glowFixedSums[std::size_t(y / ctx.layout.glowFactor) * ctx.glowWidth * 3];
     const int *cellOf = ctx.glowCellOfColumn.data();
     const GlowRamp &ramp = glowRamp();
-    constexpr float t = GradingPlan::Halation::kThreshold;
+    // A byte k is a highlight when k / 255 > kThreshold, that is from kBrightByte on; below it the
+    // ramp is 0, so four pixels without one add nothing.
+    constexpr int kBrightByte = 210;
+    static_assert(kBrightByte * (1.0f / 255.0f) > GradingPlan::Halation::kThreshold
+                  && (kBrightByte - 1) * (1.0f / 255.0f) <= GradingPlan::Halation::kThreshold);
     int x = 0;
     for (; x + 4 <= w; x += 4) {
-        const I4 px = loadBytes(look + x * 4);
-        const V4 r = byteChannel(px, 0), g = byteChannel(px, 1), b = byteChannel(px, 2);
-        if (!K::lanes::any((r > t) | (g > t) | (b > t)))
+        const std::uint8_t *q = look + x * 4;
+#if defined(__SSE2__)
+        const __m128i colour = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(q)),
+                                             _mm_set1_epi32(0x00FFFFFF));
+        if (!_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(colour, _mm_set1_epi8(char(kBrightByte))), colour)))
             continue;
-        for (int i = 0; i < 4; ++i) {
-            const std::uint8_t *q = look + (x + i) * 4;
+#endif
+        if (cellOf[x] == cellOf[x + 3]) {
+            // Integer sums: adding the four first changes nothing.
+            std::int32_t *cell = cells + cellOf[x] * 3;
+            for (int c = 0; c < 3; ++c)
+                cell[c] += (ramp.lanes[q[c]] + ramp.lanes[q[4 + c]]) + (ramp.lanes[q[8 + c]] + ramp.lanes[q[12 + c]]);
+            continue;
+        }
+        for (int i = 0; i < 4; ++i, q += 4) {
             std::int32_t *cell = cells + cellOf[x + i] * 3;
             cell[0] += ramp.lanes[q[0]];
             cell[1] += ramp.lanes[q[1]];
@@ -781,8 +828,7 @@ void finishRow(Context &ctx, RowScratch &rows, int y, float *p, QPoint grainOffs
             writeRow<V>(ctx, p, src, out); // the halation pass reads the base back from the output rows
         else if (dissolve)
             std::copy_n(p, std::size_t(w) * 4, rows.base.data());
-        FloatImage look = FloatImage::fromMat(cv::Mat(1, w, CV_32FC4, p));
-        look = applyColorCube(std::move(look), ctx.cube);
+        applyColorCube(p, w, ctx.cube);
     }
 
     if (plan.halation) {
@@ -941,8 +987,19 @@ void buildGlow(Context &ctx, BandScheduler &scheduler)
             FloatImage part(gw, b - a, 4);
             averages(part, a, b);
             part = gaussianBlur(std::move(part), sigma);
-            part = colorMatrix(std::move(part), {tint[0] * g, 0, 0, 0}, {0, tint[1] * g, 0, 0},
-                               {0, 0, tint[2] * g, 0}, {0, 0, 0, 1});
+            // The warm tint: each colour unpremultiplied, times its gain, premultiplied again; the
+            // diagonal colour matrix does exactly this to these non-negative cells.
+            const float gains[3] = {tint[0] * g, tint[1] * g, tint[2] * g};
+            for (int yy = 0; yy < part.height(); ++yy) {
+                float *p = part.row(yy);
+                for (int x = 0; x < part.width(); ++x, p += 4) {
+                    const float a = p[3];
+                    const float inv = a > 0 ? 1.0f / a : 0.0f;
+                    const float covered = std::clamp(a, 0.0f, 1.0f);
+                    for (int c = 0; c < 3; ++c)
+                        p[c] = a > 0 ? gains[c] * (p[c] * inv) * covered : 0.0f;
+                }
+            }
             part.mat().rowRange(y0 - a, y1 - a).copyTo(ctx.glow.mat().rowRange(y0, y1));
         });
     });
@@ -965,7 +1022,7 @@ void halationBand(Context &ctx, int y0, int y1)
     const float *toF = ctx.byteToFloat;
     const float *glR = rows.planes.data(), *glG = glR + w, *glB = glG + w;
     for (int y = y0; y < y1; ++y) {
-        ctx.glowUp.row(y, 3, rows.upsample, rows.planes.data());
+        ctx.glowUp.row<V>(y, 3, rows.upsample, rows.planes.data());
         const float *n = nullptr;
         if (plan.grain) {
             randomGeneratorRow(y, w, grainOffset, 1, rows.noise.data());
@@ -1018,8 +1075,7 @@ void halationBand(Context &ctx, int y0, int y1)
 // The band passes on eight lanes where the processor has AVX2, else on four; every lane does
 // the same arithmetic, so both give the same bytes. Everything the wide versions call is
 // inlined into them, so none of it runs with the narrow instruction set.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define GRADING_WIDE_LANES 1
+#ifdef GRADING_WIDE_LANES
 __attribute__((target("avx2"), flatten)) void mainBandWide(Context &ctx, int y0, int y1)
 {
     mainBand<V8>(ctx, y0, y1);
@@ -1059,32 +1115,19 @@ void runHalationBand(Context &ctx, int y0, int y1)
 }
 
 // Video frames come one after another on the same calling threads, so their parked look is kept
-// per thread; a still's (beyond a 1080p frame) is taken fresh and goes back with it.
+// per thread; a still's (beyond a 1080p frame) comes from the buffer pool and goes back with it.
 std::uint8_t *parkedLookBuffer(Context &ctx)
 {
     constexpr std::size_t kKeptBytes = kKeptPixels * 4;
     const std::size_t bytes = std::size_t(ctx.width) * ctx.height * 4;
     if (bytes > kKeptBytes) {
-        ctx.ownedLookBytes.reset(new std::uint8_t[bytes]);
-        return ctx.ownedLookBytes.get();
+        ctx.ownedLookBytes = BufferPool::Lease(bytes);
+        return static_cast<std::uint8_t *>(ctx.ownedLookBytes.data());
     }
     thread_local std::unique_ptr<std::uint8_t[]> kept;
     if (!kept)
         kept.reset(new std::uint8_t[kKeptBytes]);
     return kept.get();
-}
-
-// Live frames grade with the same cached cube frame after frame: its byte form is kept for the last cube seen.
-std::shared_ptr<const ByteColorCube> byteCubeFor(const ColorCube &cube)
-{
-    if (!cube.isValid())
-        return nullptr;
-    static std::mutex mutex;
-    static std::shared_ptr<const ByteColorCube> last;
-    std::lock_guard lock(mutex);
-    if (!last || !last->isFor(cube))
-        last = std::make_shared<const ByteColorCube>(cube);
-    return last;
 }
 
 } // namespace
@@ -1125,7 +1168,7 @@ Image GradingRenderer::render(const Inputs &in, BandScheduler &scheduler)
         ctx.stillScratch = std::make_unique<StillScratch>();
     ctx.cube = in.cube;
     if (plan.look && plan.lookOnBytes)
-        ctx.byteCube = byteCubeFor(in.cube);
+        ctx.byteCube = ByteColorCube::shared(in.cube);
 
     std::array<double, 9> m{1, 0, 0, 0, 1, 0, 0, 0, 1};
     if (plan.whiteBalance) {
@@ -1146,9 +1189,9 @@ Image GradingRenderer::render(const Inputs &in, BandScheduler &scheduler)
         ctx.splitColumns = std::clamp(int(std::lround(*plan.splitRatio * ctx.width)), 0, ctx.width);
 
     // Every pixel is written by the last pass, so the bitmap needs no clearing.
-    Image result(QImage(ctx.width, ctx.height, QImage::Format_RGBA8888_Premultiplied));
+    Image result = Image::uninitialized(ctx.width, ctx.height);
     ctx.out = result.view();
-    if (ctx.out.isNull()) // QImage reports a failed allocation with a null image
+    if (ctx.out.isNull())
         throw std::bad_alloc();
 
     if (plan.shadow) {

@@ -1,6 +1,7 @@
 // Grading at every quality with every step on: a film preset with halation and
 // grain, Auto Crisp on, strength below 100 so the dissolve runs too.
 #include "support/BenchOutputHash.h"
+#include "platform/imagekit/BufferPool.h"
 #include "platform/imagekit/GeometryFilters.h"
 #include "platform/imagekit/RowBands.h"
 #include "services/AutoCrispGradingEngine.h"
@@ -71,6 +72,8 @@ void gradeBench(benchmark::State &state, DloRenderQuality quality, int w, int h,
                 std::optional<DloRenderQuality> between = std::nullopt)
 {
     const int threads = int(state.range(0));
+    // Grades one after another, as a batch export runs them: its buffers wait between stills.
+    const BufferPool::Hold batch;
     AutoCrispGradingEngine &engine = AutoCrispGradingEngine::shared();
     engine.setThreadCount(threads);
     imagekit::setThreadCount(threads);

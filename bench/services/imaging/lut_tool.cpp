@@ -1,8 +1,10 @@
 // Helper of bench/run-imaging.sh for the comparison with ffmpeg's lut3d:
 //   imaging_lut_tool prepare <dir>   writes cube.cube, input.rgba (4000x3000) and ours.rgba,
-//                                    and prints our cube-stage time on 8 threads
+//                                    and prints our cube-stage time on 8 threads with the
+//                                    memory floor's, measured in turns in the same run
 //   imaging_lut_tool compare <a> <b> prints the largest byte difference of two raw frames
 #include "BenchImages.h"
+#include "MemoryFloor.h"
 
 #include "data/FilterPresetCatalog.h"
 #include "platform/imagekit/ColorFilters.h"
@@ -51,19 +53,21 @@ int prepare(const QString& dirPath)
     if (!writeRaw(dir.filePath("input.rgba"), frame))
         return 1;
     imagekit::setThreadCount(8);
-    double best = 1e9;
+    double best = 1e9, floor = 1e9;
     imagekit::Image result;
-    for (int run = 0; run < 10; ++run) {
+    imagekit::Image scratch(frame.bitmap().copy());
+    for (int run = 0; run < 20; ++run) {
         imagekit::Image copy(frame.bitmap().copy());
         QElapsedTimer timer;
         timer.start();
         imagekit::applyColorCube(copy.view(), cube);
         best = std::min(best, timer.nsecsElapsed() / 1e6);
         result = copy;
+        floor = std::min(floor, memoryFloorPassMs(scratch.view()));
     }
     if (!writeRaw(dir.filePath("ours.rgba"), result))
         return 1;
-    std::printf("ours_ms %.2f\n", best);
+    std::printf("ours_ms %.2f\nfloor_ms %.2f\n", best, floor);
     return 0;
 }
 

@@ -3,9 +3,12 @@
 #include "platform/imagekit/ColorFilters.h"
 
 #include "platform/imagekit/RowBands.h"
+#include "platform/imagekit/SimdSupport.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <mutex>
 #include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -77,42 +80,102 @@ inline std::uint8_t toByte(float v)
 }
 
 
-void cubeRowsF(FloatImage& image, const float* data, int dim, int begin, int end)
+// One pixel of a float row through the cube; opaque pixels take the fast path.
+inline void cubePixelF(float* p, const float* data, int dim)
 {
-    const auto look = [&](Axis r, Axis g, Axis b) { return lookup(data, dim, r, g, b); };
-    const int w = image.width();
     const int dg = 4 * dim, db = 4 * dim * dim;
-    const V4 top = V4{} + float(dim - 1);
-    const I4 maxIndex = I4{} + (dim - 2);
-    for (int y = begin; y < end; ++y) {
-        float* p = image.row(y);
-        for (int x = 0; x < w; ++x, p += 4) {
-            const float a = p[3];
-            if (a == 1.0f) {
-                // All three grid positions at once.
-                V4 v = load(p);
-                v = v < 0.0f ? V4{} : v;
-                v = v > 1.0f ? V4{} + 1.0f : v;
-                v = v * top;
-                I4 i = __builtin_convertvector(v, I4);
-                i = i > maxIndex ? maxIndex : i;
-                const V4 f = v - __builtin_convertvector(i, V4);
-                const V4 c = lookupAt(data + i[0] * 4 + i[1] * dg + i[2] * db, dg, db, f[0], f[1], f[2]);
-                __builtin_memcpy(p, &c, sizeof c);
-            } else if (a > 0.0f) {
-                const float inv = 1.0f / a;
-                const V4 c = look(axis(p[0] * inv, dim), axis(p[1] * inv, dim), axis(p[2] * inv, dim));
-                const float na = a * c[3];
-                p[0] = c[0] * na;
-                p[1] = c[1] * na;
-                p[2] = c[2] * na;
-                p[3] = na;
-            } else {
-                p[0] = p[1] = p[2] = p[3] = 0.0f;
-            }
-        }
+    const float a = p[3];
+    if (a == 1.0f) {
+        // All three grid positions at once.
+        V4 v = load(p);
+        v = v < 0.0f ? V4{} : v;
+        v = v > 1.0f ? V4{} + 1.0f : v;
+        v = v * float(dim - 1);
+        I4 i = __builtin_convertvector(v, I4);
+        i = i > dim - 2 ? I4{} + (dim - 2) : i;
+        const V4 f = v - __builtin_convertvector(i, V4);
+        const V4 c = lookupAt(data + i[0] * 4 + i[1] * dg + i[2] * db, dg, db, f[0], f[1], f[2]);
+        __builtin_memcpy(p, &c, sizeof c);
+    } else if (a > 0.0f) {
+        const float inv = 1.0f / a;
+        const V4 c = lookup(data, dim, axis(p[0] * inv, dim), axis(p[1] * inv, dim), axis(p[2] * inv, dim));
+        const float na = a * c[3];
+        p[0] = c[0] * na;
+        p[1] = c[1] * na;
+        p[2] = c[2] * na;
+        p[3] = na;
+    } else {
+        p[0] = p[1] = p[2] = p[3] = 0.0f;
     }
 }
+
+void cubeRowF(float* p, int count, const float* data, int dim)
+{
+    for (int x = 0; x < count; ++x, p += 4)
+        cubePixelF(p, data, dim);
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define IMAGEKIT_WIDE_FLOAT_CUBE 1
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+typedef float V8 __attribute__((vector_size(32)));
+typedef int I8 __attribute__((vector_size(32)));
+
+// Two opaque pixels per eight-lane vector, each lane doing its four-lane twin's arithmetic.
+__attribute__((target("avx2"))) void cubeRowFWide(float* p, int count, const float* data, int dim)
+{
+    const int dg = 4 * dim, db = 4 * dim * dim;
+    const float top = float(dim - 1);
+    const int maxIndex = dim - 2;
+    const auto pair = [](const float* a, const float* b) {
+        V4 lo, hi;
+        __builtin_memcpy(&lo, a, sizeof lo);
+        __builtin_memcpy(&hi, b, sizeof hi);
+        return V8(__builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7));
+    };
+    int x = 0;
+    for (; x + 2 <= count; x += 2, p += 8) {
+        if (p[3] != 1.0f || p[7] != 1.0f) {
+            cubePixelF(p, data, dim);
+            cubePixelF(p + 4, data, dim);
+            continue;
+        }
+        V8 v;
+        __builtin_memcpy(&v, p, sizeof v);
+        v = v < 0.0f ? V8{} : v;
+        v = v > 1.0f ? V8{} + 1.0f : v;
+        v = v * top;
+        I8 i = __builtin_convertvector(v, I8);
+        i = i > maxIndex ? I8{} + maxIndex : i;
+        const V8 f = v - __builtin_convertvector(i, V8);
+        const float* a = data + i[0] * 4 + i[1] * dg + i[2] * db;
+        const float* b = data + i[4] * 4 + i[5] * dg + i[6] * db;
+        const V8 fr = __builtin_shufflevector(f, f, 0, 0, 0, 0, 4, 4, 4, 4);
+        const V8 fg = __builtin_shufflevector(f, f, 1, 1, 1, 1, 5, 5, 5, 5);
+        const V8 fb = __builtin_shufflevector(f, f, 2, 2, 2, 2, 6, 6, 6, 6);
+        const V8 c000 = pair(a, b), c100 = pair(a + 4, b + 4);
+        const V8 c010 = pair(a + dg, b + dg), c110 = pair(a + dg + 4, b + dg + 4);
+        const V8 c001 = pair(a + db, b + db), c101 = pair(a + db + 4, b + db + 4);
+        const V8 c011 = pair(a + db + dg, b + db + dg), c111 = pair(a + db + dg + 4, b + db + dg + 4);
+        const V8 c00 = c000 + (c100 - c000) * fr;
+        const V8 c10 = c010 + (c110 - c010) * fr;
+        const V8 c01 = c001 + (c101 - c001) * fr;
+        const V8 c11 = c011 + (c111 - c011) * fr;
+        const V8 c0 = c00 + (c10 - c00) * fg;
+        const V8 c1 = c01 + (c11 - c01) * fg;
+        const V8 c = c0 + (c1 - c0) * fb;
+        __builtin_memcpy(p, &c, sizeof c);
+    }
+    if (x < count)
+        cubePixelF(p, data, dim);
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#endif
 
 void cubeRows8(Rgba8View pixels, const float* data, int dim, const ByteAxis (*table)[256], int begin, int end)
 {
@@ -176,16 +239,22 @@ bool hasSsse3()
 std::vector<short> fixedCube(const std::vector<float>& data)
 {
     std::vector<short> fixed(data.size() + 8, 0); // padding: the pair load may read one entry past the end
+    bool inRange = true;
     for (std::size_t i = 0; i < data.size(); ++i) {
         const float v = data[i];
-        if (!(v >= 0.0f && v <= 1.0f))
-            return {};
-        fixed[i] = short(std::lround(v * 255.0f * 128.0f));
+        inRange &= v >= 0.0f && v <= 1.0f;
+        const float c = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+        // Rounded half up, as std::lround does for these non-negative values: x + 0.5 is exact in double.
+        fixed[i] = short(int(double(c * 255.0f * 128.0f) + 0.5));
     }
+    if (!inRange)
+        return {};
     return fixed;
 }
 
-__attribute__((target("ssse3"))) void cubeRowsFixed(Rgba8View pixels, const short* cube, int dim,
+// Not inlined: the wide loop only falls back to it for a partly transparent pair, and its float
+// lookup would take the wide loop's registers.
+__attribute__((target("ssse3"), noinline)) void cubeRowsFixed(Rgba8View pixels, const short* cube, int dim,
                                                     const FixedAxis (*table)[256], const float* data, int begin,
                                                     int end)
 {
@@ -228,12 +297,6 @@ __attribute__((target("ssse3"))) void cubeRowsFixed(Rgba8View pixels, const shor
             }
         }
     }
-}
-
-bool hasAvx2()
-{
-    static const bool supported = __builtin_cpu_supports("avx2");
-    return supported;
 }
 
 // Eight entries from a in the low half, eight from b in the high half.
@@ -290,14 +353,44 @@ __attribute__((target("avx2"))) void cubeRowsFixedWide(Rgba8View pixels, const s
 
 } // namespace
 
+void applyColorCube(float* pixels, int count, const ColorCube& cube)
+{
+    if (!pixels || count <= 0 || !cube.isValid())
+        return;
+#ifdef IMAGEKIT_WIDE_FLOAT_CUBE
+    if (SimdSupport::avx2())
+        return cubeRowFWide(pixels, count, cube.data->data(), cube.dimension);
+#endif
+    cubeRowF(pixels, count, cube.data->data(), cube.dimension);
+}
+
 FloatImage applyColorCube(FloatImage image, const ColorCube& cube)
 {
     if (image.channels() != 4 || !cube.isValid())
         return image;
-    const float* data = cube.data->data();
-    const int dim = cube.dimension;
-    forEachRowBand(image.height(), [&](int begin, int end) { cubeRowsF(image, data, dim, begin, end); });
+    forEachRowBand(image.height(), [&](int begin, int end) {
+        for (int y = begin; y < end; ++y)
+            applyColorCube(image.row(y), image.width(), cube);
+    });
     return image;
+}
+
+std::shared_ptr<const ByteColorCube> ByteColorCube::shared(const ColorCube& cube)
+{
+    if (!cube.isValid())
+        return nullptr;
+    static std::mutex mutex;
+    static std::shared_ptr<const ByteColorCube> last;
+    {
+        std::lock_guard lock(mutex);
+        if (last && last->isFor(cube))
+            return last;
+    }
+    // Prepared outside the lock; two threads meeting a new cube at once both prepare it.
+    auto prepared = std::make_shared<const ByteColorCube>(cube);
+    std::lock_guard lock(mutex);
+    last = prepared;
+    return prepared;
 }
 
 ByteColorCube::ByteColorCube(const ColorCube& cube)
@@ -335,7 +428,7 @@ void ByteColorCube::apply(Rgba8View pixels, int begin, int end) const
     const float* data = m_data->data();
 #ifdef IMAGEKIT_FIXED_CUBE
     if (!m_fixed.empty()) {
-        if (hasAvx2())
+        if (SimdSupport::avx2())
             cubeRowsFixedWide(pixels, m_fixed.data(), m_dimension, m_fixedTable, data, begin, end);
         else
             cubeRowsFixed(pixels, m_fixed.data(), m_dimension, m_fixedTable, data, begin, end);
@@ -349,8 +442,8 @@ void applyColorCube(Rgba8View pixels, const ColorCube& cube)
 {
     if (pixels.isNull() || !cube.isValid())
         return;
-    const ByteColorCube prepared(cube);
-    forEachRowBand(pixels.height, [&](int begin, int end) { prepared.apply(pixels, begin, end); });
+    const std::shared_ptr<const ByteColorCube> prepared = ByteColorCube::shared(cube);
+    forEachRowBand(pixels.height, [&](int begin, int end) { prepared->apply(pixels, begin, end); });
 }
 
 Image applyColorCube(Image image, const ColorCube& cube)

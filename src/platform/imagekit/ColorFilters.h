@@ -55,6 +55,8 @@ FloatImage dissolve(FloatImage from, const FloatImage& to, double t);
 // alpha the input alpha times the cube's alpha. An invalid cube returns the
 // image unchanged.
 FloatImage applyColorCube(FloatImage image, const ColorCube& cube);
+// The same on `count` float pixels (RGBA, premultiplied) in place, on the calling thread.
+void applyColorCube(float* pixels, int count, const ColorCube& cube);
 // The same on 8-bit pixels (rounded to the nearest byte), in place.
 void applyColorCube(Rgba8View pixels, const ColorCube& cube);
 Image applyColorCube(Image image, const ColorCube& cube);
@@ -73,6 +75,9 @@ public:
 
     ByteColorCube() = default;
     explicit ByteColorCube(const ColorCube& cube);
+    // The prepared form of `cube`, kept for the last cube asked for: live frames and repeated
+    // passes look the same cube up again and again.
+    static std::shared_ptr<const ByteColorCube> shared(const ColorCube& cube);
     bool isValid() const { return m_data != nullptr; }
     bool isFor(const ColorCube& cube) const { return m_data == cube.data && m_dimension == cube.dimension; }
     // As applyColorCube on rows [begin, end) of pixels, on the calling thread.

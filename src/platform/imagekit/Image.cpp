@@ -1,5 +1,7 @@
 #include "platform/imagekit/Image.h"
 
+#include "platform/imagekit/BufferPool.h"
+
 #include <QColorSpace>
 
 namespace imagekit {
@@ -29,6 +31,22 @@ Image::Image(const QImage& bitmap, double scale, Orientation orientation)
             m_bitmap.convertToColorSpace(QColorSpace(QColorSpace::SRgb));
         m_bitmap.setColorSpace(QColorSpace());
     }
+}
+
+Image Image::uninitialized(int width, int height)
+{
+    if (width < 1 || height < 1)
+        return {};
+    const qsizetype stride = qsizetype(width) * 4;
+    auto* buffer = new BufferPool::Buffer(BufferPool::acquire(std::size_t(stride) * std::size_t(height)));
+    const auto giveBack = [](void* info) {
+        auto* held = static_cast<BufferPool::Buffer*>(info);
+        BufferPool::release(*held);
+        delete held;
+    };
+    Image image;
+    image.m_bitmap = QImage(static_cast<uchar*>(buffer->data), width, height, stride, kFormat, giveBack, buffer);
+    return image;
 }
 
 QSize Image::pixelSize() const

@@ -20,6 +20,9 @@ public:
     // Any QImage, converted to the engine's format; a bitmap tagged with another
     // colour space (a photo's embedded profile) has its colours converted to sRGB.
     explicit Image(const QImage& bitmap, double scale = 1.0, Orientation orientation = Orientation::Up);
+    // A width x height bitmap whose pixels are left as they are (for a filter that writes every
+    // one), in a buffer from the BufferPool that goes back when the last copy of the bitmap does.
+    static Image uninitialized(int width, int height);
 
     bool isNull() const { return m_bitmap.isNull(); }
     // Size of the stored bitmap in pixels, before orientation.

@@ -12,8 +12,10 @@ namespace imagekit {
 // Working memory a caller keeps between calls, one per thread: each slot's buffer grows to the
 // largest size asked of it and is then reused, so a run of bands or frames touches no fresh
 // pages. Matrices taken from a slot share its buffer and hold whatever was there before. The
-// pages are mapped for the scratch alone, so they go back to the system when it is destroyed
-// (the allocator would keep them in its arenas).
+// buffers come from the BufferPool, so they go back to the system when the scratch is destroyed
+// (the allocator would keep them in its arenas), or wait for the next still while a pool hold is
+// alive. Besides the slots, the filter that is running
+// keeps its few rows in flight in a buffer of their own.
 class FilterScratch {
 public:
     static constexpr int kSlots = 8;
@@ -22,6 +24,8 @@ public:
     FilterScratch(const FilterScratch&) = delete;
     FilterScratch& operator=(const FilterScratch&) = delete;
     cv::Mat take(int slot, int rows, int cols, int type);
+    // At least `bytes` of working rows, valid until the next call; 32-byte aligned.
+    void* rows(std::size_t bytes);
     std::size_t bytesHeld() const;
 
 private:
@@ -29,14 +33,17 @@ private:
         void* data = nullptr;
         std::size_t bytes = 0;
     };
-    std::array<Buffer, kSlots> m_buffers;
+    void* reserve(Buffer& buffer, std::size_t bytes);
+    std::array<Buffer, kSlots + 1> m_buffers; // the last one holds the rows in flight
 };
 
 // Gaussian blur. `sigma` is the standard deviation in pixels (what GPU image
 // frameworks call the blur's "radius" is the same number); the kernel reaches 3 sigma on
 // each side. Each channel, premultiplied values. sigma <= 0 returns the input.
 FloatImage gaussianBlur(FloatImage image, double sigma);
-// The same, written into `slot` of `scratch` (valid until that slot is taken again).
+// The same on the calling thread, written into `slot` of `scratch` (valid until that slot is taken
+// again). The row pass runs once per row and the column pass reads the rows it needs from a small
+// ring, so a band stays in cache; the sums are OpenCV's, term by term.
 FloatImage gaussianBlur(const FloatImage& image, double sigma, FilterScratch& scratch, int slot);
 
 // Grey-scale erosion / dilation with a disc: each value becomes the minimum
@@ -53,11 +60,18 @@ FloatImage morphologyMaximum(FloatImage image, double radius);
 // sharpened: out = smooth + sharpness x (smooth - 3x3 box blur of smooth).
 // noiseLevel <= 0 skips the smoothing, sharpness <= 0 the sharpening.
 FloatImage noiseReduction(FloatImage image, double noiseLevel, double sharpness);
-// The same with its three intermediates in slots firstSlot ... firstSlot + 2 of `scratch` and the
-// result in `resultSlot`, which may be the slot the input lives in (the input is read only
-// before the result is written).
+// The same on the calling thread, row by row with a few rows in flight, the result in `resultSlot`
+// of `scratch`, which may be the slot the input lives in (each input row is read before its result
+// row is written). The box blur sums in double and the sharpening multiplies in double, as
+// OpenCV's blur and addWeighted do, so the result is theirs.
 FloatImage noiseReduction(const FloatImage& image, double noiseLevel, double sharpness, FilterScratch& scratch,
-                          int firstSlot, int resultSlot);
+                          int resultSlot);
+
+// The guided filter (He, Sun and Tang): each channel of `image` fitted, window by window, as a
+// linear function of the one-channel `guide`, and the fits averaged; windows are (2 radius + 1)
+// pixels square with the edges mirrored, and eps keeps the fit flat where the guide is. The
+// guide and the image have the same size.
+FloatImage guidedFilter(const FloatImage& guide, const FloatImage& image, int radius, double eps);
 
 // Edge-following upsampling of a small image (typically a mask) to the size of
 // `guide`: the small image is enlarged bilinearly, then smoothed with a guided

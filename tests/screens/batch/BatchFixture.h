@@ -107,4 +107,26 @@ inline QString soundOnly(const QString &folder, const QString &name)
     return path;
 }
 
+// A movie whose header boxes are whole but whose picture data is gone: the file is cut right after
+// the header of its data box.
+inline QString headerOnlyMovie(const QString &folder, const QString &name)
+{
+    const QString path = QDir(folder).filePath(name);
+    QFile file(path);
+    if (!ffmpeg({"-f", "lavfi", "-i", "testsrc=size=640x360:rate=10", "-t", "1", "-pix_fmt", "yuv420p", "-movflags",
+                 "+faststart", path})
+        || !file.open(QIODevice::ReadWrite))
+        return {};
+    const QByteArray bytes = file.readAll();
+    for (qsizetype at = 0; at + 8 <= bytes.size();) {
+        const quint32 size = qFromBigEndian<quint32>(bytes.constData() + at);
+        if (bytes.mid(at + 4, 4) == "mdat")
+            return file.resize(at + 8) ? path : QString();
+        if (size < 8)
+            return {};
+        at += size;
+    }
+    return {};
+}
+
 } // namespace BatchFixture

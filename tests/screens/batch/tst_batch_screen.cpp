@@ -1,5 +1,6 @@
 #include "BatchFixture.h"
 #include "RudiruTest.h"
+#include "support/FlakyPhotoLibrary.h"
 #include "support/ScreenHarness.h"
 #include "support/ShellFixture.h"
 #include "platform/BackgroundTask.h"
@@ -146,8 +147,9 @@ private slots:
         QTest::newRow("phone ar") << QSize(430, 932) << int(DloLanguage::ar);
         QTest::newRow("phone vi") << QSize(430, 932) << int(DloLanguage::vi);
     }
-    // The click starts the export, the button shows its progress and stays disabled, closing the
-    // screen does not stop it, and the closing toast arrives over the camera screen.
+    // The click starts the export, the button shows its progress over the items it took (a
+    // selection changed meanwhile does not count) and stays disabled, closing the screen does not
+    // stop it, and the closing toast arrives over the camera screen.
     void exportButtonRunsTheExport()
     {
         QFETCH(QSize, size);
@@ -157,15 +159,28 @@ private slots:
         QTRY_VERIFY(item("batchTile_5"));
         QCOMPARE(item("batchExportLabel")->property("text").toString(),
                  L10n::tf("batch.exportAll", DloLanguage(language), 6));
-        // Checked before the export's results come back to this thread: it cannot end before that.
-        screen->clickWithoutSettling(item("batchExportButton"));
         BatchExportService &exporter = f->app->batchExport();
+        FlakyPhotoLibrary held(f->library);
+        held.hold();
+        PhotoLibrary::setCurrent(&held);
+        const auto restore = qScopeGuard([&] {
+            held.release();
+            BackgroundTask::waitForIdle();
+            PhotoLibrary::setCurrent(&f->library);
+        });
+        screen->clickWithoutSettling(item("batchExportButton"));
         QVERIFY(exporter.isExporting());
-        QVERIFY(item("batchExportLabel")->property("text").toString().endsWith(QStringLiteral(" / 6")));
+        QTRY_COMPARE_WITH_TIMEOUT(held.waiting(), 1, 30000);
+        QCOMPARE(item("batchExportLabel")->property("text").toString(), QStringLiteral("0 / 6"));
         QVERIFY(screen->insideWindow(item("batchExportLabel")));
+        // The spinner turns until the export ends: the clicks meanwhile wait on what they change.
+        screen->clickWithoutSettling(item("batchTile_1"));
+        QTRY_COMPARE(f->state().selectedCatalogCount(), 5);
+        QCOMPARE(item("batchExportLabel")->property("text").toString(), QStringLiteral("0 / 6"));
         screen->clickWithoutSettling(item("batchExportButton")); // ignored while it runs
-        click("batchClose");
+        screen->clickWithoutSettling(item("batchClose"));
         QTRY_VERIFY(!f->state().activeSheet());
+        held.release();
         BackgroundTask::waitForIdle();
         QVERIFY(!exporter.isExporting());
         QCOMPARE(exporter.exportProgress(), 6);

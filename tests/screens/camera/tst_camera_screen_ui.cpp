@@ -9,6 +9,7 @@
 #include "services/CameraService.h"
 #include "screens/camera/LiveCameraViewModel.h"
 #include "screens/camera/LiveViewfinderModel.h"
+#include "ui/DloTheme.h"
 
 #include <QBuffer>
 #include <QQuickItem>
@@ -266,6 +267,56 @@ private slots:
         else
             QVERIFY2(after.lightness() < before.lightness() - 10,
                      qPrintable(QStringLiteral("%1 -> %2").arg(before.name(), after.name())));
+    }
+
+    // The focus ring and the exposure row show only after a tap, and leave when the camera
+    // clears its indicator 2.6 s later: read from the window's pixels.
+    void focusRingFollowsATap_data() { panelsStayInside_data(); }
+    void focusRingFollowsATap()
+    {
+        QFETCH(QSize, size);
+        QFETCH(DloLanguage, language);
+        screen->resize(size);
+        store().setLanguage(language);
+        screen->settle();
+        QQuickItem *canvas = item(QStringLiteral("liveViewfinderCanvas"));
+        QVERIFY(canvas);
+        const QColor coral(DloTheme::coralAccent());
+        const auto coralPixels = [&](const QRectF &area) {
+            const QImage shot = screen->grab();
+            const QRect box = area.toAlignedRect() & shot.rect();
+            int n = 0;
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    n += qAbs(c.red() - coral.red()) + qAbs(c.green() - coral.green())
+                             + qAbs(c.blue() - coral.blue()) < 60;
+                }
+            return n;
+        };
+        const QRectF frame = sceneRect(canvas);
+        const QRectF middle(frame.center() - QPointF(50, 50), QSizeF(100, 100));
+        QCOMPARE(coralPixels(middle), 0);
+        QVERIFY(!item(QStringLiteral("exposureRow")));
+
+        const QPointF tap = canvas->mapToScene(QPointF(canvas->width() * 0.3, canvas->height() * 0.45));
+        screen->clickAt(tap);
+        QVERIFY(f->app->camera().focusIndicatorPoint());
+        QQuickItem *ring = item(QStringLiteral("focusRing"));
+        QVERIFY(ring);
+        const QRectF around = sceneRect(ring).adjusted(-4, -4, 4, 4);
+        QVERIFY(around.contains(tap));
+        QVERIFY2(coralPixels(around) > 150, qPrintable(QString::number(coralPixels(around))));
+        QVERIFY(item(QStringLiteral("exposureRow")));
+
+        f->clock.advance(CameraService::kFocusIndicatorMs - 1);
+        screen->settle();
+        QVERIFY(item(QStringLiteral("focusRing")));
+        f->clock.advance(1);
+        screen->settle();
+        QVERIFY(!item(QStringLiteral("focusRing")));
+        QVERIFY(!item(QStringLiteral("exposureRow")));
+        QCOMPARE(coralPixels(around), 0);
     }
 
     // Every panel lies inside the window (in the wide layout inside the deck), and the top bar reads

@@ -177,6 +177,71 @@ private slots:
                  qPrintable(QStringLiteral("%1..%2").arg(shown.left()).arg(shown.right())));
     }
 
+    // Two equal halves: one above the other on a phone or a tall window, side by side on a wide
+    // landscape window (the viewfinder on the reading side's start), so the product shows whole.
+    void halvesFollowTheWindow_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("arabic");
+        QTest::addColumn<bool>("sideBySide");
+        QTest::newRow("phone") << QSize(430, 932) << false << false;
+        QTest::newRow("wide but tall") << QSize(700, 1000) << false << false;
+        QTest::newRow("narrow landscape") << QSize(560, 400) << false << false;
+        QTest::newRow("laptop") << QSize(1280, 800) << false << true;
+        QTest::newRow("laptop, Arabic") << QSize(1280, 800) << true << true;
+    }
+    void halvesFollowTheWindow()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, arabic);
+        QFETCH(bool, sideBySide);
+        QCOMPARE(TabletopProductStudioModel::sideBySide(size), sideBySide);
+        show(size, arabic);
+        const auto rect = [&](const char *name) {
+            QQuickItem *half = item(QString::fromLatin1(name));
+            return half ? half->mapRectToScene(QRectF(0, 0, half->width(), half->height())) : QRectF();
+        };
+        const QRectF finder = rect("tabletopViewfinderHalf");
+        const QRectF panel = rect("tabletopPanel");
+        QVERIFY(!finder.isEmpty() && !panel.isEmpty());
+        QVERIFY(!finder.intersects(panel));
+        if (sideBySide) {
+            QCOMPARE(finder.height(), qreal(size.height()));
+            QCOMPARE(panel.height(), qreal(size.height()));
+            QVERIFY(qAbs(finder.width() - panel.width()) < 1);
+            QCOMPARE(finder.center().x() > panel.center().x(), arabic);
+        } else {
+            QCOMPARE(finder.width(), qreal(size.width()));
+            QVERIFY(qAbs(finder.height() - panel.height()) < 1);
+            QVERIFY(finder.bottom() <= panel.top());
+        }
+        // The ring stays over the viewfinder.
+        QVERIFY(finder.contains(ScreenHarness::sceneCentre(item(QStringLiteral("countdownRing")))));
+    }
+
+    // Space or Enter is the start button: the shoot begins, and does not restart while it runs.
+    void keysStartTheShoot_data()
+    {
+        QTest::addColumn<int>("keyCode");
+        QTest::newRow("Space") << int(Qt::Key_Space);
+        QTest::newRow("Return") << int(Qt::Key_Return);
+    }
+    void keysStartTheShoot()
+    {
+        QFETCH(int, keyCode);
+        show(QSize(1280, 800));
+        screen->window()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(screen->window()));
+        TabletopProductStudioModel *vm = model();
+        screen->key(Qt::Key(keyCode));
+        QVERIFY(vm->isCountingDown());
+        f->clock.advance(1000);
+        screen->key(Qt::Key(keyCode));
+        QCOMPARE(vm->countdownRemaining(), 2);
+        vm->setActive(false);
+        QVERIFY(!vm->isCountingDown());
+    }
+
     void ringFollowsTheShoot_data()
     {
         QTest::addColumn<QSize>("size");

@@ -5,8 +5,10 @@
 #include "localization/L10n.h"
 #include "ui/ModalHandOver.h"
 #include "ui/RootViewModel.h"
+#include "screens/camera/LiveCameraViewModel.h"
 #include "services/CameraService.h"
 #include "ui/DloTheme.h"
+#include "platform/ShareService.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -228,24 +230,132 @@ private slots:
         QVERIFY(!f->state().tabletopFlexMode());
     }
 
-    // On a wide window a sheet keeps a readable width, centred; on a phone it spans the width.
+    // An open drop-down panel goes first, before the sheet it was opened over, and a sheet raised
+    // inside a sheet or a cover before its host: Escape peels the layers off one at a time.
+    void escapeClosesTheLastLayerFirst_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("phone") << QSize(430, 932);
+        QTest::newRow("laptop") << QSize(1280, 800);
+    }
+    void escapeClosesTheLastLayerFirst()
+    {
+        QFETCH(QSize, size);
+        screen->resize(size);
+        const auto escape = [&] { screen->key(Qt::Key_Escape); };
+
+        // A panel over the bare camera screen, then one opened while the filter deck rests low.
+        f->state().setActiveCameraDropdown(CameraTopDropdown::timer);
+        escape();
+        QCOMPARE(f->state().activeCameraDropdown(), std::nullopt);
+        router->open(DloActiveSheetKind::filtersDeck);
+        screen->settle();
+        f->state().setActiveCameraDropdown(CameraTopDropdown::aspectRatio);
+        screen->settle();
+        escape();
+        QCOMPARE(f->state().activeCameraDropdown(), std::nullopt);
+        QCOMPARE(f->state().activeSheet(), std::optional(DloActiveSheet::filtersDeck()));
+        escape();
+        QCOMPARE(f->state().activeSheet(), std::nullopt);
+
+        // The template composer over the template library.
+        router->open(DloActiveSheetKind::templateManager);
+        screen->settle();
+        screen->click(QStringLiteral("templateCreateNew"));
+        QVERIFY(item("composerInnerSheet")->isVisible());
+        escape();
+        QVERIFY(!item("composerInnerSheet")->isVisible());
+        QCOMPARE(f->state().activeSheet(), std::optional(DloActiveSheet::templateManager()));
+        escape();
+        QCOMPARE(f->state().activeSheet(), std::nullopt);
+
+        // The share sheet over the batch studio.
+        router->open(DloActiveSheetKind::batchStudio);
+        screen->settle();
+        ShareService::current().share({ShareItem::fromText(QStringLiteral("rudiru://recipe?r=abc"))});
+        screen->settle();
+        QVERIFY(item("shareSheetPanel")->isVisible());
+        escape();
+        QVERIFY(!item("shareSheetPanel")->isVisible());
+        QCOMPARE(f->state().activeSheet(), std::optional(DloActiveSheet::batchStudio()));
+        escape();
+        QCOMPARE(f->state().activeSheet(), std::nullopt);
+        escape(); // nothing left
+        QVERIFY(!f->state().tabletopFlexMode());
+    }
+
+    // Ctrl+Q, and the desktop's own quit shortcut, close the window: the application ends as
+    // when the user closes it, through the save made on the way out.
+    void quitShortcutClosesTheWindow_data()
+    {
+        QTest::addColumn<QKeySequence>("keys");
+        QList<QKeySequence> all{QKeySequence(QStringLiteral("Ctrl+Q"))};
+        for (const QKeySequence &binding : QKeySequence::keyBindings(QKeySequence::Quit))
+            if (!all.contains(binding))
+                all.append(binding);
+        for (const QKeySequence &keys : all)
+            QTest::newRow(qPrintable(keys.toString())) << keys;
+    }
+    void quitShortcutClosesTheWindow()
+    {
+        QFETCH(QKeySequence, keys);
+        router->open(DloActiveSheetKind::batchStudio); // from any screen
+        screen->settle();
+        QTest::keySequence(window, keys);
+        QTRY_VERIFY(!window->isVisible());
+    }
+
+    // On a phone a sheet spans the width. On a wide window it keeps a readable width, centred on
+    // the viewfinder's side, and never lies over the camera's side deck (the left in Arabic).
     void sheetWidthFollowsTheWindow_data()
     {
         QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("arabic");
+        QTest::addColumn<int>("kind");
         QTest::addColumn<qreal>("width");
-        QTest::newRow("phone") << QSize(430, 932) << 430.0;
-        QTest::newRow("laptop") << QSize(1280, 800) << 640.0;
+        for (const DloActiveSheetKind kind : {DloActiveSheetKind::filtersDeck, DloActiveSheetKind::framingGuides,
+                                              DloActiveSheetKind::settings}) {
+            const QString name = DloActiveSheet{kind}.identity();
+            QTest::addRow("phone %s", qPrintable(name)) << QSize(430, 932) << false << int(kind) << 430.0;
+            for (const bool arabic : {false, true})
+                QTest::addRow("laptop %s %s", qPrintable(name), arabic ? "ar" : "en")
+                    << QSize(1280, 800) << arabic << int(kind) << 640.0;
+        }
     }
     void sheetWidthFollowsTheWindow()
     {
         QFETCH(QSize, size);
+        QFETCH(bool, arabic);
+        QFETCH(int, kind);
         QFETCH(qreal, width);
         screen->resize(size);
-        f->router()->open(DloActiveSheetKind::settings);
+        f->state().setLanguage(arabic ? DloLanguage::ar : DloLanguage::en);
+        f->router()->open(DloActiveSheetKind(kind));
         screen->settle();
         const QRectF sheet = ScreenHarness::sceneRect(item("sheetPanel"));
         QCOMPARE(sheet.width(), width);
-        QCOMPARE(sheet.center().x(), size.width() / 2.0);
+        QVERIFY(sheet.left() >= 0 && sheet.right() <= size.width());
+        QQuickItem *deck = screen->item(QStringLiteral("sideDeck"));
+        if (size.width() < 600) {
+            QVERIFY(!deck);
+            QCOMPARE(sheet.center().x(), size.width() / 2.0);
+            return;
+        }
+        QVERIFY(deck);
+        const QRectF deckRect = ScreenHarness::sceneRect(deck);
+        QVERIFY2(!sheet.intersects(deckRect), qPrintable(QStringLiteral("sheet %1..%2, deck %3..%4")
+                                                             .arg(sheet.left()).arg(sheet.right())
+                                                             .arg(deckRect.left()).arg(deckRect.right())));
+        const qreal sideCentre = arabic ? (deckRect.right() + size.width()) / 2 : deckRect.left() / 2;
+        QCOMPARE(sheet.center().x(), sideCentre);
+        // Presses on the deck beside a low sheet still reach it.
+        if (kind == int(DloActiveSheetKind::filtersDeck)) {
+            QQuickItem *torch = screen->item(
+                QStringLiteral("deckButton%1").arg(int(LiveCameraViewModel::Control::torch)), deck);
+            const bool torchWas = f->state().torchEnabled();
+            screen->click(torch);
+            QCOMPARE(f->state().torchEnabled(), !torchWas);
+        }
     }
 
     // The title runs to the edge opposite the close button, in both directions.

@@ -76,7 +76,9 @@ class TestVideoRecording : public QObject
     }
     CameraService::VideoRecordingFinished recordReports()
     {
-        return [this](const QImage &firstFrame, const std::optional<QUrl> &movie) { reports.append({firstFrame, movie}); };
+        return [this](const QImage &firstFrame, const std::optional<QUrl> &movie, const PhotoSaveOutcome &) {
+            reports.append({firstFrame, movie});
+        };
     }
     // Frames at 30 fps on the fake clock, with the microphone's sound in between.
     void record(CameraService &camera, int frames)
