@@ -248,7 +248,7 @@ private slots:
         f->state().setActiveCameraDropdown(CameraTopDropdown::timer);
         escape();
         QCOMPARE(f->state().activeCameraDropdown(), std::nullopt);
-        router->open(DloActiveSheetKind::filtersDeck);
+        f->router()->open(DloActiveSheetKind::filtersDeck);
         screen->settle();
         f->state().setActiveCameraDropdown(CameraTopDropdown::aspectRatio);
         screen->settle();
@@ -259,7 +259,7 @@ private slots:
         QCOMPARE(f->state().activeSheet(), std::nullopt);
 
         // The template composer over the template library.
-        router->open(DloActiveSheetKind::templateManager);
+        f->router()->open(DloActiveSheetKind::templateManager);
         screen->settle();
         screen->click(QStringLiteral("templateCreateNew"));
         QVERIFY(item("composerInnerSheet")->isVisible());
@@ -270,7 +270,7 @@ private slots:
         QCOMPARE(f->state().activeSheet(), std::nullopt);
 
         // The share sheet over the batch studio.
-        router->open(DloActiveSheetKind::batchStudio);
+        f->router()->open(DloActiveSheetKind::batchStudio);
         screen->settle();
         ShareService::current().share({ShareItem::fromText(QStringLiteral("rudiru://recipe?r=abc"))});
         screen->settle();
@@ -299,10 +299,10 @@ private slots:
     void quitShortcutClosesTheWindow()
     {
         QFETCH(QKeySequence, keys);
-        router->open(DloActiveSheetKind::batchStudio); // from any screen
+        f->router()->open(DloActiveSheetKind::batchStudio); // from any screen
         screen->settle();
-        QTest::keySequence(window, keys);
-        QTRY_VERIFY(!window->isVisible());
+        QTest::keySequence(f->window(), keys);
+        QTRY_VERIFY(!f->window()->isVisible());
     }
 
     // On a phone a sheet spans the width. On a wide window it keeps a readable width, centred on
@@ -495,7 +495,7 @@ private slots:
         QVERIFY(!photo.isNull());
         screen->anyItem(QStringLiteral("fill"), rootItem)->setProperty("image", photo);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, RudiruTest::kWaitLimitMs));
         QList<QQuickItem *> values;
         values = screen->items(QStringLiteral("sliderValue"), rootItem);
         QCOMPARE(values.size(), 2);
