@@ -1,7 +1,7 @@
 #include "BatchFixture.h"
 #include "RudiruTest.h"
-#include "support/TestData.h"
 #include "support/HostileImages.h"
+#include "support/TestData.h"
 #include "support/ModelRows.h"
 #include "support/SmallTmpfs.h"
 #include "support/StoreFixture.h"
