@@ -387,12 +387,12 @@ private slots:
         // Beside the drawn subject lies the rest of the photo at the subject's scale: a tap there
         // reaches an object left out of the cut-out; one beyond the photo's edge reaches nothing.
         editor.tapCutout(placed.right() + placed.width() / 4, placed.center().y());
-        m_runner->runAll();
-        QCOMPARE(m_engine->toggledAt.size(), 2);
-        QCOMPARE(m_engine->toggledAt.last(), QPointF(0.875, 0.5));
+        f->runner->runAll();
+        QCOMPARE(f->engine->toggledAt.size(), 2);
+        QCOMPARE(f->engine->toggledAt.last(), QPointF(0.875, 0.5));
         editor.tapCutout(placed.right() + 2 * placed.width(), placed.center().y());
-        m_runner->runAll();
-        QCOMPARE(m_engine->toggledAt.size(), 2);
+        f->runner->runAll();
+        QCOMPARE(f->engine->toggledAt.size(), 2);
         // A result that arrives after the photo changed is dropped.
         editor.tapCutout(placed.center().x(), placed.center().y());
         f->runner->runNext();
