@@ -58,7 +58,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
         }
     }
-    MouseArea {
+    DloTapArea {
         anchors.fill: parent
         enabled: button.enabled
         onClicked: button.model.exportSelectedItems()
