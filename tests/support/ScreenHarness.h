@@ -2,6 +2,7 @@
 
 #include "support/RudiruTest.h"
 
+#include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -9,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVariantMap>
+#include <QWheelEvent>
 #include <QtQuickTest/quicktest.h>
 
 #include <functional>
@@ -178,6 +180,15 @@ public:
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
     {
         QTest::keyClick(m_window, key, modifiers);
+        settle();
+    }
+    // One turn of the mouse wheel at a scene point (120 is one notch, up positive), as the window
+    // system delivers it, then settle().
+    void wheel(QPointF at, int angleDeltaY, Qt::KeyboardModifiers modifiers = {})
+    {
+        QWheelEvent event(at, m_window->mapToGlobal(at), QPoint(), QPoint(0, angleDeltaY), Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QGuiApplication::sendEvent(m_window, &event);
         settle();
     }
 
