@@ -1,6 +1,7 @@
 #include "models/ProductCodeConfig.h"
 #include "models/ShopWatermarkConfig.h"
 #include "services/ProductCodeFormatter.h"
+#include "services/ShopLogoImport.h"
 #include "screens/settings/CameraSettingsViewModel.h"
 
 #include <QBuffer>
@@ -56,7 +57,7 @@ void BM_LogoFromPickedPhoto(benchmark::State &state)
     // A 12 MP photo with transparency picked as the logo: decoded, capped at 1024 px, as PNG.
     const QByteArray png = blockPng({4000, 3000}, {500, 500, 3000, 2000}, QColor("#3366CC"));
     for (auto _ : state)
-        benchmark::DoNotOptimize(CameraSettingsViewModel::logoPngFromPicked(png));
+        benchmark::DoNotOptimize(ShopLogoImport::fromPicked(png));
 }
 
 } // namespace

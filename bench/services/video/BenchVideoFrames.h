@@ -46,7 +46,7 @@ inline double recordFrames(int count, QString *movieFile = nullptr)
     GradedVideoRecorder recorder;
     std::atomic<bool> reported{false};
     QString movie;
-    if (!recorder.begin(false, [&](const QImage &, const QString &file) {
+    if (!recorder.begin(false, [&](const QImage &, const QString &file, const PhotoSaveOutcome &) {
             movie = file;
             reported = true;
         }))

@@ -162,7 +162,7 @@ void BM_TenSecondRecording(benchmark::State &state)
         spin([] { return false; }, 50);
         bool reported = false;
         std::optional<QUrl> movie;
-        camera.toggleVideoRecording([&](const QImage &, const std::optional<QUrl> &url) {
+        camera.toggleVideoRecording([&](const QImage &, const std::optional<QUrl> &url, const PhotoSaveOutcome &) {
             reported = true;
             movie = url;
         });
