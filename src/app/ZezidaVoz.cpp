@@ -13,6 +13,7 @@
 #include "services/QRRecipeCodec.h"
 #include "services/ResolvedTextArtFont.h"
 #include "screens/batch/BatchExportService.h"
+#include "services/PhotoMetadataDatabase.h"
 #include "services/TextTemplateStore.h"
 #include "platform/PhotoPicker.h"
 #include "platform/ShareService.h"
@@ -138,12 +139,15 @@ int ZezidaVoz::exec(QGuiApplication &app)
             state->noteSaveOutcome(AppStateStore::SaveTarget::Templates, saved);
         });
     });
+    // The photo index's writes (captures, editor saves, batch exports) report the same way.
+    state->reportIndexWrites();
     struct ForgetHandler
     {
         ~ForgetHandler()
         {
             TextTemplateStore::shared().setWriteResultHandler({});
             TextTemplateStore::shared().waitForPendingWrites(); // no report may outlive the store
+            PhotoMetadataDatabase::setWriteResultHandler({});
         }
     } forget;
     instance.setHandler([&application](const std::optional<QStringList> &received) {

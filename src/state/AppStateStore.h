@@ -144,9 +144,13 @@ public:
     std::optional<QString> takeSetAsideStateLocation();
 
     // What a save wrote; a failing target shows the save-failed toast once, and again only after
-    // one of its saves got through. Templates are written by their own store, which reports here.
-    enum class SaveTarget { State, Logo, Templates };
+    // one of its saves got through. Templates and the photo index are written by their own
+    // stores, which report here.
+    enum class SaveTarget { State, Logo, Templates, Index };
     void noteSaveOutcome(SaveTarget target, bool saved);
+    // Has the photo index report every write here, from whichever thread writes; whoever calls
+    // this clears PhotoMetadataDatabase's handler before the store goes.
+    void reportIndexWrites();
     // Whether the newest save of that target that has reported back failed.
     bool isSaveFailing(SaveTarget target) const { return m_failingSaves[int(target)]; }
 
@@ -170,9 +174,14 @@ public:
     // The six built-in sample photos, all selected, in place of the whole catalogue.
     Q_INVOKABLE void loadStudioSampleCatalog();
     // Picked movies are copied into the temporary folder under this prefix; a copy goes when no
-    // catalogue item refers to it any more, and copies left by an earlier run go at start-up.
+    // catalogue item refers to it any more and nothing holds it, and copies left by an earlier run
+    // go at start-up.
     static constexpr const char *kImportedMoviePrefix = "rudiru_import_";
     static bool isImportedMovieCopy(const QString &path);
+    // Work that reads movie files after the catalogue may have changed (an export) holds them
+    // until it ends; a copy the catalogue let go meanwhile goes at the release. Counted, UI thread.
+    void holdMovieFiles(const QStringList &paths);
+    void releaseMovieFiles(const QStringList &paths);
 
     // Full-size images of captures not yet in the photo library, by catalogue item id.
     const QHash<QString, QImage> &latestCapturedFullImageByItemID() const { return m_latestCapturedFullImageByItemID; }
@@ -201,6 +210,8 @@ private:
     void onUseSystemLanguageAssigned();
     void onLanguageAssigned();
     void mergePreloadedItems(const QList<CatalogMediaItem> &preloaded);
+    // Deletes the imported copies among `paths` that no item lists and nothing holds.
+    void removeUnusedMovieCopies(const QStringList &paths);
 
     DloShootingMode m_shootingMode{DloShootingMode::product};
     DloAspectRatio m_aspectRatio{DloAspectRatio::oneToOne};
@@ -259,11 +270,12 @@ private:
     std::shared_ptr<std::atomic_bool> m_photoLoadCancel;
     QHash<QString, QImage> m_latestCapturedFullImageByItemID;
     QHash<QString, QDateTime> m_captureItemTimestamps;
+    QHash<QString, int> m_heldMovieFiles; // path -> holders
     // Serial: saves and logo writes run one after another, in the order they were started.
     QThreadPool m_ioQueue;
     // On m_ioQueue (or on quit after it drained): the unreadable document not yet kept aside.
     QByteArray m_unkeptRejectedDocument;
-    bool m_failingSaves[3] = {false, false, false};
+    bool m_failingSaves[4] = {false, false, false, false};
     // The photo-index count and the library preload.
     QThreadPool m_workPool;
 };

@@ -379,6 +379,7 @@ Item {
                     font.weight: Font.DemiBold
                     color: overlay.palette.text
                     selectByMouse: true
+                    maximumLength: overlay.model.codeTemplateMaxLength
                     onTextEdited: overlay.model.editCodeTemplate(text)
                 }
                 Text {
@@ -391,6 +392,17 @@ Item {
                     color: overlay.palette.detail
                     elide: Text.ElideRight
                 }
+            }
+            Text {
+                objectName: "codeTemplateLimit"
+                visible: overlay.model.codeTemplateLimitText.length > 0
+                width: parent.width
+                text: overlay.model.codeTemplateLimitText
+                font.pixelSize: 11
+                font.weight: Font.DemiBold
+                color: DloTheme.coralAccent
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignLeft
             }
             Item {
                 width: parent.width

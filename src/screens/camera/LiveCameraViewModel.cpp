@@ -441,6 +441,18 @@ QString LiveCameraViewModel::codePlaceholder() const
     return m_store ? DloLocaleFormatter::defaultSKUTemplate(m_store->language()) : QString();
 }
 
+int LiveCameraViewModel::codeTemplateMaxLength()
+{
+    return ProductCodeFormatter::kMaxTemplateLength;
+}
+
+QString LiveCameraViewModel::codeTemplateLimitText() const
+{
+    if (!m_store || codeTemplate().size() < ProductCodeFormatter::kMaxTemplateLength)
+        return {};
+    return L10n::tf(QStringLiteral("sku.templateTooLong"), m_store->language(), ProductCodeFormatter::kMaxTemplateLength);
+}
+
 QString LiveCameraViewModel::nextCodePreview() const
 {
     if (!m_store)
@@ -693,8 +705,9 @@ void LiveCameraViewModel::setTemplateEnabled(bool on)
         m_store->setCameraTemplateEnabled(on);
 }
 
-void LiveCameraViewModel::editCodeTemplate(const QString &text)
+void LiveCameraViewModel::editCodeTemplate(const QString &typed)
 {
+    const QString text = ProductCodeFormatter::withinTemplateLimit(typed);
     if (!m_store || m_store->productCodeConfig().codeTemplate == text)
         return;
     ProductCodeConfig config = m_store->productCodeConfig();

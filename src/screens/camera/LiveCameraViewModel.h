@@ -53,6 +53,9 @@ class LiveCameraViewModel : public QObject
     Q_PROPERTY(DloListModel *templateRows READ templateRows CONSTANT)
     Q_PROPERTY(QString codeTemplate READ codeTemplate NOTIFY changed)
     Q_PROPERTY(QString codePlaceholder READ codePlaceholder NOTIFY changed)
+    Q_PROPERTY(int codeTemplateMaxLength READ codeTemplateMaxLength CONSTANT)
+    // Why the template can take no more characters; empty while it is shorter.
+    Q_PROPERTY(QString codeTemplateLimitText READ codeTemplateLimitText NOTIFY changed)
     Q_PROPERTY(QString nextCodePreview READ nextCodePreview NOTIFY changed)
     Q_PROPERTY(double backdropBright READ backdropBright NOTIFY changed)
     Q_PROPERTY(double crispClarity READ crispClarity NOTIFY changed)
@@ -130,6 +133,8 @@ public:
     DloListModel *templateRows() const { return m_templateRows; }
     QString codeTemplate() const;
     QString codePlaceholder() const;
+    static int codeTemplateMaxLength();
+    QString codeTemplateLimitText() const;
     QString nextCodePreview() const;
     double backdropBright() const;
     double crispClarity() const;

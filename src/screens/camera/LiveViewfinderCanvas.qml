@@ -84,7 +84,7 @@ Item {
     Row {
         id: focusRow
         objectName: "focusRow"
-        readonly property bool shown: canvas.camera.focusIndicatorPoint !== null
+        readonly property bool shown: vm.focusIndicatorShown
         readonly property point centre: {
             canvas.camera.focusIndicatorPoint;
             return vm.focusRowCentreFor(canvas.width, canvas.height);
@@ -99,6 +99,7 @@ Item {
         Behavior on scale { NumberAnimation { duration: 160; easing.type: Easing.OutQuad } }
 
         Rectangle {
+            objectName: "focusRing"
             width: 62
             height: 62
             radius: 8

@@ -156,7 +156,7 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                     }
                 }
-                DloTapArea { anchors.fill: parent; onClicked: folderDialog.open() }
+                DloTapArea { anchors.fill: parent; onClicked: host.openFolderDialog() }
             }
 
             Repeater {
@@ -277,6 +277,19 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
             }
         }
+    }
+
+    // A dialog that cannot be shown is said instead (opening it would crash).
+    function openFolderDialog() {
+        if (!DloFileDialogs.available(host)) {
+            host.picker.fileDialogFailed()
+            return
+        }
+        folderDialog.open()
+        if (folderDialog.visible)
+            DloFileDialogs.spreadRows(host)
+        else
+            host.picker.fileDialogFailed()
     }
 
     FileDialog {

@@ -292,10 +292,22 @@ void TextArtCanvasController::tapCanvas()
     selectionWasEdited();
 }
 
-void TextArtCanvasController::tapLayer(const QString &id)
+void TextArtCanvasController::tapLayer(const QString &id, int tapCount)
 {
     const std::optional<QUuid> uuid = parseId(id);
     if (!m_interactive || !uuid)
+        return;
+    if (m_multiSelect) {
+        // Double taps mean nothing here, so no tap waits for one.
+        m_pendingTap.cancel();
+        handleTap(*uuid);
+        return;
+    }
+    if (tapCount == 2) {
+        doubleTapLayer(id);
+        return;
+    }
+    if (tapCount != 1)
         return;
     m_pendingTap.cancel();
     m_pendingTap = Clock::current().schedule(kDoubleTapWaitMs, this, [this, layer = *uuid] { handleTap(layer); });

@@ -88,8 +88,10 @@ public:
 
     // ---- Gestures, forwarded by the overlay (ids as text, points in canvas coordinates) ----
     Q_INVOKABLE void tapCanvas();
-    // A single tap runs after kDoubleTapWaitMs unless a double tap comes first.
-    Q_INVOKABLE void tapLayer(const QString &id);
+    // One tap of a run of quick taps on a layer, `tapCount` counting them from 1. In multi-select
+    // every tap toggles at once. Otherwise a first tap runs after kDoubleTapWaitMs unless the
+    // second (a double tap) comes first; later taps of the run do nothing.
+    Q_INVOKABLE void tapLayer(const QString &id, int tapCount = 1);
     Q_INVOKABLE void doubleTapLayer(const QString &id);
     Q_INVOKABLE void longPressLayer(const QString &id);
     // A mouse held still on a layer past the long-press time: the long press, but only once the

@@ -79,8 +79,7 @@ Item {
         objectName: "layerTap"
         gesturePolicy: TapHandler.ReleaseWithinBounds
         longPressThreshold: 0.25
-        onSingleTapped: layer.controller.tapLayer(layer.layerId)
-        onDoubleTapped: layer.controller.doubleTapLayer(layer.layerId)
+        onTapped: layer.controller.tapLayer(layer.layerId, tapCount)
         // A finger's long press counts at once; a mouse held still counts when let go, so a
         // press that rests before it drags still moves the layer.
         onLongPressed: {

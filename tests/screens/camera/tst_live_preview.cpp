@@ -1,3 +1,4 @@
+#include "support/RudiruTest.h"
 #include "platform/CameraDevice.h"
 #include "platform/Clock.h"
 #include "services/CameraService.h"
@@ -190,9 +191,9 @@ private slots:
         deliver(1);
         turn();
         QTRY_COMPARE(item->stats().shown, 1);
+        // No new frame comes: the look change alone draws the stored one again.
         DloRecipe food = DloRecipe::defaultFoodRecipe();
         camera->updateLiveRenderState(food, 0.5);
-        item->requestRedrawIfNeeded();
         QTRY_COMPARE(log.count(), 2);
         QCOMPARE(log.presets.last(), food.presetId);
         QCOMPARE(log.frameTimes[0], log.frameTimes[1]);
@@ -248,6 +249,25 @@ private slots:
         // NV12 goes through the same fit; a grey frame stays grey.
         const QImage scene = LivePreviewItem::aspectFilledImage(FakeCameraDevice::sceneFrame(0), QSize(200, 100));
         QCOMPARE(scene.size(), QSize(200, 100));
+    }
+
+    void mirroredFramesComeOutMirrored_data()
+    {
+        QTest::addColumn<QVideoFrame>("frame");
+        QTest::newRow("BGRA") << rampFrame(QSize(1280, 720));
+        QTest::newRow("NV12") << FakeCameraDevice::sceneFrame(30);
+    }
+    // A front camera's frames are flagged mirrored: the preview and the recording, which both
+    // take their pictures from the scaler, show them mirrored.
+    void mirroredFramesComeOutMirrored()
+    {
+        QFETCH(QVideoFrame, frame);
+        const QImage plain = LivePreviewItem::aspectFilledImage(frame, QSize(600, 750));
+        QVideoFrame flagged = frame;
+        flagged.setMirrored(true);
+        const QImage mirrored = LivePreviewItem::aspectFilledImage(flagged, QSize(600, 750));
+        QCOMPARE(mirrored, plain.mirrored(true, false));
+        QVERIFY(mirrored != plain);
     }
 
     void grabShowsAGradedFrame()

@@ -1,4 +1,5 @@
 #include "support/RudiruTest.h"
+#include "support/CameraFixture.h"
 #include "support/ScreenHarness.h"
 
 #include "platform/CameraDevice.h"
@@ -24,22 +25,17 @@
 class TabletopUiTest : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<StoreFixture> f;
-    FakeCameraDevice device;
-    FakeDeviceMotion motionDevice;
-    std::unique_ptr<CameraService> camera;
-    std::unique_ptr<MotionLevelService> motion;
+    std::unique_ptr<CameraFixture::Services> f;
     AppStateStore *store = nullptr;
+    CameraService *camera = nullptr;
     std::unique_ptr<ScreenHarness> screen;
 
     void show(QSize size, bool rightToLeft = false)
     {
-        QVERIFY(screen->show(QStringLiteral(RUDIRU_TEST_SOURCE_DIR "/TabletopHarness.qml"),
-                             {{QStringLiteral("store"), QVariant::fromValue(store)},
-                              {QStringLiteral("camera"), QVariant::fromValue(camera.get())},
-                              {QStringLiteral("motion"), QVariant::fromValue(motion.get())},
-                              {QStringLiteral("rightToLeft"), rightToLeft}},
-                             size, [](QQmlEngine *engine) { TextArtBadgeImageProvider::installOn(engine); }));
+        QVariantMap properties = f->properties();
+        properties.insert(QStringLiteral("rightToLeft"), rightToLeft);
+        QVERIFY(screen->show(QStringLiteral(RUDIRU_TEST_SOURCE_DIR "/TabletopHarness.qml"), properties, size,
+                             [](QQmlEngine *engine) { TextArtBadgeImageProvider::installOn(engine); }));
     }
     QQuickItem *item(const QString &name) const { return screen->item(name); }
     TabletopProductStudioModel *model() const
@@ -91,17 +87,9 @@ class TabletopUiTest : public QObject
 private slots:
     void initTestCase()
     {
-        f = std::make_unique<StoreFixture>(RudiruTest::runRoot() + QStringLiteral("/tabletop-ui"));
-        CameraDevice::setCurrent(&device);
-        DeviceMotion::setCurrent(&motionDevice);
-        store = &f->start();
-        camera = std::make_unique<CameraService>();
-        motion = std::make_unique<MotionLevelService>();
-        device.setHasCamera(false);
-        camera->configureAndStart(false);
-        QCoreApplication::processEvents();
-        camera->waitForSessionQueue();
-        QCoreApplication::processEvents();
+        f = std::make_unique<CameraFixture::Services>(RudiruTest::runRoot() + QStringLiteral("/tabletop-ui"));
+        store = f->store.get();
+        camera = f->camera.get();
         QVERIFY(camera->isSimulatorFallback());
     }
     void init()
@@ -112,15 +100,7 @@ private slots:
         screen = std::make_unique<ScreenHarness>();
     }
     void cleanup() { screen.reset(); }
-    void cleanupTestCase()
-    {
-        QThreadPool::globalInstance()->waitForDone();
-        camera.reset();
-        motion.reset();
-        f.reset();
-        DeviceMotion::setCurrent(nullptr);
-        CameraDevice::setCurrent(nullptr);
-    }
+    void cleanupTestCase() { f.reset(); }
 
     void startShootsAndExitDuringItTakesNone()
     {
@@ -149,7 +129,7 @@ private slots:
         click(QStringLiteral("startShootButton"));
         for (int i = 0; i < 4; ++i)
             f->clock.advance(1000);
-        QTRY_COMPARE_WITH_TIMEOUT(store->catalogItems().size(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(store->catalogItems().size(), 1, RudiruTest::kWaitLimitMs);
     }
 
     void tilesAndChipsTakeClicks()
@@ -291,7 +271,7 @@ private slots:
         QVERIFY(canvas);
         auto *finder = canvas->property("model").value<LiveViewfinderModel *>();
         QVERIFY(finder);
-        QTRY_VERIFY_WITH_TIMEOUT(!finder->renderedPreview().isNull(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!finder->renderedPreview().isNull(), RudiruTest::kWaitLimitMs);
         screen->settle();
         checkTextsFit();
         QVERIFY(distance(ringColorAt(0), DloTheme::coralAccent()) < 40);
