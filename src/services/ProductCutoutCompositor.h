@@ -132,6 +132,9 @@ public:
                                        const imagekit::Image &readyMatched = {}) const;
     // Places a prepared subject by the config's offset and scale, with its shadow and reflection.
     static imagekit::Image composite(const StudioSubject &studio, const BackdropCompositeConfig &config);
+    // The same drawing onto `painter`, in the studio canvas's pixels from (0, 0); the painter may
+    // scale it to any size (the editor's live layer while the subject is dragged).
+    static void paintStudio(QPainter &painter, const StudioSubject &studio, const BackdropCompositeConfig &config);
 
     // The composite's canvas of `longSide` in the aspect (the editor's preview and every export).
     static QSize compositeCanvasSize(int longSide, DloAspectRatio aspect);

@@ -241,13 +241,35 @@ void EditorExport::sessionHandedBack(const QString &key, const std::optional<Cut
         schedulePrewarm(*waiting);
 }
 
+void EditorExport::showTakenCode(const QString &shown, const QString &taken)
+{
+    if (shown == taken)
+        return;
+    for (TextArtLayer &layer : m_editor.m_textLayers) {
+        if (!layer.bindsLiveSKU)
+            continue;
+        if (layer.kind == CanvasLayerKind::skuDecoration)
+            layer.text = taken;
+        else
+            layer.text.replace(shown, taken);
+    }
+    if (m_editor.m_textArt)
+        m_editor.m_textArt->setLayers(m_editor.m_textLayers);
+    emit m_editor.textLayersChanged();
+}
+
 void EditorExport::save()
 {
     AppStateStore *appStore = m_editor.m_store;
     if (!appStore || m_saving)
         return;
+    // A layer bound to the live code shows the next code without taking it; the saved photo takes
+    // it, so no later photo is given the same one.
+    const bool liveCodeLayer = std::any_of(m_editor.m_textLayers.begin(), m_editor.m_textLayers.end(),
+                                           [](const TextArtLayer &l) { return l.bindsLiveSKU; });
+    const QString shownCode = skuDisplayText();
     std::optional<AssignedProductCode> code;
-    if (m_stampCode) {
+    if (m_stampCode || liveCodeLayer) {
         const QString custom = m_customCode.trimmed();
         const auto &assigned = appStore->currentEditingAssignedCode();
         if (assigned && (custom.isEmpty() || custom == assigned->display)) {
@@ -259,7 +281,10 @@ void EditorExport::save()
             appStore->setCurrentEditingAssignedCode(code);
             m_customCode = code->display;
         }
+        if (liveCodeLayer)
+            showTakenCode(shownCode, code->display);
     }
+    const std::optional<QString> stampedCode = m_stampCode ? std::optional(code->display) : std::nullopt;
     DloHaptics::lightGen().fire();
     m_saving = true;
     cancelPrewarm();
@@ -283,9 +308,8 @@ void EditorExport::save()
         // Nothing may leave a worker: a render or stamp that fails (memory, OpenCV) is a failed save.
         try {
             image = prerendered.isNull() ? fullSizeRender(*engine, in, {}) : prerendered;
-            image = OverlayStamper::renderCombinedOverlays(image, watermark, code ? std::optional(code->display)
-                                                                                 : std::nullopt,
-                                                           codeConfig, layers, transparent, language);
+            image = OverlayStamper::renderCombinedOverlays(image, watermark, stampedCode, codeConfig, layers,
+                                                           transparent, language);
         } catch (const std::exception &) {
             image = {};
         }
