@@ -49,7 +49,7 @@ public:
             return false;
         }
         m_view->show();
-        if (!QTest::qWaitForWindowExposed(m_view.get())) {
+        if (!QTest::qWaitForWindowExposed(m_view.get(), RudiruTest::kWaitLimitMs)) {
             QTest::qFail("window not exposed", __FILE__, __LINE__);
             return false;
         }
@@ -99,6 +99,14 @@ public:
         collect(under ? under : root(), name, found);
         return found;
     }
+    // A data function's rows for the two window sizes a screen lays out for: column "size".
+    static void addSizeRows()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("portrait 430x932") << QSize(430, 932);
+        QTest::newRow("wide 1280x800") << QSize(1280, 800);
+    }
+
     // Shown and fully opaque (an item fading in or out is neither).
     static bool isShown(const QQuickItem *item) { return item && item->isVisible() && item->opacity() > 0.99; }
     bool isShown(const QString &name) const { return isShown(item(name)); }

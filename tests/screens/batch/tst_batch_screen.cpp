@@ -175,7 +175,7 @@ private slots:
         });
         screen->clickWithoutSettling(item("batchExportButton"));
         QVERIFY(exporter.isExporting());
-        QTRY_COMPARE_WITH_TIMEOUT(held.waiting(), 1, 30000);
+        QTRY_COMPARE(held.waiting(), 1);
         QCOMPARE(item("batchExportLabel")->property("text").toString(), QStringLiteral("0 / 6"));
         QVERIFY(screen->insideWindow(item("batchExportLabel")));
         // The spinner turns until the export ends: the clicks meanwhile wait on what they change.

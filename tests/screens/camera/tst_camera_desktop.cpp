@@ -54,12 +54,6 @@ class CameraDesktopInputTest : public QObject
         }
         return false;
     }
-    static void addSizes()
-    {
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("portrait 430x932") << QSize(430, 932);
-        QTest::newRow("wide 1280x800") << QSize(1280, 800);
-    }
 
 private slots:
     void init()
@@ -69,7 +63,7 @@ private slots:
         ZezidaVoz &app = f->start();
         QVERIFY(app.showWindow());
         window = app.window();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(QTest::qWaitForWindowExposed(window, RudiruTest::kWaitLimitMs));
         window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(window));
         harness = std::make_unique<ScreenHarness>(window);
@@ -107,7 +101,7 @@ private slots:
     {
         const int items = store().catalogItems().size();
         key(Qt::Key_Space);
-        QTRY_VERIFY_WITH_TIMEOUT(store().catalogItems().size() == items + 1, 20000);
+        QTRY_VERIFY(store().catalogItems().size() == items + 1);
     }
 
     // Where a click could not reach the shutter, neither does the key.
@@ -141,7 +135,7 @@ private slots:
 
     // Tab reaches the screen's buttons one after the other, each drawn with the ring in the
     // accent; Return on the focused torch switches it, Space on the focused shutter shoots once.
-    void tabWalksTheControls_data() { addSizes(); }
+    void tabWalksTheControls_data() { ScreenHarness::addSizeRows(); }
     void tabWalksTheControls()
     {
         QFETCH(QSize, size);
