@@ -93,6 +93,18 @@ BufferPool::Hold::~Hold()
         unmap(buffer);
 }
 
+void BufferPool::dropWaiting()
+{
+    std::vector<Buffer> leaving;
+    {
+        Pool& p = pool();
+        std::lock_guard lock(p.mutex);
+        leaving.swap(p.waiting);
+    }
+    for (const Buffer& buffer : leaving)
+        unmap(buffer);
+}
+
 std::size_t BufferPool::bytesWaiting()
 {
     Pool& p = pool();

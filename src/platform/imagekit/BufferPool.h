@@ -50,6 +50,10 @@ public:
         Hold& operator=(const Hold&) = delete;
     };
 
+    // Unmaps the buffers waiting now; holds stay, so later releases wait again. For a caller
+    // about to need the memory for something else (the subject network's full pass).
+    static void dropWaiting();
+
     // Bytes waiting for reuse (tests and benchmarks).
     static std::size_t bytesWaiting();
 };

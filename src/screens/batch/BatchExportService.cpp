@@ -266,8 +266,12 @@ BatchExportService::GradedPhoto BatchExportService::gradePhoto(const BatchExport
                                                                imagekit::Image loaded)
 {
     std::optional<CutoutMaskSession> mask;
-    if (job.applyBackdrop)
+    if (job.applyBackdrop) {
+        // The network's full pass needs more than the last grade's waiting buffers would save
+        // (they kept a batch with backdrop some 180 MB over its budget).
+        imagekit::BufferPool::dropWaiting();
         mask = ProductCutoutCompositor::shared().createMaskSession(loaded, false);
+    }
     GradedPhoto photo;
     photo.image = AutoCrispGradingEngine::shared().renderGradedStill(loaded, job.recipe);
     loaded = {};

@@ -53,6 +53,18 @@ private slots:
         QCOMPARE(BufferPool::bytesWaiting(), std::size_t(0));
     }
 
+    // Dropped buffers are unmapped while the hold lives on and pools what comes back next.
+    void dropWaitingKeepsTheHold()
+    {
+        const BufferPool::Hold hold;
+        BufferPool::release(BufferPool::acquire(1 << 20));
+        QVERIFY(BufferPool::bytesWaiting() > 0);
+        BufferPool::dropWaiting();
+        QCOMPARE(BufferPool::bytesWaiting(), std::size_t(0));
+        BufferPool::release(BufferPool::acquire(1 << 20));
+        QVERIFY(BufferPool::bytesWaiting() > 0);
+    }
+
     void bitmapGivesItsBufferBackWithItsLastCopy()
     {
         const BufferPool::Hold hold;
