@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <new>
 
 Q_DECLARE_METATYPE(HapticFeedback)
 
@@ -42,10 +43,13 @@ public:
         const int n = m_photoCalls++;
         if (failing.contains(n))
             return {{}, QStringLiteral("The disk is full")};
+        if (runningOutOfMemory.contains(n))
+            throw std::bad_alloc();
         return m_inner.addPhoto(encoded);
     }
     PhotoLibraryAddition addVideo(const QString &path) override { return m_inner.addVideo(path); }
     QSet<int> failing; // which photo additions fail, counted from 0
+    QSet<int> runningOutOfMemory; // which throw, as a render or stamp of a huge photo can
 
 private:
     PhotoLibrary &m_inner;
@@ -274,6 +278,21 @@ private slots:
             QVERIFY(QFile::exists(QDir(index->thumbnailsDirectory()).filePath(record.thumbFilename.value_or("?"))));
         }
         QCOMPARE(withAsset, saved);
+    }
+
+    // A photo whose work throws on the export's thread is a failed save: the export goes on with
+    // the next and ends with a count that says so.
+    void throwingPhotoIsAFailedSave()
+    {
+        library->runningOutOfMemory = {0};
+        const QByteArray bytes = BatchFixture::jpeg(QSize(600, 600));
+        store().setCatalogItems({photoItem("p1", bytes), photoItem("p2", bytes)});
+        QSignalSpy finished(service.get(), &BatchExportService::finished);
+        QVERIFY(exportAll());
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.first().first().toInt(), 1);
+        QCOMPARE(f->library.fetchNewestAssets(0).size(), 1);
+        QCOMPARE(store().toastMessage(), std::optional<QString>(L10n::tn("batch.exportDone", DloLanguage::en, {1})));
     }
 
     // One export at a time: a second start while one runs is refused and takes no codes.
