@@ -189,7 +189,10 @@ std::span<const L10nEntry> L10nTables::ar()
         {"slider.lightMatch", "مطابقة الإضاءة"},
         {"capture.sampleNotSavedToast", "لا توجد كاميرا: لم تُحفظ الصورة النموذجية في مكتبة الصور"},
         {"capture.videoNotSavedToast", "لم يُحفظ الفيديو في مكتبة الصور"},
+        {"capture.videoAccessRefusedToast", "الوصول إلى مكتبة الصور مرفوض: يبقى الفيديو في %@"},
+        {"capture.videoAddFailedToast", "تعذّرت إضافة الفيديو إلى مكتبة الصور (%@)؛ يبقى الفيديو في %@"},
         {"batch.exportFailed", "تعذّر التصدير — فشل الحفظ في مكتبة الصور"},
+        {"batch.exportSomeFailed", "تم تصدير %d عنصر إلى مكتبة الصور؛ تعذّر تصدير %d"},
         {"colorpicker.title", "اختر لونًا"},
         {"colorpicker.hex", "رمز اللون"},
     };

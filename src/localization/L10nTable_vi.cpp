@@ -341,10 +341,13 @@ std::span<const L10nEntry> L10nTables::vi()
         {"share.openFailed", "Không có ứng dụng nào mở được."},
         {"share.dialogFailed", "Không mở được hộp thoại chọn tệp."},
         {"batch.exportFailed", "Chưa thể xuất — lưu vào thư viện ảnh không thành công"},
+        {"batch.exportSomeFailed", "Đã xuất %d mục vào thư viện ảnh; %d mục không xuất được"},
         {"settings.privacyLink", "Bảo mật"},
         {"settings.termsLink", "Điều khoản"},
         {"capture.sampleNotSavedToast", "Không có camera: ảnh mẫu không được lưu vào Thư viện Ảnh"},
         {"capture.videoNotSavedToast", "Video chưa được lưu vào Thư viện Ảnh"},
+        {"capture.videoAccessRefusedToast", "Không có quyền truy cập Thư viện Ảnh: video vẫn nằm ở %@"},
+        {"capture.videoAddFailedToast", "Không thể thêm video vào Thư viện Ảnh (%@); video vẫn nằm ở %@"},
         {"colorpicker.title", "Chọn màu"},
         {"colorpicker.hex", "Mã hex"},
     };

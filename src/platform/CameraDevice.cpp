@@ -817,6 +817,7 @@ void FakeCameraDevice::deliverFrames(int count)
 {
     CameraPixelFormat format = CameraPixelFormat::YCbCr420BiPlanarFullRange;
     int first = 0;
+    bool mirrored = false;
     {
         QMutexLocker lock(&m_mutex);
         if (!m_onFrame || !m_record.running)
@@ -824,9 +825,14 @@ void FakeCameraDevice::deliverFrames(int count)
         format = m_record.videoPixelFormat.value_or(format);
         first = m_nextFrame;
         m_nextFrame += count;
+        mirrored = m_record.mirrored;
     }
-    for (int i = 0; i < count; ++i)
-        deliverFrame(sceneFrame(first + i, format));
+    for (int i = 0; i < count; ++i) {
+        // Flagged like the Qt session's frames: the consumer mirrors the picture.
+        QVideoFrame frame = sceneFrame(first + i, format);
+        frame.setMirrored(mirrored);
+        deliverFrame(frame);
+    }
 }
 
 void FakeCameraDevice::deliverFrame(const QVideoFrame &frame)

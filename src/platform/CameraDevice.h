@@ -287,7 +287,8 @@ public:
     // BGRA). Built fresh; callers keep it to hand the same buffer around.
     static QVideoFrame sceneFrame(int index, CameraPixelFormat format = CameraPixelFormat::YCbCr420BiPlanarFullRange);
     // Sends `count` scene frames to the video output (on its queue), if one is attached and the
-    // session runs. The frames are made first, then handed over by reference.
+    // session runs; flagged mirrored while the connection mirrors, as the Qt session's are. The
+    // frames are made first, then handed over by reference.
     void deliverFrames(int count);
     // Sends this very frame, so tests can check the consumer got the same buffer.
     void deliverFrame(const QVideoFrame &frame);

@@ -201,5 +201,9 @@ imagekit::Image VideoFrameScaler::aspectFill(const QVideoFrame &frame, QSize out
     mapped.unmap();
     if (!converted)
         return {};
+    // A front camera's frames are flagged to be shown mirrored; the flag is honoured here, where
+    // the preview and the recording both take their pictures.
+    if (frame.mirrored())
+        out.mirror(true, false);
     return imagekit::Image(out);
 }

@@ -21,7 +21,8 @@ public:
     VideoFrameScaler(const VideoFrameScaler &) = delete;
     VideoFrameScaler &operator=(const VideoFrameScaler &) = delete;
 
-    // Null when the frame cannot be read.
+    // Null when the frame cannot be read. A frame flagged mirrored comes out mirrored left to
+    // right.
     imagekit::Image aspectFill(const QVideoFrame &frame, QSize output);
 
     // The part of a `source`-sized picture that aspect fill to `output` keeps, in source pixels,

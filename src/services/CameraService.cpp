@@ -302,8 +302,11 @@ QImage CameraService::loadSimulatorSamplePhoto(const std::function<QImage(const 
 void CameraService::updateLiveRenderState(const DloRecipe &recipe, std::optional<double> splitBeforeAfterRatio)
 {
     LiveRenderSnapshot snapshot{recipe, splitBeforeAfterRatio};
-    QMutexLocker lock(&m_renderLock);
-    std::swap(m_liveSnapshot, snapshot); // the old one is freed after the lock
+    {
+        QMutexLocker lock(&m_renderLock);
+        std::swap(m_liveSnapshot, snapshot); // the old one is freed after the lock
+    }
+    emit liveRenderStateChanged();
 }
 
 LiveRenderSnapshot CameraService::liveRenderSnapshot() const
@@ -403,7 +406,7 @@ void CameraService::toggleVideoRecording(VideoRecordingFinished onFinished)
     m_recordingTimer.cancel();
     setIsRecording(false);
     if (onFinished)
-        onFinished(loadSimulatorSamplePhoto(), std::nullopt);
+        onFinished(loadSimulatorSamplePhoto(), std::nullopt, {});
 }
 
 void CameraService::startFilteredVideoRecording(VideoRecordingFinished onFinished)
@@ -431,10 +434,12 @@ void CameraService::startFilteredVideoRecording(VideoRecordingFinished onFinishe
     }
 
     QPointer<CameraService> self(this);
-    GradedVideoRecorder::Report report = [self, onFinished](const QImage &firstFrame, const QString &movie) {
-        QMetaObject::invokeMethod(qApp, [self, onFinished, firstFrame, movie] {
+    GradedVideoRecorder::Report report = [self, onFinished](const QImage &firstFrame, const QString &movie,
+                                                            const PhotoSaveOutcome &library) {
+        QMetaObject::invokeMethod(qApp, [self, onFinished, firstFrame, movie, library] {
             if (self && onFinished)
-                onFinished(firstFrame, movie.isEmpty() ? std::nullopt : std::optional(QUrl::fromLocalFile(movie)));
+                onFinished(firstFrame, movie.isEmpty() ? std::nullopt : std::optional(QUrl::fromLocalFile(movie)),
+                           library);
         }, Qt::QueuedConnection);
     };
     QMetaObject::invokeMethod(m_videoContext, [this, withSound, report = std::move(report)] {

@@ -73,9 +73,11 @@ public:
     // The one consumer of raw frames. Runs on the video thread; must only keep the frame and
     // schedule its work.
     using LiveFrameHandler = std::function<void(const QVideoFrame &frame)>;
-    // The end of a recording, on the main thread: the first graded frame (null when none was made)
-    // and the movie in the photo library (none when nothing was written or writing failed).
-    using VideoRecordingFinished = std::function<void(const QImage &firstFrame, const std::optional<QUrl> &movie)>;
+    // The end of a recording, on the main thread: the first graded frame (null when none was made),
+    // the movie (none when nothing was written or writing failed; the temporary file when the
+    // library did not take it) and what the library did with it.
+    using VideoRecordingFinished = std::function<void(const QImage &firstFrame, const std::optional<QUrl> &movie,
+                                                      const PhotoSaveOutcome &library)>;
 
     // Receives the library identifier of a saved still, on a worker thread.
     using PhotoAssetSavedHandler = std::function<void(const QString &localIdentifier)>;
@@ -134,7 +136,8 @@ public:
     // configured before. May be called again at any time.
     Q_INVOKABLE void configureAndStart(bool keepMusicPlaying);
 
-    // The look the next drawn and the next recorded frame use; no split turns the split off.
+    // The look the next drawn and the next recorded frame use; no split turns the split off. UI
+    // thread; liveRenderStateChanged follows, so a stalled feed is drawn again with it.
     void updateLiveRenderState(const DloRecipe &recipe, std::optional<double> splitBeforeAfterRatio);
     LiveRenderSnapshot liveRenderSnapshot() const;
     // While suspended no frame reaches the handler, and an idle session stops (one that records
@@ -207,6 +210,7 @@ signals:
     void cameraPositionChanged();
     void exposureBiasChanged();
     void focusIndicatorPointChanged();
+    void liveRenderStateChanged();
 
 private:
     friend struct CameraServiceProbe;

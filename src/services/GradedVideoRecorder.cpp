@@ -247,7 +247,7 @@ bool GradedVideoRecorder::end()
         writer.reset();
         QFile::remove(file);
         if (report)
-            report(QImage(), QString());
+            report(QImage(), QString(), {});
         return true;
     }
     // `done` runs on the writer's thread, which must not destroy its writer: the rest goes to the
@@ -264,6 +264,7 @@ bool GradedVideoRecorder::end()
 void GradedVideoRecorder::deliver(bool ok, const QString &file, const QImage &firstFrame, const Report &report)
 {
     QString reported;
+    PhotoSaveOutcome outcome;
     if (!ok) {
         QFile::remove(file);
     } else {
@@ -271,14 +272,20 @@ void GradedVideoRecorder::deliver(bool ok, const QString &file, const QImage &fi
         PhotoLibrary &library = PhotoLibrary::current();
         if (PhotoLibrary::allowsReading(library.requestAuthorization(PhotoAccessLevel::AddOnly))) {
             const PhotoLibraryAddition added = library.addVideo(file);
+            if (added.succeeded())
+                outcome.assetID = added.localIdentifier;
+            else
+                outcome.errorDetail = added.errorDetail;
             const QString kept = added.succeeded() ? library.videoFilePath(added.localIdentifier) : QString();
             // The library has its own copy: the temporary one goes, and the caller gets the kept one.
             if (!kept.isEmpty() && kept != file && QFile::remove(file))
                 reported = kept;
+        } else {
+            outcome.permissionDenied = true;
         }
     }
     if (report)
-        report(firstFrame, reported);
+        report(firstFrame, reported, outcome);
 }
 
 bool GradedVideoRecorder::isWriterActive() const

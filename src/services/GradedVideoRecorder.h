@@ -3,6 +3,7 @@
 #include "models/DloRecipe.h"
 #include "platform/VideoFrameScaler.h"
 #include "platform/VideoWriter.h"
+#include "services/PhotoExporter.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -44,9 +45,10 @@ public:
     // Frames in the lanes at once: one may wait for a lane, which absorbs a late frame's jitter.
     static constexpr int kFramesInGrading = 3;
 
-    // The first graded frame (null when none was made) and the finished movie's file (empty
-    // when there is none). Runs on a thread of its own.
-    using Report = std::function<void(const QImage &firstFrame, const QString &movieFile)>;
+    // The first graded frame (null when none was made), the finished movie's file (empty when
+    // there is none: the library's copy once added, else the temporary movie, which then stays as
+    // the one copy) and what the library did with it. Runs on a thread of its own.
+    using Report = std::function<void(const QImage &firstFrame, const QString &movieFile, const PhotoSaveOutcome &library)>;
 
     GradedVideoRecorder();
     ~GradedVideoRecorder();

@@ -394,6 +394,18 @@ ProductCutoutCompositor::StudioSubject ProductCutoutCompositor::prepareStudioSub
 Image ProductCutoutCompositor::composite(const StudioSubject &studio, const BackdropCompositeConfig &config)
 {
     const int W = std::max(studio.canvas.width(), 64), H = std::max(studio.canvas.height(), 64);
+    QImage canvas(W, H, kCanvasFormat);
+    canvas.fill(studio.transparent ? Qt::transparent : Qt::white);
+    {
+        QPainter p(&canvas);
+        paintStudio(p, studio, config);
+    }
+    return studio.transparent ? Image(canvas) : Image(canvas.convertToFormat(QImage::Format_RGB32));
+}
+
+void ProductCutoutCompositor::paintStudio(QPainter &p, const StudioSubject &studio, const BackdropCompositeConfig &config)
+{
+    const int W = std::max(studio.canvas.width(), 64), H = std::max(studio.canvas.height(), 64);
     const Image &subject = studio.subject;
     const double sw = subject.width(), sh = subject.height();
     const double aspect = std::max(sh < 1 ? sw : sw / sh, 0.1);
@@ -408,23 +420,18 @@ Image ProductCutoutCompositor::composite(const StudioSubject &studio, const Back
     const double tx = W * std::clamp(config.subjectOffsetX, -0.35, 0.35);
     const double ty = H * std::clamp(config.subjectOffsetY, -0.35, 0.35);
 
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
     if (studio.transparent) {
-        QImage canvas(W, H, kCanvasFormat);
-        canvas.fill(Qt::transparent);
-        if (!subject.isNull()) {
-            QPainter p(&canvas);
-            p.setRenderHint(QPainter::SmoothPixmapTransform);
+        if (!subject.isNull())
             drawScaled(p, subject, QRectF(tx + (W - bw) / 2, ty + (H - bh) / 2, bw, bh));
-        }
-        return Image(canvas);
+        p.restore();
+        return;
     }
 
     const QRectF subjectRect(W / 2.0 + tx - bw / 2, 0.785 * H + ty - bh, bw, bh);
-    QImage canvas(W, H, kCanvasFormat);
-    canvas.fill(Qt::white);
-    QPainter p(&canvas);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(QRectF(0, 0, W, H), Qt::white);
     drawScaled(p, studio.backdrop, QRectF(0, 0, W, H));
     if (!subject.isNull()) {
         const double reflection = std::clamp(config.mirrorReflection / 100.0, 0.0, 1.0);
@@ -436,6 +443,5 @@ Image ProductCutoutCompositor::composite(const StudioSubject &studio, const Back
             drawSilhouetteProjectedShadow(p, studio.shadow, subjectRect, QSize(W, H), shadow, studio.shadowStyle);
         drawScaled(p, studio.matched, subjectRect);
     }
-    p.end();
-    return Image(canvas.convertToFormat(QImage::Format_RGB32));
+    p.restore();
 }

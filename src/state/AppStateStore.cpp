@@ -257,15 +257,44 @@ bool AppStateStore::isImportedMovieCopy(const QString &path)
 
 void AppStateStore::onCatalogItemsAssigned(const QList<CatalogMediaItem> &previous)
 {
-    QSet<QString> kept;
+    QStringList paths;
+    for (const CatalogMediaItem &item : previous)
+        if (item.videoFileURLString && !paths.contains(*item.videoFileURLString))
+            paths.append(*item.videoFileURLString);
+    removeUnusedMovieCopies(paths);
+}
+
+void AppStateStore::holdMovieFiles(const QStringList &paths)
+{
+    for (const QString &path : paths)
+        ++m_heldMovieFiles[path];
+}
+
+void AppStateStore::releaseMovieFiles(const QStringList &paths)
+{
+    QStringList released;
+    for (const QString &path : paths) {
+        auto it = m_heldMovieFiles.find(path);
+        if (it == m_heldMovieFiles.end())
+            continue;
+        if (--*it == 0) {
+            m_heldMovieFiles.erase(it);
+            released.append(path);
+        }
+    }
+    removeUnusedMovieCopies(released);
+}
+
+void AppStateStore::removeUnusedMovieCopies(const QStringList &paths)
+{
+    QSet<QString> listed;
     for (const CatalogMediaItem &item : m_catalogItems)
         if (item.videoFileURLString)
-            kept.insert(*item.videoFileURLString);
+            listed.insert(*item.videoFileURLString);
     QStringList gone;
-    for (const CatalogMediaItem &item : previous)
-        if (item.videoFileURLString && !kept.contains(*item.videoFileURLString)
-            && isImportedMovieCopy(*item.videoFileURLString) && !gone.contains(*item.videoFileURLString))
-            gone.append(*item.videoFileURLString);
+    for (const QString &path : paths)
+        if (!listed.contains(path) && !m_heldMovieFiles.contains(path) && isImportedMovieCopy(path))
+            gone.append(path);
     if (!gone.isEmpty())
         BackgroundTask::start(&m_ioQueue, [gone] {
             for (const QString &path : gone)

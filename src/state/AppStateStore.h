@@ -174,9 +174,14 @@ public:
     // The six built-in sample photos, all selected, in place of the whole catalogue.
     Q_INVOKABLE void loadStudioSampleCatalog();
     // Picked movies are copied into the temporary folder under this prefix; a copy goes when no
-    // catalogue item refers to it any more, and copies left by an earlier run go at start-up.
+    // catalogue item refers to it any more and nothing holds it, and copies left by an earlier run
+    // go at start-up.
     static constexpr const char *kImportedMoviePrefix = "rudiru_import_";
     static bool isImportedMovieCopy(const QString &path);
+    // Work that reads movie files after the catalogue may have changed (an export) holds them
+    // until it ends; a copy the catalogue let go meanwhile goes at the release. Counted, UI thread.
+    void holdMovieFiles(const QStringList &paths);
+    void releaseMovieFiles(const QStringList &paths);
 
     // Full-size images of captures not yet in the photo library, by catalogue item id.
     const QHash<QString, QImage> &latestCapturedFullImageByItemID() const { return m_latestCapturedFullImageByItemID; }
@@ -205,6 +210,8 @@ private:
     void onUseSystemLanguageAssigned();
     void onLanguageAssigned();
     void mergePreloadedItems(const QList<CatalogMediaItem> &preloaded);
+    // Deletes the imported copies among `paths` that no item lists and nothing holds.
+    void removeUnusedMovieCopies(const QStringList &paths);
 
     DloShootingMode m_shootingMode{DloShootingMode::product};
     DloAspectRatio m_aspectRatio{DloAspectRatio::oneToOne};
@@ -263,6 +270,7 @@ private:
     std::shared_ptr<std::atomic_bool> m_photoLoadCancel;
     QHash<QString, QImage> m_latestCapturedFullImageByItemID;
     QHash<QString, QDateTime> m_captureItemTimestamps;
+    QHash<QString, int> m_heldMovieFiles; // path -> holders
     // Serial: saves and logo writes run one after another, in the order they were started.
     QThreadPool m_ioQueue;
     // On m_ioQueue (or on quit after it drained): the unreadable document not yet kept aside.

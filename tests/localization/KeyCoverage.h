@@ -334,8 +334,13 @@ inline constexpr KeyCoverage kKeyCoverage[] = {
     // Shutter and tabletop
     {"capture.sampleNotSavedToast", 'H'},
     {"capture.videoNotSavedToast", 'H'},
+    {"capture.videoAccessRefusedToast", 'H'},
+    {"capture.videoAddFailedToast", 'H'},
     // Batch export
     {"batch.exportFailed", 'H'},
+    {"batch.exportSomeFailed", 'H'},
+    {"batch.exportSomeFailed.one.other", 'L'},
+    {"batch.exportSomeFailed.one.one", 'L'},
     // Colour picker sheet
     {"colorpicker.title", 'H'},
     {"colorpicker.hex", 'H'},

@@ -1,3 +1,4 @@
+#include "support/RudiruTest.h"
 #include "platform/Pasteboard.h"
 #include "platform/PhotoLibrary.h"
 #include "platform/PhotoPicker.h"

@@ -7,6 +7,7 @@
 #include "platform/ShareService.h"
 #include "platform/SubjectSegmenter.h"
 #include "screens/editor/EditorImagingEngine.h"
+#include "services/CameraService.h"
 #include "ui/RootViewModel.h"
 
 #include <QDir>
@@ -125,6 +126,12 @@ private slots:
         everyLayout([&] {
             store().setCameraCodeStampEnabled(true);
             save(QStringLiteral("camera_root"));
+            // The focus ring and exposure row after a tap, until the camera clears them.
+            QQuickItem *viewfinder = item(QStringLiteral("liveViewfinderCanvas"));
+            QVERIFY(viewfinder);
+            screen->clickAt(viewfinder->mapToScene(QPointF(viewfinder->width() * 0.3, viewfinder->height() * 0.45)));
+            save(QStringLiteral("camera_focus"));
+            f->clock.advance(CameraService::kFocusIndicatorMs);
             for (const CameraTopDropdown kind : Dlo::allCases<CameraTopDropdown>()) {
                 store().setActiveCameraDropdown(kind);
                 save(QStringLiteral("camera_") + Dlo::rawValue(kind));
@@ -170,6 +177,17 @@ private slots:
             b.isStrikethrough = true;
             store().setCurrentEditingTextLayers({a, b});
             open(DloActiveSheetKind::photoEditor, EditorBottomTab::backdrop);
+            // The cut-out held past the card's top right, while the finger is still down.
+            QQuickItem *card = item(QStringLiteral("editorCard"));
+            QVERIFY(card);
+            const QPointF from = card->mapToScene(QPointF(card->width() / 2, card->height() / 2));
+            const QPointF to = from + QPointF(card->width(), -card->height());
+            QTest::mousePress(screen->window(), Qt::LeftButton, {}, from.toPoint());
+            for (int i = 1; i <= 8; ++i)
+                QTest::mouseMove(screen->window(), (from + (to - from) * (i / 8.0)).toPoint());
+            save(QStringLiteral("editor_cutoutDrag"));
+            QTest::mouseRelease(screen->window(), Qt::LeftButton, {}, to.toPoint());
+            screen->click(QStringLiteral("resetPosition"));
             for (const EditorBottomTab tab : Dlo::allCases<EditorBottomTab>()) {
                 screen->click(QStringLiteral("editorTab_%1").arg(int(tab)));
                 save(QStringLiteral("editor_") + Dlo::rawValue(tab));

@@ -61,6 +61,7 @@ BatchCatalogStudioModel::BatchCatalogStudioModel(QObject *parent)
         connect(m_export, &BatchExportService::exportingChanged, this, &BatchCatalogStudioModel::exportChanged);
         connect(m_export, &BatchExportService::progressChanged, this, &BatchCatalogStudioModel::exportChanged);
     }
+    connect(this, &BatchCatalogStudioModel::exportChanged, this, &BatchCatalogStudioModel::exportLabelChanged);
 }
 
 BatchCatalogStudioModel::~BatchCatalogStudioModel()
@@ -79,6 +80,8 @@ void BatchCatalogStudioModel::setStore(AppStateStore *store)
     m_store = store;
     if (m_store) {
         connect(m_store, &AppStateStore::catalogItemsChanged, this, &BatchCatalogStudioModel::onCatalogChanged);
+        for (auto signal : {&AppStateStore::catalogItemsChanged, &AppStateStore::languageChanged})
+            connect(m_store, signal, this, &BatchCatalogStudioModel::exportLabelChanged);
         for (auto signal : {&AppStateStore::backdropConfigChanged, &AppStateStore::batchApplyStudioBackdropChanged,
                             &AppStateStore::activeRecipeChanged}) {
             connect(m_store, signal, this, &BatchCatalogStudioModel::onPreviewInputsChanged);
@@ -93,6 +96,7 @@ void BatchCatalogStudioModel::setStore(AppStateStore *store)
     }
     emit storeChanged();
     emit settingsChanged();
+    emit exportLabelChanged();
 }
 
 void BatchCatalogStudioModel::setRouter(RootViewModel *router)
@@ -401,6 +405,19 @@ bool BatchCatalogStudioModel::isExporting() const
 int BatchCatalogStudioModel::exportProgress() const
 {
     return m_export ? m_export->exportProgress() : 0;
+}
+
+int BatchCatalogStudioModel::exportTotal() const
+{
+    return m_export ? m_export->exportTotal() : 0;
+}
+
+QString BatchCatalogStudioModel::exportLabel() const
+{
+    if (isExporting())
+        return QStringLiteral("%1 / %2").arg(exportProgress()).arg(exportTotal());
+    return m_store ? L10n::tf(QStringLiteral("batch.exportAll"), m_store->language(), m_store->selectedCatalogCount())
+                   : QString();
 }
 
 void BatchCatalogStudioModel::exportSelectedItems()

@@ -63,6 +63,11 @@ class BatchCatalogStudioModel : public QObject
     // The application's export, which outlives this screen.
     Q_PROPERTY(bool isExporting READ isExporting NOTIFY exportChanged)
     Q_PROPERTY(int exportProgress READ exportProgress NOTIFY exportChanged)
+    // The number of items that export took when it started.
+    Q_PROPERTY(int exportTotal READ exportTotal NOTIFY exportChanged)
+    // The export button's text: the selection count, or while an export runs its progress over
+    // the items it took (a selection changed meanwhile does not count).
+    Q_PROPERTY(QString exportLabel READ exportLabel NOTIFY exportLabelChanged)
 
 public:
     static constexpr int kMaxPickCount = 50;
@@ -127,6 +132,8 @@ public:
     Q_INVOKABLE void shareQR();
     bool isExporting() const;
     int exportProgress() const;
+    int exportTotal() const;
+    QString exportLabel() const;
     // Exports the selection in the background; ignored while an export runs.
     Q_INVOKABLE void exportSelectedItems();
 
@@ -148,6 +155,7 @@ signals:
     void qrImageChanged();
     void settingsChanged();
     void exportChanged();
+    void exportLabelChanged();
 
 private:
     void onCatalogChanged();

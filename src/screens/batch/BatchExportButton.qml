@@ -1,13 +1,11 @@
 import QtQuick
 import Rudiru
 
-// The export button: the selection count, or while an export runs its progress over the live
-// selection count.
+// The export button: the selection count, or while an export runs its progress.
 Rectangle {
     id: button
     required property AppStateStore store
     required property BatchCatalogStudioModel model
-    readonly property int language: store.language
     readonly property bool exporting: model.isExporting
     readonly property bool enabled: !exporting && store.selectedCatalogCount > 0
     objectName: "batchExportButton"
@@ -51,8 +49,7 @@ Rectangle {
         }
         Text {
             objectName: "batchExportLabel"
-            text: button.exporting ? button.model.exportProgress + " / " + button.store.selectedCatalogCount
-                                   : L10n.tf("batch.exportAll", button.language, [button.store.selectedCatalogCount])
+            text: button.model.exportLabel
             font.pixelSize: 15; font.bold: true
             color: "white"
             anchors.verticalCenter: parent.verticalCenter

@@ -6,6 +6,7 @@
 #include "ui/DloHaptics.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QMutexLocker>
 
 // ---- the link box -------------------------------------------------------------------------------
@@ -243,26 +244,37 @@ void CameraCaptureFlow::sendCaptureRequest()
 void CameraCaptureFlow::toggleRecording()
 {
     const QPointer<AppStateStore> store(m_store);
-    m_camera->toggleVideoRecording([store](const QImage &firstFrame, const std::optional<QUrl> &movie) {
-        if (store)
-            recordFinishedVideo(*store, firstFrame, movie);
-    });
+    m_camera->toggleVideoRecording(
+        [store](const QImage &firstFrame, const std::optional<QUrl> &movie, const PhotoSaveOutcome &library) {
+            if (store)
+                recordFinishedVideo(*store, firstFrame, movie, library);
+        });
 }
 
 void CameraCaptureFlow::recordFinishedVideo(AppStateStore &store, const QImage &firstFrame,
-                                            const std::optional<QUrl> &movie)
+                                            const std::optional<QUrl> &movie, const PhotoSaveOutcome &library)
 {
     if (firstFrame.isNull())
         return;
     store.recordCapturedMedia(firstFrame, firstFrame, CameraService::thumbnailJPEG(firstFrame), movie, std::nullopt, std::nullopt, {}, std::nullopt);
     const DloLanguage language = store.language();
-    if (movie) {
+    if (movie && library.assetID) {
         DloHaptics::notifyGen().fire();
         store.showToast(L10n::t(QStringLiteral("editor.savedToast"), language));
-    } else {
-        DloHaptics::lightGen().fire();
-        store.showToast(L10n::t(QStringLiteral("capture.videoNotSavedToast"), language));
+        return;
     }
+    DloHaptics::lightGen().fire();
+    if (!movie) {
+        store.showToast(L10n::t(QStringLiteral("capture.videoNotSavedToast"), language));
+        return;
+    }
+    // The library did not take it: the temporary movie is the one copy, and the user is told where.
+    const QString where = QDir::toNativeSeparators(movie->toLocalFile());
+    if (library.permissionDenied)
+        store.showToast(L10n::tf(QStringLiteral("capture.videoAccessRefusedToast"), language, where));
+    else
+        store.showToast(L10n::tf(QStringLiteral("capture.videoAddFailedToast"), language,
+                                 library.errorDetail.value_or(QString()), where));
 }
 
 void CameraCaptureFlow::setActiveCountdown(int seconds)

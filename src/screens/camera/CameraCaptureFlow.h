@@ -97,8 +97,9 @@ public:
     static QList<TextTemplatePreset> cameraTemplates(const AppStateStore &store);
     // The template laid onto stills, from cameraTemplates(); none when the id matches nothing.
     static std::optional<TextTemplatePreset> selectedTemplate(const AppStateStore &store);
-    // Where the finished recording goes; main thread.
-    static void recordFinishedVideo(AppStateStore &store, const QImage &firstFrame, const std::optional<QUrl> &movie);
+    // Records the finished recording and tells where the movie went; main thread.
+    static void recordFinishedVideo(AppStateStore &store, const QImage &firstFrame, const std::optional<QUrl> &movie,
+                                    const PhotoSaveOutcome &library);
 
 signals:
     void servicesChanged();

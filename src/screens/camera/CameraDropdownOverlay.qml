@@ -140,7 +140,7 @@ Item {
                 x: header.checked !== parent.LayoutMirroring.enabled ? parent.width - width - 2 : 2
                 color: "white"
             }
-            MouseArea {
+            DloTapArea {
                 anchors.fill: parent
                 onClicked: header.toggled(!header.checked)
             }
@@ -176,7 +176,7 @@ Item {
             color: overlay.accent
             font.pixelSize: 17
         }
-        MouseArea {
+        DloTapArea {
             anchors.fill: parent
             onClicked: row.chosen()
         }
@@ -211,7 +211,7 @@ Item {
                 elide: Text.ElideRight
             }
         }
-        MouseArea {
+        DloTapArea {
             anchors.fill: parent
             onClicked: accentButton.clicked()
         }
@@ -334,7 +334,7 @@ Item {
             font.weight: Font.Bold
             color: square.ink
         }
-        MouseArea {
+        DloTapArea {
             anchors.fill: parent
             onClicked: square.clicked()
         }
@@ -543,7 +543,7 @@ Item {
                                 color: overlay.accent
                                 font.pixelSize: 17
                             }
-                            MouseArea {
+                            DloTapArea {
                                 anchors.fill: parent
                                 onClicked: overlay.model.chooseTemplate(templateRow.templateId)
                             }

@@ -7,6 +7,7 @@
 #include "services/ProductCodeFormatter.h"
 #include "ui/DloHaptics.h"
 #include "ui/DloTheme.h"
+#include "ui/DloWheel.h"
 #include "screens/camera/CameraCaptureFlow.h"
 #include "screens/textart/TemplateLibraryModel.h"
 
@@ -599,6 +600,19 @@ void LiveCameraViewModel::selectZoom(double zoom)
     m_store->setSelectedZoom(zoom);
     if (m_camera)
         m_camera->setZoom(zoom);
+}
+
+void LiveCameraViewModel::wheelZoom(int angleDeltaY)
+{
+    const int notches = DloWheel::takeNotches(angleDeltaY, m_wheelRemainder);
+    if (notches == 0 || !m_store)
+        return;
+    QList<double> steps = m_zoomSteps;
+    std::sort(steps.begin(), steps.end());
+    const double current = m_store->selectedZoom();
+    const double target = DloWheel::stepFrom(current, steps, notches);
+    if (!zoomSelected(current, target))
+        selectZoom(target);
 }
 
 void LiveCameraViewModel::selectMode(DloShootingMode mode)

@@ -159,6 +159,9 @@ public:
     Q_INVOKABLE void longPressControl(Control control);
 
     Q_INVOKABLE void selectZoom(double zoom);
+    // The wheel over the viewfinder: one zoom chip per notch, up zooming in, as a tap on that
+    // chip; nothing past the first or last chip.
+    Q_INVOKABLE void wheelZoom(int angleDeltaY);
     Q_INVOKABLE void selectMode(Dlo::DloShootingMode mode);
     Q_INVOKABLE void openStudio();
     Q_INVOKABLE void openFilters();
@@ -206,6 +209,7 @@ private:
     QList<double> m_zoomSteps{0.5, 1.0, 1.5, 2.0, 3.0};
     QHash<QString, QImage> m_tileImages;
     bool m_tilesRequested = false;
+    int m_wheelRemainder = 0;
 
     DloListModel *const m_topControls =
         new DloListModel({"control", "symbol", "text", "badge", "label", "active", "holds"}, this);

@@ -64,6 +64,9 @@ void LivePreviewItem::attach()
 {
     if (!m_camera)
         return;
+    // A new look while no frame comes (a slow or stalled webcam) redraws the stored one.
+    m_lookLink = connect(m_camera, &CameraService::liveRenderStateChanged, this,
+                         &LivePreviewItem::requestRedrawIfNeeded);
     std::weak_ptr<FrameBox> weakBox = m_box;
     QPointer<CameraService> camera = m_camera;
     // Video thread: keep the newest frame, and queue one draw unless one is already waiting.
@@ -101,6 +104,7 @@ void LivePreviewItem::attach()
 
 void LivePreviewItem::detach()
 {
+    disconnect(m_lookLink);
     if (m_camera)
         m_camera->setLivePreviewFrameHandler(m_handlerID, nullptr);
     QMutexLocker lock(&m_box->lock);

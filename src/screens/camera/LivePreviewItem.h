@@ -55,7 +55,8 @@ public:
     CameraService *camera() const { return m_camera; }
     void setCamera(CameraService *camera);
 
-    // Draws the stored frame again, for a look that changed while no new frame came.
+    // Draws the stored frame again, for a look that changed while no new frame came; the camera's
+    // look changes call it.
     Q_INVOKABLE void requestRedrawIfNeeded();
 
     Stats stats() const { return m_stats; }
@@ -98,6 +99,7 @@ private:
     QSize pixelSize() const;
 
     QPointer<CameraService> m_camera;
+    QMetaObject::Connection m_lookLink;
     const QUuid m_handlerID = QUuid::createUuid();
     std::shared_ptr<FrameBox> m_box;
     FrameGrader m_grader;

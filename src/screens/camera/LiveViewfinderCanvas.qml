@@ -84,7 +84,7 @@ Item {
     Row {
         id: focusRow
         objectName: "focusRow"
-        readonly property bool shown: canvas.camera.focusIndicatorPoint !== null
+        readonly property bool shown: vm.focusIndicatorShown
         readonly property point centre: {
             canvas.camera.focusIndicatorPoint;
             return vm.focusRowCentreFor(canvas.width, canvas.height);
@@ -99,6 +99,7 @@ Item {
         Behavior on scale { NumberAnimation { duration: 160; easing.type: Easing.OutQuad } }
 
         Rectangle {
+            objectName: "focusRing"
             width: 62
             height: 62
             radius: 8
@@ -271,7 +272,7 @@ Item {
                         font.pixelSize: 12
                     }
                 }
-                MouseArea { anchors.fill: parent; onClicked: vm.toggleAutoCrisp() }
+                DloTapArea { anchors.fill: parent; focusRadius: height / 2 + 3; onClicked: vm.toggleAutoCrisp() }
             }
             Item {
                 width: Math.max(4, topRow.width - crispPill.width - trailingPill.width - 16)
@@ -416,7 +417,7 @@ Item {
                         }
                         Glyph { symbol: "pencil"; font.pixelSize: 10; opacity: 0.72 }
                     }
-                    MouseArea { anchors.fill: parent; onClicked: vm.openProductCodePanel() }
+                    DloTapArea { anchors.fill: parent; focusRadius: height / 2 + 3; onClicked: vm.openProductCodePanel() }
                 }
             }
 
@@ -438,7 +439,7 @@ Item {
                         Glyph { symbol: "square.stack.3d.up.fill"; font.pixelSize: 12; color: DloTheme.coralAccent }
                         Label { text: L10n.t("camera.quickCutout", canvas.language); font.pixelSize: 12 }
                     }
-                    MouseArea { anchors.fill: parent; onClicked: vm.pickQuickCutout() }
+                    DloTapArea { anchors.fill: parent; focusRadius: height / 2 + 3; onClicked: vm.pickQuickCutout() }
                 }
                 Capsule {
                     id: macroBadge
@@ -472,7 +473,7 @@ Item {
                         Glyph { symbol: "viewfinder"; font.pixelSize: 12 }
                         Label { text: L10n.t("top.guides", canvas.language); font.pixelSize: 12 }
                     }
-                    MouseArea { anchors.fill: parent; onClicked: vm.openFramingGuides() }
+                    DloTapArea { anchors.fill: parent; focusRadius: height / 2 + 3; onClicked: vm.openFramingGuides() }
                 }
             }
         }

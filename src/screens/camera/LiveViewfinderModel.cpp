@@ -136,13 +136,16 @@ void LiveViewfinderModel::setCamera(CameraService *camera)
                       << connect(camera, &CameraService::isRecordingChanged, this, overlay)
                       << connect(camera, &CameraService::recordingDurationChanged, this, overlay)
                       << connect(camera, &CameraService::exposureBiasChanged, this,
-                                 [this] { emit exposureChanged(); });
+                                 [this] { emit exposureChanged(); })
+                      << connect(camera, &CameraService::focusIndicatorPointChanged, this,
+                                 &LiveViewfinderModel::focusIndicatorChanged);
     }
     m_sampleFeed = feedIsSample();
     emit servicesChanged();
     emit feedChanged();
     emit overlayChanged();
     emit exposureChanged();
+    emit focusIndicatorChanged();
 }
 
 void LiveViewfinderModel::setMotion(MotionLevelService *motion)

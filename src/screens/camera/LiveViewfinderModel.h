@@ -44,6 +44,8 @@ class LiveViewfinderModel : public QObject
     // The graded sample, or the ungraded catalogue image until the first render lands.
     Q_PROPERTY(QImage sampleImage READ sampleImage NOTIFY feedChanged)
     Q_PROPERTY(bool showEVControl READ showEVControl NOTIFY showEVControlChanged)
+    // From a tap until the camera clears its focus indicator.
+    Q_PROPERTY(bool focusIndicatorShown READ focusIndicatorShown NOTIFY focusIndicatorChanged)
     Q_PROPERTY(QString exposureText READ exposureText NOTIFY exposureChanged)
 
     Q_PROPERTY(bool levelFlag READ levelFlag NOTIFY overlayChanged)
@@ -110,6 +112,7 @@ public:
     // The newest graded sample; null until the first render lands.
     const QImage &renderedPreview() const { return m_renderedPreview; }
     bool showEVControl() const { return m_showEVControl; }
+    bool focusIndicatorShown() const { return m_camera && m_camera->focusIndicatorPoint().has_value(); }
     QString exposureText() const;
     bool levelFlag() const;
     QString levelPillText() const;
@@ -150,6 +153,7 @@ signals:
     void renderFingerprintChanged();
     void feedChanged();
     void showEVControlChanged();
+    void focusIndicatorChanged();
     void exposureChanged();
     void overlayChanged();
     void templatePreviewChanged();

@@ -2,8 +2,12 @@
 
 #include "platform/BackgroundTask.h"
 #include "screens/editor/PhotoEditorController.h"
+#include "services/ProductCutoutCompositor.h"
+#include "ui/DloClippedFillImage.h"
 #include "ui/DloHaptics.h"
 
+#include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 
 #include <algorithm>
@@ -25,11 +29,28 @@ QRectF EditorCutoutPlacement::placement(QSizeF card, QSizeF cutout, QPointF offs
     return {cx - size.width() / 2, cy - size.height() / 2, size.width(), size.height()};
 }
 
-QRectF EditorCutoutPlacement::liveCutoutRect() const
+void EditorCutoutPlacement::paintLive(QPainter &painter, QSizeF card) const
 {
-    const imagekit::Image &cutout = m_editor.m_pipeline.harmonizedCutout();
-    return placement(m_editor.m_canvasSize, QSizeF(cutout.width(), cutout.height()), m_liveOffset, m_liveScale,
-                     m_editor.transparentResult());
+    const std::optional<StudioSubject> &studio = m_editor.m_pipeline.studio();
+    if (!studio || !m_editor.m_store || card.isEmpty())
+        return;
+    BackdropCompositeConfig config = m_editor.m_store->backdropConfig();
+    config.subjectOffsetX = m_liveOffset.x();
+    config.subjectOffsetY = m_liveOffset.y();
+    config.subjectScale = m_liveScale;
+    const QSizeF canvas(std::max(studio->canvas.width(), 64), std::max(studio->canvas.height(), 64));
+    const QRectF frame(QPointF(0, 0), card);
+    QPainterPath clip;
+    clip.addRoundedRect(frame, kCardRadius, kCardRadius);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipPath(clip);
+    // The canvas fills the card as the rendered preview does (aspect kept, overflow cut).
+    const QRectF shown = DloClippedFillImage::fillSourceRect(canvas, card);
+    painter.scale(card.width() / shown.width(), card.height() / shown.height());
+    painter.translate(-shown.topLeft());
+    ProductCutoutCompositor::paintStudio(painter, *studio, config);
+    painter.restore();
 }
 
 void EditorCutoutPlacement::adoptStored()
@@ -89,9 +110,18 @@ void EditorCutoutPlacement::endDrag()
     b = store->backdropConfig();
     b.subjectOffsetY = m_liveOffset.y();
     store->setBackdropConfig(b);
-    if (m_editor.m_pipeline.harmonizedCutout().isNull())
-        m_interacting = false;
+    endGesture();
+}
+
+void EditorCutoutPlacement::endGesture()
+{
     m_editor.changed();
+    // The live drawing waits for the render the new placement starts; a placement that came back
+    // to where it was (a snapped nudge) starts none, and the rendered composite is current.
+    if (m_interacting && (m_editor.m_pipeline.harmonizedCutout().isNull() || !m_editor.m_pipeline.renderPending())) {
+        m_interacting = false;
+        emit m_editor.viewChanged();
+    }
 }
 
 void EditorCutoutPlacement::pinch(qreal m)
@@ -118,9 +148,7 @@ void EditorCutoutPlacement::endPinch()
     BackdropCompositeConfig b = store->backdropConfig();
     b.subjectScale = m_liveScale;
     store->setBackdropConfig(b);
-    if (m_editor.m_pipeline.harmonizedCutout().isNull())
-        m_interacting = false;
-    m_editor.changed();
+    endGesture();
 }
 
 void EditorCutoutPlacement::tap(qreal x, qreal y)
@@ -130,7 +158,9 @@ void EditorCutoutPlacement::tap(qreal x, qreal y)
     if (!current || current->detectedInstances.size() < 2 || !store)
         return;
     const QSizeF card = m_editor.m_canvasSize;
-    // The tap is on the composite: undo the subject's placement to find the point in the photo.
+    // The tap is on the composite: undo the subject's placement to find the point in the photo. An
+    // object left out of the cut-out keeps its place beside it at the subject's scale, so a tap
+    // there, outside the drawn subject, adds it.
     const QRectF bounds = current->opaqueBoundsNormalized;
     QPointF point(std::clamp(x / std::max(card.width(), 1.0), 0.0, 1.0),
                   std::clamp(y / std::max(card.height(), 1.0), 0.0, 1.0));
@@ -140,11 +170,14 @@ void EditorCutoutPlacement::tap(qreal x, qreal y)
         const BackdropCompositeConfig &b = store->backdropConfig();
         const QRectF placed = placement(card, cutSize, {b.subjectOffsetX, b.subjectOffsetY}, b.subjectScale,
                                         m_editor.transparentResult());
-        if (placed.width() <= 0 || placed.height() <= 0 || !placed.contains(QPointF(x, y)))
+        if (placed.width() <= 0 || placed.height() <= 0)
             return;
         const double fx = (x - placed.x()) / placed.width();
         const double fy = (y - placed.y()) / placed.height();
         point = {bounds.x() + fx * bounds.width(), bounds.y() + fy * bounds.height()};
+        if (!QRectF(0, 0, 1, 1).contains(point))
+            return; // beyond the photo's edge: nothing there
+
     } else {
         point = PhotoEditorController::cardPointToPhoto(point, m_editor.sourceImage().pointSize(),
                                                         store->aspectRatio());

@@ -6,6 +6,7 @@
 #include <QSizeF>
 
 class PhotoEditorController;
+class QPainter;
 
 // Where the cut-out sits on the composite while the user drags, pinches, taps or snaps it. The
 // live offset and scale follow the fingers; the store gets them when the gesture ends.
@@ -20,7 +21,9 @@ public:
     bool interacting() const { return m_interacting; }
     bool snappedX() const { return m_snappedX; }
     bool snappedY() const { return m_snappedY; }
-    QRectF liveCutoutRect() const;
+    // The live cut-out onto a card of `card` points: the preview's studio at the live placement,
+    // clipped to the rounded card. Nothing without a studio.
+    void paintLive(QPainter &painter, QSizeF card) const;
 
     void drag(qreal translationX, qreal translationY);
     void endDrag();
@@ -39,6 +42,10 @@ public:
     void endInteraction() { m_interacting = false; }
 
 private:
+    static constexpr qreal kCardRadius = 18;
+
+    void endGesture();
+
     PhotoEditorController &m_editor;
     QPointF m_dragStartOffset;
     double m_pinchStartScale = 1;

@@ -103,7 +103,7 @@ void EditorExport::prewarmAfterRender(const QString &exportKey, const QString &i
     in.exportKey = exportKey;
     in.imageID = imageID;
     if (usedSession)
-        in.selection = usedSession->selectedInstances;
+        in.shown = usedSession;
     in.protectionMask = protectionMask;
     schedulePrewarm(in);
 }
@@ -120,8 +120,7 @@ EditorExport::Inputs EditorExport::inputs() const
     in.bgConfig = store->backdropConfig();
     in.customBg = imagekit::Image(store->customBackdropImage());
     in.aspect = store->aspectRatio();
-    if (const auto &session = m_editor.m_pipeline.session())
-        in.selection = session->selectedInstances;
+    in.shown = m_editor.m_pipeline.session();
     in.protectionMask = m_editor.m_pipeline.protectionMaskFor(in.imageID);
     in.spots = m_editor.photoSpotPoints(in.rawBase.pointSize());
     return in;
@@ -130,9 +129,9 @@ EditorExport::Inputs EditorExport::inputs() const
 QString EditorExport::sessionKey(const Inputs &in)
 {
     QString key = in.imageID + u'/' + QString::number(in.rawBase.bitmap().cacheKey()) + u'/';
-    if (!in.selection)
+    if (!in.shown)
         return key + u'*';
-    QList<int> ids(in.selection->begin(), in.selection->end());
+    QList<int> ids(in.shown->selectedInstances.begin(), in.shown->selectedInstances.end());
     std::sort(ids.begin(), ids.end());
     for (int id : std::as_const(ids))
         key += QString::number(id) + u',';
@@ -146,9 +145,10 @@ imagekit::Image EditorExport::fullSizeRender(EditorImagingEngine &engine, const 
     if (token && token->load())
         return {};
     if (in.useBackdrop) {
-        // The export's own session at export size, with the preview's subject selection.
+        // The export's own session at export size, showing the subjects the preview showed: its
+        // look numbers them otherwise, so they are matched by where they lie.
         const std::optional<CutoutMaskSession> session =
-            in.sessionMade ? in.session : engine.createMaskSession(reduced, false, in.selection);
+            in.sessionMade ? in.session : engine.createMaskSession(reduced, false, in.shown ? &*in.shown : nullptr);
         const imagekit::Image mask = session ? imagekit::Image(session->rawMaskCG) : in.protectionMask;
         imagekit::Image graded = engine.renderGradedStill(reduced, in.recipe, mask);
         if (!in.spots.isEmpty())
@@ -224,9 +224,9 @@ void EditorExport::startSessionJob(const Inputs &in)
     m_session.reset();
     auto engine = m_editor.m_engine;
     QPointer<EditorExport> self(this);
-    m_editor.m_runner->start([engine, source = in.rawBase, selection = in.selection, key, self] {
+    m_editor.m_runner->start([engine, source = in.rawBase, shown = in.shown, key, self] {
         const imagekit::Image reduced = engine->downscale(source.image(), kExportBaseEdge);
-        auto session = engine->createMaskSession(reduced, false, selection);
+        auto session = engine->createMaskSession(reduced, false, shown ? &*shown : nullptr);
         BackgroundTask::handBack(self, [self, key, session] { self->sessionHandedBack(key, session); });
     });
 }
@@ -241,13 +241,35 @@ void EditorExport::sessionHandedBack(const QString &key, const std::optional<Cut
         schedulePrewarm(*waiting);
 }
 
+void EditorExport::showTakenCode(const QString &shown, const QString &taken)
+{
+    if (shown == taken)
+        return;
+    for (TextArtLayer &layer : m_editor.m_textLayers) {
+        if (!layer.bindsLiveSKU)
+            continue;
+        if (layer.kind == CanvasLayerKind::skuDecoration)
+            layer.text = taken;
+        else
+            layer.text.replace(shown, taken);
+    }
+    if (m_editor.m_textArt)
+        m_editor.m_textArt->setLayers(m_editor.m_textLayers);
+    emit m_editor.textLayersChanged();
+}
+
 void EditorExport::save()
 {
     AppStateStore *appStore = m_editor.m_store;
     if (!appStore || m_saving)
         return;
+    // A layer bound to the live code shows the next code without taking it; the saved photo takes
+    // it, so no later photo is given the same one.
+    const bool liveCodeLayer = std::any_of(m_editor.m_textLayers.begin(), m_editor.m_textLayers.end(),
+                                           [](const TextArtLayer &l) { return l.bindsLiveSKU; });
+    const QString shownCode = skuDisplayText();
     std::optional<AssignedProductCode> code;
-    if (m_stampCode) {
+    if (m_stampCode || liveCodeLayer) {
         const QString custom = m_customCode.trimmed();
         const auto &assigned = appStore->currentEditingAssignedCode();
         if (assigned && (custom.isEmpty() || custom == assigned->display)) {
@@ -259,7 +281,10 @@ void EditorExport::save()
             appStore->setCurrentEditingAssignedCode(code);
             m_customCode = code->display;
         }
+        if (liveCodeLayer)
+            showTakenCode(shownCode, code->display);
     }
+    const std::optional<QString> stampedCode = m_stampCode ? std::optional(code->display) : std::nullopt;
     DloHaptics::lightGen().fire();
     m_saving = true;
     cancelPrewarm();
@@ -283,9 +308,8 @@ void EditorExport::save()
         // Nothing may leave a worker: a render or stamp that fails (memory, OpenCV) is a failed save.
         try {
             image = prerendered.isNull() ? fullSizeRender(*engine, in, {}) : prerendered;
-            image = OverlayStamper::renderCombinedOverlays(image, watermark, code ? std::optional(code->display)
-                                                                                 : std::nullopt,
-                                                           codeConfig, layers, transparent, language);
+            image = OverlayStamper::renderCombinedOverlays(image, watermark, stampedCode, codeConfig, layers,
+                                                           transparent, language);
         } catch (const std::exception &) {
             image = {};
         }

@@ -63,7 +63,7 @@ private:
         BackdropCompositeConfig bgConfig;
         imagekit::Image customBg;
         DloAspectRatio aspect = DloAspectRatio::oneToOne;
-        std::optional<QSet<int>> selection;
+        std::optional<CutoutMaskSession> shown; // the preview's session: what the user saw and picked
         imagekit::Image protectionMask;
         // The export-size mask session made for this photo and selection, when it is known.
         bool sessionMade = false;
@@ -74,6 +74,8 @@ private:
     void schedulePrewarm(Inputs inputs);
     static imagekit::Image fullSizeRender(EditorImagingEngine &engine, const Inputs &in,
                                           const EditorCancelToken &token);
+    // The layers bound to the live code show `taken` where they showed `shown`.
+    void showTakenCode(const QString &shown, const QString &taken);
     // The photo and selection an export-size mask session is made for.
     static QString sessionKey(const Inputs &in);
     // Fills in the known session; false when a backdrop export has none yet.

@@ -96,7 +96,7 @@ void EditorRenderPipeline::startMaskJob(const QString &imageID, const EditorSour
     auto engine = m_editor.m_engine;
     QPointer<EditorRenderPipeline> self(this);
     m_editor.m_runner->start([engine, source, imageID, self] {
-        auto session = engine->createMaskSession(source.image(), true, std::nullopt);
+        auto session = engine->createMaskSession(source.image(), true, nullptr);
         BackgroundTask::handBack(self, [self, imageID, session] { self->maskJobHandedBack(imageID, session); });
     });
 }
@@ -125,6 +125,7 @@ void EditorRenderPipeline::maskJobHandedBack(const QString &imageID, const std::
 void EditorRenderPipeline::scheduleRender()
 {
     cancelAndRenew(m_renderToken);
+    m_renderPending = true;
     m_editor.m_export.cancelPrewarm();
     const EditorKeyInputs in = keyInputs();
     RenderSnapshot snap;
@@ -316,6 +317,7 @@ void EditorRenderPipeline::handBack(const EditorCancelToken &token, const Render
     }
     m_beforePreviewImage = r.before;
     m_renderedImage = r.preview;
+    m_renderPending = false;
     m_editor.m_placement.endInteraction();
     emit m_editor.imagesChanged();
     emit m_editor.viewChanged();
@@ -347,6 +349,7 @@ void EditorRenderPipeline::forgetPhoto(const QString &imageID)
     m_cachedBackdropPreview = {};
     m_cachedBackdropFingerprint.clear();
     m_extractingMask = false;
+    m_renderPending = false;
 }
 
 void EditorRenderPipeline::adoptPickedPhoto(const QString &imageID, const imagekit::Image &previewBase)

@@ -34,7 +34,10 @@ public:
     const imagekit::Image &renderedImage() const { return m_renderedImage; }
     const imagekit::Image &beforePreview() const { return m_beforePreviewImage; }
     const imagekit::Image &harmonizedCutout() const { return m_cachedHarmonizedCutout; }
-    const imagekit::Image &backdropPreview() const { return m_cachedBackdropPreview; }
+    // The placement-free layers of the composite the preview drew (the live cut-out draws them).
+    const std::optional<StudioSubject> &studio() const { return m_cachedStudio; }
+    // A render was started (or waits for the mask) and has not handed back.
+    bool renderPending() const { return m_renderPending; }
     // The subject-protection mask made for `imageID`, if any.
     imagekit::Image protectionMaskFor(const QString &imageID) const;
 
@@ -78,4 +81,5 @@ private:
     bool m_maskJobDone = false;
     std::optional<CutoutMaskSession> m_maskJobResult;
     bool m_renderAwaitsMask = false;
+    bool m_renderPending = false;
 };

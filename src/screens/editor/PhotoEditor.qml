@@ -217,23 +217,11 @@ Rectangle {
                     visible: !editor.showsLiveCutout || editor.holdingOriginal
                     image: editor.holdingOriginal ? editor.beforeImage : editor.photoImage
                 }
-                Item {
+                EditorLiveCutoutView {
                     objectName: "liveCutoutLayer"
                     anchors.fill: parent
                     visible: editor.showsLiveCutout && !editor.holdingOriginal
-                    DloClippedFillImage {
-                        anchors.fill: parent
-                        cornerRadius: 18
-                        visible: !editor.transparentResult
-                        image: editor.liveBackdropImage
-                    }
-                    DloClippedFillImage {
-                        x: editor.liveCutoutRect.x
-                        y: editor.liveCutoutRect.y
-                        width: editor.liveCutoutRect.width
-                        height: editor.liveCutoutRect.height
-                        image: editor.liveCutoutImage
-                    }
+                    controller: editor
                 }
                 Item {
                     objectName: "beforeStrip"

@@ -42,15 +42,12 @@ class PhotoEditorController : public QObject
     Q_PROPERTY(DloListModel *spotCleanMarks READ spotCleanMarks CONSTANT)
     Q_PROPERTY(QImage photoImage READ photoImage NOTIFY imagesChanged)
     Q_PROPERTY(QImage beforeImage READ beforeImage NOTIFY imagesChanged)
-    Q_PROPERTY(QImage liveCutoutImage READ liveCutoutImage NOTIFY imagesChanged)
-    Q_PROPERTY(QImage liveBackdropImage READ liveBackdropImage NOTIFY imagesChanged)
     Q_PROPERTY(bool showsLiveCutout READ showsLiveCutout NOTIFY viewChanged)
     Q_PROPERTY(bool extractingMask READ extractingMask NOTIFY viewChanged)
     Q_PROPERTY(bool loadingPickedPhoto READ loadingPickedPhoto NOTIFY viewChanged)
     Q_PROPERTY(bool saving READ saving NOTIFY viewChanged)
     Q_PROPERTY(bool holdingOriginal READ holdingOriginal WRITE setHoldingOriginal NOTIFY viewChanged)
     Q_PROPERTY(bool interactingCutout READ interactingCutout NOTIFY viewChanged)
-    Q_PROPERTY(QRectF liveCutoutRect READ liveCutoutRect NOTIFY viewChanged)
     Q_PROPERTY(bool snappedCenterX READ snappedCenterX NOTIFY viewChanged)
     Q_PROPERTY(bool snappedCenterY READ snappedCenterY NOTIFY viewChanged)
     Q_PROPERTY(int detectedObjectCount READ detectedObjectCount NOTIFY viewChanged)
@@ -95,8 +92,6 @@ public:
     DloListModel *spotCleanMarks() const { return m_spotCleanMarks; }
     QImage photoImage() const;
     QImage beforeImage() const;
-    QImage liveCutoutImage() const { return m_pipeline.harmonizedCutout().bitmap(); }
-    QImage liveBackdropImage() const { return m_pipeline.backdropPreview().bitmap(); }
     bool showsLiveCutout() const;
     bool extractingMask() const { return m_pipeline.extractingMask(); }
     bool loadingPickedPhoto() const { return m_picks.loadingPickedPhoto(); }
@@ -104,7 +99,8 @@ public:
     bool holdingOriginal() const { return m_holdingOriginal; }
     void setHoldingOriginal(bool on);
     bool interactingCutout() const { return m_placement.interacting(); }
-    QRectF liveCutoutRect() const { return m_placement.liveCutoutRect(); }
+    // The live cut-out layer's drawing onto a card of `card` points.
+    void paintLiveCutout(QPainter &painter, QSizeF card) const { m_placement.paintLive(painter, card); }
     bool snappedCenterX() const { return m_placement.snappedX(); }
     bool snappedCenterY() const { return m_placement.snappedY(); }
     int detectedObjectCount() const;

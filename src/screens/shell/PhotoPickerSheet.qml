@@ -18,6 +18,11 @@ Item {
     visible: shown
     z: 100
 
+    DloDismissible {
+        shown: host.shown
+        onDismissRequested: host.picker.cancel()
+    }
+
     PhotoPickerSheetModel {
         id: sheetModel
         picker: host.picker

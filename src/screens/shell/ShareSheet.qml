@@ -15,6 +15,11 @@ Item {
     visible: shown
     z: 101
 
+    DloDismissible {
+        shown: host.shown
+        onDismissRequested: host.share.close()
+    }
+
     ShareSheetModel {
         id: sheetModel
         share: host.share

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "support/RudiruTest.h"
+#include "support/ScreenHarness.h"
+#include "support/TestData.h"
+
+#include "state/AppStateStore.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -12,8 +16,19 @@
 #include <QtEndian>
 
 // Media for the batch studio's tests: encoded photos, damaged ones, and movies made with the
-// ffmpeg tool.
+// ffmpeg tool; and the studio opened in a window.
 namespace BatchFixture {
+
+// The studio's cover opened in `language` on a window of `size`, once it fills the window.
+inline void openStudio(ScreenHarness &screen, AppStateStore &store, QSize size, DloLanguage language)
+{
+    screen.resize(size);
+    store.setLanguage(language);
+    store.setActiveSheet(DloActiveSheet::batchStudio());
+    QTRY_VERIFY(screen.item(QStringLiteral("batchClose")));
+    screen.settle();
+    QCOMPARE(screen.item(QStringLiteral("batchStudio"))->height(), qreal(size.height()));
+}
 
 inline QByteArray jpeg(QSize size, QColor colour = QColor(200, 60, 40))
 {
@@ -22,11 +37,7 @@ inline QByteArray jpeg(QSize size, QColor colour = QColor(200, 60, 40))
     for (int y = size.height() / 4; y < size.height() * 3 / 4; ++y)
         for (int x = size.width() / 4; x < size.width() * 3 / 4; ++x)
             image.setPixelColor(x, y, colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 90);
-    return bytes;
+    return TestData::encoded(image, "JPEG", 90);
 }
 
 inline quint32 crc32(const QByteArray &data)

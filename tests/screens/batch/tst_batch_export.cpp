@@ -1,6 +1,7 @@
 #include "BatchFixture.h"
 #include "RudiruTest.h"
 #include "support/StoreFixture.h"
+#include "support/FlakyPhotoLibrary.h"
 #include "support/MovieReadBack.h"
 #include "platform/BackgroundTask.h"
 
@@ -9,6 +10,7 @@
 #include "services/GradedVideoExporter.h"
 #include "services/PhotoMetadataDatabase.h"
 #include "services/ProductCodeFormatter.h"
+#include "screens/batch/BatchCatalogStudioModel.h"
 #include "screens/batch/BatchExportService.h"
 
 #include <QDir>
@@ -17,44 +19,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
-#include <new>
 
 Q_DECLARE_METATYPE(HapticFeedback)
 
 namespace {
-
-// The photo library of the store's fixture, refusing the photo additions a test picks.
-class FlakyLibrary final : public PhotoLibrary
-{
-public:
-    explicit FlakyLibrary(PhotoLibrary &inner) : m_inner(inner) {}
-    PhotoAuthorization authorizationStatus(PhotoAccessLevel level) const override
-    {
-        return m_inner.authorizationStatus(level);
-    }
-    QList<PhotoAsset> fetchNewestAssets(int limit) const override { return m_inner.fetchNewestAssets(limit); }
-    QImage requestImage(const QString &id, const QSize &size) const override { return m_inner.requestImage(id, size); }
-    QString videoFilePath(const QString &id) const override { return m_inner.videoFilePath(id); }
-    QString assetFilePath(const QString &id) const override { return m_inner.assetFilePath(id); }
-    PhotoLibraryAddition addPhoto(const QByteArray &encoded) override
-    {
-        const int n = m_photoCalls++;
-        if (failing.contains(n))
-            return {{}, QStringLiteral("The disk is full")};
-        if (runningOutOfMemory.contains(n))
-            throw std::bad_alloc();
-        return m_inner.addPhoto(encoded);
-    }
-    PhotoLibraryAddition addVideo(const QString &path) override { return m_inner.addVideo(path); }
-    QSet<int> failing; // which photo additions fail, counted from 0
-    QSet<int> runningOutOfMemory; // which throw, as a render or stamp of a huge photo can
-
-private:
-    PhotoLibrary &m_inner;
-    std::atomic<int> m_photoCalls{0};
-};
 
 CatalogMediaItem photoItem(const QString &id, const QByteArray &bytes)
 {
@@ -114,7 +85,7 @@ class BatchExportTest : public QObject
     Q_OBJECT
     std::unique_ptr<StoreFixture> f;
     std::unique_ptr<PhotoMetadataDatabase> index;
-    std::unique_ptr<FlakyLibrary> library;
+    std::unique_ptr<FlakyPhotoLibrary> library;
     std::unique_ptr<BatchExportService> service;
     QTemporaryDir files;
 
@@ -133,14 +104,12 @@ private slots:
     void init()
     {
         f = std::make_unique<StoreFixture>(RudiruTest::runRoot());
-        f->start();
-        store().setCatalogItems({});
-        BackgroundTask::waitForIdle();
+        f->startEmpty();
         const QString folder = QDir(files.path()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
         QDir().mkpath(folder);
         index = std::make_unique<PhotoMetadataDatabase>(QDir(folder).filePath("index.sqlite"),
                                                         QDir(folder).filePath("Thumbnails"));
-        library = std::make_unique<FlakyLibrary>(f->library);
+        library = std::make_unique<FlakyPhotoLibrary>(f->library);
         service = std::make_unique<BatchExportService>(f->store.get(), library.get(), index.get());
     }
     void cleanup()
@@ -148,8 +117,6 @@ private slots:
         service.reset();
         library.reset();
         index.reset();
-        if (f && f->store)
-            BackgroundTask::waitForIdle();
         f.reset();
     }
 
@@ -244,7 +211,8 @@ private slots:
         QTest::newRow("save failed") << false << QSet<int>{0, 1} << DloLanguage::en << 0
                                      << L10n::t("batch.exportFailed", DloLanguage::en) << HapticFeedback::LightImpact;
         QTest::newRow("one of two") << false << QSet<int>{1} << DloLanguage::ar << 1
-                                    << L10n::tn("batch.exportDone", DloLanguage::ar, {1}) << HapticFeedback::Success;
+                                    << L10n::tn("batch.exportSomeFailed", DloLanguage::ar, {1, 1})
+                                    << HapticFeedback::Success;
     }
     // Records are written for every coded photo, saved or not; the toast says what happened.
     void countsAndToasts()
@@ -280,8 +248,8 @@ private slots:
         QCOMPARE(withAsset, saved);
     }
 
-    // A photo whose work throws on the export's thread is a failed save: the export goes on with
-    // the next and ends with a count that says so.
+    // A photo whose work throws on a worker is a failed save: the export goes on with the next
+    // and ends with a count that says so.
     void throwingPhotoIsAFailedSave()
     {
         library->runningOutOfMemory = {0};
@@ -292,7 +260,110 @@ private slots:
         QCOMPARE(finished.count(), 1);
         QCOMPARE(finished.first().first().toInt(), 1);
         QCOMPARE(f->library.fetchNewestAssets(0).size(), 1);
-        QCOMPARE(store().toastMessage(), std::optional<QString>(L10n::tn("batch.exportDone", DloLanguage::en, {1})));
+        QCOMPARE(store().toastMessage(),
+                 std::optional<QString>(L10n::tn("batch.exportSomeFailed", DloLanguage::en, {1, 1})));
+    }
+
+    // Reopening the studio mid-export reloads the catalogue from the library, which drops the
+    // picked video; its copy stays until the export has read it, and every item is saved.
+    void pickedVideoSurvivesAReloadDuringTheExport()
+    {
+        const QString clipFile = clip(files.path(), "picked.mp4");
+        QVERIFY(!clipFile.isEmpty());
+        BatchCatalogStudioModel studio;
+        studio.setStore(f->store.get());
+        studio.importPicked({{PickedMediaType::Video, clipFile, {}, "picked.mp4"}});
+        QTRY_COMPARE(store().catalogItems().size(), 1);
+        const CatalogMediaItem picked = store().catalogItems().first();
+        QVERIFY(picked.videoFileURLString && AppStateStore::isImportedMovieCopy(*picked.videoFileURLString));
+        const QByteArray bytes = BatchFixture::jpeg(QSize(600, 600));
+        store().setCatalogItems({photoItem("p1", bytes), photoItem("p2", bytes), picked});
+
+        library->hold();
+        QVERIFY(service->exportSelectedItems());
+        QTRY_COMPARE_WITH_TIMEOUT(library->waiting(), 1, 30000);
+        // The export parks: its loop waits before the video for the held save of p1, p2's save
+        // queued behind it.
+        const int parked = 3;
+        QTRY_COMPARE_WITH_TIMEOUT(BackgroundTask::pendingCount(), parked, 30000);
+        f->library.insertAsset({"shelf.png", PhotoMediaType::Image, QDateTime::currentDateTimeUtc(), 0},
+                               QImage(64, 64, QImage::Format_RGB32));
+        BatchCatalogStudioModel reopened;
+        reopened.setStore(f->store.get());
+        reopened.shown();
+        // Everything but the held export ends: the reload's merge and any clean-up it starts.
+        QTRY_COMPARE_WITH_TIMEOUT(BackgroundTask::pendingCount(), parked, 30000);
+        QVERIFY(std::none_of(store().catalogItems().begin(), store().catalogItems().end(),
+                             [&](const CatalogMediaItem &item) { return item.id == picked.id; }));
+        QVERIFY(QFile::exists(*picked.videoFileURLString));
+
+        library->release();
+        BackgroundTask::waitForIdle();
+        QCOMPARE(service->exportProgress(), 3);
+        QCOMPARE(store().toastMessage(), std::optional<QString>(L10n::tn("batch.exportDone", DloLanguage::en, {3})));
+        QCOMPARE(f->library.fetchNewestAssets(0).size(), 4);
+        // Released by the export and listed by no item: the copy went with its end.
+        QVERIFY(!QFile::exists(*picked.videoFileURLString));
+    }
+
+    // An item that cannot be exported is counted and told, never skipped in silence.
+    void unexportableItemsAreTold()
+    {
+        const QByteArray bytes = BatchFixture::jpeg(QSize(600, 600));
+        store().setCatalogItems({photoItem("p1", bytes), photoItem("unreadable", QByteArray("not a picture")),
+                                 videoItem("gone", QDir(files.path()).filePath("gone.mov"))});
+        QVERIFY(exportAll());
+        QCOMPARE(service->exportProgress(), 1);
+        QCOMPARE(service->exportTotal(), 3);
+        QCOMPARE(store().toastMessage(),
+                 std::optional<QString>(L10n::tn("batch.exportSomeFailed", DloLanguage::en, {1, 2})));
+    }
+
+    // Photos are decoded ahead and saved behind the one being graded: the library still gets them
+    // in catalogue order, a video waits for the photos before it, each record carries its own
+    // photo's code, and the progress only grows.
+    void pipelineKeepsCatalogueOrder()
+    {
+        const QString movie = BatchFixture::movie(files.path(), "order.mp4");
+        QVERIFY(!movie.isEmpty());
+        QList<CatalogMediaItem> items;
+        QStringList expected;
+        for (int k = 0; k < 5; ++k) {
+            const int side = 480 + 16 * k; // the 1:1 crop of 640 x side; a size per photo
+            items.append(photoItem(QStringLiteral("p%1").arg(k), BatchFixture::jpeg(QSize(640, side))));
+            expected.append(QStringLiteral("%1x%1").arg(side));
+            if (k == 1) {
+                items.append(videoItem("v1", movie));
+                expected.append(QStringLiteral("video"));
+            }
+        }
+        store().setCatalogItems(items);
+        store().setBatchAutoProductCode(true);
+        store().setAspectRatio(DloAspectRatio::oneToOne);
+        library->failing = {2};
+        const qint64 first = store().productCodeConfig().nextSequence;
+        QList<int> progress;
+        connect(service.get(), &BatchExportService::progressChanged, this,
+                [&] { progress.append(service->exportProgress()); });
+        QVERIFY(exportAll());
+
+        QCOMPARE(library->additions(), expected);
+        QVERIFY(std::is_sorted(progress.begin(), progress.end()));
+        QCOMPARE(service->exportProgress(), 5);
+        const QString codeTemplate = store().productCodeConfig().codeTemplate;
+        const QList<PhotoAnnotationRecord> records = index->search({}, 10);
+        QCOMPARE(records.size(), 5);
+        for (const PhotoAnnotationRecord &record : records) {
+            int k = 0;
+            while (k < 5 && ProductCodeFormatter::format(codeTemplate, first + k).rawCode != record.productCodeRaw)
+                ++k;
+            QVERIFY2(k < 5, qPrintable(record.productCodeRaw));
+            QCOMPARE(record.phAssetLocalIdentifier.has_value(), k != 2);
+            if (record.phAssetLocalIdentifier) {
+                const QImage saved = QImage::fromData(f->library.photoData(*record.phAssetLocalIdentifier));
+                QCOMPARE(saved.height(), 480 + 16 * k);
+            }
+        }
     }
 
     // One export at a time: a second start while one runs is refused and takes no codes.

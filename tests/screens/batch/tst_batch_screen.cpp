@@ -1,5 +1,6 @@
 #include "BatchFixture.h"
 #include "RudiruTest.h"
+#include "support/FlakyPhotoLibrary.h"
 #include "support/ScreenHarness.h"
 #include "support/ShellFixture.h"
 #include "platform/BackgroundTask.h"
@@ -21,9 +22,8 @@ class BatchScreenTest : public QObject
 {
     Q_OBJECT
     std::unique_ptr<ShellFixture> f;
-    std::unique_ptr<ScreenHarness> screen;
+    ScreenHarness *screen = nullptr; // the fixture's
     FakePhotoPicker picker;
-    QQuickWindow *window = nullptr;
     QTemporaryDir files;
 
     QQuickItem *item(const QString &name) const { return screen->item(name); }
@@ -41,34 +41,23 @@ class BatchScreenTest : public QObject
     }
     void open(QSize size, DloLanguage language)
     {
-        screen->resize(size);
-        f->state().setLanguage(language);
-        f->state().setActiveSheet(DloActiveSheet::batchStudio());
-        QTRY_VERIFY(studio());
-        QTRY_VERIFY(item("batchClose"));
-        screen->settle();
-        QCOMPARE(item("batchStudio")->height(), qreal(size.height()));
+        BatchFixture::openStudio(*screen, f->state(), size, language);
+        QVERIFY(studio());
     }
 
 private slots:
     void init()
     {
         f = std::make_unique<ShellFixture>(RudiruTest::runRoot());
-        f->cameraDevice.setHasCamera(false);
         PhotoPicker::setCurrent(&picker);
-        ZezidaVoz &app = f->start();
-        QVERIFY(app.showWindow());
-        window = app.window();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        screen = std::make_unique<ScreenHarness>(window);
+        QVERIFY((screen = f->showWindow()));
         f->state().setCatalogItems({});
     }
     void cleanup()
     {
-        screen.reset();
+        screen = nullptr;
         f.reset();
         PhotoPicker::setCurrent(nullptr);
-        window = nullptr;
     }
 
     void layouts_data()
@@ -158,8 +147,9 @@ private slots:
         QTest::newRow("phone ar") << QSize(430, 932) << int(DloLanguage::ar);
         QTest::newRow("phone vi") << QSize(430, 932) << int(DloLanguage::vi);
     }
-    // The click starts the export, the button shows its progress and stays disabled, closing the
-    // screen does not stop it, and the closing toast arrives over the camera screen.
+    // The click starts the export, the button shows its progress over the items it took (a
+    // selection changed meanwhile does not count) and stays disabled, closing the screen does not
+    // stop it, and the closing toast arrives over the camera screen.
     void exportButtonRunsTheExport()
     {
         QFETCH(QSize, size);
@@ -169,15 +159,28 @@ private slots:
         QTRY_VERIFY(item("batchTile_5"));
         QCOMPARE(item("batchExportLabel")->property("text").toString(),
                  L10n::tf("batch.exportAll", DloLanguage(language), 6));
-        // Checked before the export's results come back to this thread: it cannot end before that.
-        screen->clickWithoutSettling(item("batchExportButton"));
         BatchExportService &exporter = f->app->batchExport();
+        FlakyPhotoLibrary held(f->library);
+        held.hold();
+        PhotoLibrary::setCurrent(&held);
+        const auto restore = qScopeGuard([&] {
+            held.release();
+            BackgroundTask::waitForIdle();
+            PhotoLibrary::setCurrent(&f->library);
+        });
+        screen->clickWithoutSettling(item("batchExportButton"));
         QVERIFY(exporter.isExporting());
-        QVERIFY(item("batchExportLabel")->property("text").toString().endsWith(QStringLiteral(" / 6")));
+        QTRY_COMPARE_WITH_TIMEOUT(held.waiting(), 1, 30000);
+        QCOMPARE(item("batchExportLabel")->property("text").toString(), QStringLiteral("0 / 6"));
         QVERIFY(screen->insideWindow(item("batchExportLabel")));
+        // The spinner turns until the export ends: the clicks meanwhile wait on what they change.
+        screen->clickWithoutSettling(item("batchTile_1"));
+        QTRY_COMPARE(f->state().selectedCatalogCount(), 5);
+        QCOMPARE(item("batchExportLabel")->property("text").toString(), QStringLiteral("0 / 6"));
         screen->clickWithoutSettling(item("batchExportButton")); // ignored while it runs
-        click("batchClose");
+        screen->clickWithoutSettling(item("batchClose"));
         QTRY_VERIFY(!f->state().activeSheet());
+        held.release();
         BackgroundTask::waitForIdle();
         QVERIFY(!exporter.isExporting());
         QCOMPARE(exporter.exportProgress(), 6);

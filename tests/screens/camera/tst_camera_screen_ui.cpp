@@ -9,6 +9,7 @@
 #include "services/CameraService.h"
 #include "screens/camera/LiveCameraViewModel.h"
 #include "screens/camera/LiveViewfinderModel.h"
+#include "ui/DloTheme.h"
 
 #include <QBuffer>
 #include <QQuickItem>
@@ -30,15 +31,14 @@ class CameraScreenUiTest : public QObject
 {
     Q_OBJECT
     std::unique_ptr<ShellFixture> f;
-    std::unique_ptr<ScreenHarness> screen;
+    ScreenHarness *screen = nullptr; // the fixture's
     FakePhotoPicker picker;
-    QQuickWindow *window = nullptr;
 
     AppStateStore &store() { return f->state(); }
     QQuickItem *item(const QString &name) const { return screen->item(name); }
     QQuickItem *control(Control c) const
     {
-        const bool wide = window->width() >= 600;
+        const bool wide = f->window()->width() >= 600;
         return item((wide ? QStringLiteral("deckButton%1") : QStringLiteral("topControl%1")).arg(int(c)));
     }
     static QRectF sceneRect(QQuickItem *it) { return ScreenHarness::sceneRect(it); }
@@ -49,9 +49,9 @@ class CameraScreenUiTest : public QObject
         QVERIFY(target);
         const QPoint at = sceneRect(target).center().toPoint();
         const int before = f->haptics.played().count(HapticFeedback::MediumImpact);
-        QTest::mousePress(window, Qt::LeftButton, {}, at);
+        QTest::mousePress(f->window(), Qt::LeftButton, {}, at);
         QTRY_COMPARE(f->haptics.played().count(HapticFeedback::MediumImpact), before + 1);
-        QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(f->window(), Qt::LeftButton, {}, at);
         screen->settle();
         QCOMPARE(store().activeCameraDropdown(), opens ? std::optional(expected) : std::nullopt);
     }
@@ -67,20 +67,14 @@ private slots:
     {
         PhotoPicker::setCurrent(&picker);
         f = std::make_unique<ShellFixture>(RudiruTest::runRoot() + QStringLiteral("/camera-screen-ui"));
-        f->cameraDevice.setHasCamera(false);
-        ZezidaVoz &app = f->start();
-        QVERIFY(app.showWindow());
-        window = app.window();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        screen = std::make_unique<ScreenHarness>(window);
+        QVERIFY((screen = f->showWindow()));
         QTRY_VERIFY(f->app->camera().isSimulatorFallback());
     }
     void cleanup()
     {
-        screen.reset();
+        screen = nullptr;
         f.reset();
         PhotoPicker::setCurrent(nullptr);
-        window = nullptr;
     }
 
     void layoutFollowsTheWidth()
@@ -195,7 +189,7 @@ private slots:
 
         const int items = store().catalogItems().size();
         click(item(QStringLiteral("shutterButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(store().catalogItems().size() == items + 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(store().catalogItems().size() == items + 1, RudiruTest::kWaitLimitMs);
         QTRY_VERIFY(!store().lastCapturedThumbnail().isNull());
     }
 
@@ -260,7 +254,7 @@ private slots:
         // The sample render of the new layout's viewfinder has landed.
         auto *viewfinder = canvas->property("model").value<LiveViewfinderModel *>();
         QVERIFY(viewfinder);
-        QTRY_VERIFY_WITH_TIMEOUT(!viewfinder->renderedPreview().isNull(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!viewfinder->renderedPreview().isNull(), RudiruTest::kWaitLimitMs);
         BackgroundTask::waitForIdle();
         screen->settle();
         const QPoint probe = sceneRect(canvas).adjusted(0, 0, 0, -40).bottomRight().toPoint() - QPoint(60, 60);
@@ -273,6 +267,56 @@ private slots:
         else
             QVERIFY2(after.lightness() < before.lightness() - 10,
                      qPrintable(QStringLiteral("%1 -> %2").arg(before.name(), after.name())));
+    }
+
+    // The focus ring and the exposure row show only after a tap, and leave when the camera
+    // clears its indicator 2.6 s later: read from the window's pixels.
+    void focusRingFollowsATap_data() { panelsStayInside_data(); }
+    void focusRingFollowsATap()
+    {
+        QFETCH(QSize, size);
+        QFETCH(DloLanguage, language);
+        screen->resize(size);
+        store().setLanguage(language);
+        screen->settle();
+        QQuickItem *canvas = item(QStringLiteral("liveViewfinderCanvas"));
+        QVERIFY(canvas);
+        const QColor coral(DloTheme::coralAccent());
+        const auto coralPixels = [&](const QRectF &area) {
+            const QImage shot = screen->grab();
+            const QRect box = area.toAlignedRect() & shot.rect();
+            int n = 0;
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    n += qAbs(c.red() - coral.red()) + qAbs(c.green() - coral.green())
+                             + qAbs(c.blue() - coral.blue()) < 60;
+                }
+            return n;
+        };
+        const QRectF frame = sceneRect(canvas);
+        const QRectF middle(frame.center() - QPointF(50, 50), QSizeF(100, 100));
+        QCOMPARE(coralPixels(middle), 0);
+        QVERIFY(!item(QStringLiteral("exposureRow")));
+
+        const QPointF tap = canvas->mapToScene(QPointF(canvas->width() * 0.3, canvas->height() * 0.45));
+        screen->clickAt(tap);
+        QVERIFY(f->app->camera().focusIndicatorPoint());
+        QQuickItem *ring = item(QStringLiteral("focusRing"));
+        QVERIFY(ring);
+        const QRectF around = sceneRect(ring).adjusted(-4, -4, 4, 4);
+        QVERIFY(around.contains(tap));
+        QVERIFY2(coralPixels(around) > 150, qPrintable(QString::number(coralPixels(around))));
+        QVERIFY(item(QStringLiteral("exposureRow")));
+
+        f->clock.advance(CameraService::kFocusIndicatorMs - 1);
+        screen->settle();
+        QVERIFY(item(QStringLiteral("focusRing")));
+        f->clock.advance(1);
+        screen->settle();
+        QVERIFY(!item(QStringLiteral("focusRing")));
+        QVERIFY(!item(QStringLiteral("exposureRow")));
+        QCOMPARE(coralPixels(around), 0);
     }
 
     // Every panel lies inside the window (in the wide layout inside the deck), and the top bar reads

@@ -1,15 +1,18 @@
 #include "support/ModelRows.h"
 #include "support/RudiruTest.h"
+#include "support/CameraFixture.h"
 #include "platform/BackgroundTask.h"
 
 #include "data/FilterPresetCatalog.h"
 #include "localization/L10n.h"
 #include "platform/CameraDevice.h"
+#include "platform/MicrophoneSource.h"
 #include "services/CameraService.h"
 #include "services/MotionLevelService.h"
 #include "services/PhotoMetadataDatabase.h"
 #include "services/ProductCodeFormatter.h"
 #include "services/TextTemplateStore.h"
+#include "support/FlakyPhotoLibrary.h"
 #include "support/StoreFixture.h"
 #include "screens/camera/CameraCaptureFlow.h"
 #include "screens/camera/CameraQuickActions.h"
@@ -58,11 +61,7 @@ class CaptureFlowTest : public QObject
         device = std::make_unique<FakeCameraDevice>();
         device->setHasCamera(withCamera);
         CameraDevice::setCurrent(device.get());
-        camera = std::make_unique<CameraService>();
-        camera->configureAndStart(false);
-        QCoreApplication::processEvents();
-        camera->waitForSessionQueue();
-        QCoreApplication::processEvents();
+        camera = CameraFixture::started();
         QCOMPARE(camera->isSimulatorFallback(), !withCamera);
     }
     int captures() const { return int(store->catalogItems().size()); }
@@ -356,19 +355,70 @@ private slots:
         QCOMPARE(toast(*store), text("capture.videoNotSavedToast"));
     }
 
-    void finishedMovieIsRecordedAndSaid()
+    void finishedRecordingSaysWhereTheMovieIs_data()
     {
-        const QImage frame(64, 48, QImage::Format_RGB32);
-        CameraCaptureFlow::recordFinishedVideo(*store, QImage(), QUrl::fromLocalFile(QStringLiteral("/tmp/x.mov")));
-        QCOMPARE(captures(), 0);
-        QImage filled = frame;
-        filled.fill(Qt::darkCyan);
-        CameraCaptureFlow::recordFinishedVideo(*store, filled, QUrl::fromLocalFile(QStringLiteral("/tmp/x.mov")));
-        QCOMPARE(captures(), 1);
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<bool>("addFails");
+        QTest::newRow("in the library") << false << false;
+        QTest::newRow("access refused") << true << false;
+        QTest::newRow("adding fails") << false << true;
+    }
+    // A real recording from the fake camera: the toast says saved only when the library took the
+    // movie, else why not and where the movie stays.
+    void finishedRecordingSaysWhereTheMovieIs()
+    {
+        QFETCH(bool, refused);
+        QFETCH(bool, addFails);
+        FakeMicrophoneSource microphone;
+        microphone.setAuthorization(CameraAuthorization::Denied);
+        MicrophoneSource::setCurrent(&microphone);
+        FlakyPhotoLibrary library(f->library);
+        library.failVideos = addFails;
+        PhotoLibrary::setCurrent(&library);
+        const auto restore = qScopeGuard([&] {
+            QThreadPool::globalInstance()->waitForDone();
+            PhotoLibrary::setCurrent(&f->library);
+            MicrophoneSource::setCurrent(nullptr);
+        });
+        if (refused)
+            f->library.setAuthorization(PhotoAccessLevel::AddOnly, PhotoAuthorization::Denied);
+        const qsizetype assetsBefore = f->library.fetchNewestAssets(0).size();
+        const int successBefore = played(HapticFeedback::Success);
+        startCamera(true);
+        store->setShootingMode(DloShootingMode::video);
+        CameraCaptureFlow flow;
+        flow.setStore(store);
+        flow.setCamera(camera.get());
+        flow.handleShutterTap();
+        QVERIFY(camera->isRecording());
+        camera->waitForVideoQueue();
+        for (int i = 0; i < 3; ++i) {
+            device->deliverFrames(1);
+            camera->waitForVideoQueue();
+            f->clock.advance(33);
+        }
+        flow.handleShutterTap();
+        QTRY_COMPARE_WITH_TIMEOUT(captures(), 1, kStillWaitMs);
         const CatalogMediaItem item = store->catalogItems().first();
-        QVERIFY(item.isVideo);
-        QVERIFY(item.customImageData && !item.customImageData->isEmpty());
-        QCOMPARE(toast(*store), text("editor.savedToast"));
+        QVERIFY(item.isVideo && item.customImageData && !item.customImageData->isEmpty());
+        QVERIFY(item.videoFileURLString);
+        const QString movie = *item.videoFileURLString;
+        QVERIFY2(QFileInfo(movie).size() > 0, qPrintable(movie));
+        const qsizetype added = f->library.fetchNewestAssets(0).size() - assetsBefore;
+        if (!refused && !addFails) {
+            QCOMPARE(added, 1);
+            QCOMPARE(toast(*store), text("editor.savedToast"));
+            QCOMPARE(played(HapticFeedback::Success) - successBefore, 1);
+            return;
+        }
+        QCOMPARE(added, 0);
+        QCOMPARE(QFileInfo(movie).absolutePath(), QDir(AppPaths::current().temporaryDirectory()).absolutePath());
+        const QString where = QDir::toNativeSeparators(movie);
+        QCOMPARE(toast(*store), refused ? L10n::tf("capture.videoAccessRefusedToast", DloLanguage::en, where)
+                                        : L10n::tf("capture.videoAddFailedToast", DloLanguage::en,
+                                                   QStringLiteral("The disk is full"), where));
+        QCOMPARE(played(HapticFeedback::Success) - successBefore, 0);
+        QFile::remove(movie);
     }
 
     // ---- quick actions --------------------------------------------------------------------------

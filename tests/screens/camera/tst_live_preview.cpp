@@ -1,3 +1,5 @@
+#include "support/RudiruTest.h"
+#include "support/CameraFixture.h"
 #include "platform/CameraDevice.h"
 #include "platform/Clock.h"
 #include "services/CameraService.h"
@@ -68,8 +70,9 @@ class LivePreviewTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<FakeCameraDevice> device;
-    std::unique_ptr<FakeClock> clock;
+    std::unique_ptr<CameraFixture::FakeCamera> fakes;
+    FakeCameraDevice *device = nullptr; // the fakes'
+    FakeClock *clock = nullptr;
     std::unique_ptr<CameraService> camera;
     std::unique_ptr<QQuickWindow> window;
     LivePreviewItem *item = nullptr;
@@ -86,15 +89,10 @@ class LivePreviewTest : public QObject
 private slots:
     void init()
     {
-        device = std::make_unique<FakeCameraDevice>();
-        clock = std::make_unique<FakeClock>();
-        CameraDevice::setCurrent(device.get());
-        Clock::setCurrent(clock.get());
-        camera = std::make_unique<CameraService>();
-        camera->configureAndStart(false);
-        turn();
-        camera->waitForSessionQueue();
-        turn();
+        fakes = std::make_unique<CameraFixture::FakeCamera>();
+        device = &fakes->device;
+        clock = &fakes->clock;
+        camera = CameraFixture::started();
         window = std::make_unique<QQuickWindow>();
         window->resize(120, 150);
         item = new LivePreviewItem(window->contentItem());
@@ -116,10 +114,7 @@ private slots:
         QTRY_COMPARE(item->framesInFlight(), 0);
         window.reset();
         camera.reset();
-        Clock::setCurrent(nullptr);
-        CameraDevice::setCurrent(nullptr);
-        clock.reset();
-        device.reset();
+        fakes.reset();
     }
 
     void burstGivesOneGradePerTurnOfTheNewest()
@@ -190,9 +185,9 @@ private slots:
         deliver(1);
         turn();
         QTRY_COMPARE(item->stats().shown, 1);
+        // No new frame comes: the look change alone draws the stored one again.
         DloRecipe food = DloRecipe::defaultFoodRecipe();
         camera->updateLiveRenderState(food, 0.5);
-        item->requestRedrawIfNeeded();
         QTRY_COMPARE(log.count(), 2);
         QCOMPARE(log.presets.last(), food.presetId);
         QCOMPARE(log.frameTimes[0], log.frameTimes[1]);
@@ -248,6 +243,25 @@ private slots:
         // NV12 goes through the same fit; a grey frame stays grey.
         const QImage scene = LivePreviewItem::aspectFilledImage(FakeCameraDevice::sceneFrame(0), QSize(200, 100));
         QCOMPARE(scene.size(), QSize(200, 100));
+    }
+
+    void mirroredFramesComeOutMirrored_data()
+    {
+        QTest::addColumn<QVideoFrame>("frame");
+        QTest::newRow("BGRA") << rampFrame(QSize(1280, 720));
+        QTest::newRow("NV12") << FakeCameraDevice::sceneFrame(30);
+    }
+    // A front camera's frames are flagged mirrored: the preview and the recording, which both
+    // take their pictures from the scaler, show them mirrored.
+    void mirroredFramesComeOutMirrored()
+    {
+        QFETCH(QVideoFrame, frame);
+        const QImage plain = LivePreviewItem::aspectFilledImage(frame, QSize(600, 750));
+        QVideoFrame flagged = frame;
+        flagged.setMirrored(true);
+        const QImage mirrored = LivePreviewItem::aspectFilledImage(flagged, QSize(600, 750));
+        QCOMPARE(mirrored, plain.mirrored(true, false));
+        QVERIFY(mirrored != plain);
     }
 
     void grabShowsAGradedFrame()

@@ -34,6 +34,7 @@ public:
     QList<QList<QPointF>> healedPoints;
     std::optional<CutoutMaskSession> toggleResult;
     QList<QPointF> toggledAt;
+    QList<std::optional<QSet<int>>> exportShown; // the selection each export session was asked to show
     // When set, mask sessions come from this compositor (over the test's finder).
     const ProductCutoutCompositor *compositor = nullptr;
     // Runs as each export-size session from the compositor is made, as a user's edit might.
@@ -78,11 +79,14 @@ public:
         return PhotoExporter::crop(image, aspect);
     }
     std::optional<CutoutMaskSession> createMaskSession(const imagekit::Image &image, bool previewMode,
-                                                       const std::optional<QSet<int>> &selected) override
+                                                       const CutoutMaskSession *shown) override
     {
         calls << (previewMode ? QStringLiteral("maskSession:preview") : QStringLiteral("maskSession:export"));
+        if (!previewMode)
+            exportShown << (shown ? std::optional<QSet<int>>(shown->selectedInstances) : std::nullopt);
         if (compositor) {
-            auto made = compositor->createMaskSession(image, previewMode, selected);
+            auto made = shown ? compositor->createMaskSession(image, previewMode, *shown)
+                              : compositor->createMaskSession(image, previewMode);
             if (!previewMode && afterExportSession)
                 afterExportSession();
             return made;
@@ -90,7 +94,7 @@ public:
         CutoutMaskSession session;
         session.sourceSize = QSizeF(image.width(), image.height());
         session.detectedInstances = {1, 2};
-        session.selectedInstances = selected.value_or(QSet<int>{1});
+        session.selectedInstances = shown ? shown->selectedInstances : QSet<int>{1};
         session.opaqueBoundsNormalized = QRectF(0.25, 0.25, 0.5, 0.5);
         return session;
     }
@@ -151,6 +155,7 @@ public:
         toggledAt << point;
         return toggleResult;
     }
+    void releaseMaskMemory() override { calls << QStringLiteral("releaseMaskMemory"); }
     PhotoSaveOutcome saveToLibrary(const imagekit::Image &, bool asPNG) override
     {
         calls << QStringLiteral("saveToLibrary");

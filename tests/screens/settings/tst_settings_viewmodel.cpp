@@ -1,4 +1,5 @@
 #include "RudiruTest.h"
+#include "support/TestData.h"
 
 #include "platform/BackgroundTask.h"
 
@@ -25,20 +26,7 @@
 #include <limits>
 
 // Renders run on the pool; a loaded machine can take seconds, a wait ends when they land.
-constexpr int kRenderWaitMs = 20000;
-
-namespace {
-
-QByteArray pngOf(const QImage &image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-} // namespace
+constexpr int kRenderWaitMs = RudiruTest::kWaitLimitMs;
 
 // The settings screen's model over a real store with the platform fakes: every rule of the six
 // cards, the preview keying, the logo pick, the legal links and the footer.
@@ -442,7 +430,7 @@ private slots:
         QImage logo(3000, 1500, QImage::Format_ARGB32);
         logo.fill(Qt::transparent);
         QPainter(&logo).fillRect(0, 0, 1500, 1500, Qt::red);
-        picker.respond({PickedMedia{PickedMediaType::Image, {}, pngOf(logo), "logo.png"}});
+        picker.respond({PickedMedia{PickedMediaType::Image, {}, TestData::encoded(logo), "logo.png"}});
         QTRY_VERIFY_WITH_TIMEOUT(store().shopWatermark().customLogoPNGData.has_value(), kRenderWaitMs);
         QVERIFY(store().shopWatermark().useCustomLogoImage);
         QVERIFY(store().shopWatermark().enabled);
@@ -468,7 +456,7 @@ private slots:
         QImage square(600, 600, QImage::Format_RGB32);
         square.fill(Qt::blue);
         const QByteArray jpeg = hostile::jpeg(hostile::scene(QSize(1200, 900)), false);
-        const QByteArray png = pngOf(hostile::scene(QSize(1200, 900)));
+        const QByteArray png = TestData::encoded(hostile::scene(QSize(1200, 900)));
         QByteArray webp;
         QBuffer buffer(&webp);
         buffer.open(QIODevice::WriteOnly);
@@ -477,7 +465,7 @@ private slots:
         // Past Qt's own 128 MB decode limit, well within the picker's 100 MP.
         QImage wide(6000, 6000, QImage::Format_RGB888);
         wide.fill(Qt::darkGreen);
-        QTest::newRow("6000 x 6000 png") << pngOf(wide) << "" << QSize(1024, 1024);
+        QTest::newRow("6000 x 6000 png") << TestData::encoded(wide) << "" << QSize(1024, 1024);
         wide = QImage();
         QTest::newRow("not a picture") << QByteArray("plain text, not a picture") << "“x” is not a photo." << QSize();
         QTest::newRow("jpeg cut short") << jpeg.left(jpeg.size() / 2) << "“x” is damaged or cut short." << QSize();

@@ -49,8 +49,7 @@ class ShellSheetsTest : public QObject
 {
     Q_OBJECT
     std::unique_ptr<ShellFixture> f;
-    std::unique_ptr<ScreenHarness> screen;
-    QQuickWindow *window = nullptr;
+    ScreenHarness *screen = nullptr; // the fixture's
     QTemporaryDir files;
 
     QQuickItem *item(const QString &name) const { return screen->anyItem(name); }
@@ -59,7 +58,6 @@ private slots:
     void init()
     {
         f = std::make_unique<ShellFixture>(RudiruTest::runRoot());
-        f->cameraDevice.setHasCamera(false);
         const QStringList samples{"SamplePerfume", "SampleHandbag", "SampleSneaker", "SampleSerum",
                                   "SampleCardigan", "SampleCroissantLatte"};
         const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -71,18 +69,13 @@ private slots:
         }
         f->library.insertAsset({"clip", PhotoMediaType::Video, now.addSecs(-60), 75},
                                QImage(files.filePath("SampleSerum.jpg")).scaled(240, 240, Qt::KeepAspectRatioByExpanding));
-        ZezidaVoz &app = f->start();
-        QVERIFY(app.showWindow());
-        window = app.window();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        screen = std::make_unique<ScreenHarness>(window);
+        QVERIFY((screen = f->showWindow()));
         screen->resize(QSize(430, 932));
     }
     void cleanup()
     {
-        screen.reset();
+        screen = nullptr;
         f.reset();
-        window = nullptr;
     }
 
     void pickerPicksByTapsAndShowsRefusals()
@@ -112,7 +105,7 @@ private slots:
         // Arabic mirrors the sheet: the newest photo sits at the right.
         f->state().setLanguage(DloLanguage::ar);
         screen->settle();
-        QVERIFY(item("pickerTile_0")->mapToScene(QPointF(0, 0)).x() > window->width() / 2);
+        QVERIFY(item("pickerTile_0")->mapToScene(QPointF(0, 0)).x() > f->window()->width() / 2);
         QVERIFY(ScreenHarness::readsBefore(item("pickerTile_0"), item("pickerTile_1"), true));
 
         screen->click(item("pickerAdd"));
@@ -145,7 +138,7 @@ private slots:
             picks = got;
         });
         QTRY_VERIFY(item("photoPickerSheet")->isVisible());
-        QObject *folderDialog = window->findChild<QObject *>(QStringLiteral("pickerFolderDialog"));
+        QObject *folderDialog = f->window()->findChild<QObject *>(QStringLiteral("pickerFolderDialog"));
         QVERIFY(folderDialog);
         folderDialog->setProperty("currentFolder", QUrl::fromLocalFile(files.path()));
         screen->click(item("pickerChooseFromFolder"));
@@ -171,7 +164,7 @@ private slots:
 
         ShareService::current().share({ShareItem::fromImage(QImage(QStringLiteral(":/assets/samples/SampleSneaker.jpg")))});
         QTRY_VERIFY(item("shareSheet")->isVisible());
-        QObject *saveDialog = window->findChild<QObject *>(QStringLiteral("shareSaveDialog"));
+        QObject *saveDialog = f->window()->findChild<QObject *>(QStringLiteral("shareSaveDialog"));
         QVERIFY(saveDialog);
         screen->click(item("shareSave"));
         QVERIFY(saveDialog->property("visible").toBool());

@@ -166,6 +166,35 @@ private slots:
         QVERIFY(!handle->isVisible());
     }
 
+    // In multi-select every click toggles, however quickly the next one follows.
+    void quickClicksInMultiSelectEachToggle()
+    {
+        QList<TextArtLayer> layers;
+        for (const QPointF at : {QPointF(0.3, 0.2), QPointF(0.5, 0.5), QPointF(0.7, 0.8)}) {
+            TextArtLayer layer = saleLayer();
+            layer.normalizedX = at.x();
+            layer.normalizedY = at.y();
+            layers.append(layer);
+        }
+        canvas->setLayers(layers);
+        show(QSize(430, 932));
+        const QUuid a = layers[0].id, b = layers[1].id, c = layers[2].id;
+        canvas->longPressLayer(a.toString(QUuid::WithoutBraces));
+        QVERIFY(canvas->isMultiSelectMode());
+        const QPointF atB = ScreenHarness::sceneCentre(layerItem(1));
+        const QPointF atC = ScreenHarness::sceneCentre(layerItem(2));
+        // No time passes between the clicks.
+        screen->clickAt(atB);
+        screen->clickAt(atC);
+        f->clock.advance(TextArtCanvasController::kDoubleTapWaitMs);
+        QCOMPARE(canvas->selectedLayerIDs(), (QSet<QUuid>{a, b, c}));
+        screen->clickAt(atB);
+        screen->clickAt(atC);
+        f->clock.advance(TextArtCanvasController::kDoubleTapWaitMs);
+        QCOMPARE(canvas->selectedLayerIDs(), QSet<QUuid>{a});
+        QVERIFY(canvas->isMultiSelectMode());
+    }
+
     void groupBoxOutlinesTheGroup_data()
     {
         QTest::addColumn<DloLanguage>("language");

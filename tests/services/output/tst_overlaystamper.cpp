@@ -1,5 +1,6 @@
 
 #include "RudiruTest.h"
+#include "support/TestData.h"
 #include "services/OverlayStamper.h"
 #include "support/PeakMemory.h"
 
@@ -21,13 +22,7 @@ Image filled(int width, int height, QColor colour, Orientation orientation = Ori
 
 QByteArray png(QSize size)
 {
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(Qt::yellow);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return TestData::encoded(TestData::filled(size, Qt::yellow, QImage::Format_ARGB32));
 }
 
 ShopWatermarkConfig watermark(bool enabled = true, ShopWatermarkPosition position = ShopWatermarkPosition::bottomRight)

@@ -1,5 +1,6 @@
 
 #include "RudiruTest.h"
+#include "support/TestData.h"
 #include "platform/PhotoLibrary.h"
 #include "support/HeicFixture.h"
 #include "support/HostileImages.h"
@@ -21,13 +22,7 @@ namespace {
 
 QByteArray encoded(const QSize &size, const char *format, QColor colour = Qt::red)
 {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
+    return TestData::encoded(TestData::filled(size, colour), format);
 }
 
 QStringList visibleFiles(const QString &directory)

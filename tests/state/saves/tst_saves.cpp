@@ -1,4 +1,6 @@
+#include "support/RudiruTest.h"
 #include "support/SmallTmpfs.h"
+#include "support/TestData.h"
 #include "support/StoreFixture.h"
 #include "platform/BackgroundTask.h"
 
@@ -44,13 +46,7 @@ QStringList entriesIn(const QString &folder)
 
 QByteArray jpegBytes(int width = 40, int height = 30)
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return bytes;
+    return TestData::encoded(TestData::filled({width, height}, Qt::darkCyan), "JPEG");
 }
 
 TextTemplatePreset templateNamed(const QString &id, const QString &name)
@@ -64,11 +60,8 @@ TextTemplatePreset templateNamed(const QString &id, const QString &name)
 
 QStringList templateNamesIn(const QString &path)
 {
-    QStringList names;
     const auto list = TextTemplatePreset::listFromJson(QJsonDocument::fromJson(readAll(path)).array());
-    for (const TextTemplatePreset &preset : list.value_or(QList<TextTemplatePreset>()))
-        names.append(preset.name);
-    return names;
+    return TestData::fieldOf(list.value_or(QList<TextTemplatePreset>()), &TextTemplatePreset::name);
 }
 
 imagekit::Image solid(int width, int height)
