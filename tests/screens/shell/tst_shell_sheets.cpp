@@ -195,7 +195,7 @@ private slots:
         QTRY_VERIFY(item("photoPickerSheet")->isVisible());
         screen->click(item("pickerChooseFromFolder"));
         QTRY_VERIFY(withProperty(item("photoPickerSheet"), "text", said, true));
-        QVERIFY(!window->findChild<QObject *>(QStringLiteral("pickerFolderDialog"))->property("visible").toBool());
+        QVERIFY(!f->window()->findChild<QObject *>(QStringLiteral("pickerFolderDialog"))->property("visible").toBool());
         screen->click(item("pickerCancel"));
         QTRY_VERIFY(!item("photoPickerSheet")->isVisible());
 
@@ -203,7 +203,7 @@ private slots:
         QTRY_VERIFY(item("shareSheet")->isVisible());
         screen->click(item("shareSave"));
         QTRY_COMPARE(item("shareStatus")->property("text").toString(), said);
-        QVERIFY(!window->findChild<QObject *>(QStringLiteral("shareSaveDialog"))->property("visible").toBool());
+        QVERIFY(!f->window()->findChild<QObject *>(QStringLiteral("shareSaveDialog"))->property("visible").toBool());
         screen->click(item("shareDone"));
         QTRY_VERIFY(!item("shareSheet")->isVisible());
     }
