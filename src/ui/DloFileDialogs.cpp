@@ -13,7 +13,6 @@ namespace {
 constexpr char kListName[] = "fileDialogListView";
 constexpr char kRowWidth[] = "fileDetailRowWidth";
 constexpr char kSpread[] = "_dloRowsSpread";
-constexpr char kAvailable[] = "_dloFileDialogsAvailable";
 
 void collectLists(QQuickItem *item, QList<QQuickItem *> &lists)
 {
@@ -41,14 +40,14 @@ bool DloFileDialogs::available(QQuickItem *within)
     QQmlEngine *engine = within ? qmlEngine(within) : nullptr;
     if (!engine)
         return false;
-    const QVariant known = engine->property(kAvailable);
+    const QVariant known = engine->property(DloFileDialogs::kAvailableProperty);
     if (known.isValid())
         return known.toBool();
     QQmlComponent probe(engine);
     probe.setData("import Qt.labs.folderlistmodel\nFolderListModel {}\n", QUrl());
     const std::unique_ptr<QObject> made(probe.isReady() ? probe.create() : nullptr);
     const bool ok = made != nullptr;
-    engine->setProperty(kAvailable, ok);
+    engine->setProperty(DloFileDialogs::kAvailableProperty, ok);
     return ok;
 }
 

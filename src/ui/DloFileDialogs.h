@@ -19,7 +19,9 @@ class DloFileDialogs : public QObject
 public:
     using QObject::QObject;
 
-    // Whether a file dialog can be shown from `within`'s engine (the answer is kept per engine).
+    // Whether a file dialog can be shown from `within`'s engine. The answer is kept in the engine's
+    // property of this name (a test sets it false to stand for a machine without the module).
+    static constexpr char kAvailableProperty[] = "_dloFileDialogsAvailable";
     Q_INVOKABLE static bool available(QQuickItem *within);
     // For every file dialog shown in the window of `within`, now and for the rows it makes later.
     Q_INVOKABLE static void spreadRows(QQuickItem *within);

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 
 // Another photo library (a fake) that fails the additions a test picks, notes every addition in
 // order and can hold them until released, so a test acts while a save is under way.
@@ -34,6 +35,8 @@ public:
         const int n = m_photoCalls++;
         if (failing.contains(n))
             return {{}, QStringLiteral("The disk is full")};
+        if (runningOutOfMemory.contains(n))
+            throw std::bad_alloc();
         return m_inner.addPhoto(encoded);
     }
     PhotoLibraryAddition addVideo(const QString &path) override
@@ -63,6 +66,7 @@ public:
     int waiting() const { return m_waiting.load(); }
 
     QSet<int> failing; // which photo additions fail, counted from 0
+    QSet<int> runningOutOfMemory; // which throw, as the work on a huge photo can
     bool failVideos = false;
     // Every addition asked for, in order: a photo by its size, a video as "video".
     QStringList additions() const

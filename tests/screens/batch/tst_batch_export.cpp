@@ -248,6 +248,22 @@ private slots:
         QCOMPARE(withAsset, saved);
     }
 
+    // A photo whose work throws on a worker is a failed save: the export goes on with the next
+    // and ends with a count that says so.
+    void throwingPhotoIsAFailedSave()
+    {
+        library->runningOutOfMemory = {0};
+        const QByteArray bytes = BatchFixture::jpeg(QSize(600, 600));
+        store().setCatalogItems({photoItem("p1", bytes), photoItem("p2", bytes)});
+        QSignalSpy finished(service.get(), &BatchExportService::finished);
+        QVERIFY(exportAll());
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.first().first().toInt(), 1);
+        QCOMPARE(f->library.fetchNewestAssets(0).size(), 1);
+        QCOMPARE(store().toastMessage(),
+                 std::optional<QString>(L10n::tn("batch.exportSomeFailed", DloLanguage::en, {1, 1})));
+    }
+
     // Reopening the studio mid-export reloads the catalogue from the library, which drops the
     // picked video; its copy stays until the export has read it, and every item is saved.
     void pickedVideoSurvivesAReloadDuringTheExport()

@@ -5,7 +5,9 @@
 #include "platform/Pasteboard.h"
 #include "platform/PhotoPicker.h"
 #include "platform/ShareService.h"
+#include "ui/DloFileDialogs.h"
 
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -179,6 +181,29 @@ private slots:
         screen->click(saveButton);
         QTRY_COMPARE(item("shareStatus")->property("text").toString(), QStringLiteral("Copy saved"));
         QCOMPARE(QImage(files.filePath(QStringLiteral("sneaker-copy.png"))).size(), QSize(2000, 1500));
+        screen->click(item("shareDone"));
+        QTRY_VERIFY(!item("shareSheet")->isVisible());
+    }
+
+    // Where the dialogs' module is missing, either choice says so in its sheet instead of opening
+    // a dialog that cannot be built.
+    void missingFileDialogIsSaid()
+    {
+        qmlEngine(screen->root())->setProperty(DloFileDialogs::kAvailableProperty, false);
+        const QString said = QStringLiteral("The file dialog could not be opened.");
+        PhotoPicker::current().pick({PickerFilter::Images, 1}, nullptr, [](QList<PickedMedia>) {});
+        QTRY_VERIFY(item("photoPickerSheet")->isVisible());
+        screen->click(item("pickerChooseFromFolder"));
+        QTRY_VERIFY(withProperty(item("photoPickerSheet"), "text", said, true));
+        QVERIFY(!f->window()->findChild<QObject *>(QStringLiteral("pickerFolderDialog"))->property("visible").toBool());
+        screen->click(item("pickerCancel"));
+        QTRY_VERIFY(!item("photoPickerSheet")->isVisible());
+
+        ShareService::current().share({ShareItem::fromImage(QImage(QStringLiteral(":/assets/samples/SampleSneaker.jpg")))});
+        QTRY_VERIFY(item("shareSheet")->isVisible());
+        screen->click(item("shareSave"));
+        QTRY_COMPARE(item("shareStatus")->property("text").toString(), said);
+        QVERIFY(!f->window()->findChild<QObject *>(QStringLiteral("shareSaveDialog"))->property("visible").toBool());
         screen->click(item("shareDone"));
         QTRY_VERIFY(!item("shareSheet")->isVisible());
     }

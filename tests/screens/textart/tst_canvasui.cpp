@@ -35,7 +35,7 @@ class CanvasUiTest : public QObject
     AppStateStore *store = nullptr;
     std::unique_ptr<TextArtCanvasController> canvas;
     std::unique_ptr<ScreenHarness> screen;
-    QPointingDevice *touch = nullptr;
+    std::unique_ptr<QPointingDevice> touch; // ours to delete, as Qt Test says
 
     void show(QSize size, bool library = false, bool rightToLeft = false, const QString &sheet = QString())
     {
@@ -61,7 +61,7 @@ class CanvasUiTest : public QObject
     // Touch moves are merged until the window's next frame: each move is let through before the next.
     void touchMove(QPointF a, QPointF b)
     {
-        QTest::touchEvent(screen->window(), touch).move(0, a.toPoint()).move(1, b.toPoint());
+        QTest::touchEvent(screen->window(), touch.get()).move(0, a.toPoint()).move(1, b.toPoint());
         screen->nextFrame();
     }
 
@@ -70,7 +70,7 @@ private slots:
     {
         f = std::make_unique<StoreFixture>(RudiruTest::runRoot() + QStringLiteral("/ui"));
         store = &f->start();
-        touch = QTest::createTouchDevice();
+        touch.reset(QTest::createTouchDevice());
     }
     void init()
     {
@@ -87,6 +87,7 @@ private slots:
     {
         BackgroundTask::waitForIdle();
         f.reset();
+        touch.reset();
     }
 
     // Two fingers spreading and then turning on a layer reach the controller's pinch and turn.
@@ -99,7 +100,7 @@ private slots:
         const QPointF c = ScreenHarness::sceneCentre(layer);
         QObject *pinch = layer->findChild<QObject *>(QStringLiteral("layerPinch"));
         QVERIFY(pinch);
-        QTest::touchEvent(screen->window(), touch).press(0, (c - QPointF(25, 0)).toPoint()).press(1, (c + QPointF(25, 0)).toPoint());
+        QTest::touchEvent(screen->window(), touch.get()).press(0, (c - QPointF(25, 0)).toPoint()).press(1, (c + QPointF(25, 0)).toPoint());
         // The pinch counts from the move that starts it.
         for (int i = 1; i <= 10; ++i) {
             touchMove(c - QPointF(25 + 5 * i, 0), c + QPointF(25 + 5 * i, 0));
@@ -107,10 +108,10 @@ private slots:
                 QVERIFY(pinch->property("active").toBool());
         }
         QVERIFY(canvas->layers().first().scale > 2.3); // 150 / 50 points, less the first move
-        QTest::touchEvent(screen->window(), touch).release(0, (c - QPointF(75, 0)).toPoint()).release(1, (c + QPointF(75, 0)).toPoint());
+        QTest::touchEvent(screen->window(), touch.get()).release(0, (c - QPointF(75, 0)).toPoint()).release(1, (c + QPointF(75, 0)).toPoint());
 
         const double scaleAfterPinch = canvas->layers().first().scale;
-        QTest::touchEvent(screen->window(), touch).press(0, (c - QPointF(40, 0)).toPoint()).press(1, (c + QPointF(40, 0)).toPoint());
+        QTest::touchEvent(screen->window(), touch.get()).press(0, (c - QPointF(40, 0)).toPoint()).press(1, (c + QPointF(40, 0)).toPoint());
         // The turn counts from the first move (10°): ten steps reach 90° from there.
         for (int i = 1; i <= 10; ++i) {
             const double a = i * 10 / 57.29577951308232;
@@ -122,7 +123,7 @@ private slots:
         QCOMPARE(canvas->layers().first().rotationDegrees, 90.0);
         QCOMPARE(canvas->angleText(), QStringLiteral("90°"));
         QVERIFY(item(QStringLiteral("angleReadout"))->isVisible());
-        QTest::touchEvent(screen->window(), touch).release(0, (c - QPointF(0, 40)).toPoint()).release(1, (c + QPointF(0, 40)).toPoint());
+        QTest::touchEvent(screen->window(), touch.get()).release(0, (c - QPointF(0, 40)).toPoint()).release(1, (c + QPointF(0, 40)).toPoint());
         QVERIFY(canvas->angleText().isEmpty());
         QVERIFY(qAbs(canvas->layers().first().scale - scaleAfterPinch) < 0.05);
     }
