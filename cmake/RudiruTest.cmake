@@ -2,6 +2,14 @@
 # One Qt Test executable linked against the application library, run headless. Its test classes
 # register with RUDIRU_TEST(Class) (tests/support/RudiruTest.h) and the shared main runs them;
 # OWN_MAIN (or a file with QTEST_MAIN) keeps the area's own main.
+# Under the sanitizers the first report ends the test binary with a failure.
+set(rudiru_sanitizer_environment
+  "ASAN_OPTIONS=abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=0:detect_leaks=1:suppressions=${CMAKE_SOURCE_DIR}/cmake/sanitizers/asan.supp"
+  "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/sanitizers/lsan.supp:print_suppressions=0"
+  "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=${CMAKE_SOURCE_DIR}/cmake/sanitizers/ubsan.supp"
+  # Everything runs several times slower: a test function gets half an hour, not five minutes.
+  "QTEST_FUNCTION_TIMEOUT=1800000")
+
 if(RUDIRU_BUILD_TESTS)
 # The shared fixtures (registration, the run's folder, instant animations) and, apart, the main
 # that runs the registered classes.
@@ -34,8 +42,15 @@ function(rudiru_add_test name)
   target_link_options(${name} PRIVATE "$<$<CONFIG:RelWithDebInfo,Debug>:LINKER:--strip-debug>")
   add_test(NAME ${name} COMMAND ${name})
   # No stack dump on a crash: the debugger it attaches can spin instead of exiting.
+  set(environment QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software "QT_LOGGING_RULES=qt.qpa.*=false"
+    QTEST_DISABLE_STACK_DUMP=1)
+  set(timeout 600)
+  if(RUDIRU_SANITIZE)
+    list(APPEND environment ${rudiru_sanitizer_environment})
+    set(timeout 3600)
+  endif()
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;QT_LOGGING_RULES=qt.qpa.*=false;QTEST_DISABLE_STACK_DUMP=1"
-    TIMEOUT 600
+    ENVIRONMENT "${environment}"
+    TIMEOUT ${timeout}
     LABELS "${ARG_LABELS}")
 endfunction()

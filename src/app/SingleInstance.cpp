@@ -13,6 +13,14 @@ SingleInstance::SingleInstance(QString serverName, QObject *parent)
 {
 }
 
+SingleInstance::~SingleInstance()
+{
+    // The server's sockets go with it, after this object's members: they must not call back.
+    m_watch.stop();
+    for (QLocalSocket *socket : m_server.findChildren<QLocalSocket *>())
+        socket->disconnect(this);
+}
+
 namespace {
 // Ends a message; links never hold a NUL.
 constexpr char kEndOfMessage = '\0';
@@ -54,9 +62,23 @@ SingleInstance::Start SingleInstance::claimOrForward(const QStringList &messages
     // Nobody answered, so a socket left behind by a crashed instance is stale.
     QLocalServer::removeServer(m_name);
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
-    if (m_server.listen(m_name))
-        acceptConnections();
+    m_server.setMaxPendingConnections(kMaxPendingConnections);
+    if (m_server.listen(m_name)) {
+        connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::takeConnections);
+        m_watch.setInterval(kRelistenIntervalMs);
+        connect(&m_watch, &QTimer::timeout, this, &SingleInstance::listenAgainIfClosed);
+        m_watch.start();
+    }
     return Start::primary;
+}
+
+void SingleInstance::listenAgainIfClosed()
+{
+    // A closed server has removed its socket file; a file there now is another start's.
+    if (m_server.isListening() || QFile::exists(m_name))
+        return;
+    if (m_server.listen(m_name))
+        takeConnections();
 }
 
 // Nothing when no instance is running.
@@ -82,33 +104,54 @@ std::optional<SingleInstance::Start> SingleInstance::forward(const QStringList &
     return answer.startsWith(kApplied) ? Start::forwarded : Start::refused;
 }
 
-void SingleInstance::acceptConnections()
+void SingleInstance::takeConnections()
 {
-    connect(&m_server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket *socket = m_server.nextPendingConnection()) {
-            auto bytes = std::make_shared<QByteArray>();
-            auto answered = std::make_shared<bool>(false);
-            const auto answer = [socket, answered](bool applied) {
-                *answered = true;
-                socket->write(QByteArray(1, applied ? kApplied : kRefused));
-                socket->flush();
-                socket->disconnectFromServer();
-            };
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket, bytes, answered, answer] {
-                if (*answered)
-                    return;
-                bytes->append(socket->readAll());
-                const qsizetype end = bytes->indexOf(kEndOfMessage);
-                if (end < 0 && bytes->size() <= kMaxMessageBytes)
-                    return;
-                std::optional<QStringList> links;
-                if (end >= 0 && end <= kMaxMessageBytes)
-                    links = QString::fromUtf8(bytes->left(end)).split(u'\n', Qt::SkipEmptyParts);
-                bytes->clear();
-                const bool applied = !m_handler || m_handler(links);
-                answer(links.has_value() && applied);
-            });
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        }
-    });
+    while (m_open < kMaxConnections) {
+        QLocalSocket *socket = m_server.nextPendingConnection();
+        if (!socket)
+            break;
+        ++m_open;
+        connect(socket, &QObject::destroyed, this, [this] {
+            --m_open;
+            // A place is free: the next waiting start, and the server again if it had to close.
+            listenAgainIfClosed();
+            takeConnections();
+        });
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        QTimer::singleShot(kIdleTimeoutMs, socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
+        read(socket);
+    }
+}
+
+void SingleInstance::read(QLocalSocket *socket)
+{
+    auto bytes = std::make_shared<QByteArray>();
+    auto answered = std::make_shared<bool>(false);
+    const auto answer = [socket, answered](bool applied) {
+        *answered = true;
+        socket->write(QByteArray(1, applied ? kApplied : kRefused));
+        socket->flush();
+        socket->disconnectFromServer();
+    };
+    const auto take = [this, socket, bytes, answered, answer] {
+        if (*answered)
+            return;
+        bytes->append(socket->readAll());
+        const qsizetype end = bytes->indexOf(kEndOfMessage);
+        if (end < 0 && bytes->size() <= kMaxMessageBytes)
+            return;
+        std::optional<QStringList> links;
+        if (end >= 0 && end <= kMaxMessageBytes)
+            links = QString::fromUtf8(bytes->left(end)).split(u'\n', Qt::SkipEmptyParts);
+        bytes->clear();
+        const bool applied = !m_handler || m_handler(links);
+        answer(links.has_value() && applied);
+    };
+    connect(socket, &QLocalSocket::readyRead, this, take);
+    // A start that waited in the queue may have written its message already.
+    if (socket->bytesAvailable() > 0)
+        take();
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -22,6 +24,15 @@ public:
     static constexpr int kTimeoutMs = 1000;
     // The running instance applies the links on its main thread before it answers.
     static constexpr int kAnswerTimeoutMs = 5000;
+    // Anyone of the same user can connect and say nothing, and each connection holds a file
+    // descriptor: a connection whose message is not complete within kIdleTimeoutMs is dropped, at
+    // most kMaxConnections are read at once and at most kMaxPendingConnections more are taken off
+    // the socket; the rest wait in the system's queue. Should the server stop listening all the
+    // same (Qt closes it when it runs out of descriptors), it listens again as soon as it can.
+    static constexpr int kIdleTimeoutMs = 2000;
+    static constexpr int kMaxConnections = 16;
+    static constexpr int kMaxPendingConnections = 8;
+    static constexpr int kRelistenIntervalMs = 500;
 
     enum class Start {
         primary,   // this process is now the one instance (it then hears later starts)
@@ -35,6 +46,7 @@ public:
     using Handler = std::function<bool(const std::optional<QStringList> &links)>;
 
     explicit SingleInstance(QString serverName = defaultServerName(), QObject *parent = nullptr);
+    ~SingleInstance() override;
 
     // "rudiru.sock" in privateRuntimeFolder(); empty when there is no such folder, and then this
     // process cannot be the one instance.
@@ -47,11 +59,19 @@ public:
     Start claimOrForward(const QStringList &messages);
     void setHandler(Handler handler) { m_handler = std::move(handler); }
 
+    // Whether later starts can reach this instance now, and how many it is reading from.
+    bool isListening() const { return m_server.isListening(); }
+    int openConnections() const { return m_open; }
+
 private:
     std::optional<Start> forward(const QStringList &messages);
-    void acceptConnections();
+    void takeConnections();
+    void read(QLocalSocket *socket);
+    void listenAgainIfClosed();
 
     QString m_name;
     QLocalServer m_server;
+    QTimer m_watch;
+    int m_open = 0;
     Handler m_handler;
 };

@@ -1,15 +1,19 @@
 #include "app/ZezidaVoz.h"
 
 #include "app/SingleInstance.h"
+#include "app/WindowPlacement.h"
 #include "localization/L10n.h"
 #include "platform/BackgroundTask.h"
 #include "state/AppStateStore.h"
+#include "platform/AppLifecycle.h"
+#include "platform/KeyValueStore.h"
 #include "platform/QuitSignalWatcher.h"
 #include "services/CameraService.h"
 #include "services/MotionLevelService.h"
 #include "services/QRRecipeCodec.h"
 #include "services/ResolvedTextArtFont.h"
 #include "screens/batch/BatchExportService.h"
+#include "services/PhotoMetadataDatabase.h"
 #include "services/TextTemplateStore.h"
 #include "platform/PhotoPicker.h"
 #include "platform/ShareService.h"
@@ -22,6 +26,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeySequence>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QScreen>
@@ -57,6 +62,7 @@ ZezidaVoz::ZezidaVoz(QObject *parent)
     // Han characters take the chosen language's forms, so the font follows the language.
     connect(m_state.get(), &AppStateStore::languageChanged, this,
             [this] { QGuiApplication::setFont(applicationFont(m_state->language())); });
+    connect(&AppLifecycle::current(), &AppLifecycle::willTerminate, this, &ZezidaVoz::saveWindowPlacement);
 }
 
 ZezidaVoz::~ZezidaVoz()
@@ -133,12 +139,15 @@ int ZezidaVoz::exec(QGuiApplication &app)
             state->noteSaveOutcome(AppStateStore::SaveTarget::Templates, saved);
         });
     });
+    // The photo index's writes (captures, editor saves, batch exports) report the same way.
+    state->reportIndexWrites();
     struct ForgetHandler
     {
         ~ForgetHandler()
         {
             TextTemplateStore::shared().setWriteResultHandler({});
             TextTemplateStore::shared().waitForPendingWrites(); // no report may outlive the store
+            PhotoMetadataDatabase::setWriteResultHandler({});
         }
     } forget;
     instance.setHandler([&application](const std::optional<QStringList> &received) {
@@ -179,14 +188,51 @@ bool ZezidaVoz::showWindow()
     m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
     if (!m_window)
         return false;
-    if (const QScreen *screen = m_window->screen())
-        m_window->setGeometry(initialWindowGeometry(screen->availableGeometry()));
-    else
-        m_window->resize(kPhoneSize);
+    placeWindow();
     connect(m_window, &QQuickWindow::frameSwapped, this, &ZezidaVoz::onFirstFrameShown,
             Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     m_window->show();
     return true;
+}
+
+void ZezidaVoz::placeWindow()
+{
+    QList<QRect> areas;
+    for (const QScreen *screen : QGuiApplication::screens())
+        areas.append(screen->availableGeometry());
+    const std::optional<QByteArray> bytes = KeyValueStore::current().value(QLatin1String(WindowPlacement::kKey));
+    const std::optional<QRect> saved = bytes ? WindowPlacement::decode(*bytes) : std::nullopt;
+    if (const std::optional<QRect> place = WindowPlacement::restorable(saved, areas, kMinimumSize))
+        m_window->setGeometry(*place);
+    else if (const QScreen *screen = m_window->screen())
+        m_window->setGeometry(initialWindowGeometry(screen->availableGeometry()));
+    else
+        m_window->resize(kPhoneSize);
+}
+
+void ZezidaVoz::saveWindowPlacement()
+{
+    // No event loop runs after this: the place is written before the handler returns.
+    if (m_window)
+        KeyValueStore::current().setValue(QLatin1String(WindowPlacement::kKey),
+                                          WindowPlacement::encode(m_window->geometry()));
+}
+
+void ZezidaVoz::quit()
+{
+    if (m_window)
+        m_window->close();
+}
+
+QStringList ZezidaVoz::quitSequences() const
+{
+    QStringList sequences{QStringLiteral("Ctrl+Q")};
+    for (const QKeySequence &binding : QKeySequence::keyBindings(QKeySequence::Quit)) {
+        const QString text = binding.toString(QKeySequence::PortableText);
+        if (!text.isEmpty() && !sequences.contains(text))
+            sequences.append(text);
+    }
+    return sequences;
 }
 
 void ZezidaVoz::openLaunchLinks(const QStringList &links)

@@ -10,6 +10,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -37,6 +38,8 @@ class ZezidaVoz : public QObject
     // Dark while the camera screen is shown with no modal; light under any modal or the tabletop
     // screen.
     Q_PROPERTY(bool windowDark READ windowDark NOTIFY windowDarkChanged)
+    // Ctrl+Q and whatever the desktop names as its quit shortcut, each once.
+    Q_PROPERTY(QStringList quitSequences READ quitSequences CONSTANT)
 
 public:
     explicit ZezidaVoz(QObject *parent = nullptr);
@@ -66,11 +69,15 @@ public:
     QQuickWindow *window() const { return m_window; }
 
     bool windowDark() const { return m_windowDark; }
+    QStringList quitSequences() const;
     static bool windowDarkFor(const std::optional<DloActiveSheet> &activeSheet, bool tabletopFlexMode);
 
     // The window's content came up: start the camera and the motion sensors, once, and tell the
     // user when the saved settings could not be read.
     Q_INVOKABLE void windowContentShown();
+    // The quit shortcut: closes the window, so the application ends as when the user closes it
+    // (the state and the window's place are saved on the way out).
+    Q_INVOKABLE void quit();
 
     // A link the system (or a second start) opened in the application. Only the "rudiru"
     // scheme, in any letter case, is read. A link that holds no recipe changes nothing but shows
@@ -91,6 +98,8 @@ private:
     void updateWindowDark();
     void onMusicPreferenceAssigned();
     void raiseWindow();
+    void placeWindow();
+    void saveWindowPlacement();
     void onFirstFrameShown();
 
     std::unique_ptr<AppStateStore> m_state;

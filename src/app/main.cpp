@@ -1,4 +1,5 @@
 #include "app/ZezidaVoz.h"
+#include "platform/HeapTuning.h"
 
 #include <QGuiApplication>
 #include <QtQml/qqmlextensionplugin.h>
@@ -7,6 +8,7 @@ Q_IMPORT_QML_PLUGIN(RudiruPlugin)
 
 int main(int argc, char *argv[])
 {
+    HeapTuning::returnLargeBuffersWhenFreed();
     QGuiApplication app(argc, argv);
     return ZezidaVoz::exec(app);
 }

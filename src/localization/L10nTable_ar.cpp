@@ -136,7 +136,10 @@ std::span<const L10nEntry> L10nTables::ar()
         {"picker.refusedTooManyPixels", "“%@” يتجاوز 100 ميغابكسل."},
         {"batch.importDamaged", "“%@” تالف أو ناقص."},
         {"batch.importNoVideo", "“%@” لا يحتوي على صورة فيديو."},
+        {"batch.importUnplayable", "تعذّر تشغيل “%@”."},
+        {"batch.importNoSpace", "لا توجد مساحة كافية على القرص لـ “%@”."},
         {"picker.refusedLimit", "يمكنك اختيار %d عناصر كحد أقصى."},
+        {"picker.dialogFailed", "تعذّر فتح نافذة الملفات."},
         {"share.title", "مشاركة"},
         {"share.picture", "صورة"},
         {"share.saveCopy", "حفظ نسخة…"},
@@ -146,6 +149,7 @@ std::span<const L10nEntry> L10nTables::ar()
         {"share.saved", "تم حفظ النسخة"},
         {"share.saveFailed", "تعذّر حفظ النسخة."},
         {"share.openFailed", "لا يوجد تطبيق يمكنه فتحه."},
+        {"share.dialogFailed", "تعذّر فتح نافذة الملفات."},
         // Batch studio and its archive
         {"batch.title", "استوديو الدفعات • %d"},
         {"batch.subtitle", "%d صور، %d فيديو"},

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRect>
 #include <QStandardPaths>
 #include <QtGlobal>
 
@@ -14,12 +15,21 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <set>
 #include <vector>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
 // Share of the model's input side left as margin on each side of a letterboxed photo.
 constexpr double kLetterboxMargin = 0.1;
+// The closer look: the margin around what the first look found (share of its size on each side),
+// and the largest share of the photo worth a second look.
+constexpr double kZoomMargin = 0.2;
+constexpr double kZoomAtMost = 0.8;
 
 QString modelFile(const QString &dir, int side)
 {
@@ -147,6 +157,24 @@ void fillInnerHoles(cv::Mat &hard, const cv::Mat &lab)
     }
 }
 
+// Where to look again, closer: what the first look found, with a margin of a fifth of its size on
+// every side, in photo pixels. Empty when it found nothing or the photo itself is hardly larger.
+QRect nearerLook(const cv::Mat &hard, QSize photo)
+{
+    const std::optional<SubjectInstanceMap> parts = SubjectMaskParts::instancesOf(hard);
+    if (!parts)
+        return {};
+    const cv::Mat labels(parts->height, parts->width, CV_8U, const_cast<char *>(parts->labels.constData()));
+    const cv::Rect found = cv::boundingRect(labels > 0);
+    const double kx = double(photo.width()) / hard.cols, ky = double(photo.height()) / hard.rows;
+    const QRect crop = QRect(int((found.x - kZoomMargin * found.width) * kx), int((found.y - kZoomMargin * found.height) * ky),
+                             int((1 + 2 * kZoomMargin) * found.width * kx), int((1 + 2 * kZoomMargin) * found.height * ky))
+                       & QRect(QPoint(0, 0), photo);
+    if (crop.width() < 16 || crop.height() < 16 || double(crop.width()) * crop.height() > kZoomAtMost * photo.width() * photo.height())
+        return {};
+    return crop;
+}
+
 cv::Mat labelMat(const SubjectInstanceMap &map)
 {
     return cv::Mat(map.height, map.width, CV_8U, const_cast<char *>(map.labels.constData()));
@@ -156,21 +184,17 @@ cv::Mat labelMat(const SubjectInstanceMap &map)
 
 struct DnnSubjectSegmenter::Network
 {
-    int side = 0;
-    std::mutex running; // held while loading, running or dropping the net
-    bool tried = false; // loaded, or found unusable (which stays so)
-    bool ok = false;
+    std::mutex running;     // held while loading, running or dropping the net
+    int side = 0;           // input side of the net in memory; 0 when none is
     cv::dnn::Net net;
+    std::set<int> unusable; // sides whose file did not load, which stays so
 };
 
 DnnSubjectSegmenter::DnnSubjectSegmenter(const QString &modelDir, Options options)
     : m_dir(modelDir)
     , m_options(options)
-    , m_quick(std::make_unique<Network>())
-    , m_full(std::make_unique<Network>())
+    , m_network(std::make_unique<Network>())
 {
-    m_quick->side = options.quickSide;
-    m_full->side = options.fullSide;
 }
 
 DnnSubjectSegmenter::DnnSubjectSegmenter(const QString &modelDir)
@@ -199,49 +223,55 @@ bool DnnSubjectSegmenter::modelFilesPresent(const QString &modelDir)
     return modelFilesPresent(modelDir, Options{});
 }
 
-DnnSubjectSegmenter::Network *DnnSubjectSegmenter::network(bool quick) const
+bool DnnSubjectSegmenter::hold(int side) const
 {
-    Network *n = quick ? m_quick.get() : m_full.get();
-    // Called with n->running held.
-    if (n->tried)
-        return n->ok ? n : nullptr;
-    n->tried = true;
-    const QString file = modelFile(m_dir, n->side);
+    Network &n = *m_network;
+    if (n.side == side)
+        return true;
+    if (n.unusable.count(side))
+        return false;
+    // One network in memory at a time: the two sides' together would not leave room for the photo.
+    n.net = cv::dnn::Net();
+    n.side = 0;
+    const QString file = modelFile(m_dir, side);
     try {
-        n->net = cv::dnn::readNetFromONNX(file.toStdString());
-        n->ok = !n->net.empty();
+        n.net = cv::dnn::readNetFromONNX(file.toStdString());
     } catch (const cv::Exception &) {
-        n->ok = false;
+        n.net = cv::dnn::Net();
     }
-    if (!n->ok)
+    if (n.net.empty()) {
+        n.unusable.insert(side);
         noteOnce(g_loadFailureNoted,
                  QStringLiteral("Cut-out: the subject model %1 could not be loaded; using the OpenCV subject finder")
                      .arg(file));
-    return n->ok ? n : nullptr;
+        return false;
+    }
+    n.side = side;
+    return true;
 }
 
-void DnnSubjectSegmenter::releaseFullLookMemory() const
+void DnnSubjectSegmenter::releaseLookMemory() const
 {
-    const std::lock_guard<std::mutex> lock(m_full->running);
-    if (!m_full->ok)
-        return;
-    m_full->net = cv::dnn::Net();
-    m_full->tried = false;
-    m_full->ok = false;
+    {
+        const std::lock_guard<std::mutex> lock(m_network->running);
+        if (m_network->side == 0)
+            return;
+        m_network->net = cv::dnn::Net();
+        m_network->side = 0;
+    }
+#ifdef __GLIBC__
+    // The freed layer buffers sit in the allocator's arenas; the grading that follows allocates
+    // on other threads and would not reuse them.
+    malloc_trim(0);
+#endif
 }
 
-QImage DnnSubjectSegmenter::confidence(const imagekit::Image &photo, bool quick) const
-{
-    return confidence(photo, quick, m_options.letterbox);
-}
-
-QImage DnnSubjectSegmenter::confidence(const imagekit::Image &photo, bool quick, bool letterbox) const
+QImage DnnSubjectSegmenter::look(const imagekit::Image &photo, bool quick, bool letterbox) const
 {
     if (photo.isNull() || photo.width() < 16 || photo.height() < 16)
         return {};
-    Network *held = quick ? m_quick.get() : m_full.get();
     try {
-        const int side = held->side;
+        const int side = quick ? m_options.quickSide : m_options.fullSide;
         const cv::Mat rgb = rgbOf(photo);
         const cv::Size grid = gridSize(rgb.cols, rgb.rows, side);
         cv::Mat square;
@@ -263,12 +293,11 @@ QImage DnnSubjectSegmenter::confidence(const imagekit::Image &photo, bool quick,
         const cv::Mat blob = cv::dnn::blobFromImage(square, 1.0 / 255.0, cv::Size(), cv::Scalar::all(127.5), false, false);
         cv::Mat out;
         {
-            const std::lock_guard<std::mutex> lock(held->running);
-            Network *n = network(quick);
-            if (!n)
+            const std::lock_guard<std::mutex> lock(m_network->running);
+            if (!hold(side))
                 return {};
-            n->net.setInput(blob);
-            out = n->net.forward("output").clone();
+            m_network->net.setInput(blob);
+            out = m_network->net.forward("output").clone();
         }
         if (out.dims != 4 || out.size[2] != side || out.size[3] != side)
             return {};
@@ -287,11 +316,12 @@ QImage DnnSubjectSegmenter::confidence(const imagekit::Image &photo, bool quick,
     }
 }
 
-std::optional<SubjectInstanceMap> DnnSubjectSegmenter::findInstances(const imagekit::Image &photo, bool quick) const
+std::optional<SubjectInstanceMap> DnnSubjectSegmenter::findInstances(const imagekit::Image &photo, Look depth) const
 {
-    QImage conf = confidence(photo, quick);
+    const bool quick = depth != Look::full;
+    QImage conf = look(photo, quick, m_options.letterbox);
     if (conf.isNull())
-        return m_openCv.findInstances(photo, quick);
+        return m_openCv.findInstances(photo, depth);
     if (m_options.combine && !m_options.letterbox) {
         // A product filling the bottom of the frame can read as a table top: the model is
         // unsure over a wide area. Fitted inside a margin it sees where the product ends; the
@@ -300,7 +330,7 @@ std::optional<SubjectInstanceMap> DnnSubjectSegmenter::findInstances(const image
         if (unsure > kUnsureRetry) {
             // Framed by the margin, the whole photo can pass for the subject: such a look is
             // not taken.
-            const QImage boxed = confidence(photo, quick, true);
+            const QImage boxed = look(photo, quick, true);
             if (!boxed.isNull() && unsureShare(boxed) < 0.5 * unsure) {
                 const cv::Mat b(boxed.height(), boxed.width(), CV_8U, const_cast<uchar *>(boxed.constBits()),
                                 size_t(boxed.bytesPerLine()));
@@ -309,7 +339,30 @@ std::optional<SubjectInstanceMap> DnnSubjectSegmenter::findInstances(const image
             }
         }
     }
-    const cv::Mat c(conf.height(), conf.width(), CV_8U, const_cast<uchar *>(conf.constBits()), size_t(conf.bytesPerLine()));
+    cv::Mat c(conf.height(), conf.width(), CV_8U, const_cast<uchar *>(conf.constBits()), size_t(conf.bytesPerLine()));
+    if (m_options.combine && !m_options.letterbox && depth != Look::glance) {
+        // Each look misses something the other sees (a part against a like background, a
+        // pattern taken for an object); closer up the product is larger to the network. Where the
+        // two disagree, their mean decides.
+        const QRect crop = nearerLook(c >= 128, photo.bitmap().size());
+        if (!crop.isEmpty()) {
+            const QImage near = look(imagekit::Image(photo.bitmap().copy(crop)), quick, false);
+            if (!near.isNull()) {
+                const double kx = double(c.cols) / photo.width(), ky = double(c.rows) / photo.height();
+                const cv::Rect cell = cv::Rect(int(std::lround(crop.x() * kx)), int(std::lround(crop.y() * ky)),
+                                               int(std::lround(crop.width() * kx)), int(std::lround(crop.height() * ky)))
+                                      & cv::Rect(0, 0, c.cols, c.rows);
+                if (cell.area() > 0) {
+                    const cv::Mat n(near.height(), near.width(), CV_8U, const_cast<uchar *>(near.constBits()),
+                                    size_t(near.bytesPerLine()));
+                    cv::Mat onGrid;
+                    cv::resize(n, onGrid, cell.size(), 0, 0, cv::INTER_AREA);
+                    c = c.clone();
+                    cv::addWeighted(c(cell), 0.5, onGrid, 0.5, 0, c(cell));
+                }
+            }
+        }
+    }
     cv::Mat hard = c >= 128;
     cv::Mat small, lab;
     cv::resize(rgbOf(photo), small, hard.size(), 0, 0, cv::INTER_AREA);
@@ -318,7 +371,7 @@ std::optional<SubjectInstanceMap> DnnSubjectSegmenter::findInstances(const image
     fillInnerHoles(hard, lab);
     std::optional<SubjectInstanceMap> map = SubjectMaskParts::instancesOf(hard);
     if (!map)
-        return m_options.combine ? m_openCv.findInstances(photo, quick) : std::nullopt;
+        return m_options.combine ? m_openCv.findInstances(photo, depth) : std::nullopt;
     map->confidence = QByteArray(qsizetype(map->width) * map->height, '\0');
     cv::Mat sure(map->height, map->width, CV_8U, map->confidence.data());
     c.copyTo(sure);

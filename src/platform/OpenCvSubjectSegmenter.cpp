@@ -327,7 +327,7 @@ cv::Mat convexHulls(const cv::Mat &fg)
 
 } // namespace
 
-std::optional<SubjectInstanceMap> OpenCvSubjectSegmenter::findInstances(const imagekit::Image &photo, bool) const
+std::optional<SubjectInstanceMap> OpenCvSubjectSegmenter::findInstances(const imagekit::Image &photo, Look) const
 {
     if (photo.isNull() || photo.width() < 16 || photo.height() < 16)
         return std::nullopt;

@@ -1,12 +1,12 @@
 #include "platform/PhotoPicker.h"
 
 #include "platform/PhotoLibrary.h"
+#include "platform/imagekit/PhotoReader.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
-#include <QImageReader>
 #include <QMimeDatabase>
 #include <QVariantMap>
 #include <QtConcurrent/QtConcurrentRun>
@@ -58,23 +58,25 @@ PickerRules::Check PickerRules::checkFile(const QString &path, PickerFilter filt
     QFile file(path);
     if (!info.isFile() || !file.open(QIODevice::ReadOnly))
         return {std::nullopt, refusal("picker.refusedUnreadable", name)};
-    if (file.size() > kMaxFileBytes)
-        return {std::nullopt, refusal("picker.refusedTooLarge", name)};
 
-    QImageReader reader(&file);
-    reader.setDecideFormatFromContent(true);
-    if (reader.canRead()) {
-        const QSize size = reader.size();
-        if (!size.isValid())
-            return {std::nullopt, refusal("picker.refusedUnreadable", name)};
-        if (qint64(size.width()) * qint64(size.height()) > kMaxPixels)
-            return {std::nullopt, refusal("picker.refusedTooManyPixels", name)};
-        if (!file.seek(0))
-            return {std::nullopt, refusal("picker.refusedUnreadable", name)};
+    // Photos are taken as their bytes, so only they are bounded in size; videos are copied later.
+    if (imagekit::PhotoReader::looksLikePicture(file.peek(kHeadBytes))) {
+        if (file.size() > kMaxFileBytes)
+            return {std::nullopt, refusal("picker.refusedTooLarge", name)};
         PickedMedia media{PickedMediaType::Image, path, file.readAll(), name};
         if (media.data.size() != file.size())
             return {std::nullopt, refusal("picker.refusedUnreadable", name)};
-        return {std::move(media), {}};
+        // The header decides, as it will for every decode of these bytes; nothing is decoded here.
+        switch (imagekit::PhotoReader(media.data).check()) {
+        case imagekit::PhotoReader::Problem::None:
+            return {std::move(media), {}};
+        case imagekit::PhotoReader::Problem::TooManyPixels:
+            return {std::nullopt, refusal("picker.refusedTooManyPixels", name)};
+        case imagekit::PhotoReader::Problem::Damaged:
+            return {std::nullopt, refusal("picker.refusedUnreadable", name)};
+        case imagekit::PhotoReader::Problem::NotAPicture:
+            break;
+        }
     }
 
     const QString mime = QMimeDatabase().mimeTypeForFile(info).name();
@@ -292,6 +294,14 @@ void SheetPhotoPicker::cancel()
 {
     if (m_active)
         finish({});
+}
+
+void SheetPhotoPicker::fileDialogFailed()
+{
+    if (!m_active)
+        return;
+    m_refusals = {{QStringLiteral("picker.dialogFailed"), QString()}};
+    emit refusalsChanged();
 }
 
 void SheetPhotoPicker::finish(QList<PickedMedia> picks)

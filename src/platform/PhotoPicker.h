@@ -44,11 +44,14 @@ struct PickRefusal
 
 namespace PickerRules {
 
+// Photos only: videos are copied, not read, and have no bound beyond the free disk.
 inline constexpr qint64 kMaxFileBytes = 200LL * 1000 * 1000;
-inline constexpr qint64 kMaxPixels = 100LL * 1000 * 1000;
+// Enough of a file to tell a photo by its signature.
+inline constexpr qint64 kHeadBytes = 64 * 1024;
 
 // Reads the file's header (and a photo's bytes when it is taken) to decide whether it may be
-// picked under `filter`. File I/O: never call it on the UI thread.
+// picked under `filter`: a photo is whatever `imagekit::PhotoReader` reads, within its pixel
+// bound. File I/O: never call it on the UI thread.
 struct Check
 {
     std::optional<PickedMedia> media;
@@ -116,6 +119,9 @@ public:
     Q_INVOKABLE void addFiles(const QList<QUrl> &files);
     Q_INVOKABLE void confirm();
     Q_INVOKABLE void cancel();
+    // The folder's file dialog could not be shown (its implementation did not load): listed
+    // with the refusals, and the pick stays open.
+    Q_INVOKABLE void fileDialogFailed();
     // The folder's file-dialog filters, "*.png …" patterns per media kind.
     Q_INVOKABLE static QStringList imagePatterns();
     Q_INVOKABLE static QStringList videoPatterns();

@@ -196,6 +196,12 @@ void SheetShareService::openWith()
                  });
 }
 
+void SheetShareService::fileDialogFailed()
+{
+    if (m_active)
+        setStatus(QStringLiteral("share.dialogFailed"));
+}
+
 void SheetShareService::close()
 {
     if (!m_active)

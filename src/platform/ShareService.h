@@ -71,6 +71,9 @@ public:
     // written to a temporary file that the desktop opens in its default application.
     Q_INVOKABLE void openWith();
     Q_INVOKABLE void close();
+    // The sheet's file dialog could not be shown (its implementation did not load): said, and
+    // nothing else happens.
+    Q_INVOKABLE void fileDialogFailed();
 
     // The file bytes `saveCopy` writes for `items` under `fileName`; empty when none can be made.
     static QByteArray encodeForFile(const QList<ShareItem> &items, const QString &fileName);

@@ -64,7 +64,7 @@ SubjectInstanceMap FakeSubjectSegmenter::mapFromRows(const QStringList &rows, in
     return map;
 }
 
-std::optional<SubjectInstanceMap> FakeSubjectSegmenter::findInstances(const imagekit::Image &, bool) const
+std::optional<SubjectInstanceMap> FakeSubjectSegmenter::findInstances(const imagekit::Image &, Look) const
 {
     ++findCalls;
     return m_map;

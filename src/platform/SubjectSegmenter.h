@@ -32,9 +32,12 @@ class SubjectSegmenter
 public:
     virtual ~SubjectSegmenter() = default;
 
-    // The instances of an upright photo; nothing when no foreground object is found. quick asks
-    // for a cheaper look (the editor's preview, the grading protection mask).
-    virtual std::optional<SubjectInstanceMap> findInstances(const imagekit::Image &photo, bool quick = false) const = 0;
+    // How hard a finder looks: `glance` is the cheapest (the grading's protection mask), `quick`
+    // a cheaper look (the editor's preview), `full` the best it can (exports).
+    enum class Look { glance, quick, full };
+
+    // The instances of an upright photo; nothing when no foreground object is found.
+    virtual std::optional<SubjectInstanceMap> findInstances(const imagekit::Image &photo, Look look = Look::full) const = 0;
 
     // Soft mask of the given instances (Format_Grayscale8, 0 background to 255 subject) that
     // follows the photo's edges, at the photo's pixel size or smaller (callers upsample what is
@@ -42,9 +45,9 @@ public:
     virtual QImage maskForInstances(const SubjectInstanceMap &map, const QSet<int> &instances,
                                     const imagekit::Image &photo) const = 0;
 
-    // Gives back the working memory of full looks (a learned model's network); it is taken
-    // again on the next full look. For a batch that grades between looks. Any thread.
-    virtual void releaseFullLookMemory() const {}
+    // Gives back the working memory of looks (a learned model's network); it is taken again on
+    // the next look. Any thread.
+    virtual void releaseLookMemory() const {}
 
     // The process-wide finder: the learned one when its model is in place (see
     // DnnSubjectSegmenter), else the OpenCV one, unless a test installed another.
@@ -61,7 +64,7 @@ public:
 class OpenCvSubjectSegmenter final : public SubjectSegmenter
 {
 public:
-    std::optional<SubjectInstanceMap> findInstances(const imagekit::Image &photo, bool quick = false) const override;
+    std::optional<SubjectInstanceMap> findInstances(const imagekit::Image &photo, Look look = Look::full) const override;
     QImage maskForInstances(const SubjectInstanceMap &map, const QSet<int> &instances,
                             const imagekit::Image &photo) const override;
 
@@ -81,7 +84,7 @@ public:
     // becomes cellSize x cellSize grid cells.
     static SubjectInstanceMap mapFromRows(const QStringList &rows, int cellSize = 1);
 
-    std::optional<SubjectInstanceMap> findInstances(const imagekit::Image &photo, bool quick = false) const override;
+    std::optional<SubjectInstanceMap> findInstances(const imagekit::Image &photo, Look look = Look::full) const override;
     QImage maskForInstances(const SubjectInstanceMap &map, const QSet<int> &instances,
                             const imagekit::Image &photo) const override;
 

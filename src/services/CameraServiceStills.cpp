@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 namespace {
 
@@ -139,7 +140,12 @@ void CameraService::capturePhoto(const DloRecipe &recipe, DloAspectRatio aspect,
     // No camera: the sample photo goes the same road, minus every library save.
     QPointer<CameraService> self(this);
     QThreadPool::globalInstance()->start([self, pending] {
-        CapturedPhotoResult result = processSamplePhotoOffMain(loadSimulatorSamplePhoto(), *pending);
+        std::optional<CapturedPhotoResult> result;
+        try {
+            result = processSamplePhotoOffMain(loadSimulatorSamplePhoto(), *pending);
+        } catch (const std::exception &) {
+            result.reset();
+        }
         QMetaObject::invokeMethod(qApp, [self, pending, result = std::move(result)]() mutable {
             if (self)
                 self->deliverStill(pending, std::move(result));
@@ -195,8 +201,13 @@ void CameraService::photoDelivered(qint64 id, std::optional<QByteArray> jpeg, bo
     QPointer<CameraService> self(this);
     QThreadPool::globalInstance()->start([self, pending, raw = std::move(*jpeg), saveFinalToPhotos,
                                           portraitMountedSensor] {
-        std::optional<CapturedPhotoResult> result =
-            processCapturedPhotoDataOffMain(raw, *pending, saveFinalToPhotos, portraitMountedSensor);
+        std::optional<CapturedPhotoResult> result;
+        // Nothing may leave a worker: what fails here (memory, OpenCV) is a capture not saved.
+        try {
+            result = processCapturedPhotoDataOffMain(raw, *pending, saveFinalToPhotos, portraitMountedSensor);
+        } catch (const std::exception &) {
+            result.reset();
+        }
         QMetaObject::invokeMethod(qApp, [self, pending, result = std::move(result)]() mutable {
             if (self)
                 self->deliverStill(pending, std::move(result));

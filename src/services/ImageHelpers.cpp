@@ -21,15 +21,6 @@ constexpr int kMinSide = 32;
 constexpr int kProbeSide = 96;
 constexpr double kNoEstimate = 0.72;
 
-std::optional<Image> decodeWhole(const QByteArray& data)
-{
-    imagekit::PhotoReader reader(data);
-    const QImage decoded = reader.read();
-    if (decoded.isNull())
-        return std::nullopt;
-    return Image(decoded);
-}
-
 // The picture squeezed into kProbeSide x kProbeSide 8-bit pixels. Large pictures
 // are box-averaged in parallel (each source pixel counts once, in its cell),
 // small ones interpolated.
@@ -81,8 +72,8 @@ cv::Mat probeOf(const Image& image)
 std::optional<Image> ImageHelpers::decodeDownsampledImage(const QByteArray& data, int maxPixelSize)
 {
     imagekit::PhotoReader reader(data);
-    if (!reader.canRead())
-        return decodeWhole(data);
+    if (reader.check() != imagekit::PhotoReader::Problem::None)
+        return std::nullopt;
     const int target = std::max(kMinTarget, maxPixelSize);
     const QSize full = reader.size();
     if (full.isValid() && std::max(full.width(), full.height()) > target) {
@@ -93,7 +84,7 @@ std::optional<Image> ImageHelpers::decodeDownsampledImage(const QByteArray& data
     }
     QImage decoded = reader.read();
     if (decoded.isNull())
-        return decodeWhole(data);
+        return std::nullopt;
     if (std::max(decoded.width(), decoded.height()) > target) {
         // A reader that cannot scale hands back the full size.
         const double k = double(target) / std::max(decoded.width(), decoded.height());
@@ -101,6 +92,21 @@ std::optional<Image> ImageHelpers::decodeDownsampledImage(const QByteArray& data
                                                       std::max(int(decoded.height() * k), 1)));
     }
     return Image(decoded);
+}
+
+QString ImageHelpers::refusalKey(imagekit::PhotoReader::Problem problem)
+{
+    switch (problem) {
+    case imagekit::PhotoReader::Problem::None:
+        return {};
+    case imagekit::PhotoReader::Problem::NotAPicture:
+        return QStringLiteral("picker.refusedNotPhoto");
+    case imagekit::PhotoReader::Problem::TooManyPixels:
+        return QStringLiteral("picker.refusedTooManyPixels");
+    case imagekit::PhotoReader::Problem::Damaged:
+        break;
+    }
+    return QStringLiteral("batch.importDamaged");
 }
 
 Image ImageHelpers::downscaleImageOffMain(const Image& image, int maxPixelSize)

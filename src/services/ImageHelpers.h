@@ -1,10 +1,12 @@
 #pragma once
 
 #include "platform/imagekit/Image.h"
+#include "platform/imagekit/PhotoReader.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QPointF>
+#include <QString>
 
 #include <optional>
 
@@ -18,6 +20,10 @@ public:
     // most max(64, maxPixelSize) (never enlarged), the file's EXIF orientation
     // applied, returned upright at scale 1. Nothing when the bytes are no image.
     static std::optional<imagekit::Image> decodeDownsampledImage(const QByteArray& data, int maxPixelSize);
+
+    // The L10n key ("%@" for the file's name) that tells why picked bytes give no photo; empty
+    // for Problem::None.
+    static QString refusalKey(imagekit::PhotoReader::Problem problem);
 
     // The image with its longer side at most max(64, maxPixelSize) pixels, each
     // side at least 32, upright at scale 1. An image already small enough and

@@ -93,14 +93,19 @@ QImage takeCanvas(Image& image, bool opaque)
 }
 
 // A soft drop shadow of `shape` (logical units under the painter's transform), offset and
-// blurred in device pixels.
+// blurred in device pixels. Only the part that can land on the device is made: a shape far
+// larger than the photo (a very long code) costs no more than the photo does.
 void drawShadow(QPainter& painter, const QPainterPath& shape, const QColor& colour, QPointF deviceOffset,
                 double deviceBlur)
 {
     const QTransform toDevice = painter.worldTransform();
     const double sigma = std::max(deviceBlur / 2.0, 0.0);
     const int pad = int(std::ceil(3 * sigma)) + 2;
-    const QRect bounds = toDevice.map(shape).boundingRect().toAlignedRect().adjusted(-pad, -pad, pad, pad);
+    QRect bounds = toDevice.map(shape).boundingRect().toAlignedRect().adjusted(-pad, -pad, pad, pad);
+    if (const QPaintDevice* device = painter.device())
+        bounds &= QRect(0, 0, device->width(), device->height())
+                      .translated(-deviceOffset.toPoint())
+                      .adjusted(-pad, -pad, pad, pad);
     if (bounds.isEmpty())
         return;
     QImage shadow(bounds.size(), QImage::Format_ARGB32_Premultiplied);

@@ -529,6 +529,7 @@ PhotoAnnotationRecord PhotoMetadataDatabase::saveRecord(
     const imagekit::Image &cleanSourceImage, const QString &aspectRatio, const QString &presetId,
     const QDateTime &createdAt, WriteResult *result)
 {
+    std::list<WaitingWrite> waiting = takeWaiting();
     WriteResult outcome;
     PhotoAnnotationRecord record;
     record.id = id;
@@ -551,8 +552,10 @@ PhotoAnnotationRecord PhotoMetadataDatabase::saveRecord(
     const QByteArray textsJson = compactJson(QJsonArray::fromStringList(record.insertedTexts));
     const QByteArray layersJson = compactJson(PhotoAnnotationRecord::layersToJson(layers));
 
+    bool saved = false;
     {
         std::lock_guard lock(m_mutex);
+        writeWaitingLocked(waiting);
         QString rowError;
         outcome.rowWritten = upsertLocked(record, textsJson, layersJson, rowError);
         // Damage found by a save: the file is kept aside and the row goes into a new index.
@@ -563,10 +566,86 @@ PhotoAnnotationRecord PhotoMetadataDatabase::saveRecord(
         }
         if (!rowError.isEmpty())
             outcome.error = rowError;
+        if (!outcome.rowWritten)
+            waiting.push_back({record, textsJson, layersJson, false,
+                               record.thumbFilename ? imagekit::Image() : thumbnailImage});
+        keepWaitingLocked(std::move(waiting));
+        saved = outcome.rowWritten && m_waiting.empty();
     }
+    report(saved);
     if (result)
         *result = outcome;
     return record;
+}
+
+std::list<PhotoMetadataDatabase::WaitingWrite> PhotoMetadataDatabase::takeWaiting()
+{
+    std::list<WaitingWrite> waiting;
+    {
+        std::lock_guard lock(m_mutex);
+        waiting.swap(m_waiting);
+    }
+    // Thumbnails a full disk refused go first, outside the lock like every file.
+    for (WaitingWrite &write : waiting) {
+        if (write.thumbnail.isNull())
+            continue;
+        QString ignored;
+        if (const std::optional<QString> name = saveThumbnailToDisk(write.thumbnail, write.record.id, ignored)) {
+            write.record.thumbFilename = name;
+            write.thumbnail = {};
+        }
+    }
+    return waiting;
+}
+
+void PhotoMetadataDatabase::writeWaitingLocked(std::list<WaitingWrite> &waiting)
+{
+    for (auto it = waiting.begin(); it != waiting.end();) {
+        QString error;
+        const bool written = it->assetOnly
+            ? updateAssetIDLocked(it->record.id, it->record.phAssetLocalIdentifier.value_or(QString()))
+            : upsertLocked(it->record, it->textsJson, it->layersJson, error);
+        it = written ? waiting.erase(it) : std::next(it);
+    }
+}
+
+void PhotoMetadataDatabase::keepWaitingLocked(std::list<WaitingWrite> &&waiting)
+{
+    // What another caller left meanwhile is newer than what this one took.
+    waiting.splice(waiting.end(), m_waiting);
+    m_waiting = std::move(waiting);
+    while (m_waiting.size() > size_t(kMaxWaitingWrites))
+        m_waiting.pop_front();
+}
+
+namespace {
+
+std::mutex g_handlerMutex;
+std::function<void(bool)> g_writeResultHandler;
+
+} // namespace
+
+void PhotoMetadataDatabase::report(bool saved)
+{
+    std::function<void(bool)> handler;
+    {
+        std::lock_guard lock(g_handlerMutex);
+        handler = g_writeResultHandler;
+    }
+    if (handler)
+        handler(saved);
+}
+
+void PhotoMetadataDatabase::setWriteResultHandler(std::function<void(bool saved)> handler)
+{
+    std::lock_guard lock(g_handlerMutex);
+    g_writeResultHandler = std::move(handler);
+}
+
+int PhotoMetadataDatabase::waitingWrites()
+{
+    std::lock_guard lock(m_mutex);
+    return int(m_waiting.size());
 }
 
 bool PhotoMetadataDatabase::upsertLocked(const PhotoAnnotationRecord &record, const QByteArray &textsJson,
@@ -607,7 +686,39 @@ bool PhotoMetadataDatabase::upsertLocked(const PhotoAnnotationRecord &record, co
 
 bool PhotoMetadataDatabase::updatePHAssetID(const QString &recordID, const QString &phAssetLocalIdentifier)
 {
-    std::lock_guard lock(m_mutex);
+    std::list<WaitingWrite> waiting = takeWaiting();
+    bool written = false;
+    bool saved = false;
+    {
+        std::lock_guard lock(m_mutex);
+        // A row still waiting takes the identifier along.
+        auto isRow = [&](const WaitingWrite &write) { return !write.assetOnly && write.record.id == recordID; };
+        const auto row = std::find_if(waiting.begin(), waiting.end(), isRow);
+        const bool rowWaits = row != waiting.end();
+        if (rowWaits)
+            row->record.phAssetLocalIdentifier = phAssetLocalIdentifier;
+        writeWaitingLocked(waiting);
+        if (!rowWaits) {
+            written = updateAssetIDLocked(recordID, phAssetLocalIdentifier);
+            if (!written) {
+                WaitingWrite update;
+                update.record.id = recordID;
+                update.record.phAssetLocalIdentifier = phAssetLocalIdentifier;
+                update.assetOnly = true;
+                waiting.push_back(std::move(update));
+            }
+        } else {
+            written = std::none_of(waiting.begin(), waiting.end(), isRow);
+        }
+        keepWaitingLocked(std::move(waiting));
+        saved = written && m_waiting.empty();
+    }
+    report(saved);
+    return written;
+}
+
+bool PhotoMetadataDatabase::updateAssetIDLocked(const QString &recordID, const QString &phAssetLocalIdentifier)
+{
     if (!m_db)
         return false;
 

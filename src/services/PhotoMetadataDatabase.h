@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -89,6 +91,16 @@ public:
     // The notice raised while opening or saving, once; None afterwards.
     Notice takeNotice();
 
+    // Every save and library-identifier update of any index in the process reports here, on the
+    // caller's thread (never under an index's lock): whether its row reached the index, with every
+    // write still waiting. A row that could not be written waits in memory (at most
+    // kMaxWaitingWrites, the oldest dropped beyond) and is tried again, in order, before the next
+    // save or update. Setting the handler opens no index.
+    static constexpr int kMaxWaitingWrites = 64;
+    static void setWriteResultHandler(std::function<void(bool saved)> handler);
+    // Rows and updates waiting to be written again.
+    int waitingWrites();
+
     // Case and diacritics folded (Vietnamese "đ" as "d"), lower-cased, trimmed.
     static QString normalizedSearchText(const QString &text);
     // Display code, raw code, combined text and library identifier, normalised.
@@ -125,6 +137,21 @@ private:
     bool saveCleanSourceToDisk(const imagekit::Image &image, const QString &recordID, QString &error) const;
     bool upsertLocked(const PhotoAnnotationRecord &record, const QByteArray &textsJson,
                       const QByteArray &layersJson, QString &error);
+    // A row, or a library identifier for a row, that could not be written yet.
+    struct WaitingWrite
+    {
+        PhotoAnnotationRecord record; // the whole row, or only its id for an identifier update
+        QByteArray textsJson;
+        QByteArray layersJson;
+        bool assetOnly = false;
+        imagekit::Image thumbnail; // kept while its file is not written
+    };
+    std::list<WaitingWrite> takeWaiting();
+    // Writes what waits, before a newer write; what fails again waits again, in its place.
+    void writeWaitingLocked(std::list<WaitingWrite> &waiting);
+    void keepWaitingLocked(std::list<WaitingWrite> &&waiting);
+    bool updateAssetIDLocked(const QString &recordID, const QString &phAssetLocalIdentifier);
+    static void report(bool saved);
 
     QString m_databasePath;
     QString m_thumbnailsDirectory;
@@ -132,6 +159,7 @@ private:
 
     std::mutex m_mutex;
     Notice m_notice = Notice::None;
+    std::list<WaitingWrite> m_waiting;
     int m_lastWriteCode = 0; // SQLite's code of the newest write step or prepare
     // Declared before the statements so they are finalised before the connection closes.
     Connection m_db;

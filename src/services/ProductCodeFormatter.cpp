@@ -74,4 +74,14 @@ std::optional<qint64> extractEmbeddedStartNumber(const QString &templateText)
     return value;
 }
 
+QString withinTemplateLimit(const QString &templateText)
+{
+    if (templateText.size() <= kMaxTemplateLength)
+        return templateText;
+    qsizetype cut = kMaxTemplateLength;
+    if (templateText.at(cut).isLowSurrogate())
+        --cut;
+    return templateText.left(cut);
+}
+
 } // namespace ProductCodeFormatter

@@ -27,4 +27,10 @@ inline AssignedProductCode preview(const ProductCodeConfig &config)
 // The start number typed inside the first placeholder ("{0100}" → 100), if it is a number ≥ 1.
 std::optional<qint64> extractEmbeddedStartNumber(const QString &templateText);
 
+// The most a typed template may hold (UTF-16 units, as text fields count): a code is stamped on
+// every photo and searched for in the archive, and a longer one only runs off the picture.
+inline constexpr int kMaxTemplateLength = 64;
+// The text cut to kMaxTemplateLength, never between the two halves of a surrogate pair.
+QString withinTemplateLimit(const QString &templateText);
+
 } // namespace ProductCodeFormatter

@@ -80,13 +80,27 @@ Image ProductCutoutCompositor::downscaleIfNeeded(const Image &image, int maxEdge
 std::optional<CutoutMaskSession> ProductCutoutCompositor::createMaskSession(const Image &image, bool previewMode,
                                                                           const std::optional<QSet<int>> &selectedInstances) const
 {
+    return createMaskSession(image, previewMode, selectedInstances, nullptr);
+}
+
+std::optional<CutoutMaskSession> ProductCutoutCompositor::createMaskSession(const Image &image, bool previewMode,
+                                                                          const CutoutMaskSession &shown) const
+{
+    return createMaskSession(image, previewMode, std::nullopt, &shown.rawMaskCG);
+}
+
+std::optional<CutoutMaskSession> ProductCutoutCompositor::createMaskSession(const Image &image, bool previewMode,
+                                                                          const std::optional<QSet<int>> &selectedInstances,
+                                                                          const QImage *shownMask) const
+{
     if (image.isNull())
         return std::nullopt;
     const Image working = downscaleIfNeeded(ImageHelpers::normalizeOrientation(image),
                                             previewMode ? kPreviewEdge : kExportEdge);
     if (working.isNull())
         return std::nullopt;
-    if (auto session = buildSegmenterMaskSession(working, selectedInstances, previewMode))
+    using Look = SubjectSegmenter::Look;
+    if (auto session = buildSegmenterMaskSession(working, selectedInstances, previewMode ? Look::quick : Look::full, shownMask))
         return session;
     const QImage fallback = buildFallbackGrayscaleMaskCG(working);
     if (fallback.isNull())
@@ -104,28 +118,34 @@ std::optional<CutoutMaskSession> ProductCutoutCompositor::createMaskSession(cons
     return session;
 }
 
-void ProductCutoutCompositor::releaseFullMaskMemory() const
+void ProductCutoutCompositor::releaseMaskMemory() const
 {
-    segmenter().releaseFullLookMemory();
+    segmenter().releaseLookMemory();
 }
 
 std::optional<CutoutMaskSession> ProductCutoutCompositor::buildSegmenterMaskSession(
-    const Image &working, const std::optional<QSet<int>> &selectedOverride, bool quick) const
+    const Image &working, const std::optional<QSet<int>> &selectedOverride, SubjectSegmenter::Look look,
+    const QImage *shownMask) const
 {
-    const std::optional<SubjectInstanceMap> map = segmenter().findInstances(working, quick);
+    const std::optional<SubjectInstanceMap> map = segmenter().findInstances(working, look);
+    if (look == SubjectSegmenter::Look::full)
+        segmenter().releaseLookMemory();
     if (!map || map->instances.isEmpty())
         return std::nullopt;
     const InstanceAnalysis analysis = analyzeInstanceMask(*map);
     QList<int> detected = map->instances;
     std::sort(detected.begin(), detected.end());
 
-    QSet<int> selected;
-    if (selectedOverride && !selectedOverride->isEmpty())
-        selected = *selectedOverride;
-    else if (!analysis.ranked.isEmpty())
-        selected = {analysis.ranked.first()};
-    else
-        selected = QSet<int>(detected.begin(), detected.end());
+    // What another session showed, where it lies; else the given labels; else the best-ranked.
+    QSet<int> selected = shownMask ? instancesOn(*map, *shownMask) : QSet<int>();
+    if (selected.isEmpty()) {
+        if (selectedOverride && !selectedOverride->isEmpty())
+            selected = *selectedOverride;
+        else if (!analysis.ranked.isEmpty())
+            selected = {analysis.ranked.first()};
+        else
+            selected = QSet<int>(detected.begin(), detected.end());
+    }
     const QSet<int> all(detected.begin(), detected.end());
     selected &= all;
     if (selected.isEmpty())
@@ -204,6 +224,40 @@ ProductCutoutCompositor::InstanceAnalysis ProductCutoutCompositor::analyzeInstan
     for (const auto &entry : scored)
         out.ranked.append(entry.first);
     return out;
+}
+
+QSet<int> ProductCutoutCompositor::instancesOn(const SubjectInstanceMap &map, const QImage &mask)
+{
+    const int w = map.width, h = map.height;
+    const QImage gray = grayOf(mask);
+    if (w <= 0 || h <= 0 || map.labels.size() != qsizetype(w) * h || gray.isNull())
+        return {};
+    const QImage onGrid = gray.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    std::map<int, std::pair<int, int>> cells; // label: (cells, cells on the mask)
+    for (int y = 0; y < h; ++y) {
+        const uchar *m = onGrid.constScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            const int label = uchar(map.labels[qsizetype(y) * w + x]);
+            if (label == 0)
+                continue;
+            auto &count = cells[label];
+            ++count.first;
+            count.second += m[x] >= 128;
+        }
+    }
+    QSet<int> mostlyOn;
+    int best = 0, bestOn = 0;
+    for (const auto &[label, count] : cells) {
+        if (2 * count.second >= count.first && count.second > 0)
+            mostlyOn.insert(label);
+        if (count.second > bestOn) {
+            best = label;
+            bestOn = count.second;
+        }
+    }
+    if (mostlyOn.isEmpty() && bestOn > 0)
+        mostlyOn.insert(best);
+    return mostlyOn;
 }
 
 QImage ProductCutoutCompositor::buildFallbackGrayscaleMaskCG(const Image &image)
@@ -449,7 +503,8 @@ std::optional<CutoutMaskSession> ProductCutoutCompositor::toggleInstance(QPointF
     if (auto rebuilt = rebuildMaskFromCachedGrid(session, selection))
         return rebuilt;
     const Image &working = session.workingImage;
-    return buildSegmenterMaskSession(working, selection, std::max(working.width(), working.height()) <= kPreviewEdge);
+    const bool preview = std::max(working.width(), working.height()) <= kPreviewEdge;
+    return buildSegmenterMaskSession(working, selection, preview ? SubjectSegmenter::Look::quick : SubjectSegmenter::Look::full);
 }
 
 Image ProductCutoutCompositor::extractFastProtectionMaskCI(const Image &bitmap, int maxEdge) const
@@ -460,7 +515,7 @@ Image ProductCutoutCompositor::extractFastProtectionMaskCI(const Image &bitmap, 
     if (reduced.isNull())
         return {};
     QImage mask;
-    if (auto session = buildSegmenterMaskSession(reduced, std::nullopt, true))
+    if (auto session = buildSegmenterMaskSession(reduced, std::nullopt, SubjectSegmenter::Look::glance))
         mask = session->rawMaskCG;
     else
         mask = buildFallbackGrayscaleMaskCG(reduced);

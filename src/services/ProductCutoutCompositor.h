@@ -37,13 +37,21 @@ public:
 
     // Finds the subject of a photo on a working copy of at most 1200 (preview) or 2400 pixels.
     // Without a usable subject from the finder, a border-colour fill (or a soft ellipse) stands
-    // in. Nothing for images too small to analyse.
+    // in. Nothing for images too small to analyse. An export (non-preview) session gives the
+    // finder's working memory back once it is made: the grading and compositing that follow need
+    // the room, and the next photo's look loads it again.
     std::optional<CutoutMaskSession> createMaskSession(const imagekit::Image &image, bool previewMode,
                                                        const std::optional<QSet<int>> &selectedInstances = std::nullopt) const;
+    // The same, showing what `shown` (another session of the same photo, such as the editor's
+    // preview) shows: its labels mean nothing here, since another look numbers its instances its
+    // own way, so the instances are matched by where they lie (instancesOn shown's mask). When
+    // none found here lies on it, the best-ranked one is selected as without a choice.
+    std::optional<CutoutMaskSession> createMaskSession(const imagekit::Image &image, bool previewMode,
+                                                       const CutoutMaskSession &shown) const;
 
-    // Gives back the finder's working memory for full (non-preview) sessions; taken again on
-    // the next one. A batch calls it between its masks and its grades.
-    void releaseFullMaskMemory() const;
+    // Gives back the finder's working memory (the learned model's network); taken again on the
+    // next session. For a screen that closes.
+    void releaseMaskMemory() const;
 
     // Adds or removes the instance under a point (fractions of the image, origin top-left).
     // Nothing when nothing changes.
@@ -151,6 +159,10 @@ public:
         QList<int> ranked; // labels, most product-like first
     };
     static InstanceAnalysis analyzeInstanceMask(const SubjectInstanceMap &map);
+    // The labels of `map` that lie on a mask of the same photo (any size, 0 background to 255
+    // subject): those with at least half their cells on it, else the one with most cells on it;
+    // empty when none has a cell on it.
+    static QSet<int> instancesOn(const SubjectInstanceMap &map, const QImage &mask);
     // Opaque grey RGBA mask at the image's pixel size; null below 9 pixels on a side.
     static QImage buildFallbackGrayscaleMaskCG(const imagekit::Image &image);
     static double estimateMaskCoverage(const QImage &mask);
@@ -159,9 +171,13 @@ public:
 
 private:
     const SubjectSegmenter &segmenter() const;
+    std::optional<CutoutMaskSession> createMaskSession(const imagekit::Image &image, bool previewMode,
+                                                       const std::optional<QSet<int>> &selectedInstances,
+                                                       const QImage *shownMask) const;
     std::optional<CutoutMaskSession> buildSegmenterMaskSession(const imagekit::Image &working,
                                                                const std::optional<QSet<int>> &selectedOverride,
-                                                               bool quick) const;
+                                                               SubjectSegmenter::Look look,
+                                                               const QImage *shownMask = nullptr) const;
     std::optional<CutoutMaskSession> rebuildMaskFromCachedGrid(const CutoutMaskSession &session,
                                                                const QSet<int> &selectedInstances) const;
 

@@ -2,8 +2,12 @@
 
 #include "models/DloRecipe.h"
 #include "platform/imagekit/Image.h"
+#include "platform/imagekit/PhotoReader.h"
 
+#include <QByteArray>
 #include <QLatin1String>
+#include <QList>
+#include <QSize>
 #include <QString>
 
 #include <optional>
@@ -39,6 +43,19 @@ imagekit::Image generateQRCodeImage(const DloRecipe &recipe, int size);
 // The recipe of the first QR code in a photo that holds a valid recipe link; the photo is
 // turned upright by its orientation before reading.
 std::optional<DloRecipe> detectRecipe(const imagekit::Image &photo);
+
+// A photo file's bytes, as picked from an album, read for a recipe code. Decoding is bounded: the
+// photo is read with its long side at most kScanMaxSide (codes read well below that), and only
+// when that finds nothing and the whole photo holds at most kScanMaxPixels is it read again whole.
+inline constexpr int kScanMaxSide = 4000;
+inline constexpr qint64 kScanMaxPixels = qint64(kScanMaxSide) * kScanMaxSide;
+struct PhotoScan
+{
+    imagekit::PhotoReader::Problem problem = imagekit::PhotoReader::Problem::None; // why nothing was read
+    std::optional<DloRecipe> recipe;
+    QList<QSize> passes; // the size each reading was made at, in order
+};
+PhotoScan scanPhoto(const QByteArray &bytes);
 
 // The lines printed on the recipe card.
 struct RecipeCardTexts

@@ -5,6 +5,7 @@
 
 #include "data/FilterPresetCatalog.h"
 #include "models/ShopWatermarkConfig.h"
+#include "platform/imagekit/PhotoReader.h"
 #include "services/ImageHelpers.h"
 
 #include <ZXing/BitMatrix.h>
@@ -194,6 +195,38 @@ std::optional<DloRecipe> detectRecipe(const imagekit::Image &photo)
     // A small code, often tilted on a photographed card, is found once the picture is enlarged.
     return firstRecipeIn(grey.scaled(grey.width() * 3 / 2, grey.height() * 3 / 2, Qt::IgnoreAspectRatio,
                                      Qt::SmoothTransformation));
+}
+
+PhotoScan scanPhoto(const QByteArray &bytes)
+{
+    PhotoScan scan;
+    imagekit::PhotoReader reader(bytes);
+    scan.problem = bytes.isEmpty() ? imagekit::PhotoReader::Problem::NotAPicture : reader.check();
+    if (scan.problem != imagekit::PhotoReader::Problem::None)
+        return scan;
+    const QSize full = reader.size();
+    const bool reduced = std::max(full.width(), full.height()) > kScanMaxSide;
+    if (reduced)
+        reader.setScaledSize(full.scaled(kScanMaxSide, kScanMaxSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    {
+        const QImage photo = reader.read();
+        if (photo.isNull()) {
+            scan.problem = reader.problem();
+            return scan;
+        }
+        scan.passes.append(photo.size());
+        scan.recipe = detectRecipe(imagekit::Image(photo));
+    }
+    // A code too fine for the reduced copy may still read in the whole photo, if that is small enough.
+    if (!scan.recipe && reduced && qint64(full.width()) * full.height() <= kScanMaxPixels) {
+        imagekit::PhotoReader whole(bytes);
+        const QImage photo = whole.read();
+        if (!photo.isNull()) {
+            scan.passes.append(photo.size());
+            scan.recipe = detectRecipe(imagekit::Image(photo));
+        }
+    }
+    return scan;
 }
 
 RecipeCardTexts recipeCardTexts(const DloRecipe &recipe, const QString &shopName)

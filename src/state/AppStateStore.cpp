@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QSet>
 #include <QUuid>
 
@@ -527,8 +528,17 @@ void AppStateStore::noteSaveOutcome(SaveTarget target, bool saved)
     bool &failing = m_failingSaves[int(target)];
     // One message when saving starts to fail; it comes again only after a save got through.
     if (!saved && !failing)
-        showToast(L10n::t(QStringLiteral("persist.saveFailedToast"), m_language));
+        showToast(L10n::t(target == SaveTarget::Index ? QStringLiteral("persist.indexSaveFailedToast")
+                                                      : QStringLiteral("persist.saveFailedToast"),
+                          m_language));
     failing = !saved;
+}
+
+void AppStateStore::reportIndexWrites()
+{
+    PhotoMetadataDatabase::setWriteResultHandler([store = QPointer<AppStateStore>(this)](bool saved) {
+        BackgroundTask::handBack(store, [store, saved] { store->noteSaveOutcome(SaveTarget::Index, saved); });
+    });
 }
 
 QString AppStateStore::customLogoFilePath()

@@ -144,9 +144,13 @@ public:
     std::optional<QString> takeSetAsideStateLocation();
 
     // What a save wrote; a failing target shows the save-failed toast once, and again only after
-    // one of its saves got through. Templates are written by their own store, which reports here.
-    enum class SaveTarget { State, Logo, Templates };
+    // one of its saves got through. Templates and the photo index are written by their own
+    // stores, which report here.
+    enum class SaveTarget { State, Logo, Templates, Index };
     void noteSaveOutcome(SaveTarget target, bool saved);
+    // Has the photo index report every write here, from whichever thread writes; whoever calls
+    // this clears PhotoMetadataDatabase's handler before the store goes.
+    void reportIndexWrites();
     // Whether the newest save of that target that has reported back failed.
     bool isSaveFailing(SaveTarget target) const { return m_failingSaves[int(target)]; }
 
@@ -271,7 +275,7 @@ private:
     QThreadPool m_ioQueue;
     // On m_ioQueue (or on quit after it drained): the unreadable document not yet kept aside.
     QByteArray m_unkeptRejectedDocument;
-    bool m_failingSaves[3] = {false, false, false};
+    bool m_failingSaves[4] = {false, false, false, false};
     // The photo-index count and the library preload.
     QThreadPool m_workPool;
 };

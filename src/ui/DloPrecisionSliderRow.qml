@@ -14,6 +14,8 @@ Rectangle {
     property string unit
     property bool darkSurface: false
     property real labelWidth: 90
+    // What one arrow key moves the value by: one unit of the value shown.
+    property real keyStep: 1
     signal valueEdited(real value)
 
     readonly property color ink: darkSurface ? "white" : DloTheme.inkPrimary
@@ -60,6 +62,7 @@ Rectangle {
             value: row.value
             stepSize: 0
             onMoved: row.valueEdited(value)
+            Keys.onPressed: (event) => event.accepted = DloKeyboard.stepSlider(slider, event.key, row.keyStep)
             background: Rectangle {
                 x: slider.leftPadding
                 y: slider.topPadding + slider.availableHeight / 2 - height / 2
@@ -84,6 +87,10 @@ Rectangle {
                 color: "white"
                 border.width: 1
                 border.color: row.darkSurface ? Qt.rgba(0, 0, 0, 0.3) : DloTheme.studioBorder
+                DloFocusRing {
+                    shown: slider.visualFocus
+                    radius: width / 2
+                }
             }
         }
 

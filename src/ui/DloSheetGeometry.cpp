@@ -23,3 +23,11 @@ int DloSheetGeometry::settle(qreal height, qreal downwardVelocity, const QList<q
             best = i;
     return best;
 }
+
+qreal DloSheetGeometry::sheetLeft(qreal windowWidth, qreal deckWidth, bool rightToLeft)
+{
+    const qreal deck = std::clamp<qreal>(deckWidth, 0, windowWidth);
+    const qreal side = windowWidth - deck;
+    // The deck is on the trailing edge: the right, or the left in a right-to-left layout.
+    return (rightToLeft ? deck : 0) + (side - sheetWidth(side)) / 2;
+}

@@ -1,5 +1,6 @@
 import QtQuick
 import Rudiru
+import Rudiru
 
 // The round shutter of the camera screens. A completed tap plays the medium impact and then
 // reports `tapped`; the button shrinks while a finger rests on it, also after sliding off.
@@ -44,9 +45,10 @@ Item {
         }
     }
 
-    MouseArea {
+    DloTapArea {
         id: area
         anchors.fill: parent
+        focusRadius: width / 2 + 3
         onClicked: {
             DloHaptics.medium();
             button.tapped();

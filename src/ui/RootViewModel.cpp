@@ -128,12 +128,6 @@ void RootViewModel::dismissCover()
         m_store->setActiveSheet(std::nullopt);
 }
 
-void RootViewModel::dismissActive()
-{
-    if (m_store && m_store->activeSheet())
-        m_store->setActiveSheet(std::nullopt);
-}
-
 void RootViewModel::coverContentShown()
 {
     suspendPreview(true);

@@ -78,8 +78,6 @@ public:
     // The presentation reports that the user dismissed it.
     Q_INVOKABLE void dismissSheet();
     Q_INVOKABLE void dismissCover();
-    // Escape: closes whichever modal is up, as its close button does.
-    Q_INVOKABLE void dismissActive();
     // The cover's content came on screen / went away.
     Q_INVOKABLE void coverContentShown();
     Q_INVOKABLE void coverContentRemoved();

@@ -6,6 +6,7 @@ Rectangle {
     id: field
     property string text
     property string placeholder
+    property alias maximumLength: input.maximumLength
     signal edited(string text)
 
     implicitHeight: 40

@@ -1,8 +1,11 @@
+#include "support/RudiruTest.h"
 #include "platform/Pasteboard.h"
 #include "platform/PhotoLibrary.h"
 #include "platform/PhotoPicker.h"
 #include "platform/ShareService.h"
 #include "platform/UrlOpener.h"
+#include "support/HeicFixture.h"
+#include "support/HostileImages.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -42,6 +45,11 @@ class SheetsTest : public QObject
     Q_OBJECT
     QTemporaryDir dir;
     QString path(const QString &name) const { return dir.filePath(name); }
+    void writeBytes(const QString &name, const QByteArray &bytes) const
+    {
+        QFile file(path(name));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    }
     QByteArray bytesOf(const QString &name) const
     {
         QFile file(path(name));
@@ -65,11 +73,22 @@ private slots:
         QVERIFY(notes.open(QIODevice::WriteOnly));
         notes.write("shelf labels");
         notes.close();
-        // Files beyond the bounds: only their headers and sizes are looked at.
+        // Files beyond the bounds: only their headers and sizes are looked at (the long ones are
+        // sparse, taking no room on the disk).
+        QVERIFY(sampleImage(Qt::red).save(path("big.png")));
         QFile big(path("big.png"));
-        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.open(QIODevice::ReadWrite));
         QVERIFY(big.resize(PickerRules::kMaxFileBytes + 1));
         big.close();
+        QVERIFY(QFile::copy(path("clip.mp4"), path("long.mp4")));
+        QFile longClip(path("long.mp4"));
+        QVERIFY(longClip.open(QIODevice::ReadWrite));
+        QVERIFY(longClip.resize(PickerRules::kMaxFileBytes + 1));
+        longClip.close();
+        writeBytes("bomb.jpg", hostile::progressiveJpegBomb(QSize(20000, 20000)));
+        writeBytes("phone.heic", heicfixture::encode(sampleImage(Qt::red, 64)));
+        QVERIFY(sampleImage(Qt::green, 16).save(path("web.webp"), "WEBP"));
+        QVERIFY(sampleImage(Qt::blue, 16).save(path("scan.tif"), "TIFF"));
         QFile huge(path("huge.ppm"));
         QVERIFY(huge.open(QIODevice::WriteOnly));
         huge.write("P6\n20000 6000\n255\n");
@@ -99,8 +118,13 @@ private slots:
         QTest::newRow("text for media") << "notes.txt" << media << "picker.refusedNotMedia" << 0;
         QTest::newRow("missing") << "gone.png" << images << "picker.refusedUnreadable" << 0;
         QTest::newRow("folder") << "." << media << "picker.refusedUnreadable" << 0;
-        QTest::newRow("over 200 MB") << "big.png" << images << "picker.refusedTooLarge" << 0;
+        QTest::newRow("heic") << "phone.heic" << images << "" << image;
+        QTest::newRow("webp") << "web.webp" << images << "" << image;
+        QTest::newRow("tiff") << "scan.tif" << media << "" << image;
+        QTest::newRow("photo over 200 MB") << "big.png" << images << "picker.refusedTooLarge" << 0;
+        QTest::newRow("video over 200 MB") << "long.mp4" << media << "" << video;
         QTest::newRow("over 100 MP") << "huge.ppm" << images << "picker.refusedTooManyPixels" << 0;
+        QTest::newRow("2 kB claiming 400 MP") << "bomb.jpg" << images << "picker.refusedTooManyPixels" << 0;
         QTest::newRow("100 MP exactly") << "limit.ppm" << images << "" << image;
     }
     void fileRules()

@@ -2,14 +2,16 @@
 
 #include "platform/PhotoLibrary.h"
 
+#include <QImage>
 #include <QSet>
+#include <QStringList>
 
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 
-// Another photo library (a fake) that fails the additions a test picks and can hold every
-// addition until released, so a test acts while a save is under way.
+// Another photo library (a fake) that fails the additions a test picks, notes every addition in
+// order and can hold them until released, so a test acts while a save is under way.
 class FlakyPhotoLibrary final : public PhotoLibrary
 {
 public:
@@ -27,6 +29,8 @@ public:
     PhotoLibraryAddition addPhoto(const QByteArray &encoded) override
     {
         waitWhileHeld();
+        const QSize size = QImage::fromData(encoded).size();
+        note(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
         const int n = m_photoCalls++;
         if (failing.contains(n))
             return {{}, QStringLiteral("The disk is full")};
@@ -35,6 +39,7 @@ public:
     PhotoLibraryAddition addVideo(const QString &path) override
     {
         waitWhileHeld();
+        note(QStringLiteral("video"));
         if (failVideos)
             return {{}, QStringLiteral("The disk is full")};
         return m_inner.addVideo(path);
@@ -59,8 +64,19 @@ public:
 
     QSet<int> failing; // which photo additions fail, counted from 0
     bool failVideos = false;
+    // Every addition asked for, in order: a photo by its size, a video as "video".
+    QStringList additions() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_additions;
+    }
 
 private:
+    void note(const QString &addition)
+    {
+        std::lock_guard lock(m_mutex);
+        m_additions.append(addition);
+    }
     void waitWhileHeld()
     {
         std::unique_lock lock(m_mutex);
@@ -72,7 +88,8 @@ private:
     PhotoLibrary &m_inner;
     std::atomic<int> m_photoCalls{0};
     std::atomic<int> m_waiting{0};
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_held = false;
+    QStringList m_additions;
 };

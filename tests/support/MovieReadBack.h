@@ -11,6 +11,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/samplefmt.h>
 }
 
 #include <cmath>
@@ -89,12 +90,11 @@ struct MovieReadBack
         auto takeAudio = [&] {
             const double timeBase = av_q2d(format->streams[audioIndex]->time_base);
             while (avcodec_receive_frame(audio, frame) >= 0) {
-                const auto *data = reinterpret_cast<const float *>(frame->data[0]);
                 const double start = frame->best_effort_timestamp != AV_NOPTS_VALUE
                                          ? double(frame->best_effort_timestamp) * timeBase
                                          : double(samples) / probe.audioSampleRate;
                 for (int i = 0; i < frame->nb_samples; ++i) {
-                    const double level = std::abs(double(data[i]));
+                    const double level = std::abs(firstChannelSample(frame, i));
                     probe.audioPeak = std::max(probe.audioPeak, level);
                     // A beep starts where the level rises after 50 ms of quiet.
                     if (decodeMarks && level > 0.1) {
@@ -133,6 +133,23 @@ struct MovieReadBack
     }
 
 private:
+    // Sample i of the first channel as -1…1, whatever the decoder's sample format.
+    static double firstChannelSample(const AVFrame *frame, int i)
+    {
+        const auto format = AVSampleFormat(frame->format);
+        const int step = av_sample_fmt_is_planar(format) ? 1 : frame->ch_layout.nb_channels;
+        const uint8_t *data = frame->data[0];
+        const qsizetype at = qsizetype(i) * step;
+        switch (av_get_packed_sample_fmt(format)) {
+        case AV_SAMPLE_FMT_U8: return (double(data[at]) - 128) / 128;
+        case AV_SAMPLE_FMT_S16: return double(reinterpret_cast<const int16_t *>(data)[at]) / 32768;
+        case AV_SAMPLE_FMT_S32: return double(reinterpret_cast<const int32_t *>(data)[at]) / 2147483648.0;
+        case AV_SAMPLE_FMT_FLT: return double(reinterpret_cast<const float *>(data)[at]);
+        case AV_SAMPLE_FMT_DBL: return reinterpret_cast<const double *>(data)[at];
+        default: return 0;
+        }
+    }
+
     static AVCodecContext *openDecoder(const AVCodecParameters *par)
     {
         const AVCodec *codec = avcodec_find_decoder(par->codec_id);

@@ -88,7 +88,7 @@ void RudiruTest::InstantAnimations::settle()
         QCoreApplication::processEvents();
         if (!m_driver->isRunning())
             return;
-        QTRY_VERIFY_WITH_TIMEOUT(!m_driver->isRunning(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_driver->isRunning(), RudiruTest::kWaitLimitMs);
     }
 }
 

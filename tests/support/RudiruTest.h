@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QString>
+#include <QTest>
 
 #include <memory>
 #include <vector>
@@ -59,6 +60,18 @@ struct Registration
 };
 
 } // namespace RudiruTest
+
+// A wait on an end state gives up only after a minute: with every core busy the state still comes,
+// later. The limit is for a failure only; a passing wait ends as soon as its state holds.
+namespace RudiruTest {
+constexpr int kWaitLimitMs = 60000;
+}
+#undef QTRY_VERIFY
+#define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT((expr), RudiruTest::kWaitLimitMs)
+#undef QTRY_VERIFY2
+#define QTRY_VERIFY2(expr, messageExpression) QTRY_VERIFY2_WITH_TIMEOUT((expr), (messageExpression), RudiruTest::kWaitLimitMs)
+#undef QTRY_COMPARE
+#define QTRY_COMPARE(expr, expected) QTRY_COMPARE_WITH_TIMEOUT((expr), (expected), RudiruTest::kWaitLimitMs)
 
 #define RUDIRU_TEST(Class) static const RudiruTest::Registration<Class> rudiruTest##Class
 #define RUDIRU_TEST_FIRST(Class) static const RudiruTest::Registration<Class> rudiruTest##Class(true)

@@ -1,4 +1,5 @@
 #include "RudiruTest.h"
+#include "platform/HeapTuning.h"
 
 #include <QGuiApplication>
 #include <QMetaMethod>
@@ -58,6 +59,7 @@ int runQtTest(QObject *test, const QByteArray &program, const QList<QByteArray> 
 // lives here, so this main is never pulled in.
 int main(int argc, char **argv)
 {
+    HeapTuning::returnLargeBuffersWhenFreed(); // as the application does
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 

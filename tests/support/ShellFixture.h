@@ -1,10 +1,12 @@
 #pragma once
 
+#include "support/ScreenHarness.h"
 #include "support/StoreFixture.h"
 
 #include "app/ZezidaVoz.h"
 #include "platform/CameraDevice.h"
 #include "platform/DeviceMotion.h"
+#include "ui/RootViewModel.h"
 
 #include <memory>
 
@@ -18,6 +20,7 @@ struct ShellFixture : StoreFixture
     }
     ~ShellFixture()
     {
+        screen.reset();
         app.reset();
         DeviceMotion::setCurrent(nullptr);
         CameraDevice::setCurrent(nullptr);
@@ -30,7 +33,24 @@ struct ShellFixture : StoreFixture
     }
     AppStateStore &state() { return app->state(); }
 
+    // Starts the application without a camera (the sample photo stands in) and shows its window;
+    // null, with a Qt Test failure, when it did not show.
+    ScreenHarness *showWindow()
+    {
+        cameraDevice.setHasCamera(false);
+        ZezidaVoz &application = start();
+        if (!application.showWindow() || !QTest::qWaitForWindowExposed(application.window())) {
+            QTest::qFail("the window did not show", __FILE__, __LINE__);
+            return nullptr;
+        }
+        screen = std::make_unique<ScreenHarness>(application.window());
+        return screen.get();
+    }
+    QQuickWindow *window() const { return app->window(); }
+    RootViewModel *router() const { return app->window()->findChild<RootViewModel *>(QStringLiteral("rootViewModel")); }
+
     FakeCameraDevice cameraDevice;
     FakeDeviceMotion deviceMotion;
     std::unique_ptr<ZezidaVoz> app;
+    std::unique_ptr<ScreenHarness> screen;
 };

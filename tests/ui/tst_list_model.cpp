@@ -145,17 +145,18 @@ private slots:
         window.resize(100, 200);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const ScreenHarness screen(&window);
 
         QMetaObject::invokeMethod(view, "positionViewAtIndex", Q_ARG(int, 30), Q_ARG(int, 1 /* Beginning */));
         const qreal scrolled = view->property("contentY").toReal();
         QVERIFY(scrolled > 0);
-        QQuickItem *row = ScreenHarness(&window).anyItem(QStringLiteral("row_31"), view);
+        QQuickItem *row = screen.anyItem(QStringLiteral("row_31"), view);
         QVERIFY(row);
         QCOMPARE(row->property("color").value<QColor>(), QColor(Qt::white));
 
         names[31] += u'-';
         model.setRows(rowsOf(names));
-        QCOMPARE(ScreenHarness(&window).anyItem(QStringLiteral("row_31"), view), row);
+        QCOMPARE(screen.anyItem(QStringLiteral("row_31"), view), row);
         QCOMPARE(row->property("color").value<QColor>(), QColor(Qt::red));
         QCOMPARE(view->property("contentY").toReal(), scrolled);
     }

@@ -8,15 +8,43 @@ set -uo pipefail
 PACKAGE=@imgly/background-removal-data@1.4.5
 RESOURCE=/models/medium
 MODEL_SHA256=b6e8497ba978a6f5fbb647e419d2696cd80df5a23cb6a8ea532021911bd76acb
-SIZES=(1024 640)
+SIZES=(768 640)
 DIR=${RUDIRU_MODEL_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/rudiru/models}
 HERE=$(cd "$(dirname "$0")" && pwd)
 
 note() { echo "cut-out model: $*"; }
 
-if [ -f "$DIR/SHA256SUMS" ] && (cd "$DIR" && sha256sum --quiet --status -c SHA256SUMS); then
+# Every input side's file is listed and intact.
+ready() {
+  [ -f "$DIR/SHA256SUMS" ] || return 1
+  for size in "${SIZES[@]}"; do
+    grep -q " isnet-$size.onnx\$" "$DIR/SHA256SUMS" || return 1
+  done
+  (cd "$DIR" && sha256sum --quiet --status -c SHA256SUMS)
+}
+
+if ready; then
   note "ready in $DIR"
   exit 0
+fi
+
+# An earlier fetch converted the model for a 1024 input: the sides asked for now are made from
+# that file, without a download. Files of other sides are left for checkouts that still use them.
+if [ -f "$DIR/SHA256SUMS" ] && grep -q " isnet-1024.onnx\$" "$DIR/SHA256SUMS" \
+  && (cd "$DIR" && grep " isnet-1024.onnx\$" SHA256SUMS | sha256sum --quiet --status -c -) \
+  && /usr/bin/python3 -c "import onnx" 2>/dev/null; then
+  note "making input sides ${SIZES[*]} from the model fetched before ..."
+  STAGE=$(mktemp -d "$DIR/.staging.XXXXXX")
+  if /usr/bin/python3 "$HERE/convert-model.py" --resize "$DIR/isnet-1024.onnx" "$STAGE" "${SIZES[@]}"; then
+    (cd "$STAGE" && sha256sum isnet-*.onnx > SHA256SUMS)
+    rm -f "$DIR/SHA256SUMS"
+    mv "$STAGE"/isnet-*.onnx "$DIR"/
+    mv "$STAGE/SHA256SUMS" "$DIR/SHA256SUMS"
+    rmdir "$STAGE"
+    note "ready in $DIR"
+    exit 0
+  fi
+  rm -rf "$STAGE"
 fi
 
 if ! command -v npm >/dev/null || ! /usr/bin/python3 -c "import onnx" 2>/dev/null; then

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 
@@ -15,6 +16,7 @@ struct Scene
     QString name;
     QImage photo; // opaque
     QImage truth; // Format_Grayscale8, 255 on the product
+    QByteArray file; // the encoded photo when it was made as a file (JPEG), else empty
 };
 
 int count();

@@ -1,13 +1,32 @@
-// Cut-out quality on the evaluation scenes, finder by finder (the OpenCV finder, the learned
-// model alone, the model letterboxed, and the combination the app uses): mask IoU against the
-// known product shape, boundary F at 0.2 % of the diagonal, the halo (CIE76 colour difference of
-// the cut-out over mid grey, 2 to 5 pixels outside the true outline), session times on a 12 MP
-// photo, and a contact sheet of real photos from Debian packages for looking at.
+// Cut-out quality through the app's own paths, on scene sets with known product masks:
 //
-//   cutout_eval <out folder>                      the table, the timings and the contact sheet
-//   cutout_eval <out folder> <scene filter>       the table's rows of scenes whose name holds it
-//   cutout_eval --memory <finder> <preview|export> one 12 MP session; prints its peak memory
+//   preview  the editor's preview session (the photo as given, preview mode)
+//   save     the editor's save: the photo reduced to 3200 px, an export session showing what the
+//            preview showed
+//   batch    the batch export's session (the photo as given, export mode)
+//   network  the bare network at the full look, thresholded at one half, for comparison
+//
+// Each path is scored on its cut-out's alpha (the default edge shrink and feather) at its
+// working size: IoU against the true mask, boundary F within 0.2 % of the diagonal and a fine one
+// within 0.1 %. A true mask under 2 % of the frame is left out of the sums (the app refuses such
+// products). "other object" counts saves whose cut-out overlaps its preview's by less than half.
+//
+//   cutout_eval paths <out folder> <set> [name filter]
+//   cutout_eval scenes <out folder> <set> [name filter]   the photos and true masks, to look at
+//   cutout_eval sheet <out folder>                        contact sheet of the real photos
+//   cutout_eval looks <out folder> <set> [name filter]    the network's separate looks at a
+//            2400 px working copy (640 and 768 stretched and letterboxed, 1024 stretched, 768 on
+//            the subject's surroundings) with the true mask and the photo on the same grid, for
+//            working out how to combine them without running the network again
+//
+// Sets: "studio" (EvaluationScenes, which the finder was first built on), "tuning" and "held"
+// (ShadedScenes' two splits), "photos" and "photos-tuning" (real photos with drawn outlines,
+// RealPhotos, split the same way). Constants are worked out on "studio", "tuning" and
+// "photos-tuning" only; "held" and "photos" are what is reported. Rendered scenes are kept in
+// <out folder>/cache, so a second run skips rendering.
 #include "EvaluationScenes.h"
+#include "RealPhotos.h"
+#include "ShadedScenes.h"
 
 #include "platform/DnnSubjectSegmenter.h"
 #include "platform/imagekit/GeometryFilters.h"
@@ -16,6 +35,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
@@ -23,36 +43,82 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <memory>
+#include <functional>
 #include <vector>
 
 namespace {
 
-struct Finder
+constexpr int kSaveBaseEdge = 3200; // the editor reduces the photo to this before its export session
+constexpr double kShrink = 1.0, kFeather = 0.8; // BackdropCompositeConfig's defaults
+
+struct SceneSet
 {
-    const char *name;
-    std::unique_ptr<SubjectSegmenter> segmenter;
+    QString name;
+    int count = 0;
+    std::function<QString(int)> nameOf;
+    std::function<EvaluationScenes::Scene(int)> render;
 };
 
-std::vector<Finder> finders(bool withModel)
+// A rendered scene, from the cache when it was rendered before.
+EvaluationScenes::Scene cached(const QString &cacheDir, const QString &name, const std::function<EvaluationScenes::Scene()> &make)
 {
-    std::vector<Finder> out;
-    out.push_back({"opencv", std::make_unique<OpenCvSubjectSegmenter>()});
-    if (!withModel)
-        return out;
-    const QString dir = DnnSubjectSegmenter::defaultModelDir();
-    DnnSubjectSegmenter::Options alone;
-    alone.combine = false;
-    out.push_back({"model", std::make_unique<DnnSubjectSegmenter>(dir, alone)});
-    DnnSubjectSegmenter::Options boxed = alone;
-    boxed.letterbox = true;
-    out.push_back({"letterbox", std::make_unique<DnnSubjectSegmenter>(dir, boxed)});
-    out.push_back({"combined", std::make_unique<DnnSubjectSegmenter>(dir)});
-    return out;
+    const QString photoFile = QDir(cacheDir).filePath(name + QStringLiteral(".jpg"));
+    const QString truthFile = QDir(cacheDir).filePath(name + QStringLiteral("-truth.png"));
+    if (QFileInfo::exists(photoFile) && QFileInfo::exists(truthFile)) {
+        EvaluationScenes::Scene scene;
+        scene.name = name;
+        QFile f(photoFile);
+        if (f.open(QIODevice::ReadOnly))
+            scene.file = f.readAll();
+        scene.photo = QImage::fromData(scene.file, "JPEG").convertToFormat(QImage::Format_RGB32);
+        scene.truth = QImage(truthFile).convertToFormat(QImage::Format_Grayscale8);
+        if (!scene.photo.isNull() && !scene.truth.isNull())
+            return scene;
+    }
+    EvaluationScenes::Scene scene = make();
+    if (!scene.file.isEmpty()) {
+        QDir().mkpath(cacheDir);
+        QFile f(photoFile);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(scene.file);
+        scene.truth.save(truthFile);
+    }
+    return scene;
+}
+
+std::optional<SceneSet> sceneSet(const QString &name, const QString &cacheDir)
+{
+    SceneSet set;
+    set.name = name;
+    if (name == QLatin1String("studio")) {
+        set.count = EvaluationScenes::count();
+        set.nameOf = [](int i) { return EvaluationScenes::name(i); };
+        set.render = [](int i) { return EvaluationScenes::render(i); };
+        return set;
+    }
+    if (name == QLatin1String("tuning") || name == QLatin1String("held")) {
+        const ShadedScenes::Split split = name == QLatin1String("held") ? ShadedScenes::Split::held : ShadedScenes::Split::tuning;
+        set.count = ShadedScenes::count(split);
+        set.nameOf = [split](int i) { return ShadedScenes::name(split, i); };
+        set.render = [split, cacheDir](int i) {
+            return cached(cacheDir, ShadedScenes::name(split, i), [split, i] { return ShadedScenes::render(split, i); });
+        };
+        return set;
+    }
+    if (name == QLatin1String("photos") || name == QLatin1String("photos-tuning")) {
+        const bool tuning = name == QLatin1String("photos-tuning");
+        std::vector<int> chosen;
+        for (int i = 0; i < RealPhotos::count(); ++i)
+            if (RealPhotos::tuning(i) == tuning)
+                chosen.push_back(i);
+        set.count = int(chosen.size());
+        set.nameOf = [chosen](int i) { return RealPhotos::name(chosen[size_t(i)]); };
+        set.render = [chosen](int i) { return RealPhotos::load(chosen[size_t(i)]); };
+        return set;
+    }
+    return std::nullopt;
 }
 
 cv::Mat grayMat(const QImage &gray)
@@ -79,113 +145,217 @@ double boundaryMatch(const cv::Mat &a, const cv::Mat &b, double tolerance)
     return double(cv::countNonZero((dist <= tolerance) & a)) / n;
 }
 
-struct Score
+double boundaryF(const cv::Mat &a, const cv::Mat &b, double tolerance)
 {
-    double iou = 0, boundaryF = 0, halo = 0, ms = 0;
-    bool ok = false;
-};
-
-Score score(const ProductCutoutCompositor &compositor, const imagekit::Image &photo, const QImage &truthFull, bool preview,
-            const QString &maskFile = {})
-{
-    Score s;
-    QElapsedTimer timer;
-    timer.start();
-    const auto session = compositor.createMaskSession(photo, preview);
-    s.ms = timer.nsecsElapsed() / 1e6;
-    if (!session)
-        return s;
-    s.ok = true;
-    const QSize size = session->rawMaskCG.size();
-    const QImage mask = session->rawMaskCG.convertToFormat(QImage::Format_Grayscale8);
-    if (!maskFile.isEmpty())
-        mask.scaled(512, 512, Qt::KeepAspectRatio, Qt::SmoothTransformation).save(maskFile);
-    cv::Mat truth;
-    cv::resize(grayMat(truthFull), truth, cv::Size(size.width(), size.height()), 0, 0, cv::INTER_AREA);
-    const cv::Mat a = grayMat(mask) > 127, b = truth > 127;
-    s.iou = double(cv::countNonZero(a & b)) / std::max(cv::countNonZero(a | b), 1);
-    const double tolerance = 0.002 * std::hypot(size.width(), size.height());
     const cv::Mat ea = boundaryOf(a), eb = boundaryOf(b);
     const double precision = boundaryMatch(ea, eb, tolerance), recall = boundaryMatch(eb, ea, tolerance);
-    s.boundaryF = precision + recall > 0 ? 2 * precision * recall / (precision + recall) : 0;
+    return precision + recall > 0 ? 2 * precision * recall / (precision + recall) : 0;
+}
 
-    const imagekit::Image cut = compositor.extractForegroundCutout(photo, 1.0, 0.8, &*session);
-    cv::Mat inner, outer;
-    cv::dilate(b, inner, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(5, 5)));
-    cv::dilate(b, outer, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(11, 11)));
-    const cv::Mat band = outer & ~inner;
-    const QImage bits = cut.bitmap();
-    cv::Mat over(band.size(), CV_32FC3);
-    for (int y = 0; y < band.rows; ++y) {
-        const uchar *q = bits.constScanLine(y);
-        cv::Vec3f *o = over.ptr<cv::Vec3f>(y);
-        for (int x = 0; x < band.cols; ++x) {
-            const float inv = 1.0f - q[4 * x + 3] / 255.0f;
-            for (int c = 0; c < 3; ++c)
-                o[x][c] = (q[4 * x + c] + 128.0f * inv) / 255.0f; // premultiplied over grey
-        }
-    }
-    cv::Mat lab;
-    cv::cvtColor(over, lab, cv::COLOR_RGB2Lab);
-    cv::Mat greyPixel(1, 1, CV_32FC3, cv::Scalar::all(128.0 / 255.0)), greyLab;
-    cv::cvtColor(greyPixel, greyLab, cv::COLOR_RGB2Lab);
-    const cv::Vec3f g = greyLab.at<cv::Vec3f>(0, 0);
-    double sum = 0;
-    long long n = 0;
-    for (int y = 0; y < band.rows; ++y) {
-        const uchar *m = band.ptr<uchar>(y);
-        const cv::Vec3f *l = lab.ptr<cv::Vec3f>(y);
-        for (int x = 0; x < band.cols; ++x)
-            if (m[x]) {
-                sum += cv::norm(l[x] - g);
-                ++n;
-            }
-    }
-    s.halo = n ? sum / n : 0;
+struct Score
+{
+    double iou = 0, bf = 0, fine = 0, ms = 0;
+};
+
+// The alpha of a cut-out (or a grey mask) scored against the true mask.
+Score score(const QImage &alpha, const QImage &truthFull)
+{
+    Score s;
+    if (alpha.isNull())
+        return s;
+    cv::Mat truth;
+    cv::resize(grayMat(truthFull), truth, cv::Size(alpha.width(), alpha.height()), 0, 0, cv::INTER_AREA);
+    const cv::Mat a = grayMat(alpha) > 127, b = truth > 127;
+    s.iou = double(cv::countNonZero(a & b)) / std::max(cv::countNonZero(a | b), 1);
+    const double diagonal = std::hypot(alpha.width(), alpha.height());
+    s.bf = boundaryF(a, b, 0.002 * diagonal);
+    s.fine = boundaryF(a, b, 0.001 * diagonal);
     return s;
 }
 
-// The photo at 12 MP, the size the camera delivers.
-imagekit::Image photo12MP()
+QImage alphaOf(const imagekit::Image &cutout)
 {
-    return imagekit::resize(imagekit::Image(EvaluationScenes::render(0).photo), QSize(4032, 3024));
-}
-
-int memoryRun(const QString &finderName, bool preview)
-{
-    const imagekit::Image photo = photo12MP();
-    for (Finder &f : finders(true)) {
-        if (finderName != QLatin1String(f.name))
-            continue;
-        const ProductCutoutCompositor compositor(f.segmenter.get());
-        struct rusage before {};
-        getrusage(RUSAGE_SELF, &before);
-        const auto session = compositor.createMaskSession(photo, preview);
-        if (session)
-            compositor.extractForegroundCutout(photo, 1.0, 0.8, &*session);
-        struct rusage after {};
-        getrusage(RUSAGE_SELF, &after);
-        std::printf("%-10s %-8s peak %.0f MB (%.0f MB before the session)\n", f.name, preview ? "preview" : "export",
-                    after.ru_maxrss / 1024.0, before.ru_maxrss / 1024.0);
-        return 0;
+    const QImage bits = cutout.bitmap().convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    QImage alpha(bits.size(), QImage::Format_Grayscale8);
+    for (int y = 0; y < bits.height(); ++y) {
+        const uchar *p = bits.constScanLine(y);
+        uchar *a = alpha.scanLine(y);
+        for (int x = 0; x < bits.width(); ++x)
+            a[x] = p[4 * x + 3];
     }
-    std::printf("no finder %s\n", qPrintable(finderName));
-    return 1;
+    return alpha;
 }
 
-// Real photos shipped in Debian packages (opencv-doc, python3-skimage): products, fruit, a cup,
-// a plant in a pot, a box in clutter.
-QStringList realPhotos()
+QImage cutoutAlpha(const ProductCutoutCompositor &compositor, const std::optional<CutoutMaskSession> &session)
 {
-    const QString cv = QStringLiteral("/usr/share/doc/opencv-doc/examples/data/");
-    const QString sk = QStringLiteral("/usr/lib/python3/dist-packages/skimage/data/");
-    QStringList out;
-    for (const QString &p : {sk + "coffee.png", cv + "fruits.jpg", cv + "apple.jpg", cv + "orange.jpg",
-                             cv + "aloeL.jpg", cv + "box_in_scene.png", cv + "box.png", sk + "chelsea.png",
-                             cv + "butterfly.jpg", sk + "rocket.jpg", cv + "HappyFish.jpg", cv + "home.jpg"})
-        if (QFileInfo::exists(p))
-            out << p;
+    if (!session)
+        return {};
+    return alphaOf(compositor.extractForegroundCutout(session->workingImage, kShrink, kFeather, &*session));
+}
+
+// IoU of two masks at the smaller one's size.
+double overlap(const QImage &a, const QImage &b)
+{
+    if (a.isNull() || b.isNull())
+        return 0;
+    const cv::Size size(std::min(a.width(), b.width()), std::min(a.height(), b.height()));
+    cv::Mat ma, mb;
+    cv::resize(grayMat(a), ma, size, 0, 0, cv::INTER_AREA);
+    cv::resize(grayMat(b), mb, size, 0, 0, cv::INTER_AREA);
+    const cv::Mat x = ma > 127, y = mb > 127;
+    return double(cv::countNonZero(x & y)) / std::max(cv::countNonZero(x | y), 1);
+}
+
+// The bare network's answer at the full look on the export working size.
+QImage networkAlpha(const DnnSubjectSegmenter &network, const imagekit::Image &photo)
+{
+    const imagekit::Image working = ProductCutoutCompositor::downscaleIfNeeded(photo, 2400);
+    const QImage conf = network.look(working, false, false);
+    if (conf.isNull())
+        return {};
+    cv::Mat up;
+    cv::resize(grayMat(conf), up, cv::Size(working.width(), working.height()), 0, 0, cv::INTER_LINEAR);
+    QImage out(working.width(), working.height(), QImage::Format_Grayscale8);
+    cv::Mat wrapped = grayMat(out);
+    cv::threshold(up, wrapped, 127, 255, cv::THRESH_BINARY);
     return out;
+}
+
+void saveSmall(const QImage &image, const QString &file)
+{
+    if (!image.isNull())
+        image.scaled(480, 480, Qt::KeepAspectRatio, Qt::SmoothTransformation).save(file);
+}
+
+struct Totals
+{
+    double iou = 0, bf = 0, fine = 0, worst = 2, ms = 0;
+    int below = 0, scenes = 0;
+    QString worstName;
+    void add(const Score &s, const QString &name)
+    {
+        ++scenes;
+        iou += s.iou;
+        bf += s.bf;
+        fine += s.fine;
+        ms += s.ms;
+        below += s.iou < 0.8;
+        if (s.iou < worst) {
+            worst = s.iou;
+            worstName = name;
+        }
+    }
+};
+
+int runPaths(const SceneSet &set, const QString &outDir, const QString &only)
+{
+    const QString dir = DnnSubjectSegmenter::defaultModelDir();
+    const bool withModel = DnnSubjectSegmenter::modelFilesPresent(dir);
+    if (!withModel)
+        std::printf("no subject model in %s: the app's paths run on the OpenCV finder\n", qPrintable(dir));
+    DnnSubjectSegmenter::Options bare;
+    bare.combine = false;
+    const DnnSubjectSegmenter network(dir, bare);
+    const ProductCutoutCompositor &compositor = ProductCutoutCompositor::shared();
+    const char *paths[] = {"preview", "save", "batch", "network"};
+    std::vector<Totals> totals(4);
+    int otherObject = 0, leftOut = 0;
+    QDir().mkpath(outDir);
+    QFile csv(QDir(outDir).filePath(set.name + QStringLiteral("-paths.csv")));
+    csv.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    csv.write("scene,cover,preview_iou,preview_bf,preview_fine,save_iou,save_bf,save_fine,batch_iou,batch_bf,batch_fine,"
+              "network_iou,network_bf,network_fine,save_vs_preview\n");
+    std::printf("%-28s %5s | %-19s | %-19s | %-19s | %-19s | same\n", "scene", "cover", "preview IoU BF fine",
+                "save", "batch", "network");
+    for (int i = 0; i < set.count; ++i) {
+        const QString name = set.nameOf(i);
+        if (!only.isEmpty() && !name.contains(only))
+            continue;
+        const EvaluationScenes::Scene scene = set.render(i);
+        const imagekit::Image photo(scene.photo);
+        const double cover = cv::mean(grayMat(scene.truth))[0] / 255.0;
+
+        QElapsedTimer timer;
+        Score s[4];
+        QImage alpha[4];
+        timer.start();
+        const std::optional<CutoutMaskSession> preview = compositor.createMaskSession(photo, true);
+        s[0].ms = timer.nsecsElapsed() / 1e6;
+        alpha[0] = cutoutAlpha(compositor, preview);
+
+        timer.restart();
+        const imagekit::Image reduced = ProductCutoutCompositor::downscaleIfNeeded(photo, kSaveBaseEdge);
+        const std::optional<CutoutMaskSession> save =
+            preview ? compositor.createMaskSession(reduced, false, *preview) : compositor.createMaskSession(reduced, false);
+        s[1].ms = timer.nsecsElapsed() / 1e6;
+        alpha[1] = cutoutAlpha(compositor, save);
+
+        timer.restart();
+        const std::optional<CutoutMaskSession> batch = compositor.createMaskSession(photo, false);
+        s[2].ms = timer.nsecsElapsed() / 1e6;
+        alpha[2] = cutoutAlpha(compositor, batch);
+
+        if (withModel) {
+            timer.restart();
+            alpha[3] = networkAlpha(network, photo);
+            s[3].ms = timer.nsecsElapsed() / 1e6;
+        }
+        const double same = overlap(alpha[0], alpha[1]);
+        const bool counted = cover >= 0.02;
+        std::printf("%-28s %5.3f", qPrintable(name), cover);
+        QByteArray row = name.toUtf8() + ',' + QByteArray::number(cover, 'f', 4);
+        for (int k = 0; k < 4; ++k) {
+            const Score sc = score(alpha[k], scene.truth);
+            s[k].iou = sc.iou;
+            s[k].bf = sc.bf;
+            s[k].fine = sc.fine;
+            if (counted && (k < 3 || withModel))
+                totals[size_t(k)].add(s[k], name);
+            std::printf(" | %.3f %.3f %.3f", s[k].iou, s[k].bf, s[k].fine);
+            row += ',' + QByteArray::number(s[k].iou, 'f', 4) + ',' + QByteArray::number(s[k].bf, 'f', 4) + ','
+                   + QByteArray::number(s[k].fine, 'f', 4);
+            saveSmall(alpha[k], QDir(outDir).filePath(QStringLiteral("%1-%2.png").arg(name, QLatin1String(paths[k]))));
+        }
+        std::printf(" | %.2f%s%s\n", same, same < 0.5 ? " OTHER" : "", counted ? "" : " (under 2 %, left out)");
+        row += ',' + QByteArray::number(same, 'f', 4) + '\n';
+        csv.write(row);
+        otherObject += counted && same < 0.5;
+        leftOut += !counted;
+        saveSmall(scene.photo, QDir(outDir).filePath(name + QStringLiteral("-photo.jpg")));
+        saveSmall(scene.truth, QDir(outDir).filePath(name + QStringLiteral("-truth.png")));
+        std::fflush(stdout);
+    }
+    std::printf("\n%s: %d scenes counted, %d left out (under 2 %%)\n", qPrintable(set.name), totals[0].scenes, leftOut);
+    for (int k = 0; k < 4; ++k) {
+        const Totals &t = totals[size_t(k)];
+        if (t.scenes == 0)
+            continue;
+        const int n = t.scenes;
+        std::printf("  %-8s mean IoU %.4f  worst %.4f (%s)  below 0.80: %d  boundary F %.4f  fine %.4f  %.0f ms\n", paths[k],
+                    t.iou / n, t.worst, qPrintable(t.worstName), t.below, t.bf / n, t.fine / n, t.ms / n);
+    }
+    std::printf("  saves showing another object than their preview: %d\n", otherObject);
+    return 0;
+}
+
+int runScenes(const SceneSet &set, const QString &outDir, const QString &only)
+{
+    QDir().mkpath(outDir);
+    for (int i = 0; i < set.count; ++i) {
+        const QString name = set.nameOf(i);
+        if (!only.isEmpty() && !name.contains(only))
+            continue;
+        QElapsedTimer timer;
+        timer.start();
+        const EvaluationScenes::Scene scene = set.render(i);
+        const double cover = cv::mean(grayMat(scene.truth))[0] / 255.0;
+        std::printf("%-28s %dx%d cover %.3f  %.1f s\n", qPrintable(name), scene.photo.width(), scene.photo.height(), cover,
+                    timer.nsecsElapsed() / 1e9);
+        std::fflush(stdout);
+        saveSmall(scene.photo, QDir(outDir).filePath(name + QStringLiteral("-photo.jpg")));
+        saveSmall(scene.truth, QDir(outDir).filePath(name + QStringLiteral("-truth.png")));
+    }
+    return 0;
 }
 
 // A cut-out over a checkerboard, fitted into a cell.
@@ -193,48 +363,125 @@ QImage onChecker(const imagekit::Image &cut, QSize cell)
 {
     QImage out(cell, QImage::Format_RGB32);
     QPainter p(&out);
-    for (int y = 0; y < cell.height(); y += 16)
-        for (int x = 0; x < cell.width(); x += 16)
-            p.fillRect(x, y, 16, 16, ((x + y) / 16) % 2 ? QColor(200, 200, 200) : QColor(150, 150, 150));
+    for (int y = 0; y < cell.height(); y += 12)
+        for (int x = 0; x < cell.width(); x += 12)
+            p.fillRect(x, y, 12, 12, ((x + y) / 12) % 2 ? QColor(200, 200, 200) : QColor(150, 150, 150));
     const QImage img = cut.bitmap().scaled(cell, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     p.drawImage((cell.width() - img.width()) / 2, (cell.height() - img.height()) / 2, img);
     return out;
 }
 
-void contactSheet(std::vector<Finder> &all, const QString &outDir)
+// Every real photo beside its true outline and the cut-outs of the editor's preview and save.
+int runSheet(const QString &outDir)
 {
-    const QStringList photos = realPhotos();
-    if (photos.isEmpty())
-        return;
-    const QSize cell(320, 240);
-    QImage sheet(cell.width() * int(all.size() + 1), cell.height() * int(photos.size()), QImage::Format_RGB32);
+    QDir().mkpath(outDir);
+    const ProductCutoutCompositor &compositor = ProductCutoutCompositor::shared();
+    const QSize cell(200, 150);
+    const int rows = RealPhotos::count();
+    QImage sheet(cell.width() * 4, (cell.height() + 14) * rows, QImage::Format_RGB32);
     sheet.fill(Qt::white);
     QPainter p(&sheet);
+    QFont font = p.font();
+    font.setPixelSize(11);
+    p.setFont(font);
     p.setPen(Qt::black);
-    std::printf("\nreal photos (export session ms per finder; the cut-outs are on %s/real-photos.png)\n",
-                qPrintable(outDir));
-    for (int row = 0; row < photos.size(); ++row) {
-        const imagekit::Image photo{QImage(photos[row])};
-        const QImage shown = photo.bitmap().scaled(cell, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        p.drawImage(0, row * cell.height(), shown);
-        p.drawText(4, row * cell.height() + 14, QFileInfo(photos[row]).fileName());
-        std::printf("%-20s", qPrintable(QFileInfo(photos[row]).fileName()));
-        for (size_t i = 0; i < all.size(); ++i) {
-            const ProductCutoutCompositor compositor(all[i].segmenter.get());
-            QElapsedTimer timer;
-            timer.start();
-            const auto session = compositor.createMaskSession(photo, false);
-            const double ms = timer.nsecsElapsed() / 1e6;
-            const imagekit::Image cut = compositor.extractForegroundCutout(photo, 1.0, 0.8, session ? &*session : nullptr);
-            p.drawImage(int(i + 1) * cell.width(), row * cell.height(), onChecker(cut, cell));
-            if (row == 0)
-                p.drawText(int(i + 1) * cell.width() + 4, 14, QString::fromLatin1(all[i].name));
-            std::printf(" %10.0f", ms);
+    for (int row = 0; row < rows; ++row) {
+        const EvaluationScenes::Scene scene = RealPhotos::load(row);
+        const imagekit::Image photo(scene.photo);
+        const int top = row * (cell.height() + 14);
+        const auto place = [&](int column, const QImage &image) {
+            const QImage shown = image.scaled(cell, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            p.drawImage(column * cell.width() + (cell.width() - shown.width()) / 2, top + 14, shown);
+        };
+        place(0, scene.photo);
+        QImage truthCut = scene.photo.convertToFormat(QImage::Format_ARGB32);
+        truthCut.setAlphaChannel(scene.truth);
+        p.drawImage(cell.width(), top + 14, onChecker(imagekit::Image(truthCut), cell));
+        const auto preview = compositor.createMaskSession(photo, true);
+        const imagekit::Image reduced = ProductCutoutCompositor::downscaleIfNeeded(photo, kSaveBaseEdge);
+        const auto save = preview ? compositor.createMaskSession(reduced, false, *preview) : compositor.createMaskSession(reduced, false);
+        const auto cut = [&](const std::optional<CutoutMaskSession> &s) {
+            return s ? compositor.extractForegroundCutout(s->workingImage, kShrink, kFeather, &*s) : imagekit::Image(scene.photo);
+        };
+        p.drawImage(2 * cell.width(), top + 14, onChecker(cut(preview), cell));
+        p.drawImage(3 * cell.width(), top + 14, onChecker(cut(save), cell));
+        p.drawText(4, top + 11, scene.name);
+        if (row == 0) {
+            p.drawText(cell.width() + 4, top + 11, QStringLiteral("drawn outline"));
+            p.drawText(2 * cell.width() + 4, top + 11, QStringLiteral("preview"));
+            p.drawText(3 * cell.width() + 4, top + 11, QStringLiteral("save"));
         }
-        std::printf("\n");
     }
     p.end();
-    sheet.save(outDir + QStringLiteral("/real-photos.png"));
+    const QString file = QDir(outDir).filePath(QStringLiteral("real-photos.jpg"));
+    sheet.save(file, "JPEG", 80);
+    std::printf("%s\n", qPrintable(file));
+    return 0;
+}
+
+int runLooks(const SceneSet &set, const QString &outDir, const QString &only)
+{
+    const QString dir = DnnSubjectSegmenter::defaultModelDir();
+    DnnSubjectSegmenter::Options at768, at1024;
+    at768.fullSide = 768;
+    at768.combine = at1024.combine = false;
+    const DnnSubjectSegmenter mid(dir, at768), full(dir, at1024);
+    for (int i = 0; i < set.count; ++i) {
+        const QString name = set.nameOf(i);
+        if (!only.isEmpty() && !name.contains(only))
+            continue;
+        const QString folder = QDir(outDir).filePath(QStringLiteral("looks/") + name);
+        if (QFileInfo::exists(folder + QStringLiteral("/photo.png")))
+            continue;
+        const EvaluationScenes::Scene scene = set.render(i);
+        const imagekit::Image working = ProductCutoutCompositor::downscaleIfNeeded(imagekit::Image(scene.photo), 2400);
+        QDir().mkpath(folder);
+        QElapsedTimer timer;
+        timer.start();
+        // Grouped by network, each given back after its looks: one in memory at a time.
+        const QImage s640 = mid.look(working, true, false);
+        if (s640.isNull()) {
+            std::printf("%s: the model does not run\n", qPrintable(name));
+            return 1;
+        }
+        s640.save(folder + QStringLiteral("/s640.png"));
+        mid.look(working, true, true).save(folder + QStringLiteral("/l640.png"));
+        const QImage s768 = mid.look(working, false, false);
+        const QSize grid = s768.size();
+        s768.save(folder + QStringLiteral("/s768.png"));
+        mid.look(working, false, true).save(folder + QStringLiteral("/l768.png"));
+        // The surroundings of what either stretched look found, 20 % wider on every side.
+        cv::Mat both;
+        cv::resize(grayMat(s640), both, cv::Size(grid.width(), grid.height()), 0, 0, cv::INTER_LINEAR);
+        cv::max(both, grayMat(s768), both);
+        const cv::Rect found = cv::boundingRect(both > 127);
+        if (found.area() > 0) {
+            const double kx = double(working.width()) / grid.width(), ky = double(working.height()) / grid.height();
+            QRect crop(int((found.x - 0.2 * found.width) * kx), int((found.y - 0.2 * found.height) * ky),
+                       int(1.4 * found.width * kx), int(1.4 * found.height * ky));
+            crop &= QRect(0, 0, working.width(), working.height());
+            const imagekit::Image part(working.bitmap().copy(crop));
+            mid.look(part, false, false).save(folder + QStringLiteral("/z768.png"));
+            QFile rect(folder + QStringLiteral("/z768.txt"));
+            if (rect.open(QIODevice::WriteOnly))
+                rect.write(QStringLiteral("%1 %2 %3 %4 %5 %6\n")
+                               .arg(crop.x())
+                               .arg(crop.y())
+                               .arg(crop.width())
+                               .arg(crop.height())
+                               .arg(working.width())
+                               .arg(working.height())
+                               .toUtf8());
+        }
+        mid.releaseLookMemory();
+        full.look(working, false, false).save(folder + QStringLiteral("/s1024.png"));
+        full.releaseLookMemory();
+        scene.truth.scaled(grid, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(folder + QStringLiteral("/truth.png"));
+        working.bitmap().scaled(grid, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(folder + QStringLiteral("/photo.png"));
+        std::printf("%-28s %.1f s\n", qPrintable(name), timer.nsecsElapsed() / 1e9);
+        std::fflush(stdout);
+    }
+    return 0;
 }
 
 } // namespace
@@ -243,90 +490,19 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (argc > 3 && QByteArray(argv[1]) == "--memory")
-        return memoryRun(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]) == "preview");
-    const QString outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("cutout-eval");
-    QDir().mkpath(outDir);
-    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
-    const bool withModel = DnnSubjectSegmenter::modelFilesPresent(DnnSubjectSegmenter::defaultModelDir());
-    if (!withModel)
-        std::printf("no subject model in %s: only the OpenCV finder is measured\n",
-                    qPrintable(DnnSubjectSegmenter::defaultModelDir()));
-    std::vector<Finder> all = finders(withModel);
-
-    struct Totals
-    {
-        double iou = 0, bf = 0, halo = 0, worst = 2;
-        int below = 0, scenes = 0;
-        QString worstName;
-    };
-    std::vector<Totals> totals(all.size()), previewTotals(all.size());
-    std::printf("export sessions: IoU / boundary F / halo dE per finder\n%-24s", "scene");
-    for (const Finder &f : all)
-        std::printf(" | %-20s", f.name);
-    std::printf("\n");
-    for (int i = 0; i < EvaluationScenes::count(); ++i) {
-        if (!only.isEmpty() && !EvaluationScenes::name(i).contains(only))
-            continue;
-        const EvaluationScenes::Scene scene = EvaluationScenes::render(i);
-        const imagekit::Image photo(scene.photo);
-        std::printf("%-24s", qPrintable(scene.name));
-        for (size_t k = 0; k < all.size(); ++k) {
-            const ProductCutoutCompositor compositor(all[k].segmenter.get());
-            for (const bool preview : {false, true}) {
-                const Score s = score(compositor, photo, scene.truth, preview,
-                                      preview ? QString()
-                                              : outDir + QStringLiteral("/%1-%2.png").arg(scene.name, QLatin1String(all[k].name)));
-                Totals &t = (preview ? previewTotals : totals)[k];
-                ++t.scenes;
-                t.iou += s.iou;
-                t.bf += s.boundaryF;
-                t.halo += s.halo;
-                t.below += s.iou < 0.8;
-                if (s.iou < t.worst) {
-                    t.worst = s.iou;
-                    t.worstName = scene.name;
-                }
-                if (!preview)
-                    std::printf(" | %.3f %.3f %5.2f", s.iou, s.boundaryF, s.halo);
-            }
-        }
-        std::printf("\n");
-        std::fflush(stdout);
-        scene.photo.scaled(512, 512, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-            .save(outDir + QStringLiteral("/%1-photo.png").arg(scene.name));
-    }
-    for (const bool preview : {false, true}) {
-        std::printf("\n%s sessions:\n", preview ? "preview" : "export");
-        for (size_t k = 0; k < all.size(); ++k) {
-            const Totals &t = (preview ? previewTotals : totals)[k];
-            const int n = std::max(t.scenes, 1);
-            std::printf("  %-10s mean IoU %.4f  worst %.4f (%s)  below 0.80: %d  boundary F %.4f  halo %.2f dE\n",
-                        all[k].name, t.iou / n, t.worst, qPrintable(t.worstName), t.below, t.bf / n, t.halo / n);
-        }
-    }
-
-    if (!only.isEmpty())
-        return 0; // a look at some scenes only
-    // Session times on a 12 MP photo, after one warm-up run (which loads the model).
-    const imagekit::Image big = photo12MP();
-    std::printf("\n12 MP sessions (ms, best of 3 after a warm-up):\n");
-    for (Finder &f : all) {
-        const ProductCutoutCompositor compositor(f.segmenter.get());
-        std::printf("  %-10s", f.name);
-        for (const bool preview : {true, false}) {
-            compositor.createMaskSession(big, preview);
-            double best = 1e12;
-            for (int r = 0; r < 3; ++r) {
-                QElapsedTimer timer;
-                timer.start();
-                compositor.createMaskSession(big, preview);
-                best = std::min(best, timer.nsecsElapsed() / 1e6);
-            }
-            std::printf(" %s %6.0f", preview ? "preview" : "export", best);
-        }
-        std::printf("\n");
-    }
-    contactSheet(all, outDir);
-    return 0;
+    const QStringList args = app.arguments();
+    const QString command = args.value(1), outDir = args.value(2);
+    if (command == QLatin1String("sheet") && !outDir.isEmpty())
+        return runSheet(outDir);
+    const auto set = sceneSet(args.value(3), QDir(outDir).filePath(QStringLiteral("cache")));
+    const QString only = args.value(4);
+    if (!outDir.isEmpty() && set && command == QLatin1String("paths"))
+        return runPaths(*set, outDir, only);
+    if (!outDir.isEmpty() && set && command == QLatin1String("scenes"))
+        return runScenes(*set, outDir, only);
+    if (!outDir.isEmpty() && set && command == QLatin1String("looks"))
+        return runLooks(*set, outDir, only);
+    std::fprintf(stderr, "usage: cutout_eval paths|scenes|looks <out folder> studio|tuning|held|photos|photos-tuning [filter]\n"
+                         "       cutout_eval sheet <out folder>\n");
+    return 2;
 }

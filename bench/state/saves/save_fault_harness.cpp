@@ -3,7 +3,7 @@
 //
 //   save_fault_harness [kills per store] [fault saves per store]
 #include "SaveWorkerProtocol.h"
-#include "SmallTmpfs.h"
+#include "support/SmallTmpfs.h"
 
 #include "state/AppStateStore.h"
 #include "models/PersistedPayload.h"

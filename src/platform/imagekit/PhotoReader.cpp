@@ -15,6 +15,7 @@
 #include <cstdio> // jpeglib.h needs FILE
 #include <cstdlib>
 #include <jpeglib.h>
+#include <jerror.h>
 #include <libheif/heif.h>
 // exiv2 0.27 declares std::auto_ptr in its API.
 #pragma GCC diagnostic push
@@ -31,10 +32,8 @@ namespace {
 
 // Enough of the file for the HEIF type box and its brands.
 constexpr qint64 kSniffBytes = 64;
-// libheif refuses a side this long while parsing; a square just below it is the decode limit at
-// 4 bytes a pixel, which the pixel count is held to before decoding.
+// libheif refuses a longer side while parsing; the pixel count is held to kMaxPixels before decoding.
 constexpr int kHeifMaxSide = 16384;
-static_assert(qint64(kHeifMaxSide) * kHeifMaxSide * 4 == qint64(PhotoReader::kDecodeLimitMB) << 20);
 
 struct HeifContextFree {
     void operator()(heif_context* c) const { heif_context_free(c); }
@@ -100,6 +99,15 @@ QColorSpace colourSpaceOf(const heif_image_handle* handle)
 bool isJpeg(const QByteArray& head)
 {
     return head.startsWith("\xFF\xD8\xFF");
+}
+
+// Markers cannot occur inside entropy-coded data, so a whole file has its end marker after its
+// last scan (a thumbnail in the EXIF block has an end marker of its own, before the main scans).
+bool cutShortJpeg(const QByteArray& bytes)
+{
+    // Searched forward from the last end marker: the scans of a baseline file begin near its
+    // start, and a backward search would cross the whole file.
+    return bytes.indexOf("\xFF\xDA", std::max<qsizetype>(0, bytes.lastIndexOf("\xFF\xD9"))) >= 0;
 }
 
 bool isWebp(const QByteArray& head)
@@ -195,7 +203,7 @@ struct PhotoReader::HeifSource {
     QImage decode() const
     {
         const QSize s = size();
-        if (s.isEmpty() || qint64(s.width()) * s.height() * 4 > (qint64(kDecodeLimitMB) << 20))
+        if (s.isEmpty() || qint64(s.width()) * s.height() > kMaxPixels)
             return {};
         const std::unique_ptr<heif_decoding_options, HeifOptionsFree> options(heif_decoding_options_alloc());
         options->convert_hdr_to_8bit = 1;
@@ -225,11 +233,13 @@ struct PhotoReader::HeifSource {
 namespace {
 
 // libjpeg reports a fatal error by calling error_exit, which must not return: it jumps back to
-// the decode. Warnings (a file cut short, stray bytes) are only noted.
+// the decode. Warnings (a file cut short, stray bytes) are only noted; data that ends before the
+// picture the header promised is noted apart.
 struct JpegErrors {
     jpeg_error_mgr base{};
     std::jmp_buf jump{};
     bool warned = false;
+    bool endedEarly = false;
 };
 
 void jpegFail(j_common_ptr info)
@@ -239,16 +249,21 @@ void jpegFail(j_common_ptr info)
 
 void jpegMessage(j_common_ptr info, int level)
 {
-    if (level < 0)
-        reinterpret_cast<JpegErrors*>(info->err)->warned = true;
+    if (level >= 0)
+        return;
+    auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+    errors->warned = true;
+    if (errors->base.msg_code == JWRN_JPEG_EOF || errors->base.msg_code == JWRN_HIT_MARKER)
+        errors->endedEarly = true;
 }
 
 } // namespace
 
-// Scaled JPEG reads straight through libjpeg, the same steps Qt's JPEG reader takes (its decode
-// scale, its filters, its final smooth resize) without Qt's per-read plugin lookup and with the
-// pixels written directly in the image's own layout. Anything this does not take (CMYK, a
-// damaged or cut-short file, an unscaled read) goes to Qt's reader, as before.
+// JPEG reads straight through libjpeg, the same steps Qt's JPEG reader takes (its decode scale,
+// its filters, its final smooth resize) without Qt's per-read plugin lookup and with the pixels
+// written directly in the image's own layout. Data that ends before the promised picture is
+// refused; anything else this does not take (CMYK, a file libjpeg warns about otherwise) goes to
+// Qt's reader, as before.
 struct PhotoReader::JpegSource {
     static constexpr qsizetype kScratchBytes = 4 << 20; // a tile-sized decode of up to 48 MP
 
@@ -295,15 +310,16 @@ struct PhotoReader::JpegSource {
     QSize upright() const { return orientationSwapsAxes(turn) ? stored.transposed() : stored; }
 
     // `size` is upright. Null when libjpeg reports anything at all, so that Qt's reader, which
-    // carries on past warnings, gives its own result for such a file.
-    QImage read(const QSize& size) const
+    // carries on past warnings, gives its own result for such a file; `endedEarly` tells when the
+    // data ran out before the picture did, which no reader can mend.
+    QImage read(const QSize& size, bool& endedEarly) const
     {
         const QSize target = orientationSwapsAxes(turn) ? size.transposed() : size;
         JpegErrors errors;
         jpeg_decompress_struct info{};
         QImage image;
         handle(info, errors);
-        bool done = false;
+        volatile bool done = false; // read after a jump back
         if (setjmp(errors.jump) == 0) {
             start(info);
             jpeg_read_header(&info, TRUE);
@@ -341,6 +357,7 @@ struct PhotoReader::JpegSource {
             }
         }
         jpeg_destroy_decompress(&info);
+        endedEarly = errors.endedEarly;
         if (!done)
             return {};
         if (image.size() != target)
@@ -391,6 +408,7 @@ void PhotoReader::open(const QByteArray& data)
         return;
     }
     if (isJpeg(data)) {
+        m_cutShort = cutShortJpeg(data);
         m_jpeg = std::make_unique<JpegSource>(data);
         if (m_jpeg->usable)
             return; // Qt's reader only if a read needs it
@@ -418,6 +436,16 @@ bool PhotoReader::isHeif(const QByteArray& head)
         == heif_filetype_yes_supported;
 }
 
+bool PhotoReader::looksLikePicture(const QByteArray& head)
+{
+    if (isHeif(head) || isJpeg(head) || isWebp(head))
+        return true;
+    QBuffer buffer;
+    buffer.setData(head);
+    buffer.open(QIODevice::ReadOnly);
+    return QImageReader(&buffer).canRead();
+}
+
 bool PhotoReader::canRead() const
 {
     if (m_jpeg)
@@ -440,13 +468,40 @@ void PhotoReader::setScaledSize(const QSize& size)
     m_scaledSize = size;
 }
 
+PhotoReader::Problem PhotoReader::check() const
+{
+    if (!canRead())
+        return Problem::NotAPicture;
+    if (m_cutShort)
+        return Problem::Damaged;
+    const QSize s = size();
+    // A header that does not tell its size cannot be bounded, so it is not decoded.
+    if (!s.isValid() || s.isEmpty())
+        return Problem::Damaged;
+    return qint64(s.width()) * s.height() > kMaxPixels ? Problem::TooManyPixels : Problem::None;
+}
+
 QImage PhotoReader::read()
 {
+    m_problem = check();
+    if (m_problem != Problem::None)
+        return {};
+    QImage image = decode();
+    if (image.isNull() && m_problem == Problem::None)
+        m_problem = Problem::Damaged;
+    return image;
+}
+
+QImage PhotoReader::decode()
+{
     if (m_jpeg && !m_qt) {
-        if (m_scaledSize.isValid()) {
-            QImage image = m_jpeg->read(m_scaledSize);
-            if (!image.isNull())
-                return image;
+        bool endedEarly = false;
+        QImage image = m_jpeg->read(m_scaledSize.isValid() ? m_scaledSize : m_jpeg->upright(), endedEarly);
+        if (!image.isNull())
+            return image;
+        if (endedEarly) {
+            m_problem = Problem::Damaged;
+            return {};
         }
         openQt(m_jpeg->data);
     }

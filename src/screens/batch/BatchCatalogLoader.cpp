@@ -14,21 +14,6 @@
 
 using imagekit::Image;
 
-namespace {
-
-// Qt's JPEG reader fills a cut-short file with grey and reports success. Markers cannot occur
-// inside entropy-coded data, so a whole file has its end marker after its last scan.
-bool cutShortJpeg(const QByteArray &bytes)
-{
-    if (!bytes.startsWith("\xFF\xD8"))
-        return false;
-    // A scan start after the last end marker; searched forward from it, as the scans of a
-    // baseline file begin near its start and a backward search would cross the whole file.
-    return bytes.indexOf("\xFF\xDA", std::max<qsizetype>(0, bytes.lastIndexOf("\xFF\xD9"))) >= 0;
-}
-
-} // namespace
-
 std::optional<Image> BatchCatalogLoader::decodeFileBounded(const QString &path, int maxSide)
 {
     QFile file(path);
@@ -39,15 +24,10 @@ std::optional<Image> BatchCatalogLoader::decodeFileBounded(const QString &path, 
 
 std::optional<Image> BatchCatalogLoader::decodeBounded(const QByteArray &bytes, int maxSide)
 {
-    if (bytes.isEmpty() || cutShortJpeg(bytes))
-        return std::nullopt;
     imagekit::PhotoReader reader(bytes);
-    if (!reader.canRead())
+    if (bytes.isEmpty() || reader.check() != imagekit::PhotoReader::Problem::None)
         return std::nullopt;
     const QSize size = reader.size();
-    // A header that does not tell its size cannot be bounded, so it is not decoded.
-    if (!size.isValid() || qint64(size.width()) * size.height() > kMaxSourcePixels)
-        return std::nullopt;
     const int target = std::max(64, maxSide);
     if (std::max(size.width(), size.height()) > target)
         reader.setScaledSize(size.scaled(target, target, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));

@@ -2,6 +2,7 @@
 
 #include "models/CatalogMediaItem.h"
 #include "platform/imagekit/Image.h"
+#include "platform/imagekit/PhotoReader.h"
 
 #include <QImage>
 #include <QString>
@@ -19,7 +20,7 @@ class BatchCatalogLoader
 public:
     static constexpr int kMaxDecodeSide = 3200;
     static constexpr int kMinAcceptedSide = 400; // smaller pictures in an item's bytes are thumbnails
-    static constexpr qint64 kMaxSourcePixels = 100LL * 1000 * 1000;
+    static constexpr qint64 kMaxSourcePixels = imagekit::PhotoReader::kMaxPixels;
 
     enum class Source { None, LibraryAsset, RecentCapture, CleanSource, ItemBytes, BuiltIn };
     struct Loaded

@@ -13,9 +13,17 @@
 #include "ui/DloHaptics.h"
 #include "screens/batch/BatchCatalogLoader.h"
 
+#include "platform/imagekit/BufferPool.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QScopeGuard>
 #include <QUuid>
+
+#include <deque>
+#include <exception>
+#include <future>
+#include <memory>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -33,6 +41,16 @@ void givePagesBack()
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif
+}
+
+// Runs `work` on `pool` and gives its result (or its exception) through the future.
+template <typename Work>
+auto onPool(QThreadPool *pool, Work work) -> std::future<decltype(work())>
+{
+    auto task = std::make_shared<std::packaged_task<decltype(work())()>>(std::move(work));
+    auto result = task->get_future();
+    BackgroundTask::start(pool, [task] { (*task)(); });
+    return result;
 }
 
 } // namespace
@@ -69,6 +87,8 @@ BatchExportService::BatchExportService(AppStateStore *store, PhotoLibrary *libra
     : QObject(parent), m_store(store), m_library(library), m_index(index)
 {
     m_pool.setMaxThreadCount(1);
+    m_decodePool.setMaxThreadCount(1);
+    m_savePool.setMaxThreadCount(1);
 }
 
 BatchExportService::~BatchExportService()
@@ -146,11 +166,52 @@ bool BatchExportService::start(BatchExportJob job)
     return true;
 }
 
+struct BatchExportService::GradedPhoto
+{
+    imagekit::Image image;
+    bool transparent = false;
+    const AssignedProductCode *code = nullptr; // in the job's codes; none without the code switch
+};
+
 BatchExportTally BatchExportService::run(const BatchExportJob &job)
 {
+    // Stills come one after another: their large buffers wait for the next photo instead of being
+    // unmapped and faulted in again.
+    const imagekit::BufferPool::Hold stills;
+    PhotoMetadataDatabase &index = m_index ? *m_index : PhotoMetadataDatabase::shared();
     BatchExportTally tally;
+    std::deque<std::future<BatchCatalogLoader::Loaded>> decoded; // the next photos, in order
+    std::deque<std::future<void>> saving;                        // graded photos, in order
+    // Every stage started is over before the loop leaves, also when it leaves by an exception.
+    const auto drain = qScopeGuard([&] {
+        for (auto &pending : decoded)
+            pending.wait();
+        for (auto &pending : saving)
+            pending.wait();
+    });
+    qsizetype nextToDecode = 0;
+    int notExported = 0; // counted here, apart from the save stage's own count
+    const auto decodeAhead = [&] {
+        while (decoded.size() < std::size_t(kQueueDepth) && nextToDecode < job.items.size()) {
+            const CatalogMediaItem &item = job.items[nextToDecode++];
+            if (item.isVideo)
+                continue;
+            const QImage capture = job.recentCaptures.value(item.id);
+            decoded.push_back(onPool(&m_decodePool, [&item, capture, &index] {
+                return BatchCatalogLoader::loadFullResolutionImage(item, capture, index);
+            }));
+        }
+    };
+    const auto saveAll = [&] {
+        while (!saving.empty()) {
+            saving.front().get();
+            saving.pop_front();
+        }
+    };
+
     for (const CatalogMediaItem &item : job.items) {
         if (item.isVideo) {
+            saveAll();
             const QString movie = BatchCatalogLoader::loadMovieFile(item);
             bool saved = false;
             if (!movie.isEmpty()) {
@@ -164,57 +225,85 @@ BatchExportTally BatchExportService::run(const BatchExportJob &job)
             publishProgress(tally.saved);
             continue;
         }
-        if (exportPhoto(job, item, tally))
-            publishProgress(tally.saved);
-        else
-            ++tally.failed;
+        // Nothing may leave the worker: a photo that cannot be loaded, or whose render or stamp
+        // fails (memory, OpenCV), is not saved, counts as failed, and the batch goes on.
+        std::shared_ptr<GradedPhoto> graded;
+        try {
+            decodeAhead();
+            std::future<BatchCatalogLoader::Loaded> next = std::move(decoded.front());
+            decoded.pop_front();
+            decodeAhead();
+            BatchCatalogLoader::Loaded loaded = next.get();
+            if (!loaded.image.isNull())
+                graded = std::make_shared<GradedPhoto>(gradePhoto(job, item, std::move(loaded.image)));
+        } catch (const std::exception &) {
+            graded.reset();
+        }
+        if (!graded) {
+            ++notExported;
+            continue;
+        }
         givePagesBack();
+        if (saving.size() >= std::size_t(kQueueDepth)) {
+            saving.front().get();
+            saving.pop_front();
+        }
+        saving.push_back(onPool(&m_savePool, [this, &job, graded, &tally] {
+            try {
+                savePhoto(job, *graded, tally);
+            } catch (const std::exception &) {
+                ++tally.failed;
+            }
+        }));
     }
-    // The model stays loaded through the batch (reading it again costs about half a second a
-    // photo) and goes with it: some 600 MB the app would otherwise keep.
-    if (job.applyBackdrop)
-        ProductCutoutCompositor::shared().releaseFullMaskMemory();
+    saveAll();
+    tally.failed += notExported;
     givePagesBack();
     return tally;
 }
 
-bool BatchExportService::exportPhoto(const BatchExportJob &job, const CatalogMediaItem &item, BatchExportTally &tally)
+BatchExportService::GradedPhoto BatchExportService::gradePhoto(const BatchExportJob &job, const CatalogMediaItem &item,
+                                                               imagekit::Image loaded)
 {
-    PhotoMetadataDatabase &index = m_index ? *m_index : PhotoMetadataDatabase::shared();
-    const BatchCatalogLoader::Loaded loaded =
-        BatchCatalogLoader::loadFullResolutionImage(item, job.recentCaptures.value(item.id), index);
-    if (loaded.image.isNull())
-        return false;
     std::optional<CutoutMaskSession> mask;
     if (job.applyBackdrop)
-        mask = ProductCutoutCompositor::shared().createMaskSession(loaded.image, false);
-    imagekit::Image working = AutoCrispGradingEngine::shared().renderGradedStill(loaded.image, job.recipe);
+        mask = ProductCutoutCompositor::shared().createMaskSession(loaded, false);
+    GradedPhoto photo;
+    photo.image = AutoCrispGradingEngine::shared().renderGradedStill(loaded, job.recipe);
+    loaded = {};
     if (job.applyBackdrop)
-        working = ProductCutoutCompositor::shared().composite(working, {}, mask ? &*mask : nullptr, job.backdropConfig,
-                                                             imagekit::Image(job.customBackdrop),
-                                                             exportCanvas(job.aspectRatio));
+        photo.image = ProductCutoutCompositor::shared().composite(photo.image, {}, mask ? &*mask : nullptr,
+                                                                  job.backdropConfig, imagekit::Image(job.customBackdrop),
+                                                                  exportCanvas(job.aspectRatio));
     const auto code = job.codes.constFind(item.id);
-    const bool hasCode = code != job.codes.constEnd();
-    const bool transparent = job.applyBackdrop && job.backdropConfig.sourceType == BackdropSourceType::transparentPNG;
-    if (!transparent) {
-        working = PhotoExporter::crop(working, job.aspectRatio);
-        working = OverlayStamper::renderCombinedOverlays(
-            std::move(working), job.shopWatermark, hasCode ? std::optional<QString>(code->display) : std::nullopt,
-            job.productCodeConfig, {}, false, job.language);
+    photo.code = code != job.codes.constEnd() ? &*code : nullptr;
+    photo.transparent = job.applyBackdrop && job.backdropConfig.sourceType == BackdropSourceType::transparentPNG;
+    if (!photo.transparent) {
+        photo.image = PhotoExporter::crop(photo.image, job.aspectRatio);
+        photo.image = OverlayStamper::renderCombinedOverlays(
+            std::move(photo.image), job.shopWatermark,
+            photo.code ? std::optional<QString>(photo.code->display) : std::nullopt, job.productCodeConfig, {}, false,
+            job.language);
     }
+    return photo;
+}
+
+void BatchExportService::savePhoto(const BatchExportJob &job, const GradedPhoto &photo, BatchExportTally &tally)
+{
+    PhotoMetadataDatabase &index = m_index ? *m_index : PhotoMetadataDatabase::shared();
     PhotoLibrary &library = m_library ? *m_library : PhotoLibrary::current();
-    const PhotoSaveOutcome saved = PhotoExporter::saveImage(library, working, transparent, {});
+    const PhotoSaveOutcome saved = PhotoExporter::saveImage(library, photo.image, photo.transparent, {});
     tally.permissionDenied |= saved.permissionDenied;
     // Written whether or not the save worked: the code is spent and stays findable.
-    if (hasCode)
-        index.saveRecord(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), saved.assetID, code->rawCode,
-                         code->display, {}, working, {}, Dlo::rawValue(job.aspectRatio), job.recipe.presetId,
-                         QDateTime::currentDateTimeUtc());
+    if (photo.code)
+        index.saveRecord(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), saved.assetID,
+                         photo.code->rawCode, photo.code->display, {}, photo.image, {}, Dlo::rawValue(job.aspectRatio),
+                         job.recipe.presetId, QDateTime::currentDateTimeUtc());
     if (saved.assetID)
         ++tally.saved;
     else
         ++tally.failed;
-    return true;
+    publishProgress(tally.saved);
 }
 
 void BatchExportService::publishProgress(int saved)

@@ -7,6 +7,7 @@
 #include "models/DloRecipe.h"
 #include "models/ProductCodeConfig.h"
 #include "models/ShopWatermarkConfig.h"
+#include "platform/imagekit/Image.h"
 
 #include <QHash>
 #include <QImage>
@@ -52,14 +53,18 @@ struct BatchExportTally
     bool permissionDenied = false; // a save was refused for want of library access
 };
 
-// Exports catalogue items to the photo library, strictly one after another, on one background
-// thread: photos graded at full quality, optionally cut out onto the studio backdrop, cropped,
-// stamped, saved and (with a code) indexed; videos graded frame by frame with their sound. Owned
-// by the application, so an export goes on when the batch screen closes; screens follow it
-// through the signals. One export at a time: another is refused while one runs.
+// Exports catalogue items to the photo library in catalogue order: photos graded at full
+// quality, optionally cut out onto the studio backdrop, cropped, stamped, saved and (with a code)
+// indexed; videos graded frame by frame with their sound. Photos run as a pipeline: while one is
+// graded, the next ones are decoded and the last ones encoded, saved and indexed, at most
+// kQueueDepth photos on each side, so saves, records and progress keep the catalogue's order. A
+// video waits until every photo before it is saved. Owned by the application, so an export goes
+// on when the batch screen closes; screens follow it through the signals. One export at a time:
+// another is refused while one runs.
 //
 // Threads: 1. start, the progress and the closing steps (count refresh, haptic, toast) run on
-// the UI thread; 2. the loop runs as a `BackgroundTask` on this object's one-thread pool;
+// the UI thread; 2. the loop (grading, videos) runs as a `BackgroundTask` on this object's
+// one-thread pool, decoding on a second one-thread pool and saving on a third, each in order;
 // 3. progress and the tally hop back queued.
 // The destructor waits for a running export.
 class BatchExportService : public QObject
@@ -75,6 +80,8 @@ class BatchExportService : public QObject
 
 public:
     static constexpr int kExportLongEdge = 2400;
+    // Photos decoded ahead of the one being graded, and graded photos waiting to be saved.
+    static constexpr int kQueueDepth = 2;
 
     // `library` and `index` default to the current photo library and the shared index.
     explicit BatchExportService(AppStateStore *store, PhotoLibrary *library = nullptr,
@@ -109,9 +116,12 @@ signals:
     void finished(int savedCount);
 
 private:
+    struct GradedPhoto;
     BatchExportTally run(const BatchExportJob &job);
-    // One photo: false when it could not be loaded (then nothing is published for it).
-    bool exportPhoto(const BatchExportJob &job, const CatalogMediaItem &item, BatchExportTally &tally);
+    // The grade, cut-out, crop and stamps of one loaded photo.
+    static GradedPhoto gradePhoto(const BatchExportJob &job, const CatalogMediaItem &item, imagekit::Image loaded);
+    // Saves and (with a code) indexes a graded photo, then publishes the progress.
+    void savePhoto(const BatchExportJob &job, const GradedPhoto &photo, BatchExportTally &tally);
     void publishProgress(int saved);
     void finish(const BatchExportTally &tally);
 
@@ -124,4 +134,6 @@ private:
     quint64 m_generation = 0;
     QStringList m_heldMovies; // the running export's movie files, held at the store
     QThreadPool m_pool;
+    QThreadPool m_decodePool;
+    QThreadPool m_savePool;
 };

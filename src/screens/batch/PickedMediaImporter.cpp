@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QUuid>
 #include <QtConcurrent>
 
@@ -37,14 +38,17 @@ QString nameOf(const PickedMedia &media)
 Outcome importPhoto(const QByteArray &bytes, int n, const QString &name)
 {
     Outcome out;
-    imagekit::PhotoReader reader(bytes);
-    if (bytes.isEmpty() || !reader.canRead()) {
+    switch (bytes.isEmpty() ? imagekit::PhotoReader::Problem::NotAPicture : imagekit::PhotoReader(bytes).check()) {
+    case imagekit::PhotoReader::Problem::None:
+        break;
+    case imagekit::PhotoReader::Problem::NotAPicture:
         out.refusal = {QStringLiteral("picker.refusedNotMedia"), name};
         return out;
-    }
-    const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > BatchCatalogLoader::kMaxSourcePixels) {
+    case imagekit::PhotoReader::Problem::TooManyPixels:
         out.refusal = {QStringLiteral("picker.refusedTooManyPixels"), name};
+        return out;
+    case imagekit::PhotoReader::Problem::Damaged:
+        out.refusal = {QStringLiteral("batch.importDamaged"), name};
         return out;
     }
     // Decoding at tile size proves the bytes whole and gives the tile its picture in one pass.
@@ -67,16 +71,18 @@ Outcome importVideo(const PickedMedia &media, int n, const QString &folder)
 {
     Outcome out;
     const QString name = nameOf(media);
-    const auto movie = PickedVideoMovie::receive(media.filePath, folder);
+    QString problem;
+    const auto movie = PickedVideoMovie::receive(media.filePath, folder, &problem);
     if (!movie) {
-        out.refusal = {QStringLiteral("picker.refusedUnreadable"), name};
+        out.refusal = {problem, name};
         return out;
     }
     const MovieProbe::Summary probe = MovieProbe::summarize(
         movie->url, QSize(PickedMediaImporter::kPosterSide, PickedMediaImporter::kPosterSide));
-    if (!probe.hasVideo) {
+    // A movie whose first picture does not decode would only fail at export.
+    if (!probe.hasVideo || probe.poster.isNull()) {
         QFile::remove(movie->url);
-        out.refusal = {QStringLiteral("batch.importNoVideo"), name};
+        out.refusal = {QString::fromLatin1(probe.hasVideo ? "batch.importUnplayable" : "batch.importNoVideo"), name};
         return out;
     }
     CatalogMediaItem item;
@@ -102,15 +108,31 @@ Outcome importVideo(const PickedMedia &media, int n, const QString &folder)
 
 } // namespace
 
-std::optional<PickedVideoMovie> PickedVideoMovie::receive(const QString &pickedFile, const QString &folder)
+std::optional<PickedVideoMovie> PickedVideoMovie::receive(const QString &pickedFile, const QString &folder,
+                                                           QString *refusalKey)
 {
-    if (pickedFile.isEmpty() || !QDir().mkpath(folder))
+    auto refuse = [refusalKey](const char *key) {
+        if (refusalKey)
+            *refusalKey = QString::fromLatin1(key);
         return std::nullopt;
+    };
+    const QFileInfo picked(pickedFile);
+    if (pickedFile.isEmpty() || !picked.isFile() || !QDir().mkpath(folder))
+        return refuse("picker.refusedUnreadable");
+    // Movies have no size bound but the disk: one that cannot fit is refused before any copying.
+    auto fits = [&] {
+        QStorageInfo disk(folder);
+        disk.refresh();
+        return !disk.isValid() || disk.bytesAvailable() < 0 || picked.size() + kSpareBytes <= disk.bytesAvailable();
+    };
+    if (!fits())
+        return refuse("batch.importNoSpace");
     const QString destination = QDir(folder).filePath(QStringLiteral("rudiru_import_") + upperUuid()
                                                       + QStringLiteral(".mov"));
     if (!QFile::copy(pickedFile, destination)) {
         QFile::remove(destination);
-        return std::nullopt;
+        // The disk may have filled meanwhile.
+        return refuse(fits() ? "picker.refusedUnreadable" : "batch.importNoSpace");
     }
     return PickedVideoMovie{destination};
 }

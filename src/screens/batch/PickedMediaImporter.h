@@ -14,14 +14,21 @@ struct PickedVideoMovie
 {
     QString url; // file path of the copy
 
-    // Copies the picked file to "rudiru_import_<UUID>.mov" in `folder`; nothing when it cannot.
-    static std::optional<PickedVideoMovie> receive(const QString &pickedFile, const QString &folder);
+    // Room left on the disk beside a copy, for what else is written there meanwhile.
+    static constexpr qint64 kSpareBytes = 64LL * 1024 * 1024;
+
+    // Copies the picked file to "rudiru_import_<UUID>.mov" in `folder`; nothing when it cannot,
+    // with `refusalKey` (an L10n key whose "%@" is the name) saying why: the file cannot be read,
+    // or it does not fit on the disk with kSpareBytes to spare.
+    static std::optional<PickedVideoMovie> receive(const QString &pickedFile, const QString &folder,
+                                                   QString *refusalKey = nullptr);
 };
 
 // Turns one pick into catalogue entries. Reads, copies and decodes files: run importPick in
 // background work. Photos are checked before they join (they are untrusted bytes): no picture,
 // cut short, or more than BatchCatalogLoader::kMaxSourcePixels are refused with a message; a
-// movie without a picture stream is refused likewise and its copy removed.
+// movie without a picture stream, or whose first picture does not decode, is refused likewise and
+// its copy removed.
 class PickedMediaImporter
 {
 public:

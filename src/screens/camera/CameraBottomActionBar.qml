@@ -92,7 +92,8 @@ Item {
             }
             Caption { text: L10n.t("bottom.studio", bar.language) }
         }
-        MouseArea {
+        DloTapArea {
+            objectName: "studioPress"
             anchors.fill: parent
             onClicked: bar.model.openStudio()
         }
@@ -135,7 +136,8 @@ Item {
             }
             Caption { text: L10n.t("bottom.filtersQR", bar.language) }
         }
-        MouseArea {
+        DloTapArea {
+            objectName: "filtersPress"
             anchors.fill: parent
             onClicked: bar.model.openFilters()
         }

@@ -210,8 +210,12 @@ void CameraCaptureFlow::sendCaptureRequest()
             });
     };
     auto completion = [store, code, box](std::optional<CapturedPhotoResult> result) {
-        if (!result || !store)
+        if (!store)
             return;
+        if (!result) {
+            announceNotSaved(*store, {});
+            return;
+        }
         // The code the screen took, also when it went only into the template.
         const QString itemID = store->recordCapturedMedia(
             result->editorBaseImage.bitmap(), result->thumbnailImage.bitmap(), result->thumbnailJPEGData,

@@ -140,7 +140,7 @@ Item {
                 x: header.checked !== parent.LayoutMirroring.enabled ? parent.width - width - 2 : 2
                 color: "white"
             }
-            MouseArea {
+            DloTapArea {
                 anchors.fill: parent
                 onClicked: header.toggled(!header.checked)
             }
@@ -176,7 +176,7 @@ Item {
             color: overlay.accent
             font.pixelSize: 17
         }
-        MouseArea {
+        DloTapArea {
             anchors.fill: parent
             onClicked: row.chosen()
         }
@@ -211,7 +211,7 @@ Item {
                 elide: Text.ElideRight
             }
         }
-        MouseArea {
+        DloTapArea {
             anchors.fill: parent
             onClicked: accentButton.clicked()
         }
@@ -334,7 +334,7 @@ Item {
             font.weight: Font.Bold
             color: square.ink
         }
-        MouseArea {
+        DloTapArea {
             anchors.fill: parent
             onClicked: square.clicked()
         }
@@ -374,6 +374,7 @@ Item {
                     font.weight: Font.DemiBold
                     color: overlay.palette.text
                     selectByMouse: true
+                    maximumLength: overlay.model.codeTemplateMaxLength
                     onTextEdited: overlay.model.editCodeTemplate(text)
                 }
                 Text {
@@ -386,6 +387,17 @@ Item {
                     color: overlay.palette.detail
                     elide: Text.ElideRight
                 }
+            }
+            Text {
+                objectName: "codeTemplateLimit"
+                visible: overlay.model.codeTemplateLimitText.length > 0
+                width: parent.width
+                text: overlay.model.codeTemplateLimitText
+                font.pixelSize: 11
+                font.weight: Font.DemiBold
+                color: DloTheme.coralAccent
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignLeft
             }
             Item {
                 width: parent.width
@@ -531,7 +543,7 @@ Item {
                                 color: overlay.accent
                                 font.pixelSize: 17
                             }
-                            MouseArea {
+                            DloTapArea {
                                 anchors.fill: parent
                                 onClicked: overlay.model.chooseTemplate(templateRow.templateId)
                             }

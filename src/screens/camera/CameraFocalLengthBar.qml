@@ -33,8 +33,9 @@ Row {
                 color: parent.selected ? (bar.darkSurface ? DloTheme.cameraBg : "white")
                                        : (bar.darkSurface ? Qt.rgba(1, 1, 1, 0.82) : DloTheme.inkSecondary)
             }
-            MouseArea {
+            DloTapArea {
                 anchors.fill: parent
+                focusRadius: height / 2 + 3
                 onClicked: bar.model.selectZoom(parent.value)
             }
         }

@@ -47,8 +47,9 @@ Rectangle {
                     maximumLineCount: 1
                     color: parent.selected ? "white" : (pill.darkSurface ? Qt.rgba(1, 1, 1, 0.75) : DloTheme.inkSecondary)
                 }
-                MouseArea {
+                DloTapArea {
                     anchors.fill: parent
+                    focusRadius: height / 2 + 3
                     onClicked: pill.model.selectMode(parent.mode)
                 }
             }

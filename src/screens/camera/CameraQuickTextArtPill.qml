@@ -67,8 +67,9 @@ Rectangle {
         }
     }
 
-    MouseArea {
+    DloTapArea {
         anchors.fill: parent
+        focusRadius: height / 2 + 3
         onClicked: pill.model.openQuickTextArt()
     }
 }

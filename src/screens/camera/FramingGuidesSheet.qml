@@ -84,7 +84,7 @@ Item {
                         color: antiFlip.tint
                     }
                 }
-                MouseArea { anchors.fill: parent; onClicked: vm.toggleAntiFlip() }
+                DloTapArea { anchors.fill: parent; onClicked: vm.toggleAntiFlip() }
             }
 
             Rectangle {
@@ -105,7 +105,7 @@ Item {
                     font.pixelSize: 15
                     color: DloTheme.inkSecondary
                 }
-                MouseArea { anchors.fill: parent; onClicked: sheet.dismissRequested() }
+                DloTapArea { anchors.fill: parent; focusRadius: height / 2 + 3; onClicked: sheet.dismissRequested() }
             }
         }
 
@@ -213,7 +213,7 @@ Item {
                         }
                     }
 
-                    MouseArea { anchors.fill: parent; onClicked: vm.selectGuide(card.guide) }
+                    DloTapArea { anchors.fill: parent; onClicked: vm.selectGuide(card.guide) }
                 }
             }
         }

@@ -17,6 +17,8 @@ Item {
 
     readonly property int language: store.language
     readonly property alias model: vm
+    // The width the wide layout's deck takes on the trailing edge; 0 in portrait.
+    readonly property real sideDeckWidth: isWideSplitDeck ? vm.deckWidthFor(width) : 0
 
     objectName: "liveCameraView"
 
@@ -27,6 +29,21 @@ Item {
         camera: screen.camera
         motion: screen.motion
     }
+    DloDismissible {
+        shown: vm.dropdown >= 0
+        onDismissRequested: vm.closeDropdown()
+    }
+
+    // Space or Enter is a shutter tap, countdown included, while the shutter can be reached.
+    Shortcut {
+        sequences: ["Space", "Return", "Enter"]
+        enabled: screen.visible && screen.enabled && !screen.store.tabletopFlexMode && vm.dropdown < 0
+        onActivated: {
+            DloHaptics.medium();
+            flow.handleShutterTap();
+        }
+    }
+
     // Leaving the display (the tabletop screen took over) ends a running self-timer.
     onVisibleChanged: if (!visible) flow.cancelCountdown()
 
@@ -36,6 +53,13 @@ Item {
         store: screen.store
         camera: screen.camera
         zoomSteps: screen.zoomSteps
+    }
+
+    // The wheel over the viewfinder steps the zoom chips.
+    component ZoomWheel: WheelHandler {
+        objectName: "viewfinderZoomWheel"
+        target: null
+        onWheel: (event) => vm.wheelZoom(event.angleDelta.y)
     }
 
     // A panel fades in, growing from 0.96 at its top edge.
@@ -98,6 +122,7 @@ Item {
                     screen.store.aspectRatio;
                     return vm.fittedSizeFor(width, height);
                 }
+                ZoomWheel {}
                 LiveViewfinderCanvas {
                     width: region.fitted.width
                     height: region.fitted.height
@@ -174,8 +199,10 @@ Item {
             readonly property real deckWidth: vm.deckWidthFor(width)
 
             Item {
+                objectName: "wideViewfinderArea"
                 width: parent.width - parent.deckWidth
                 height: parent.height
+                ZoomWheel {}
                 LiveViewfinderCanvas {
                     anchors.fill: parent
                     anchors.margins: 14
@@ -302,7 +329,7 @@ Item {
                                         maximumLineCount: 1
                                     }
                                 }
-                                MouseArea {
+                                DloTapArea {
                                     anchors.fill: parent
                                     onClicked: vm.selectPreset(tile.presetId)
                                 }

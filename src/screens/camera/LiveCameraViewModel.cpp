@@ -7,6 +7,7 @@
 #include "services/ProductCodeFormatter.h"
 #include "ui/DloHaptics.h"
 #include "ui/DloTheme.h"
+#include "ui/DloWheel.h"
 #include "screens/camera/CameraCaptureFlow.h"
 #include "screens/textart/TemplateLibraryModel.h"
 
@@ -440,6 +441,18 @@ QString LiveCameraViewModel::codePlaceholder() const
     return m_store ? DloLocaleFormatter::defaultSKUTemplate(m_store->language()) : QString();
 }
 
+int LiveCameraViewModel::codeTemplateMaxLength()
+{
+    return ProductCodeFormatter::kMaxTemplateLength;
+}
+
+QString LiveCameraViewModel::codeTemplateLimitText() const
+{
+    if (!m_store || codeTemplate().size() < ProductCodeFormatter::kMaxTemplateLength)
+        return {};
+    return L10n::tf(QStringLiteral("sku.templateTooLong"), m_store->language(), ProductCodeFormatter::kMaxTemplateLength);
+}
+
 QString LiveCameraViewModel::nextCodePreview() const
 {
     if (!m_store)
@@ -589,6 +602,19 @@ void LiveCameraViewModel::selectZoom(double zoom)
         m_camera->setZoom(zoom);
 }
 
+void LiveCameraViewModel::wheelZoom(int angleDeltaY)
+{
+    const int notches = DloWheel::takeNotches(angleDeltaY, m_wheelRemainder);
+    if (notches == 0 || !m_store)
+        return;
+    QList<double> steps = m_zoomSteps;
+    std::sort(steps.begin(), steps.end());
+    const double current = m_store->selectedZoom();
+    const double target = DloWheel::stepFrom(current, steps, notches);
+    if (!zoomSelected(current, target))
+        selectZoom(target);
+}
+
 void LiveCameraViewModel::selectMode(DloShootingMode mode)
 {
     if (!m_store || (m_camera && m_camera->isRecording()))
@@ -679,8 +705,9 @@ void LiveCameraViewModel::setTemplateEnabled(bool on)
         m_store->setCameraTemplateEnabled(on);
 }
 
-void LiveCameraViewModel::editCodeTemplate(const QString &text)
+void LiveCameraViewModel::editCodeTemplate(const QString &typed)
 {
+    const QString text = ProductCodeFormatter::withinTemplateLimit(typed);
     if (!m_store || m_store->productCodeConfig().codeTemplate == text)
         return;
     ProductCodeConfig config = m_store->productCodeConfig();

@@ -53,6 +53,9 @@ class LiveCameraViewModel : public QObject
     Q_PROPERTY(DloListModel *templateRows READ templateRows CONSTANT)
     Q_PROPERTY(QString codeTemplate READ codeTemplate NOTIFY changed)
     Q_PROPERTY(QString codePlaceholder READ codePlaceholder NOTIFY changed)
+    Q_PROPERTY(int codeTemplateMaxLength READ codeTemplateMaxLength CONSTANT)
+    // Why the template can take no more characters; empty while it is shorter.
+    Q_PROPERTY(QString codeTemplateLimitText READ codeTemplateLimitText NOTIFY changed)
     Q_PROPERTY(QString nextCodePreview READ nextCodePreview NOTIFY changed)
     Q_PROPERTY(double backdropBright READ backdropBright NOTIFY changed)
     Q_PROPERTY(double crispClarity READ crispClarity NOTIFY changed)
@@ -130,6 +133,8 @@ public:
     DloListModel *templateRows() const { return m_templateRows; }
     QString codeTemplate() const;
     QString codePlaceholder() const;
+    static int codeTemplateMaxLength();
+    QString codeTemplateLimitText() const;
     QString nextCodePreview() const;
     double backdropBright() const;
     double crispClarity() const;
@@ -154,6 +159,9 @@ public:
     Q_INVOKABLE void longPressControl(Control control);
 
     Q_INVOKABLE void selectZoom(double zoom);
+    // The wheel over the viewfinder: one zoom chip per notch, up zooming in, as a tap on that
+    // chip; nothing past the first or last chip.
+    Q_INVOKABLE void wheelZoom(int angleDeltaY);
     Q_INVOKABLE void selectMode(Dlo::DloShootingMode mode);
     Q_INVOKABLE void openStudio();
     Q_INVOKABLE void openFilters();
@@ -201,6 +209,7 @@ private:
     QList<double> m_zoomSteps{0.5, 1.0, 1.5, 2.0, 3.0};
     QHash<QString, QImage> m_tileImages;
     bool m_tilesRequested = false;
+    int m_wheelRemainder = 0;
 
     DloListModel *const m_topControls =
         new DloListModel({"control", "symbol", "text", "badge", "label", "active", "holds"}, this);

@@ -272,7 +272,7 @@ Item {
                         font.pixelSize: 12
                     }
                 }
-                MouseArea { anchors.fill: parent; onClicked: vm.toggleAutoCrisp() }
+                DloTapArea { anchors.fill: parent; focusRadius: height / 2 + 3; onClicked: vm.toggleAutoCrisp() }
             }
             Item {
                 width: Math.max(4, topRow.width - crispPill.width - trailingPill.width - 16)
@@ -417,7 +417,7 @@ Item {
                         }
                         Glyph { symbol: "pencil"; font.pixelSize: 10; opacity: 0.72 }
                     }
-                    MouseArea { anchors.fill: parent; onClicked: vm.openProductCodePanel() }
+                    DloTapArea { anchors.fill: parent; focusRadius: height / 2 + 3; onClicked: vm.openProductCodePanel() }
                 }
             }
 
@@ -439,7 +439,7 @@ Item {
                         Glyph { symbol: "square.stack.3d.up.fill"; font.pixelSize: 12; color: DloTheme.coralAccent }
                         Label { text: L10n.t("camera.quickCutout", canvas.language); font.pixelSize: 12 }
                     }
-                    MouseArea { anchors.fill: parent; onClicked: vm.pickQuickCutout() }
+                    DloTapArea { anchors.fill: parent; focusRadius: height / 2 + 3; onClicked: vm.pickQuickCutout() }
                 }
                 Capsule {
                     id: macroBadge
@@ -473,7 +473,7 @@ Item {
                         Glyph { symbol: "viewfinder"; font.pixelSize: 12 }
                         Label { text: L10n.t("top.guides", canvas.language); font.pixelSize: 12 }
                     }
-                    MouseArea { anchors.fill: parent; onClicked: vm.openFramingGuides() }
+                    DloTapArea { anchors.fill: parent; focusRadius: height / 2 + 3; onClicked: vm.openFramingGuides() }
                 }
             }
         }

@@ -3,6 +3,7 @@
 #include "data/FilterPresetCatalog.h"
 #include "localization/L10n.h"
 #include "ui/DloHaptics.h"
+#include "ui/RootViewModel.h"
 
 #include <QVariantMap>
 
@@ -70,6 +71,11 @@ void TabletopProductStudioModel::setActive(bool active)
     if (!active)
         cancelShoot();
     emit activeChanged();
+}
+
+bool TabletopProductStudioModel::sideBySide(QSizeF window)
+{
+    return RootViewModel::isWideLayout(window.width()) && window.width() > window.height();
 }
 
 QList<DloFilterPreset> TabletopProductStudioModel::stripPresets()

@@ -12,6 +12,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSizeF>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -61,6 +62,10 @@ public:
 
     // The first eight shop-crisp presets in catalogue order.
     static QList<DloFilterPreset> stripPresets();
+    // The halves side by side: on a window as wide as the camera's wide layout that is also
+    // wider than tall, where halves one above the other would show only a strip of the product.
+    static bool sideBySide(QSizeF window);
+    Q_INVOKABLE bool sideBySideFor(qreal width, qreal height) const { return sideBySide({width, height}); }
 
     int countdownRemaining() const { return m_countdownRemaining; }
     bool isCountingDown() const { return m_isCountingDown; }

@@ -3,8 +3,9 @@ import QtQuick.Layouts
 import QtQuick.Shapes
 import Rudiru
 
-// The hands-free tabletop screen: the viewfinder with the countdown ring above, the light control
-// panel below (title and exit, four tiles, the preset strip, two sliders, the start button).
+// The hands-free tabletop screen: the viewfinder with the countdown ring, and the light control
+// panel (title and exit, four tiles, the preset strip, two sliders, the start button) below it,
+// or beside it on a wide window.
 Rectangle {
     id: screen
     required property AppStateStore store
@@ -12,7 +13,8 @@ Rectangle {
     required property MotionLevelService motion
 
     readonly property int language: store.language
-    readonly property real halfHeight: (height - 2) / 2
+    // Viewfinder beside the panel on a wide landscape window, above it otherwise; equal halves.
+    readonly property bool sideBySide: vm.sideBySideFor(width, height)
     readonly property alias model: vm
 
     objectName: "tabletopView"
@@ -26,13 +28,21 @@ Rectangle {
         active: screen.visible
     }
 
+    // Space or Enter is the start button.
+    Shortcut {
+        sequences: ["Space", "Return", "Enter"]
+        enabled: screen.visible && screen.enabled && screen.store.tabletopFlexMode && !vm.isCountingDown
+        onActivated: vm.startTabletopTimerShoot()
+    }
+
     // 1. The viewfinder and its ring.
     Item {
         id: upper
+        objectName: "tabletopViewfinderHalf"
         anchors.left: parent.left
-        anchors.right: parent.right
         anchors.top: parent.top
-        height: screen.halfHeight
+        width: screen.sideBySide ? (parent.width - 2) / 2 : parent.width
+        height: screen.sideBySide ? parent.height : (parent.height - 2) / 2
 
         LiveViewfinderCanvas {
             anchors.fill: parent
@@ -96,18 +106,19 @@ Rectangle {
     // 2. The line between the halves.
     Rectangle {
         id: divider
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.top: upper.bottom
-        height: 2
+        anchors.left: screen.sideBySide ? upper.right : parent.left
+        anchors.top: screen.sideBySide ? parent.top : upper.bottom
+        width: screen.sideBySide ? 2 : parent.width
+        height: screen.sideBySide ? parent.height : 2
         color: Qt.rgba(0, 0, 0, 0.38)
     }
 
     // 3. The control panel.
     Rectangle {
-        anchors.left: parent.left
+        objectName: "tabletopPanel"
+        anchors.left: screen.sideBySide ? divider.right : parent.left
         anchors.right: parent.right
-        anchors.top: divider.bottom
+        anchors.top: screen.sideBySide ? parent.top : divider.bottom
         anchors.bottom: parent.bottom
         color: DloTheme.studioBg
 
@@ -165,7 +176,7 @@ Rectangle {
                             color: DloTheme.inkSecondary
                         }
                     }
-                    TapHandler { onTapped: vm.exitTabletop() }
+                    DloTapArea { anchors.fill: parent; focusRadius: height / 2 + 3; onClicked: vm.exitTabletop() }
                 }
             }
 
@@ -213,7 +224,7 @@ Rectangle {
                                 elide: Text.ElideRight
                             }
                         }
-                        TapHandler { onTapped: vm.tapTile(tile.name) }
+                        DloTapArea { anchors.fill: parent; focusRadius: 15; onClicked: vm.tapTile(tile.name) }
                     }
                 }
             }
@@ -248,7 +259,7 @@ Rectangle {
                         font.weight: chip.selected ? Font.DemiBold : Font.Medium
                         color: chip.selected ? "white" : DloTheme.inkPrimary
                     }
-                    TapHandler { onTapped: vm.selectPreset(chip.presetId) }
+                    DloTapArea { anchors.fill: parent; focusRadius: height / 2 + 3; onClicked: vm.selectPreset(chip.presetId) }
                 }
             }
 
@@ -311,9 +322,11 @@ Rectangle {
                         color: "white"
                     }
                 }
-                TapHandler {
+                DloTapArea {
+                    anchors.fill: parent
+                    focusRadius: 18
                     enabled: !vm.isCountingDown
-                    onTapped: vm.startTabletopTimerShoot()
+                    onClicked: vm.startTabletopTimerShoot()
                 }
             }
         }

@@ -7,7 +7,6 @@
 #include "platform/Pasteboard.h"
 #include "platform/PhotoPicker.h"
 #include "platform/ShareService.h"
-#include "platform/imagekit/PhotoReader.h"
 #include "services/AutoCrispGradingEngine.h"
 #include "services/ImageHelpers.h"
 #include "services/PhotoExporter.h"
@@ -141,35 +140,23 @@ void QRRecipeModalModel::scanFromAlbum()
     PhotoPicker::current().pick({PickerFilter::Images, 1}, this, [this, generation](QList<PickedMedia> picks) {
         if (generation != m_pickGeneration || picks.isEmpty())
             return;
-        scanPickedData(picks.first().data);
+        scanPickedData(picks.first().data, picks.first().displayName);
     });
 }
 
-void QRRecipeModalModel::scanPickedData(const QByteArray &data)
+void QRRecipeModalModel::scanPickedData(const QByteArray &data, const QString &name)
 {
-    if (data.isEmpty())
-        return;
     const quint64 generation = ++m_pickGeneration;
-    struct Outcome
-    {
-        bool isImage = false;
-        std::optional<DloRecipe> recipe;
-    };
     BackgroundTask::run(
-        QThreadPool::globalInstance(), this,
-        [data] {
-            Outcome outcome;
-            imagekit::PhotoReader reader(data);
-            const QImage photo = reader.read();
-            if (photo.isNull())
-                return outcome;
-            outcome.isImage = true;
-            outcome.recipe = QRRecipeCodec::detectRecipe(imagekit::Image(photo));
-            return outcome;
-        },
-        [this, generation](const Outcome &outcome) {
-            if (generation != m_pickGeneration || !m_store || !outcome.isImage)
+        QThreadPool::globalInstance(), this, [data] { return QRRecipeCodec::scanPhoto(data); },
+        [this, generation, name](const QRRecipeCodec::PhotoScan &outcome) {
+            if (generation != m_pickGeneration || !m_store)
                 return;
+            if (outcome.problem != imagekit::PhotoReader::Problem::None) {
+                Haptics::current().play(HapticFeedback::LightImpact);
+                m_store->showToast(L10n::tf(ImageHelpers::refusalKey(outcome.problem), m_store->language(), name));
+                return;
+            }
             if (outcome.recipe) {
                 applyDecodedRecipe(*outcome.recipe);
                 return;

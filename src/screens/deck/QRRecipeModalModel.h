@@ -43,9 +43,9 @@ public:
     Q_INVOKABLE void scanFromAlbum();
     // Makes the recipe active, keeps it first among the saved recipes (no cap), confirms, closes.
     void applyDecodedRecipe(const DloRecipe &recipe);
-    // The album scan of picked photo bytes: applies a recipe, tells of a photo without one, and
-    // says nothing of bytes that are no picture.
-    void scanPickedData(const QByteArray &data);
+    // The album scan of picked photo bytes (`name` is the picked file's): applies a recipe, tells
+    // of a photo without one, and of bytes that give no photo, why.
+    void scanPickedData(const QByteArray &data, const QString &name);
 
     // The card render's key.
     static QString cardKey(const DloRecipe &recipe, const QString &shopName);

@@ -12,6 +12,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <exception>
 #include <utility>
 
 EditorExport::EditorExport(PhotoEditorController &editor)
@@ -102,7 +103,7 @@ void EditorExport::prewarmAfterRender(const QString &exportKey, const QString &i
     in.exportKey = exportKey;
     in.imageID = imageID;
     if (usedSession)
-        in.selection = usedSession->selectedInstances;
+        in.shown = usedSession;
     in.protectionMask = protectionMask;
     schedulePrewarm(in);
 }
@@ -119,8 +120,7 @@ EditorExport::Inputs EditorExport::inputs() const
     in.bgConfig = store->backdropConfig();
     in.customBg = imagekit::Image(store->customBackdropImage());
     in.aspect = store->aspectRatio();
-    if (const auto &session = m_editor.m_pipeline.session())
-        in.selection = session->selectedInstances;
+    in.shown = m_editor.m_pipeline.session();
     in.protectionMask = m_editor.m_pipeline.protectionMaskFor(in.imageID);
     in.spots = m_editor.photoSpotPoints(in.rawBase.pointSize());
     return in;
@@ -129,9 +129,9 @@ EditorExport::Inputs EditorExport::inputs() const
 QString EditorExport::sessionKey(const Inputs &in)
 {
     QString key = in.imageID + u'/' + QString::number(in.rawBase.bitmap().cacheKey()) + u'/';
-    if (!in.selection)
+    if (!in.shown)
         return key + u'*';
-    QList<int> ids(in.selection->begin(), in.selection->end());
+    QList<int> ids(in.shown->selectedInstances.begin(), in.shown->selectedInstances.end());
     std::sort(ids.begin(), ids.end());
     for (int id : std::as_const(ids))
         key += QString::number(id) + u',';
@@ -145,9 +145,10 @@ imagekit::Image EditorExport::fullSizeRender(EditorImagingEngine &engine, const 
     if (token && token->load())
         return {};
     if (in.useBackdrop) {
-        // The export's own session at export size, with the preview's subject selection.
+        // The export's own session at export size, showing the subjects the preview showed: its
+        // look numbers them otherwise, so they are matched by where they lie.
         const std::optional<CutoutMaskSession> session =
-            in.sessionMade ? in.session : engine.createMaskSession(reduced, false, in.selection);
+            in.sessionMade ? in.session : engine.createMaskSession(reduced, false, in.shown ? &*in.shown : nullptr);
         const imagekit::Image mask = session ? imagekit::Image(session->rawMaskCG) : in.protectionMask;
         imagekit::Image graded = engine.renderGradedStill(reduced, in.recipe, mask);
         if (!in.spots.isEmpty())
@@ -192,7 +193,13 @@ void EditorExport::schedulePrewarm(Inputs inputs)
         runner->sleepFor(kPrewarmSettleMs, *token);
         if (token->load())
             return;
-        const imagekit::Image image = fullSizeRender(*engine, inputs, token);
+        imagekit::Image image;
+        // A pre-render that fails (memory, OpenCV) is simply not there: the save renders and says.
+        try {
+            image = fullSizeRender(*engine, inputs, token);
+        } catch (const std::exception &) {
+            return;
+        }
         if (token->load() || image.isNull())
             return;
         BackgroundTask::handBack(self, [self, token, inputs, image] {
@@ -217,9 +224,9 @@ void EditorExport::startSessionJob(const Inputs &in)
     m_session.reset();
     auto engine = m_editor.m_engine;
     QPointer<EditorExport> self(this);
-    m_editor.m_runner->start([engine, source = in.rawBase, selection = in.selection, key, self] {
+    m_editor.m_runner->start([engine, source = in.rawBase, shown = in.shown, key, self] {
         const imagekit::Image reduced = engine->downscale(source.image(), kExportBaseEdge);
-        auto session = engine->createMaskSession(reduced, false, selection);
+        auto session = engine->createMaskSession(reduced, false, shown ? &*shown : nullptr);
         BackgroundTask::handBack(self, [self, key, session] { self->sessionHandedBack(key, session); });
     });
 }
@@ -297,15 +304,21 @@ void EditorExport::save()
     QPointer<AppStateStore> store(appStore);
     // The save outlives the editor: it writes to the store alone once the editor is gone.
     m_editor.m_runner->start([=] {
-        imagekit::Image image = prerendered.isNull() ? fullSizeRender(*engine, in, {}) : prerendered;
-        image = OverlayStamper::renderCombinedOverlays(image, watermark, stampedCode, codeConfig, layers, transparent,
-                                                       language);
-        const PhotoSaveOutcome outcome = engine->saveToLibrary(image, transparent);
+        imagekit::Image image;
+        // Nothing may leave a worker: a render or stamp that fails (memory, OpenCV) is a failed save.
+        try {
+            image = prerendered.isNull() ? fullSizeRender(*engine, in, {}) : prerendered;
+            image = OverlayStamper::renderCombinedOverlays(image, watermark, stampedCode, codeConfig, layers,
+                                                           transparent, language);
+        } catch (const std::exception &) {
+            image = {};
+        }
+        const PhotoSaveOutcome outcome = image.isNull() ? PhotoSaveOutcome{} : engine->saveToLibrary(image, transparent);
         const bool hasContent = std::any_of(layers.begin(), layers.end(), [](const TextArtLayer &l) {
             return (l.kind == CanvasLayerKind::logoDecoration && l.customLogoPNGData) || !l.text.trimmed().isEmpty();
         });
         std::optional<QString> recordID = annotationID;
-        if (code || hasContent) {
+        if (!image.isNull() && (code || hasContent)) {
             recordID = engine->saveRecord(annotationID.value_or(QUuid::createUuid().toString(QUuid::WithoutBraces)),
                                           outcome.assetID, code ? code->rawCode : QString(),
                                           code ? code->display : QString(), layers, engine->downscale(image, 480),

@@ -63,7 +63,7 @@ private:
         BackdropCompositeConfig bgConfig;
         imagekit::Image customBg;
         DloAspectRatio aspect = DloAspectRatio::oneToOne;
-        std::optional<QSet<int>> selection;
+        std::optional<CutoutMaskSession> shown; // the preview's session: what the user saw and picked
         imagekit::Image protectionMask;
         // The export-size mask session made for this photo and selection, when it is known.
         bool sessionMade = false;

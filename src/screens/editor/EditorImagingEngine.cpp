@@ -54,9 +54,15 @@ imagekit::Image RealEditorImagingEngine::crop(const imagekit::Image &image, DloA
 
 std::optional<CutoutMaskSession> RealEditorImagingEngine::createMaskSession(const imagekit::Image &image,
                                                                             bool previewMode,
-                                                                            const std::optional<QSet<int>> &selected)
+                                                                            const CutoutMaskSession *shown)
 {
-    return ProductCutoutCompositor::shared().createMaskSession(image, previewMode, selected);
+    const ProductCutoutCompositor &compositor = ProductCutoutCompositor::shared();
+    return shown ? compositor.createMaskSession(image, previewMode, *shown) : compositor.createMaskSession(image, previewMode);
+}
+
+void RealEditorImagingEngine::releaseMaskMemory()
+{
+    ProductCutoutCompositor::shared().releaseMaskMemory();
 }
 
 imagekit::Image RealEditorImagingEngine::fastProtectionMask(const imagekit::Image &image, int maxEdge)

@@ -35,8 +35,10 @@ public:
                                               const imagekit::Image &subjectMask) = 0;
     virtual imagekit::Image heal(const imagekit::Image &image, const QList<QPointF> &points) = 0;
     virtual imagekit::Image crop(const imagekit::Image &image, DloAspectRatio aspect) = 0;
+    // `shown`: another session of the photo (the preview's), whose subjects the new one shows;
+    // without one the best-ranked subject is taken.
     virtual std::optional<CutoutMaskSession> createMaskSession(const imagekit::Image &image, bool previewMode,
-                                                              const std::optional<QSet<int>> &selected) = 0;
+                                                              const CutoutMaskSession *shown) = 0;
     virtual imagekit::Image fastProtectionMask(const imagekit::Image &image, int maxEdge) = 0;
     virtual imagekit::Image extractCutout(const imagekit::Image &graded, double shrink, double feather,
                                           const CutoutMaskSession *session) = 0;
@@ -54,6 +56,8 @@ public:
     virtual imagekit::Image composite(const StudioSubject &studio, const BackdropCompositeConfig &config) = 0;
     virtual std::optional<CutoutMaskSession> toggleInstance(QPointF point, const CutoutMaskSession &session,
                                                             const imagekit::Image &source) = 0;
+    // Gives back the subject finder's memory (the editor closed). Not on the UI thread.
+    virtual void releaseMaskMemory() = 0;
     virtual PhotoSaveOutcome saveToLibrary(const imagekit::Image &image, bool asPNG) = 0;
     // The stored record's id.
     virtual QString saveRecord(const QString &id, const std::optional<QString> &assetID, const QString &codeRaw,
@@ -75,7 +79,7 @@ public:
     imagekit::Image heal(const imagekit::Image &image, const QList<QPointF> &points) override;
     imagekit::Image crop(const imagekit::Image &image, DloAspectRatio aspect) override;
     std::optional<CutoutMaskSession> createMaskSession(const imagekit::Image &image, bool previewMode,
-                                                      const std::optional<QSet<int>> &selected) override;
+                                                      const CutoutMaskSession *shown) override;
     imagekit::Image fastProtectionMask(const imagekit::Image &image, int maxEdge) override;
     imagekit::Image extractCutout(const imagekit::Image &graded, double shrink, double feather,
                                   const CutoutMaskSession *session) override;
@@ -91,6 +95,7 @@ public:
     imagekit::Image composite(const StudioSubject &studio, const BackdropCompositeConfig &config) override;
     std::optional<CutoutMaskSession> toggleInstance(QPointF point, const CutoutMaskSession &session,
                                                     const imagekit::Image &source) override;
+    void releaseMaskMemory() override;
     PhotoSaveOutcome saveToLibrary(const imagekit::Image &image, bool asPNG) override;
     QString saveRecord(const QString &id, const std::optional<QString> &assetID, const QString &codeRaw,
                        const QString &codeDisplay, const QList<TextArtLayer> &layers,

@@ -1,13 +1,13 @@
 #include "screens/editor/EditorPicks.h"
 
+#include "localization/L10n.h"
 #include "platform/BackgroundTask.h"
 #include "platform/PhotoPicker.h"
 #include "screens/editor/PhotoEditorController.h"
 #include "services/PhotoExporter.h"
+#include "services/ShopLogoImport.h"
 #include "ui/DloHaptics.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QPointer>
 #include <QUuid>
 
@@ -33,7 +33,7 @@ void EditorPicks::pickLogo()
 {
     PhotoPicker::current().pick({PickerFilter::Images, 1}, this, [this](const QList<PickedMedia> &picks) {
         if (!picks.isEmpty())
-            loadLogoData(picks.first().data);
+            loadLogoData(picks.first().data, picks.first().displayName);
     });
 }
 
@@ -100,31 +100,26 @@ void EditorPicks::loadBackdropPhotoData(const QByteArray &data)
     });
 }
 
-void EditorPicks::loadLogoData(const QByteArray &data)
+void EditorPicks::loadLogoData(const QByteArray &data, const QString &name)
 {
     const int generation = ++m_logoPickGeneration;
     QPointer<EditorPicks> self(this);
-    m_editor.m_runner->start([data, generation, self] {
-        QBuffer buffer;
-        buffer.setData(data);
-        QImageReader reader(&buffer);
-        reader.setAutoTransform(true);
-        QImage image = reader.read();
-        if (image.isNull() || !self)
+    m_editor.m_runner->start([data, name, generation, self] {
+        if (!self)
             return;
-        if (std::max(image.width(), image.height()) > kLogoMaxEdge)
-            image = image.scaled(kLogoMaxEdge, kLogoMaxEdge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        const auto png = PhotoExporter::encodePNG(imagekit::Image(image));
-        if (!png || !self)
-            return;
-        BackgroundTask::handBack(self, [self, generation, png] {
+        const ShopLogoImport logo = ShopLogoImport::fromPicked(data);
+        BackgroundTask::handBack(self, [self, generation, logo, name] {
             if (generation != self->m_logoPickGeneration)
                 return;
             AppStateStore *store = self->m_editor.m_store;
             if (!store)
                 return;
+            if (logo.png.isEmpty()) {
+                store->showToast(L10n::tf(logo.refusalKey, store->language(), name));
+                return;
+            }
             ShopWatermarkConfig w = store->shopWatermark();
-            w.customLogoPNGData = *png;
+            w.customLogoPNGData = logo.png;
             store->setShopWatermark(w);
             w = store->shopWatermark();
             w.useCustomLogoImage = true;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QString>
 
 class PhotoEditorController;
 
@@ -10,8 +11,6 @@ class PhotoEditorController;
 class EditorPicks : public QObject
 {
 public:
-    static constexpr int kLogoMaxEdge = 1024;
-
     explicit EditorPicks(PhotoEditorController &editor) : m_editor(editor) {}
 
     bool loadingPickedPhoto() const { return m_loadingPickedPhoto; }
@@ -24,7 +23,8 @@ public:
     // The picker's answers.
     void loadSourcePhotoData(const QByteArray &data);
     void loadBackdropPhotoData(const QByteArray &data);
-    void loadLogoData(const QByteArray &data);
+    // `name` is the picked file's, for a refusal's message.
+    void loadLogoData(const QByteArray &data, const QString &name = QString());
 
 private:
     PhotoEditorController &m_editor;

@@ -96,7 +96,7 @@ void EditorRenderPipeline::startMaskJob(const QString &imageID, const EditorSour
     auto engine = m_editor.m_engine;
     QPointer<EditorRenderPipeline> self(this);
     m_editor.m_runner->start([engine, source, imageID, self] {
-        auto session = engine->createMaskSession(source.image(), true, std::nullopt);
+        auto session = engine->createMaskSession(source.image(), true, nullptr);
         BackgroundTask::handBack(self, [self, imageID, session] { self->maskJobHandedBack(imageID, session); });
     });
 }

@@ -37,7 +37,14 @@ PhotoEditorController::PhotoEditorController(std::shared_ptr<EditorImagingEngine
 }
 
 // Running renders and pre-renders finish on their own; their hand-backs find no editor.
-PhotoEditorController::~PhotoEditorController() = default;
+PhotoEditorController::~PhotoEditorController()
+{
+    // The subject network is kept for the photo's looks while the editor is open; once it
+    // closes, the memory goes (off the UI thread: a look may hold the network).
+    auto engine = m_engine;
+    if (engine && m_runner)
+        m_runner->start([engine] { engine->releaseMaskMemory(); });
+}
 
 void PhotoEditorController::setStore(AppStateStore *store)
 {

@@ -67,7 +67,6 @@ public:
     static constexpr int kExportBaseEdge = EditorExport::kExportBaseEdge;
     static constexpr int kPreviewCanvasLong = EditorRenderPipeline::kPreviewCanvasLong;
     static constexpr int kExportCanvasLong = EditorExport::kExportCanvasLong;
-    static constexpr int kLogoMaxEdge = EditorPicks::kLogoMaxEdge;
 
     // Defaults to the real engine on the worker pool.
     explicit PhotoEditorController(QObject *parent = nullptr);
@@ -165,7 +164,7 @@ public:
     // Pick hand-ins (the picker's answer), public for tests.
     void loadSourcePhotoData(const QByteArray &data) { m_picks.loadSourcePhotoData(data); }
     void loadBackdropPhotoData(const QByteArray &data) { m_picks.loadBackdropPhotoData(data); }
-    void loadLogoData(const QByteArray &data) { m_picks.loadLogoData(data); }
+    void loadLogoData(const QByteArray &data, const QString &name = QString()) { m_picks.loadLogoData(data, name); }
 
     // The text-art surface over the card: gets the editor's layers and reports its edits back.
     Q_INVOKABLE void bindTextArt(TextArtCanvasController *canvas);

@@ -339,7 +339,19 @@ Rectangle {
                         width: parent.width
                         text: vm.codeTemplate
                         placeholder: vm.codeTemplatePlaceholder
+                        maximumLength: vm.codeTemplateMaxLength
                         onEdited: (text) => vm.editCodeTemplate(text)
+                    }
+                    Text {
+                        objectName: "codeTemplateLimit"
+                        visible: vm.codeTemplateLimitText.length > 0
+                        width: parent.width
+                        text: vm.codeTemplateLimitText
+                        color: DloTheme.coralAccent
+                        font.pixelSize: 11
+                        font.weight: Font.DemiBold
+                        wrapMode: Text.Wrap
+                        horizontalAlignment: Text.AlignLeft
                     }
                     Text {
                         width: parent.width

@@ -11,15 +11,15 @@
 #include "services/ImageHelpers.h"
 #include "services/OverlayStamper.h"
 #include "services/ProductCodeFormatter.h"
+#include "services/ShopLogoImport.h"
 #include "services/TextTemplateStore.h"
 #include "ui/DloHaptics.h"
 #include "ui/ModalHandOver.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QVariantMap>
 
 #include <cmath>
+#include <exception>
 #include <limits>
 
 #ifndef RUDIRU_APP_VERSION
@@ -175,9 +175,14 @@ QImage CameraSettingsViewModel::renderPreview(const ShopWatermarkConfig &waterma
         return {};
     // Stamped as a photo is: one pass, in the store's language, the badge avoiding only a shown mark.
     const std::optional<QString> stampedCode = code.defaultAutoEnabled ? std::optional(codeText) : std::nullopt;
-    return OverlayStamper::renderCombinedOverlays(imagekit::Image(sample), watermark, stampedCode, code, {}, false,
-                                                  language)
-        .bitmap();
+    // Runs as background work, which nothing may leave: a stamp that fails keeps the old preview.
+    try {
+        return OverlayStamper::renderCombinedOverlays(imagekit::Image(sample), watermark, stampedCode, code, {}, false,
+                                                      language)
+            .bitmap();
+    } catch (const std::exception &) {
+        return {};
+    }
 }
 
 void CameraSettingsViewModel::onWatermarkInputsChanged()
@@ -337,28 +342,6 @@ void CameraSettingsViewModel::chooseLogoMode(bool png)
     writeWatermark([png](ShopWatermarkConfig &w) { w.useCustomLogoImage = png; });
 }
 
-QByteArray CameraSettingsViewModel::logoPngFromPicked(const QByteArray &bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (size.isValid() && std::max(size.width(), size.height()) > kMaxLogoSide)
-        reader.setScaledSize(size.scaled(kMaxLogoSide, kMaxLogoSide, Qt::KeepAspectRatio));
-    QImage image = reader.read();
-    if (image.isNull())
-        return {};
-    // Formats that cannot scale while decoding come back full size.
-    if (std::max(image.width(), image.height()) > kMaxLogoSide)
-        image = image.scaled(kMaxLogoSide, kMaxLogoSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    QByteArray png;
-    QBuffer out(&png);
-    out.open(QIODevice::WriteOnly);
-    return image.save(&out, "PNG") ? png : QByteArray();
-}
-
 void CameraSettingsViewModel::pickLogo()
 {
     if (!m_store)
@@ -366,20 +349,22 @@ void CameraSettingsViewModel::pickLogo()
     // The logo lands in the store even when the sheet has closed meanwhile.
     QPointer<AppStateStore> store = m_store;
     PhotoPicker::current().pick({PickerFilter::Images, 1}, m_store, [store](QList<PickedMedia> picks) {
-        if (picks.isEmpty() || picks.first().data.isEmpty() || !store)
+        if (picks.isEmpty() || !store)
             return;
         BackgroundTask::run(
             QThreadPool::globalInstance(), store.data(),
-            [data = picks.first().data] { return logoPngFromPicked(data); },
-            [store](const QByteArray &png) {
-                if (png.isEmpty())
+            [data = picks.first().data] { return ShopLogoImport::fromPicked(data); },
+            [store, name = picks.first().displayName](const ShopLogoImport &logo) {
+                if (logo.png.isEmpty()) {
+                    store->showToast(L10n::tf(logo.refusalKey, store->language(), name));
                     return;
+                }
                 auto write = [&store](auto &&change) {
                     ShopWatermarkConfig value = store->shopWatermark();
                     change(value);
                     store->setShopWatermark(value);
                 };
-                write([&png](ShopWatermarkConfig &w) { w.customLogoPNGData = png; });
+                write([&logo](ShopWatermarkConfig &w) { w.customLogoPNGData = logo.png; });
                 write([](ShopWatermarkConfig &w) { w.useCustomLogoImage = true; });
                 write([](ShopWatermarkConfig &w) { w.enabled = true; });
                 DloHaptics::notifyGen().fire();
@@ -469,7 +454,19 @@ void CameraSettingsViewModel::setCodeAutoEnabled(bool on)
 
 void CameraSettingsViewModel::editCodeTemplate(const QString &text)
 {
-    writeCode([&text](ProductCodeConfig &c) { c.codeTemplate = text; });
+    writeCode([text = ProductCodeFormatter::withinTemplateLimit(text)](ProductCodeConfig &c) { c.codeTemplate = text; });
+}
+
+int CameraSettingsViewModel::codeTemplateMaxLength()
+{
+    return ProductCodeFormatter::kMaxTemplateLength;
+}
+
+QString CameraSettingsViewModel::codeTemplateLimitText() const
+{
+    if (codeTemplate().size() < ProductCodeFormatter::kMaxTemplateLength)
+        return {};
+    return L10n::tf(QStringLiteral("sku.templateTooLong"), language(), ProductCodeFormatter::kMaxTemplateLength);
 }
 
 qint64 CameraSettingsViewModel::incremented(qint64 value)

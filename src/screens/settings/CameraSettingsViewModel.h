@@ -47,6 +47,9 @@ class CameraSettingsViewModel : public QObject
     Q_PROPERTY(bool codeAutoEnabled READ codeAutoEnabled NOTIFY valuesChanged)
     Q_PROPERTY(QString codeTemplate READ codeTemplate NOTIFY valuesChanged)
     Q_PROPERTY(QString codeTemplatePlaceholder READ codeTemplatePlaceholder NOTIFY valuesChanged)
+    Q_PROPERTY(int codeTemplateMaxLength READ codeTemplateMaxLength CONSTANT)
+    // Why the template can take no more characters; empty while it is shorter.
+    Q_PROPERTY(QString codeTemplateLimitText READ codeTemplateLimitText NOTIFY valuesChanged)
     // Plain decimal digits (a 64-bit number does not fit a QML number).
     Q_PROPERTY(QString nextNumberText READ nextNumberText NOTIFY valuesChanged)
     Q_PROPERTY(QString nextCodeText READ nextCodeText NOTIFY valuesChanged)
@@ -80,7 +83,6 @@ public:
     static inline const QString kLegalPagesBaseUrl = QStringLiteral("https://rudiru.app/legal/");
     static inline const QString kFallbackVersion = QStringLiteral("1.4.0");
     static inline const QString kFallbackBuild = QStringLiteral("5");
-    static constexpr int kMaxLogoSide = 1024;
 
     explicit CameraSettingsViewModel(QObject *parent = nullptr);
     ~CameraSettingsViewModel() override;
@@ -104,6 +106,8 @@ public:
     bool codeAutoEnabled() const;
     QString codeTemplate() const;
     QString codeTemplatePlaceholder() const;
+    static int codeTemplateMaxLength();
+    QString codeTemplateLimitText() const;
     QString nextNumberText() const;
     QString nextCodeText() const;
     int badgeStyle() const;
@@ -176,9 +180,6 @@ public:
     static QString versionOr(const QString &configured, const QString &fallback);
     static QString appVersion();
     static QString appBuild();
-    // A picked photo as the logo: decoded at most `kMaxLogoSide` on its long side, as PNG with
-    // its transparency; empty when the bytes are no picture. Any thread.
-    static QByteArray logoPngFromPicked(const QByteArray &bytes);
     // The plus button: one more, saturating at the largest number.
     static qint64 incremented(qint64 value);
 

@@ -22,6 +22,11 @@ Item {
     }
     function close() { visible = false; }
 
+    DloDismissible {
+        shown: menu.visible
+        onDismissRequested: menu.close()
+    }
+
     MouseArea {
         anchors.fill: parent
         onClicked: menu.close()

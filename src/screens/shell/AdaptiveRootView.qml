@@ -22,18 +22,25 @@ Item {
         camera: root.camera
     }
 
+    // The picker or the share sheet holds the whole window.
+    readonly property bool platformSheetUp: pickerSheet.shown || shareSheet.shown
+
     Item {
         id: screens
         anchors.fill: parent
         // Presses a cover or a sheet holds never reach the screens: a press another item accepts
         // still goes on to the pointer handlers underneath unless this item refuses it.
         clip: true
+        readonly property bool held: cover.visible || (sheet.visible && !sheet.backgroundLive)
         containmentMask: DloPressMask {
-            holdsAll: cover.visible || (sheet.visible && !sheet.backgroundLive)
+            holdsAll: screens.held
             hole: sheet.visible ? sheet.panelRect : Qt.rect(0, 0, 0, 0)
         }
+        // Nor do the keys: Tab and the screens' shortcuts stay with what is on top.
+        enabled: !held && !root.platformSheetUp
 
         LiveCameraView {
+            id: cameraScreen
             anchors.fill: parent
             opacity: root.store.tabletopFlexMode ? 0 : 1
             visible: opacity > 0
@@ -55,10 +62,11 @@ Item {
         }
     }
 
-    // The only shortcut: Escape closes the sheet or cover that is up.
+    // Escape closes the layer opened last: a drop-down panel, a sheet inside a screen, the sheet
+    // or the cover.
     Shortcut {
         sequence: "Escape"
-        onActivated: router.dismissActive()
+        onActivated: DloDismissStack.dismissTop(root)
     }
 
     DloBottomSheet {
@@ -69,8 +77,9 @@ Item {
         store: root.store
         camera: root.camera
         language: root.store.language
+        deckWidth: root.store.tabletopFlexMode ? 0 : cameraScreen.sideDeckWidth
         // A cover rising over a leaving sheet takes the presses alone.
-        enabled: !cover.visible
+        enabled: !cover.visible && !root.platformSheetUp
     }
 
     // Above the sheets, so a toast raised under a tall sheet is still seen; covers bring their own.
@@ -84,12 +93,14 @@ Item {
         id: cover
         objectName: "fullScreenCover"
         anchors.fill: parent
+        enabled: !root.platformSheetUp
         router: router
         store: root.store
     }
 
     // Above everything: any screen, sheets and covers included, may pick or share.
     PhotoPickerSheet {
+        id: pickerSheet
         objectName: "photoPickerSheet"
         anchors.fill: parent
         picker: root.picker
@@ -97,6 +108,7 @@ Item {
     }
 
     ShareSheet {
+        id: shareSheet
         objectName: "shareSheet"
         anchors.fill: parent
         share: root.share

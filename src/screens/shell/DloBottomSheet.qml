@@ -2,7 +2,8 @@ import QtQuick
 import Rudiru
 
 // The sheet presentation: a panel rising from the bottom with a drag bar, corner radius 24 and
-// rest heights (detents); on a wide window it keeps a readable width, centred. Its content
+// rest heights (detents); on a wide window it keeps a readable width, centred beside the
+// camera's side deck when there is one. Its content
 // scrolls. Dragging the bar below the lowest detent dismisses it. The presenter decides what is
 // shown and keeps it while the panel slides away.
 Item {
@@ -11,6 +12,8 @@ Item {
     required property AppStateStore store
     property CameraService camera: null
     property int language
+    // The camera's side deck on the trailing edge, which the sheet leaves free.
+    property real deckWidth: 0
 
     readonly property bool dismissing: presenter.dismissing
     property real dragStartHeight: 0
@@ -35,6 +38,10 @@ Item {
         id: presenter
         router: host.router
         offScreen: host.shownHeight <= 0.5
+    }
+    DloDismissible {
+        shown: presenter.presented
+        onDismissRequested: host.router.dismissSheet()
     }
 
     readonly property var detentHeights: presenter.detents.map(
@@ -73,8 +80,8 @@ Item {
     Rectangle {
         id: panel
         objectName: "sheetPanel"
-        width: DloSheetGeometry.sheetWidth(host.width)
-        x: (host.width - width) / 2
+        width: DloSheetGeometry.sheetWidthBeside(host.width, host.deckWidth)
+        x: DloSheetGeometry.sheetLeft(host.width, host.deckWidth, host.router.rightToLeft)
         // Taller than shown so only the top corners are rounded.
         height: host.shownHeight + radius
         y: host.height - host.shownHeight

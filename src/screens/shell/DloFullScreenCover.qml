@@ -14,6 +14,10 @@ Item {
         cover: true
         offScreen: panel.y >= host.height - 0.5
     }
+    DloDismissible {
+        shown: presenter.presented
+        onDismissRequested: host.router.dismissCover()
+    }
 
     visible: panel.y < host.height
 

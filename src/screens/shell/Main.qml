@@ -17,6 +17,11 @@ Window {
     title: "Rudiru"
     color: application.windowDark ? DloTheme.cameraBg : DloTheme.studioBg
 
+    Shortcut {
+        sequences: window.application.quitSequences
+        onActivated: window.application.quit()
+    }
+
     AdaptiveRootView {
         objectName: "adaptiveRootView"
         anchors.fill: parent

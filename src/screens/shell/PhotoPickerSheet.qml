@@ -18,6 +18,11 @@ Item {
     visible: shown
     z: 100
 
+    DloDismissible {
+        shown: host.shown
+        onDismissRequested: host.picker.cancel()
+    }
+
     PhotoPickerSheetModel {
         id: sheetModel
         picker: host.picker
@@ -151,7 +156,7 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                     }
                 }
-                MouseArea { anchors.fill: parent; onClicked: folderDialog.open() }
+                MouseArea { anchors.fill: parent; onClicked: host.openFolderDialog() }
             }
 
             Repeater {
@@ -272,6 +277,19 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
             }
         }
+    }
+
+    // A dialog that cannot be shown is said instead (opening it would crash).
+    function openFolderDialog() {
+        if (!DloFileDialogs.available(host)) {
+            host.picker.fileDialogFailed()
+            return
+        }
+        folderDialog.open()
+        if (folderDialog.visible)
+            DloFileDialogs.spreadRows(host)
+        else
+            host.picker.fileDialogFailed()
     }
 
     FileDialog {

@@ -15,6 +15,11 @@ Item {
     visible: shown
     z: 101
 
+    DloDismissible {
+        shown: host.shown
+        onDismissRequested: host.share.close()
+    }
+
     ShareSheetModel {
         id: sheetModel
         share: host.share
@@ -174,7 +179,7 @@ Item {
                             if (host.share.busy)
                                 return;
                             if (action.modelData.name === "shareSave")
-                                saveDialog.open();
+                                host.openSaveDialog();
                             else if (action.modelData.name === "shareCopy")
                                 host.share.copy();
                             else
@@ -196,6 +201,19 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
             }
         }
+    }
+
+    // A dialog that cannot be shown is said instead (opening it would crash).
+    function openSaveDialog() {
+        if (!DloFileDialogs.available(host)) {
+            host.share.fileDialogFailed()
+            return
+        }
+        saveDialog.open()
+        if (saveDialog.visible)
+            DloFileDialogs.spreadRows(host)
+        else
+            host.share.fileDialogFailed()
     }
 
     FileDialog {

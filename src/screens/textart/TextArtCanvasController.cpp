@@ -1,12 +1,14 @@
 #include "screens/textart/TextArtCanvasController.h"
 
 #include "ui/DloHaptics.h"
+#include "ui/DloWheel.h"
 #include "screens/textart/TextArtBadgeImageProvider.h"
 
 #include <QQmlEngine>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -375,10 +377,27 @@ void TextArtCanvasController::longPressLayer(const QString &id)
     selectionWasEdited();
 }
 
+void TextArtCanvasController::holdLayer(const QString &id)
+{
+    const std::optional<QUuid> uuid = parseId(id);
+    if (!m_interactive || !uuid || indexOf(*uuid) < 0)
+        return;
+    m_pendingTap.cancel();
+    m_heldLayer = uuid;
+}
+
+void TextArtCanvasController::releaseLayer(const QString &id)
+{
+    const std::optional<QUuid> held = std::exchange(m_heldLayer, std::nullopt);
+    if (held && held == parseId(id))
+        longPressLayer(id);
+}
+
 // ---- Layer gestures ----------------------------------------------------------------------------
 
 void TextArtCanvasController::dragLayer(const QString &id, qreal dx, qreal dy)
 {
+    m_heldLayer.reset();
     QUuid uuid;
     const int index = gestureTarget(id, uuid);
     if (index < 0)
@@ -463,6 +482,14 @@ void TextArtCanvasController::pinchLayer(const QString &id, qreal magnification)
         start = m_gestureStartScale.insert(uuid, layer.scale);
     m_layers[index].scale = std::max(std::min(magnification * *start, TextArtLayer::kMaxScale), TextArtLayer::kMinScale);
     commitLayers();
+}
+
+void TextArtCanvasController::wheelLayer(const QString &id, int angleDeltaY)
+{
+    if (angleDeltaY == 0)
+        return;
+    pinchLayer(id, DloWheel::scaleFactor(angleDeltaY));
+    endPinch(id);
 }
 
 void TextArtCanvasController::endPinch(const QString &id)

@@ -94,12 +94,19 @@ public:
     Q_INVOKABLE void tapLayer(const QString &id, int tapCount = 1);
     Q_INVOKABLE void doubleTapLayer(const QString &id);
     Q_INVOKABLE void longPressLayer(const QString &id);
+    // A mouse held still on a layer past the long-press time: the long press, but only once the
+    // button is let go without a drag (releaseLayer); a press that then moves is a drag.
+    Q_INVOKABLE void holdLayer(const QString &id);
+    Q_INVOKABLE void releaseLayer(const QString &id);
     // Translation since the drag began.
     Q_INVOKABLE void dragLayer(const QString &id, qreal dx, qreal dy);
     Q_INVOKABLE void endDrag(const QString &id);
     // Magnification since the pinch began.
     Q_INVOKABLE void pinchLayer(const QString &id, qreal magnification);
     Q_INVOKABLE void endPinch(const QString &id);
+    // The mouse wheel over a layer: a whole pinch of the wheel's magnification, with the pinch's
+    // limits (a group scales as one).
+    Q_INVOKABLE void wheelLayer(const QString &id, int angleDeltaY);
     // Two-finger turn since it began, in degrees, clockwise positive.
     Q_INVOKABLE void rotateLayer(const QString &id, qreal degrees);
     Q_INVOKABLE void endRotate(const QString &id);
@@ -189,6 +196,7 @@ private:
     bool m_snappedY = false;
 
     ScheduledTask m_pendingTap;
+    std::optional<QUuid> m_heldLayer;
     QRectF m_groupBox;
     int m_groupMemberCount = 0;
 };

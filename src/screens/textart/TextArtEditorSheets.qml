@@ -21,6 +21,11 @@ Item {
         anchors.fill: parent
         visible: shown
 
+        DloDismissible {
+            shown: slot.shown
+            onDismissRequested: slot.closeRequested()
+        }
+
         // Both the dim and the sheet take the press, so a tap never reaches the canvas beneath
         // (there it would deselect the layer the sheet works on).
         Rectangle {

@@ -17,6 +17,11 @@ Item {
     Behavior on lowered { NumberAnimation { duration: 300; easing.type: Easing.OutCubic } }
     visible: lowered < 1
 
+    DloDismissible {
+        shown: inner.shown
+        onDismissRequested: inner.dismissed()
+    }
+
     Rectangle {
         anchors.fill: parent
         color: "black"

@@ -75,10 +75,24 @@ Item {
     }
 
     TapHandler {
+        id: tap
+        objectName: "layerTap"
         gesturePolicy: TapHandler.ReleaseWithinBounds
         longPressThreshold: 0.25
         onTapped: layer.controller.tapLayer(layer.layerId, tapCount)
-        onLongPressed: layer.controller.longPressLayer(layer.layerId)
+        // A finger's long press counts at once; a mouse held still counts when let go, so a
+        // press that rests before it drags still moves the layer.
+        onLongPressed: {
+            if (tap.point.device && tap.point.device.type === PointerDevice.Mouse)
+                layer.controller.holdLayer(layer.layerId);
+            else
+                layer.controller.longPressLayer(layer.layerId);
+        }
+    }
+    // Sees the release even after the drag below has taken the press.
+    PointHandler {
+        acceptedDevices: PointerDevice.Mouse
+        onActiveChanged: if (!active) layer.controller.releaseLayer(layer.layerId)
     }
     DragHandler {
         target: null
@@ -90,6 +104,12 @@ Item {
                                            centroid.scenePosition.y - centroid.scenePressPosition.y);
         }
         onActiveChanged: if (!active) layer.controller.endDrag(layer.layerId)
+    }
+    // The wheel is the desktop's pinch.
+    WheelHandler {
+        objectName: "layerWheel"
+        target: null
+        onWheel: (event) => layer.controller.wheelLayer(layer.layerId, event.angleDelta.y)
     }
     PinchHandler {
         id: pinch

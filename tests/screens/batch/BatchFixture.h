@@ -1,6 +1,10 @@
 #pragma once
 
 #include "support/RudiruTest.h"
+#include "support/ScreenHarness.h"
+#include "support/TestData.h"
+
+#include "state/AppStateStore.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -12,8 +16,19 @@
 #include <QtEndian>
 
 // Media for the batch studio's tests: encoded photos, damaged ones, and movies made with the
-// ffmpeg tool.
+// ffmpeg tool; and the studio opened in a window.
 namespace BatchFixture {
+
+// The studio's cover opened in `language` on a window of `size`, once it fills the window.
+inline void openStudio(ScreenHarness &screen, AppStateStore &store, QSize size, DloLanguage language)
+{
+    screen.resize(size);
+    store.setLanguage(language);
+    store.setActiveSheet(DloActiveSheet::batchStudio());
+    QTRY_VERIFY(screen.item(QStringLiteral("batchClose")));
+    screen.settle();
+    QCOMPARE(screen.item(QStringLiteral("batchStudio"))->height(), qreal(size.height()));
+}
 
 inline QByteArray jpeg(QSize size, QColor colour = QColor(200, 60, 40))
 {
@@ -22,11 +37,7 @@ inline QByteArray jpeg(QSize size, QColor colour = QColor(200, 60, 40))
     for (int y = size.height() / 4; y < size.height() * 3 / 4; ++y)
         for (int x = size.width() / 4; x < size.width() * 3 / 4; ++x)
             image.setPixelColor(x, y, colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 90);
-    return bytes;
+    return TestData::encoded(image, "JPEG", 90);
 }
 
 inline quint32 crc32(const QByteArray &data)
@@ -94,6 +105,28 @@ inline QString soundOnly(const QString &folder, const QString &name)
     if (!ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "aac", "-f", "mov", path}))
         return {};
     return path;
+}
+
+// A movie whose header boxes are whole but whose picture data is gone: the file is cut right after
+// the header of its data box.
+inline QString headerOnlyMovie(const QString &folder, const QString &name)
+{
+    const QString path = QDir(folder).filePath(name);
+    QFile file(path);
+    if (!ffmpeg({"-f", "lavfi", "-i", "testsrc=size=640x360:rate=10", "-t", "1", "-pix_fmt", "yuv420p", "-movflags",
+                 "+faststart", path})
+        || !file.open(QIODevice::ReadWrite))
+        return {};
+    const QByteArray bytes = file.readAll();
+    for (qsizetype at = 0; at + 8 <= bytes.size();) {
+        const quint32 size = qFromBigEndian<quint32>(bytes.constData() + at);
+        if (bytes.mid(at + 4, 4) == "mdat")
+            return file.resize(at + 8) ? path : QString();
+        if (size < 8)
+            return {};
+        at += size;
+    }
+    return {};
 }
 
 } // namespace BatchFixture

@@ -1,4 +1,5 @@
 #include "BatchFixture.h"
+#include "support/TestData.h"
 #include "RudiruTest.h"
 #include "support/ModelRows.h"
 #include "support/StoreFixture.h"
@@ -17,17 +18,6 @@
 #include <QtTest>
 
 namespace {
-
-QList<TextArtLayer> layersWith(const QStringList &texts)
-{
-    QList<TextArtLayer> layers;
-    for (const QString &text : texts) {
-        TextArtLayer layer;
-        layer.text = text;
-        layers.append(layer);
-    }
-    return layers;
-}
 
 imagekit::Image picture(QSize size, QColor colour)
 {
@@ -61,7 +51,7 @@ class BatchArchiveTest : public QObject
                                const imagekit::Image &thumb = {}, const imagekit::Image &clean = {},
                                const std::optional<QString> &asset = std::nullopt)
     {
-        return index->saveRecord(id, asset, code.isEmpty() ? QString() : code.right(4), code, layersWith(texts),
+        return index->saveRecord(id, asset, code.isEmpty() ? QString() : code.right(4), code, TestData::layersWithTexts(texts),
                                  thumb, clean, QStringLiteral("3:4"), QStringLiteral("shop_pure_flagship"),
                                  at(++saved));
     }

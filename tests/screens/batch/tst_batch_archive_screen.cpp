@@ -1,5 +1,7 @@
+#include "BatchFixture.h"
 #include "RudiruTest.h"
 #include "support/ScreenHarness.h"
+#include "support/TestData.h"
 #include "support/ShellFixture.h"
 #include "platform/BackgroundTask.h"
 
@@ -42,12 +44,7 @@ void seedIndex()
     PhotoMetadataDatabase &index = PhotoMetadataDatabase::shared();
     int second = 0;
     for (const Seed &seed : seeds) {
-        QList<TextArtLayer> layers;
-        for (const QString &text : seed.texts) {
-            TextArtLayer layer;
-            layer.text = text;
-            layers.append(layer);
-        }
+        const QList<TextArtLayer> layers = TestData::layersWithTexts(seed.texts);
         const QImage thumb = BatchCatalogLoader::builtInImage(QString::fromLatin1(seed.sample));
         const QString code = QString::fromUtf8(seed.code);
         index.saveRecord(QString::fromLatin1(seed.id),
@@ -66,10 +63,9 @@ class BatchArchiveScreenTest : public QObject
 {
     Q_OBJECT
     std::unique_ptr<ShellFixture> f;
-    std::unique_ptr<ScreenHarness> screen;
+    ScreenHarness *screen = nullptr; // the fixture's
     FakePasteboard pasteboard;
     FakeShareService shares;
-    QQuickWindow *window = nullptr;
 
     QQuickItem *item(const QString &name) const { return screen->item(name); }
     BatchArchiveModel *archive() const
@@ -86,13 +82,9 @@ class BatchArchiveScreenTest : public QObject
     }
     void open(QSize size, DloLanguage language)
     {
-        screen->resize(size);
-        f->state().setLanguage(language);
-        f->state().setActiveSheet(DloActiveSheet::batchStudio());
-        QTRY_VERIFY(archive());
-        QTRY_VERIFY(item("archiveIndexedPill"));
-        screen->settle();
-        QCOMPARE(item("batchStudio")->height(), qreal(size.height()));
+        BatchFixture::openStudio(*screen, f->state(), size, language);
+        QVERIFY(archive());
+        QVERIFY(item("archiveIndexedPill"));
     }
     void type(const QString &text)
     {
@@ -104,28 +96,22 @@ private slots:
     void init()
     {
         f = std::make_unique<ShellFixture>(RudiruTest::runRoot());
-        f->cameraDevice.setHasCamera(false);
         Pasteboard::setCurrent(&pasteboard);
         ShareService::setCurrent(&shares);
         seedIndex();
-        ZezidaVoz &app = f->start();
-        QVERIFY(app.showWindow());
-        window = app.window();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        screen = std::make_unique<ScreenHarness>(window);
+        QVERIFY((screen = f->showWindow()));
         f->state().setCatalogItems({});
     }
     void cleanup()
     {
         if (archive())
             BackgroundTask::waitForIdle();
-        screen.reset();
+        screen = nullptr;
         f.reset();
         Pasteboard::setCurrent(nullptr);
         ShareService::setCurrent(nullptr);
         shares = FakeShareService();
         pasteboard = FakePasteboard();
-        window = nullptr;
     }
 
     void recordsInEveryLayout_data()

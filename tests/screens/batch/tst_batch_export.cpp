@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -300,6 +301,53 @@ private slots:
         QCOMPARE(service->exportTotal(), 3);
         QCOMPARE(store().toastMessage(),
                  std::optional<QString>(L10n::tn("batch.exportSomeFailed", DloLanguage::en, {1, 2})));
+    }
+
+    // Photos are decoded ahead and saved behind the one being graded: the library still gets them
+    // in catalogue order, a video waits for the photos before it, each record carries its own
+    // photo's code, and the progress only grows.
+    void pipelineKeepsCatalogueOrder()
+    {
+        const QString movie = BatchFixture::movie(files.path(), "order.mp4");
+        QVERIFY(!movie.isEmpty());
+        QList<CatalogMediaItem> items;
+        QStringList expected;
+        for (int k = 0; k < 5; ++k) {
+            const int side = 480 + 16 * k; // the 1:1 crop of 640 x side; a size per photo
+            items.append(photoItem(QStringLiteral("p%1").arg(k), BatchFixture::jpeg(QSize(640, side))));
+            expected.append(QStringLiteral("%1x%1").arg(side));
+            if (k == 1) {
+                items.append(videoItem("v1", movie));
+                expected.append(QStringLiteral("video"));
+            }
+        }
+        store().setCatalogItems(items);
+        store().setBatchAutoProductCode(true);
+        store().setAspectRatio(DloAspectRatio::oneToOne);
+        library->failing = {2};
+        const qint64 first = store().productCodeConfig().nextSequence;
+        QList<int> progress;
+        connect(service.get(), &BatchExportService::progressChanged, this,
+                [&] { progress.append(service->exportProgress()); });
+        QVERIFY(exportAll());
+
+        QCOMPARE(library->additions(), expected);
+        QVERIFY(std::is_sorted(progress.begin(), progress.end()));
+        QCOMPARE(service->exportProgress(), 5);
+        const QString codeTemplate = store().productCodeConfig().codeTemplate;
+        const QList<PhotoAnnotationRecord> records = index->search({}, 10);
+        QCOMPARE(records.size(), 5);
+        for (const PhotoAnnotationRecord &record : records) {
+            int k = 0;
+            while (k < 5 && ProductCodeFormatter::format(codeTemplate, first + k).rawCode != record.productCodeRaw)
+                ++k;
+            QVERIFY2(k < 5, qPrintable(record.productCodeRaw));
+            QCOMPARE(record.phAssetLocalIdentifier.has_value(), k != 2);
+            if (record.phAssetLocalIdentifier) {
+                const QImage saved = QImage::fromData(f->library.photoData(*record.phAssetLocalIdentifier));
+                QCOMPARE(saved.height(), 480 + 16 * k);
+            }
+        }
     }
 
     // One export at a time: a second start while one runs is refused and takes no codes.

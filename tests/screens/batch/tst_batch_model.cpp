@@ -1,6 +1,8 @@
 #include "BatchFixture.h"
 #include "RudiruTest.h"
+#include "support/HostileImages.h"
 #include "support/ModelRows.h"
+#include "support/SmallTmpfs.h"
 #include "support/StoreFixture.h"
 #include "platform/BackgroundTask.h"
 
@@ -273,7 +275,11 @@ private slots:
         QTest::newRow("not an image") << "text" << "“bad” is not a photo or a video.";
         QTest::newRow("truncated JPEG") << "truncated" << "“bad” is damaged or cut short.";
         QTest::newRow("20000 x 20000 PNG") << "bomb" << "“bad” has more than 100 megapixels.";
+        QTest::newRow("2 kB progressive JPEG claiming 20000 x 20000") << "progressive bomb"
+                                                                       << "“bad” has more than 100 megapixels.";
+        QTest::newRow("header claiming more than its data") << "lying" << "“bad” is damaged or cut short.";
         QTest::newRow("movie without video") << "sound" << "“bad” has no video picture.";
+        QTest::newRow("movie header without its data") << "header only" << "“bad” cannot be played.";
     }
     void badInputIsRefusedAndTheRestImports()
     {
@@ -287,8 +293,13 @@ private slots:
             bad = photo(whole.left(whole.size() / 3), "bad");
         } else if (kind == "bomb") {
             bad = photo(BatchFixture::promisingPng(20000, 20000), "bad");
+        } else if (kind == "progressive bomb") {
+            bad = photo(hostile::progressiveJpegBomb(QSize(20000, 20000)), "bad");
+        } else if (kind == "lying") {
+            bad = photo(hostile::lyingJpeg(QSize(1600, 1200), QSize(6000, 4500)), "bad");
         } else {
-            const QString path = BatchFixture::soundOnly(files.path(), "sound.mov");
+            const QString path = kind == "sound" ? BatchFixture::soundOnly(files.path(), "sound.mov")
+                                                 : BatchFixture::headerOnlyMovie(files.path(), "header.mp4");
             if (path.isEmpty())
                 QSKIP("the ffmpeg tool is not installed");
             bad = video(path);
@@ -299,6 +310,31 @@ private slots:
         QCOMPARE(titles(store().catalogItems()), (QStringList{"#1", "#3"}));
         QCOMPARE(store().toastMessage().value_or(QString()), message);
         QVERIFY(importedMovies(tempFolder()).isEmpty());
+    }
+
+    // Movies are copied whatever their length; one that cannot fit on the disk is refused before
+    // any copying, and the movies that fit still come.
+    void movieThatDoesNotFitIsRefusedBeforeCopying()
+    {
+        SmallTmpfs disk(80 * 1024);
+        REQUIRE_TMPFS(disk);
+        const QString clip = BatchFixture::movie(files.path(), "clip.mp4");
+        if (clip.isEmpty())
+            QSKIP("the ffmpeg tool is not installed");
+        // Sparse: larger than the small disk, yet no room taken where it is.
+        const QString longer = files.filePath("long.mp4");
+        QVERIFY(QFile::copy(clip, longer));
+        QFile grown(longer);
+        QVERIFY(grown.open(QIODevice::ReadWrite) && grown.resize(300LL * 1000 * 1000));
+        grown.close();
+        PickedMedia tooLong = video(longer);
+        tooLong.displayName = "long";
+        const auto result = PickedMediaImporter::importPick({video(clip), tooLong}, disk.path());
+        QCOMPARE(result.items.size(), 1);
+        QCOMPARE(result.refusals.size(), 1);
+        QCOMPARE(result.refusals.first().key, QStringLiteral("batch.importNoSpace"));
+        QCOMPARE(result.refusals.first().name, QStringLiteral("long"));
+        QCOMPARE(importedMovies(disk.path()).size(), 1);
     }
 
     void pickWhereAllFailKeepsTheCatalogue()

@@ -22,9 +22,8 @@ class BatchScreenTest : public QObject
 {
     Q_OBJECT
     std::unique_ptr<ShellFixture> f;
-    std::unique_ptr<ScreenHarness> screen;
+    ScreenHarness *screen = nullptr; // the fixture's
     FakePhotoPicker picker;
-    QQuickWindow *window = nullptr;
     QTemporaryDir files;
 
     QQuickItem *item(const QString &name) const { return screen->item(name); }
@@ -42,34 +41,23 @@ class BatchScreenTest : public QObject
     }
     void open(QSize size, DloLanguage language)
     {
-        screen->resize(size);
-        f->state().setLanguage(language);
-        f->state().setActiveSheet(DloActiveSheet::batchStudio());
-        QTRY_VERIFY(studio());
-        QTRY_VERIFY(item("batchClose"));
-        screen->settle();
-        QCOMPARE(item("batchStudio")->height(), qreal(size.height()));
+        BatchFixture::openStudio(*screen, f->state(), size, language);
+        QVERIFY(studio());
     }
 
 private slots:
     void init()
     {
         f = std::make_unique<ShellFixture>(RudiruTest::runRoot());
-        f->cameraDevice.setHasCamera(false);
         PhotoPicker::setCurrent(&picker);
-        ZezidaVoz &app = f->start();
-        QVERIFY(app.showWindow());
-        window = app.window();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        screen = std::make_unique<ScreenHarness>(window);
+        QVERIFY((screen = f->showWindow()));
         f->state().setCatalogItems({});
     }
     void cleanup()
     {
-        screen.reset();
+        screen = nullptr;
         f.reset();
         PhotoPicker::setCurrent(nullptr);
-        window = nullptr;
     }
 
     void layouts_data()

@@ -379,8 +379,13 @@ private slots:
         vm->editCodeTemplate(QStringLiteral("Item {000}"));
         QCOMPARE(store->productCodeConfig().codeTemplate, QStringLiteral("Item {000}"));
         QCOMPARE(vm->nextCodePreview(), QStringLiteral("Item 001"));
+        // A pasted template is cut where it is typed, and the panel says why.
+        vm->editCodeTemplate(QStringLiteral("Item {000}") + QString(500, QLatin1Char('x')));
+        QCOMPARE(store->productCodeConfig().codeTemplate.size(), ProductCodeFormatter::kMaxTemplateLength);
+        QCOMPARE(vm->codeTemplateLimitText(), QStringLiteral("A code template holds at most 64 characters"));
         vm->editCodeTemplate(QString());
         QCOMPARE(vm->codeTemplate(), QString());
+        QCOMPARE(vm->codeTemplateLimitText(), QString());
         QCOMPARE(vm->codePlaceholder(), QStringLiteral("SKU: <xxxx>"));
         QCOMPARE(vm->nextCodePreview(), ProductCodeFormatter::format(QString(), 1).display);
         QCOMPARE(store->productCodeConfig().nextSequence, 1);

@@ -31,15 +31,14 @@ class CameraScreenUiTest : public QObject
 {
     Q_OBJECT
     std::unique_ptr<ShellFixture> f;
-    std::unique_ptr<ScreenHarness> screen;
+    ScreenHarness *screen = nullptr; // the fixture's
     FakePhotoPicker picker;
-    QQuickWindow *window = nullptr;
 
     AppStateStore &store() { return f->state(); }
     QQuickItem *item(const QString &name) const { return screen->item(name); }
     QQuickItem *control(Control c) const
     {
-        const bool wide = window->width() >= 600;
+        const bool wide = f->window()->width() >= 600;
         return item((wide ? QStringLiteral("deckButton%1") : QStringLiteral("topControl%1")).arg(int(c)));
     }
     static QRectF sceneRect(QQuickItem *it) { return ScreenHarness::sceneRect(it); }
@@ -50,9 +49,9 @@ class CameraScreenUiTest : public QObject
         QVERIFY(target);
         const QPoint at = sceneRect(target).center().toPoint();
         const int before = f->haptics.played().count(HapticFeedback::MediumImpact);
-        QTest::mousePress(window, Qt::LeftButton, {}, at);
+        QTest::mousePress(f->window(), Qt::LeftButton, {}, at);
         QTRY_COMPARE(f->haptics.played().count(HapticFeedback::MediumImpact), before + 1);
-        QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(f->window(), Qt::LeftButton, {}, at);
         screen->settle();
         QCOMPARE(store().activeCameraDropdown(), opens ? std::optional(expected) : std::nullopt);
     }
@@ -68,20 +67,14 @@ private slots:
     {
         PhotoPicker::setCurrent(&picker);
         f = std::make_unique<ShellFixture>(RudiruTest::runRoot() + QStringLiteral("/camera-screen-ui"));
-        f->cameraDevice.setHasCamera(false);
-        ZezidaVoz &app = f->start();
-        QVERIFY(app.showWindow());
-        window = app.window();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        screen = std::make_unique<ScreenHarness>(window);
+        QVERIFY((screen = f->showWindow()));
         QTRY_VERIFY(f->app->camera().isSimulatorFallback());
     }
     void cleanup()
     {
-        screen.reset();
+        screen = nullptr;
         f.reset();
         PhotoPicker::setCurrent(nullptr);
-        window = nullptr;
     }
 
     void layoutFollowsTheWidth()
@@ -196,7 +189,7 @@ private slots:
 
         const int items = store().catalogItems().size();
         click(item(QStringLiteral("shutterButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(store().catalogItems().size() == items + 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(store().catalogItems().size() == items + 1, RudiruTest::kWaitLimitMs);
         QTRY_VERIFY(!store().lastCapturedThumbnail().isNull());
     }
 
@@ -261,7 +254,7 @@ private slots:
         // The sample render of the new layout's viewfinder has landed.
         auto *viewfinder = canvas->property("model").value<LiveViewfinderModel *>();
         QVERIFY(viewfinder);
-        QTRY_VERIFY_WITH_TIMEOUT(!viewfinder->renderedPreview().isNull(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!viewfinder->renderedPreview().isNull(), RudiruTest::kWaitLimitMs);
         BackgroundTask::waitForIdle();
         screen->settle();
         const QPoint probe = sceneRect(canvas).adjusted(0, 0, 0, -40).bottomRight().toPoint() - QPoint(60, 60);

@@ -1,5 +1,6 @@
 #include "support/ModelRows.h"
 #include "support/RudiruTest.h"
+#include "support/CameraFixture.h"
 #include "platform/BackgroundTask.h"
 
 #include "data/FilterPresetCatalog.h"
@@ -60,11 +61,7 @@ class CaptureFlowTest : public QObject
         device = std::make_unique<FakeCameraDevice>();
         device->setHasCamera(withCamera);
         CameraDevice::setCurrent(device.get());
-        camera = std::make_unique<CameraService>();
-        camera->configureAndStart(false);
-        QCoreApplication::processEvents();
-        camera->waitForSessionQueue();
-        QCoreApplication::processEvents();
+        camera = CameraFixture::started();
         QCOMPARE(camera->isSimulatorFallback(), !withCamera);
     }
     int captures() const { return int(store->catalogItems().size()); }
@@ -210,6 +207,25 @@ private slots:
         QTEST(played(HapticFeedback::Success) - successBefore == 1, "success");
         // The quick text-art prompt follows every still.
         QVERIFY(store->showQuickTextArtPrompt());
+    }
+
+    // A still that never comes, or that cannot be processed, is told as a failed save; the code it
+    // took is not reused.
+    void failedStillIsToldAsAFailedSave()
+    {
+        startCamera(true);
+        store->setCameraCodeStampEnabled(true);
+        device->setHoldPhotos(true);
+        CameraCaptureFlow flow;
+        flow.setStore(store);
+        flow.setCamera(camera.get());
+        flow.handleShutterTap();
+        QCOMPARE(store->productCodeConfig().nextSequence, 8);
+        camera->waitForSessionQueue();
+        device->deliverPendingPhotos(false);
+        QTRY_COMPARE_WITH_TIMEOUT(toast(*store), text("editor.saveFailed"), kStillWaitMs);
+        QCOMPARE(captures(), 0);
+        QCOMPARE(store->productCodeConfig().nextSequence, 8);
     }
 
     // The two reports land in either order on their own threads; exactly one side binds, with

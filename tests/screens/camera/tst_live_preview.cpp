@@ -1,3 +1,4 @@
+#include "support/RudiruTest.h"
 #include "platform/CameraDevice.h"
 #include "platform/Clock.h"
 #include "services/CameraService.h"

@@ -1,4 +1,5 @@
 #include "support/RudiruTest.h"
+#include "support/CameraFixture.h"
 #include "support/ScreenHarness.h"
 
 #include "platform/CameraDevice.h"
@@ -24,22 +25,17 @@
 class TabletopUiTest : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<StoreFixture> f;
-    FakeCameraDevice device;
-    FakeDeviceMotion motionDevice;
-    std::unique_ptr<CameraService> camera;
-    std::unique_ptr<MotionLevelService> motion;
+    std::unique_ptr<CameraFixture::Services> f;
     AppStateStore *store = nullptr;
+    CameraService *camera = nullptr;
     std::unique_ptr<ScreenHarness> screen;
 
     void show(QSize size, bool rightToLeft = false)
     {
-        QVERIFY(screen->show(QStringLiteral(RUDIRU_TEST_SOURCE_DIR "/TabletopHarness.qml"),
-                             {{QStringLiteral("store"), QVariant::fromValue(store)},
-                              {QStringLiteral("camera"), QVariant::fromValue(camera.get())},
-                              {QStringLiteral("motion"), QVariant::fromValue(motion.get())},
-                              {QStringLiteral("rightToLeft"), rightToLeft}},
-                             size, [](QQmlEngine *engine) { TextArtBadgeImageProvider::installOn(engine); }));
+        QVariantMap properties = f->properties();
+        properties.insert(QStringLiteral("rightToLeft"), rightToLeft);
+        QVERIFY(screen->show(QStringLiteral(RUDIRU_TEST_SOURCE_DIR "/TabletopHarness.qml"), properties, size,
+                             [](QQmlEngine *engine) { TextArtBadgeImageProvider::installOn(engine); }));
     }
     QQuickItem *item(const QString &name) const { return screen->item(name); }
     TabletopProductStudioModel *model() const
@@ -91,17 +87,9 @@ class TabletopUiTest : public QObject
 private slots:
     void initTestCase()
     {
-        f = std::make_unique<StoreFixture>(RudiruTest::runRoot() + QStringLiteral("/tabletop-ui"));
-        CameraDevice::setCurrent(&device);
-        DeviceMotion::setCurrent(&motionDevice);
-        store = &f->start();
-        camera = std::make_unique<CameraService>();
-        motion = std::make_unique<MotionLevelService>();
-        device.setHasCamera(false);
-        camera->configureAndStart(false);
-        QCoreApplication::processEvents();
-        camera->waitForSessionQueue();
-        QCoreApplication::processEvents();
+        f = std::make_unique<CameraFixture::Services>(RudiruTest::runRoot() + QStringLiteral("/tabletop-ui"));
+        store = f->store.get();
+        camera = f->camera.get();
         QVERIFY(camera->isSimulatorFallback());
     }
     void init()
@@ -112,15 +100,7 @@ private slots:
         screen = std::make_unique<ScreenHarness>();
     }
     void cleanup() { screen.reset(); }
-    void cleanupTestCase()
-    {
-        QThreadPool::globalInstance()->waitForDone();
-        camera.reset();
-        motion.reset();
-        f.reset();
-        DeviceMotion::setCurrent(nullptr);
-        CameraDevice::setCurrent(nullptr);
-    }
+    void cleanupTestCase() { f.reset(); }
 
     void startShootsAndExitDuringItTakesNone()
     {
@@ -149,7 +129,7 @@ private slots:
         click(QStringLiteral("startShootButton"));
         for (int i = 0; i < 4; ++i)
             f->clock.advance(1000);
-        QTRY_COMPARE_WITH_TIMEOUT(store->catalogItems().size(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(store->catalogItems().size(), 1, RudiruTest::kWaitLimitMs);
     }
 
     void tilesAndChipsTakeClicks()
@@ -197,6 +177,71 @@ private slots:
                  qPrintable(QStringLiteral("%1..%2").arg(shown.left()).arg(shown.right())));
     }
 
+    // Two equal halves: one above the other on a phone or a tall window, side by side on a wide
+    // landscape window (the viewfinder on the reading side's start), so the product shows whole.
+    void halvesFollowTheWindow_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("arabic");
+        QTest::addColumn<bool>("sideBySide");
+        QTest::newRow("phone") << QSize(430, 932) << false << false;
+        QTest::newRow("wide but tall") << QSize(700, 1000) << false << false;
+        QTest::newRow("narrow landscape") << QSize(560, 400) << false << false;
+        QTest::newRow("laptop") << QSize(1280, 800) << false << true;
+        QTest::newRow("laptop, Arabic") << QSize(1280, 800) << true << true;
+    }
+    void halvesFollowTheWindow()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, arabic);
+        QFETCH(bool, sideBySide);
+        QCOMPARE(TabletopProductStudioModel::sideBySide(size), sideBySide);
+        show(size, arabic);
+        const auto rect = [&](const char *name) {
+            QQuickItem *half = item(QString::fromLatin1(name));
+            return half ? half->mapRectToScene(QRectF(0, 0, half->width(), half->height())) : QRectF();
+        };
+        const QRectF finder = rect("tabletopViewfinderHalf");
+        const QRectF panel = rect("tabletopPanel");
+        QVERIFY(!finder.isEmpty() && !panel.isEmpty());
+        QVERIFY(!finder.intersects(panel));
+        if (sideBySide) {
+            QCOMPARE(finder.height(), qreal(size.height()));
+            QCOMPARE(panel.height(), qreal(size.height()));
+            QVERIFY(qAbs(finder.width() - panel.width()) < 1);
+            QCOMPARE(finder.center().x() > panel.center().x(), arabic);
+        } else {
+            QCOMPARE(finder.width(), qreal(size.width()));
+            QVERIFY(qAbs(finder.height() - panel.height()) < 1);
+            QVERIFY(finder.bottom() <= panel.top());
+        }
+        // The ring stays over the viewfinder.
+        QVERIFY(finder.contains(ScreenHarness::sceneCentre(item(QStringLiteral("countdownRing")))));
+    }
+
+    // Space or Enter is the start button: the shoot begins, and does not restart while it runs.
+    void keysStartTheShoot_data()
+    {
+        QTest::addColumn<int>("keyCode");
+        QTest::newRow("Space") << int(Qt::Key_Space);
+        QTest::newRow("Return") << int(Qt::Key_Return);
+    }
+    void keysStartTheShoot()
+    {
+        QFETCH(int, keyCode);
+        show(QSize(1280, 800));
+        screen->window()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(screen->window()));
+        TabletopProductStudioModel *vm = model();
+        screen->key(Qt::Key(keyCode));
+        QVERIFY(vm->isCountingDown());
+        f->clock.advance(1000);
+        screen->key(Qt::Key(keyCode));
+        QCOMPARE(vm->countdownRemaining(), 2);
+        vm->setActive(false);
+        QVERIFY(!vm->isCountingDown());
+    }
+
     void ringFollowsTheShoot_data()
     {
         QTest::addColumn<QSize>("size");
@@ -226,7 +271,7 @@ private slots:
         QVERIFY(canvas);
         auto *finder = canvas->property("model").value<LiveViewfinderModel *>();
         QVERIFY(finder);
-        QTRY_VERIFY_WITH_TIMEOUT(!finder->renderedPreview().isNull(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!finder->renderedPreview().isNull(), RudiruTest::kWaitLimitMs);
         screen->settle();
         checkTextsFit();
         QVERIFY(distance(ringColorAt(0), DloTheme::coralAccent()) < 40);

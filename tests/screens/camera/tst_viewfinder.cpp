@@ -1,5 +1,6 @@
 #include "support/ModelRows.h"
 #include "support/RudiruTest.h"
+#include "support/CameraFixture.h"
 #include "models/DloRecipe.h"
 #include "platform/CameraDevice.h"
 #include "platform/DeviceMotion.h"
@@ -53,9 +54,7 @@ class ViewfinderModelTest : public QObject
     {
         device.setHasCamera(hasCamera);
         camera->configureAndStart(false);
-        QCoreApplication::processEvents();
-        camera->waitForSessionQueue();
-        QCoreApplication::processEvents();
+        CameraFixture::settle(*camera);
     }
     std::unique_ptr<LiveViewfinderModel> model()
     {
@@ -261,7 +260,7 @@ private slots:
         startCamera(false);
         QVERIFY(m->feedIsSample());
         QCOMPARE(m->rendersStarted(), 1);
-        QVERIFY(rendered.wait(5000));
+        QVERIFY(rendered.wait(RudiruTest::kWaitLimitMs));
         QVERIFY(!m->renderedPreview().isNull());
         // Graded, not the catalogue picture as it was.
         QImage raw = QImage(QStringLiteral(":/assets/samples/SampleSerum.jpg"))

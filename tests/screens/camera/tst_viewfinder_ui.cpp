@@ -1,4 +1,5 @@
 #include "support/RudiruTest.h"
+#include "support/CameraFixture.h"
 #include "support/ScreenHarness.h"
 
 #include "platform/CameraDevice.h"
@@ -20,23 +21,18 @@
 class ViewfinderUiTest : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<StoreFixture> f;
-    FakeCameraDevice device;
-    FakeDeviceMotion motionDevice;
-    std::unique_ptr<CameraService> camera;
-    std::unique_ptr<MotionLevelService> motion;
+    std::unique_ptr<CameraFixture::Services> f;
     AppStateStore *store = nullptr;
+    CameraService *camera = nullptr;
     std::unique_ptr<ScreenHarness> screen;
 
     void show(QSize size, bool sheet = false, bool rightToLeft = false)
     {
-        QVERIFY(screen->show(QStringLiteral(RUDIRU_TEST_SOURCE_DIR "/ViewfinderHarness.qml"),
-                             {{QStringLiteral("store"), QVariant::fromValue(store)},
-                              {QStringLiteral("camera"), QVariant::fromValue(camera.get())},
-                              {QStringLiteral("motion"), QVariant::fromValue(motion.get())},
-                              {QStringLiteral("showSheet"), sheet},
-                              {QStringLiteral("rightToLeft"), rightToLeft}},
-                             size, [](QQmlEngine *engine) { TextArtBadgeImageProvider::installOn(engine); }));
+        QVariantMap properties = f->properties();
+        properties.insert(QStringLiteral("showSheet"), sheet);
+        properties.insert(QStringLiteral("rightToLeft"), rightToLeft);
+        QVERIFY(screen->show(QStringLiteral(RUDIRU_TEST_SOURCE_DIR "/ViewfinderHarness.qml"), properties, size,
+                             [](QQmlEngine *engine) { TextArtBadgeImageProvider::installOn(engine); }));
         if (!sheet) {
             auto *model = viewfinderModel();
             QVERIFY(model);
@@ -54,17 +50,9 @@ class ViewfinderUiTest : public QObject
 private slots:
     void initTestCase()
     {
-        f = std::make_unique<StoreFixture>(RudiruTest::runRoot() + QStringLiteral("/viewfinder-ui"));
-        CameraDevice::setCurrent(&device);
-        DeviceMotion::setCurrent(&motionDevice);
-        store = &f->start();
-        camera = std::make_unique<CameraService>();
-        motion = std::make_unique<MotionLevelService>();
-        device.setHasCamera(false);
-        camera->configureAndStart(false);
-        QCoreApplication::processEvents();
-        camera->waitForSessionQueue();
-        QCoreApplication::processEvents();
+        f = std::make_unique<CameraFixture::Services>(RudiruTest::runRoot() + QStringLiteral("/viewfinder-ui"));
+        store = f->store.get();
+        camera = f->camera.get();
         QVERIFY(camera->isSimulatorFallback());
     }
     void init()
@@ -78,14 +66,7 @@ private slots:
         store->setActiveSheet(std::nullopt);
     }
     void cleanup() { screen.reset(); }
-    void cleanupTestCase()
-    {
-        camera.reset();
-        motion.reset();
-        f.reset();
-        DeviceMotion::setCurrent(nullptr);
-        CameraDevice::setCurrent(nullptr);
-    }
+    void cleanupTestCase() { f.reset(); }
 
     void clicksReachTheModel()
     {

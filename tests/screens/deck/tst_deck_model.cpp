@@ -50,7 +50,7 @@ private slots:
             auto deck = std::make_unique<FiltersCrispQRDeckModel>();
             QSignalSpy started(deck.get(), &FiltersCrispQRDeckModel::thumbnailRenderStarted);
             deck->setStore(&store());
-            QTRY_COMPARE_WITH_TIMEOUT(deck->presetThumbnails().size(), 16, 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(deck->presetThumbnails().size(), 16, RudiruTest::kWaitLimitMs);
             QCOMPARE(started.size(), 16);
             // In catalogue order.
             const auto shop = FilterPresetCatalog::presets(DloFilterCategory::shopCrisp);
@@ -60,7 +60,7 @@ private slots:
             QCOMPARE(first.size(), QSize(148, 168));
             for (int c = 1; c < 4; ++c) {
                 deck->selectCategory(c);
-                QTRY_COMPARE_WITH_TIMEOUT(deck->presetThumbnails().size(), 16 * (c + 1), 20000);
+                QTRY_COMPARE_WITH_TIMEOUT(deck->presetThumbnails().size(), 16 * (c + 1), RudiruTest::kWaitLimitMs);
             }
             QCOMPARE(started.size(), 64);
             // The cards show the graded thumbnail.
@@ -91,7 +91,7 @@ private slots:
                 return StudioThumbnailCache::shared().filterCache.object(preset.id).has_value();
             });
         };
-        QTRY_VERIFY_WITH_TIMEOUT(allCached(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(allCached(), RudiruTest::kWaitLimitMs);
     }
 
     void thumbnailsIgnoreTheUsersRecipe()
@@ -117,7 +117,7 @@ private slots:
         // What the deck shows is the user-independent render.
         StudioThumbnailCache::shared().filterCache.removeAllObjects();
         auto deck = openDeck();
-        QTRY_VERIFY_WITH_TIMEOUT(deck->presetThumbnails().contains(shop.id), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(deck->presetThumbnails().contains(shop.id), RudiruTest::kWaitLimitMs);
         QCOMPARE(deck->presetThumbnails().value(shop.id), *FiltersCrispQRDeckModel::renderPresetThumbnail(shop));
     }
 

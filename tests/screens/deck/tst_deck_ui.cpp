@@ -21,11 +21,10 @@ class DeckUiTest : public QObject
 {
     Q_OBJECT
     std::unique_ptr<ShellFixture> f;
-    std::unique_ptr<ScreenHarness> screen;
+    ScreenHarness *screen = nullptr; // the fixture's
     FakePasteboard pasteboard;
     FakeShareService share;
     FakePhotoPicker picker;
-    QQuickWindow *window = nullptr;
 
     QQuickItem *item(const QString &name) const { return screen->item(name); }
     void click(const QString &name) { screen->click(name); }
@@ -34,24 +33,18 @@ private slots:
     void init()
     {
         f = std::make_unique<ShellFixture>(RudiruTest::runRoot());
-        f->cameraDevice.setHasCamera(false);
         Pasteboard::setCurrent(&pasteboard);
         ShareService::setCurrent(&share);
         PhotoPicker::setCurrent(&picker);
-        ZezidaVoz &app = f->start();
-        QVERIFY(app.showWindow());
-        window = app.window();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        screen = std::make_unique<ScreenHarness>(window);
+        QVERIFY((screen = f->showWindow()));
     }
     void cleanup()
     {
-        screen.reset();
+        screen = nullptr;
         f.reset();
         PhotoPicker::setCurrent(nullptr);
         ShareService::setCurrent(nullptr);
         Pasteboard::setCurrent(nullptr);
-        window = nullptr;
     }
 
     void deckAndQrSheet_data()
@@ -80,7 +73,7 @@ private slots:
         auto *deck = item("filtersDeckSheet");
         QVERIFY(deck);
         auto *model = deck->property("model").value<FiltersCrispQRDeckModel *>();
-        QTRY_COMPARE_WITH_TIMEOUT(model->presetThumbnails().size(), 16, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(model->presetThumbnails().size(), 16, RudiruTest::kWaitLimitMs);
 
         // Filters tab: a preset tap selects and badges the card; a second category lists its own.
         click("presetCard_2");
@@ -124,7 +117,7 @@ private slots:
         f->clock.advance(200);
         QTRY_VERIFY(item("qrRecipeSheet"));
         screen->settle();
-        QTRY_VERIFY_WITH_TIMEOUT(item("qrCardImage"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(item("qrCardImage"), RudiruTest::kWaitLimitMs);
         QCOMPARE(s.filterDeckTab(), FilterDeckSubTab::recipesQR);
         QVERIFY(screen->insideWindow(item("qrCardImage")));
         click("qrCopyLink");

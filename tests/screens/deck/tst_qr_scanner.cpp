@@ -1,4 +1,5 @@
 #include "DeckFixture.h"
+#include "support/CameraFixture.h"
 #include "RudiruTest.h"
 
 #include "platform/CameraDevice.h"
@@ -173,11 +174,8 @@ private slots:
         CameraDevice::setCurrent(&device);
         Clock::setCurrent(&clock);
         {
-            CameraService camera;
-            camera.configureAndStart(false);
-            QCoreApplication::processEvents();
-            camera.waitForSessionQueue();
-            QCoreApplication::processEvents();
+            const std::unique_ptr<CameraService> started = CameraFixture::started();
+            CameraService &camera = *started;
             std::atomic<int> previewFrames{0};
             camera.setLivePreviewFrameHandler(QUuid::createUuid(), [&](const QVideoFrame &) { ++previewFrames; });
 

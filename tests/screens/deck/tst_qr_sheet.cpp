@@ -1,4 +1,5 @@
 #include "DeckFixture.h"
+#include "support/TestData.h"
 #include "RudiruTest.h"
 
 #include "platform/BackgroundTask.h"
@@ -7,6 +8,7 @@
 #include "platform/ShareService.h"
 #include "services/QRRecipeCodec.h"
 #include "screens/deck/QRRecipeModalModel.h"
+#include "support/HostileImages.h"
 
 #include <QBuffer>
 #include <QSignalSpy>
@@ -15,19 +17,6 @@
 using DeckFixture::qrOf;
 using DeckFixture::recipeWith;
 using DeckFixture::screenshotWith;
-
-namespace {
-
-QByteArray png(const QImage &image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-} // namespace
 
 // The QR sheet's view model: card render, copy, share, save, album scans and applying a recipe.
 class QRSheetTest : public QObject
@@ -110,7 +99,7 @@ private slots:
         sheet->shareCard();
         QVERIFY(share.shared().isEmpty());
 
-        QTRY_VERIFY_WITH_TIMEOUT(sheet->hasCard(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->hasCard(), RudiruTest::kWaitLimitMs);
         sheet->shareCard();
         QCOMPARE(share.shared().size(), 1);
         QCOMPARE(share.shared()[0].size(), 2);
@@ -133,15 +122,19 @@ private slots:
     void albumScans_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QString>("toastKey"); // empty: silent
+        QTest::addColumn<QString>("toastKey"); // its "%@" is the picked file's name
         QTest::addColumn<bool>("applies");
         const QString link = QRRecipeCodec::encodePayload(recipeWith("food_citrus_pop", 57, "Window Light"));
         QTest::newRow("screenshot with a recipe code")
-            << png(screenshotWith({qrOf(QStringLiteral("https://example.com/menu")), qrOf(link)})) << "qr.appliedToast" << true;
-        QTest::newRow("web link code") << png(screenshotWith({qrOf(QStringLiteral("https://example.com"))}))
+            << TestData::encoded(screenshotWith({qrOf(QStringLiteral("https://example.com/menu")), qrOf(link)})) << "qr.appliedToast" << true;
+        QTest::newRow("web link code") << TestData::encoded(screenshotWith({qrOf(QStringLiteral("https://example.com"))}))
                                        << "qr.invalidQR" << false;
-        QTest::newRow("no code") << png(screenshotWith({})) << "qr.invalidQR" << false;
-        QTest::newRow("not a picture") << QByteArray("%PDF-1.4 not a photo") << "" << false;
+        QTest::newRow("no code") << TestData::encoded(screenshotWith({})) << "qr.invalidQR" << false;
+        QTest::newRow("not a picture") << QByteArray("%PDF-1.4 not a photo") << "picker.refusedNotPhoto" << false;
+        const QByteArray shot = TestData::encoded(screenshotWith({qrOf(link)}));
+        QTest::newRow("cut short") << shot.left(shot.size() / 2) << "batch.importDamaged" << false;
+        QTest::newRow("2 kB claiming 400 MP") << hostile::progressiveJpegBomb(QSize(20000, 20000))
+                                              << "picker.refusedTooManyPixels" << false;
     }
     void albumScans()
     {
@@ -158,13 +151,7 @@ private slots:
         QCOMPARE(picker.requests().last().filter, PickerFilter::Images);
         picker.respond({PickedMedia{PickedMediaType::Image, QString(), bytes, QStringLiteral("shot")}});
         waitForSheet(*sheet);
-        if (toastKey.isEmpty()) {
-            QVERIFY(!store().toastMessage());
-            QVERIFY(f->haptics.played().isEmpty());
-            QCOMPARE(store().activeRecipe(), before);
-            return;
-        }
-        QCOMPARE(store().toastMessage(), std::optional(L10n::t(toastKey, store().language())));
+        QCOMPARE(store().toastMessage(), std::optional(L10n::tf(toastKey, store().language(), QStringLiteral("shot"))));
         QCOMPARE(dismissed.size(), applies ? 1 : 0);
         if (applies) {
             QCOMPARE(store().activeRecipe().name, QStringLiteral("Window Light"));

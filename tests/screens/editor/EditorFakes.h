@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <functional>
+#include <new>
 
 inline imagekit::Image solidImage(int w, int h, QColor color = QColor(200, 120, 80))
 {
@@ -33,10 +34,13 @@ public:
     QList<QList<QPointF>> healedPoints;
     std::optional<CutoutMaskSession> toggleResult;
     QList<QPointF> toggledAt;
+    QList<std::optional<QSet<int>>> exportShown; // the selection each export session was asked to show
     // When set, mask sessions come from this compositor (over the test's finder).
     const ProductCutoutCompositor *compositor = nullptr;
     // Runs as each export-size session from the compositor is made, as a user's edit might.
     std::function<void()> afterExportSession;
+    // The full-size render fails as a huge photo can.
+    bool renderRunsOutOfMemory = false;
 
     imagekit::Image downscale(const imagekit::Image &image, int maxPixelSize) override
     {
@@ -59,6 +63,8 @@ public:
     imagekit::Image renderGradedStill(const imagekit::Image &image, const DloRecipe &, const imagekit::Image &) override
     {
         calls << QStringLiteral("renderGradedStill");
+        if (renderRunsOutOfMemory)
+            throw std::bad_alloc();
         return image;
     }
     imagekit::Image heal(const imagekit::Image &image, const QList<QPointF> &points) override
@@ -73,11 +79,14 @@ public:
         return PhotoExporter::crop(image, aspect);
     }
     std::optional<CutoutMaskSession> createMaskSession(const imagekit::Image &image, bool previewMode,
-                                                       const std::optional<QSet<int>> &selected) override
+                                                       const CutoutMaskSession *shown) override
     {
         calls << (previewMode ? QStringLiteral("maskSession:preview") : QStringLiteral("maskSession:export"));
+        if (!previewMode)
+            exportShown << (shown ? std::optional<QSet<int>>(shown->selectedInstances) : std::nullopt);
         if (compositor) {
-            auto made = compositor->createMaskSession(image, previewMode, selected);
+            auto made = shown ? compositor->createMaskSession(image, previewMode, *shown)
+                              : compositor->createMaskSession(image, previewMode);
             if (!previewMode && afterExportSession)
                 afterExportSession();
             return made;
@@ -85,7 +94,7 @@ public:
         CutoutMaskSession session;
         session.sourceSize = QSizeF(image.width(), image.height());
         session.detectedInstances = {1, 2};
-        session.selectedInstances = selected.value_or(QSet<int>{1});
+        session.selectedInstances = shown ? shown->selectedInstances : QSet<int>{1};
         session.opaqueBoundsNormalized = QRectF(0.25, 0.25, 0.5, 0.5);
         return session;
     }
@@ -146,6 +155,7 @@ public:
         toggledAt << point;
         return toggleResult;
     }
+    void releaseMaskMemory() override { calls << QStringLiteral("releaseMaskMemory"); }
     PhotoSaveOutcome saveToLibrary(const imagekit::Image &, bool asPNG) override
     {
         calls << QStringLiteral("saveToLibrary");

@@ -233,7 +233,7 @@ private slots:
     {
         open(EditorBottomTab::filters);
         auto model = panel<EditorFiltersPanelModel>();
-        const DloFilterPreset &a = FilterPresetCatalog::presets(DloFilterCategory::shopCrisp).at(1);
+        const DloFilterPreset a = FilterPresetCatalog::presets(DloFilterCategory::shopCrisp).at(1);
         model->tapPreset(a.id);
         model->setStrength(40);
         QCOMPARE(model->strength(), 40.0);

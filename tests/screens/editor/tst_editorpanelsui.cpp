@@ -65,7 +65,7 @@ private slots:
         show(QSize(430, 932), EditorBottomTab::backdrop);
         auto *thumbnails = screen->root()->findChild<BackdropThumbnailPreloader *>(QStringLiteral("backdropThumbnails"));
         QVERIFY(thumbnails);
-        QTRY_COMPARE_WITH_TIMEOUT(thumbnails->thumbnails().size(), 12, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(thumbnails->thumbnails().size(), 12, RudiruTest::kWaitLimitMs);
         click(QStringLiteral("studioTile_studio_pure_white"));
         QCOMPARE(f->store->backdropConfig().sourceType, BackdropSourceType::studioPodium);
         QCOMPARE(f->store->backdropConfig().presetId, QStringLiteral("studio_pure_white"));

@@ -1,4 +1,5 @@
 #include "RudiruTest.h"
+#include "support/TestData.h"
 
 #include "support/StoreFixture.h"
 #include "EditorFakes.h"
@@ -18,13 +19,7 @@ namespace {
 
 QByteArray pngBytes(int w, int h)
 {
-    QImage image(w, h, QImage::Format_RGBA8888);
-    image.fill(QColor(10, 20, 30, 128));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return TestData::encoded(TestData::filled({w, h}, QColor(10, 20, 30, 128), QImage::Format_RGBA8888));
 }
 
 } // namespace
@@ -427,6 +422,26 @@ private slots:
         QVERIFY(!editor.previewMaskSession() || editor.previewMaskSession()->selectedInstances != (QSet<int>{1, 2}));
     }
 
+    // The export's session is handed the preview's own, taps included: its labels come from
+    // another look and mean nothing to the export's.
+    void exportShowsThePreviewsSubjects()
+    {
+        auto &editor = open(EditorBottomTab::backdrop);
+        settle();
+        QCOMPARE(m_engine->exportShown, (QList<std::optional<QSet<int>>>{QSet<int>{1}}));
+        editor.setCanvasSize({400, 400});
+        CutoutMaskSession toggled = *editor.previewMaskSession();
+        toggled.selectedInstances = {2};
+        m_engine->toggleResult = toggled;
+        editor.tapCutout(200, 200);
+        m_runner->runAll();
+        QCOMPARE(editor.previewMaskSession()->selectedInstances, QSet<int>{2});
+        QCOMPARE(m_engine->exportShown.last(), std::optional<QSet<int>>(QSet<int>{2}));
+        editor.saveEditedPhoto();
+        m_runner->runAll();
+        QCOMPARE(m_engine->exportShown.last(), std::optional<QSet<int>>(QSet<int>{2}));
+    }
+
     // The product code a save stamps and records.
     void productCode_data()
     {
@@ -584,6 +599,26 @@ private slots:
         m_runner->runAll();
         QCOMPARE(m_engine->count(QStringLiteral("renderGradedStill")), 1);
         QVERIFY(editor.prewarmedExportKey().isEmpty());
+    }
+
+    // A render or stamp that fails on the worker is a failed save, told; nothing is recorded, and
+    // a failed pre-render only leaves the save to render for itself.
+    void failedRenderIsAFailedSave()
+    {
+        TextArtLayer layer;
+        layer.text = QStringLiteral("Sale");
+        store().setCurrentEditingTextLayers({layer});
+        m_engine->renderRunsOutOfMemory = true;
+        auto &editor = open(EditorBottomTab::logo);
+        settle();
+        QVERIFY(editor.prewarmedExportKey().isEmpty());
+        editor.saveEditedPhoto();
+        m_runner->runAll();
+        QCOMPARE(m_engine->count(QStringLiteral("renderGradedStill")), 1);
+        QCOMPARE(m_engine->count(QStringLiteral("saveToLibrary")), 0);
+        QVERIFY(m_engine->records.isEmpty());
+        QCOMPARE(store().toastMessage().value_or(QString()), QStringLiteral("Failed to save photo to Photos library"));
+        QVERIFY(!editor.saving());
     }
 
     void saveOutlivesTheEditor()

@@ -15,7 +15,7 @@
 #include <QtTest>
 
 // Renders run on the pool; a loaded machine can take seconds, a wait ends when they land.
-constexpr int kRenderWaitMs = 20000;
+constexpr int kRenderWaitMs = RudiruTest::kWaitLimitMs;
 
 // The settings sheet in the real window: clicks write the store, the language menu re-lays out
 // the whole application, the logo comes through the picker sheet.
@@ -23,9 +23,7 @@ class SettingsUiTest : public QObject
 {
     Q_OBJECT
     std::unique_ptr<ShellFixture> f;
-    std::unique_ptr<ScreenHarness> screen;
-    QQuickWindow *window = nullptr;
-    RootViewModel *router = nullptr;
+    ScreenHarness *screen = nullptr; // the fixture's
     QTemporaryDir files;
 
     QQuickItem *item(const QString &name, QQuickItem *under = nullptr) const { return screen->anyItem(name, under); }
@@ -49,7 +47,7 @@ class SettingsUiTest : public QObject
     void openSettings(QSize size)
     {
         screen->resize(size);
-        router->open(DloActiveSheetKind::settings);
+        f->router()->open(DloActiveSheetKind::settings);
         QTRY_VERIFY_WITH_TIMEOUT(scroller(), kRenderWaitMs);
         screen->settle();
     }
@@ -58,21 +56,13 @@ private slots:
     void init()
     {
         f = std::make_unique<ShellFixture>(RudiruTest::runRoot());
-        f->cameraDevice.setHasCamera(false);
-        ZezidaVoz &app = f->start();
-        QVERIFY(app.showWindow());
-        window = app.window();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        screen = std::make_unique<ScreenHarness>(window);
-        router = window->findChild<RootViewModel *>(QStringLiteral("rootViewModel"));
-        QVERIFY(router);
+        QVERIFY((screen = f->showWindow()));
+        QVERIFY(f->router());
     }
     void cleanup()
     {
-        screen.reset();
+        screen = nullptr;
         f.reset();
-        window = nullptr;
-        router = nullptr;
     }
 
     void clicksWriteTheStore()
@@ -125,13 +115,13 @@ private slots:
         clickEntry(15);
         QCOMPARE(f->state().language(), DloLanguage::ar);
         QVERIFY(!f->state().useSystemLanguage());
-        QVERIFY(router->rightToLeft());
+        QVERIFY(f->router()->rightToLeft());
         // The sheet and the screen under it are mirrored at once.
         QQuickItem *done = item(QStringLiteral("settingsDone"));
-        QVERIFY(done->mapToScene(QPointF(0, 0)).x() < window->width() / 2);
+        QVERIFY(done->mapToScene(QPointF(0, 0)).x() < f->window()->width() / 2);
         QQuickItem *firstControl = item(QStringLiteral("topControl0"));
         QVERIFY(firstControl);
-        QVERIFY(firstControl->mapToScene(QPointF(firstControl->width() / 2, 0)).x() > window->width() / 2);
+        QVERIFY(firstControl->mapToScene(QPointF(firstControl->width() / 2, 0)).x() > f->window()->width() / 2);
         QCOMPARE(item(QStringLiteral("settings_version_build_footer"))->property("text").toString(),
                  L10n::tf(QStringLiteral("settings.versionFooter"), DloLanguage::ar,
                           CameraSettingsViewModel::appVersion(), CameraSettingsViewModel::appBuild()));
@@ -141,7 +131,7 @@ private slots:
         clickEntry(0);
         QVERIFY(f->state().useSystemLanguage());
         QCOMPARE(f->state().language(), DloLanguage::en);
-        QVERIFY(!router->rightToLeft());
+        QVERIFY(!f->router()->rightToLeft());
     }
 
     void logoComesThroughThePickerSheet()

@@ -1,4 +1,5 @@
 #include "RudiruTest.h"
+#include "support/TestData.h"
 
 #include "platform/BackgroundTask.h"
 
@@ -11,8 +12,11 @@
 #include "platform/PhotoPicker.h"
 #include "platform/UrlOpener.h"
 #include "services/CameraService.h"
+#include "services/ProductCodeFormatter.h"
 #include "services/OverlayStamper.h"
 #include "screens/settings/CameraSettingsViewModel.h"
+#include "support/HeicFixture.h"
+#include "support/HostileImages.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -22,20 +26,7 @@
 #include <limits>
 
 // Renders run on the pool; a loaded machine can take seconds, a wait ends when they land.
-constexpr int kRenderWaitMs = 20000;
-
-namespace {
-
-QByteArray pngOf(const QImage &image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-} // namespace
+constexpr int kRenderWaitMs = RudiruTest::kWaitLimitMs;
 
 // The settings screen's model over a real store with the platform fakes: every rule of the six
 // cards, the preview keying, the logo pick, the legal links and the footer.
@@ -293,6 +284,32 @@ private slots:
         QCOMPARE(f->haptics.played().count(HapticFeedback::LightImpact), 1);
     }
 
+    // A template is capped where it is typed, and the field says why it takes no more.
+    void codeTemplateIsCappedWithItsReason_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        const QString limit = QString(ProductCodeFormatter::kMaxTemplateLength - 6, QLatin1Char('A'));
+        QTest::newRow("short") << "SKU-<xxxx>" << "SKU-<xxxx>";
+        QTest::newRow("at the limit") << limit + "<xxxx>" << limit + "<xxxx>";
+        QTest::newRow("pasted 10,000 characters") << "SKU-<xxxx>" + QString(10000, QLatin1Char('7'))
+                                                  << "SKU-<xxxx>" + QString(ProductCodeFormatter::kMaxTemplateLength - 10, QLatin1Char('7'));
+        // An emoji (two UTF-16 units) across the limit is left out whole.
+        QTest::newRow("emoji across the limit") << QString(ProductCodeFormatter::kMaxTemplateLength - 1, QLatin1Char('B')) + QStringLiteral("😀")
+                                                << QString(ProductCodeFormatter::kMaxTemplateLength - 1, QLatin1Char('B'));
+    }
+    void codeTemplateIsCappedWithItsReason()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        vm->editCodeTemplate(typed);
+        QCOMPARE(store().productCodeConfig().codeTemplate, stored);
+        QCOMPARE(vm->codeTemplateMaxLength(), ProductCodeFormatter::kMaxTemplateLength);
+        const bool full = stored.size() >= ProductCodeFormatter::kMaxTemplateLength;
+        QCOMPARE(vm->codeTemplateLimitText(),
+                 full ? QStringLiteral("A code template holds at most 64 characters") : QString());
+    }
+
     void plusSaturatesAtTheLargestNumber()
     {
         const qint64 max = std::numeric_limits<qint64>::max();
@@ -413,7 +430,7 @@ private slots:
         QImage logo(3000, 1500, QImage::Format_ARGB32);
         logo.fill(Qt::transparent);
         QPainter(&logo).fillRect(0, 0, 1500, 1500, Qt::red);
-        picker.respond({PickedMedia{PickedMediaType::Image, {}, pngOf(logo), "logo.png"}});
+        picker.respond({PickedMedia{PickedMediaType::Image, {}, TestData::encoded(logo), "logo.png"}});
         QTRY_VERIFY_WITH_TIMEOUT(store().shopWatermark().customLogoPNGData.has_value(), kRenderWaitMs);
         QVERIFY(store().shopWatermark().useCustomLogoImage);
         QVERIFY(store().shopWatermark().enabled);
@@ -429,23 +446,63 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(vm->hasLogo(), kRenderWaitMs);
     }
 
-    void unusablePicksChangeNothing_data()
+    // Whatever the application's reader decodes makes a logo, reduced on load; anything else is
+    // refused with its reason and changes nothing.
+    void pickedLogos_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("cancelled") << QByteArray();
-        QTest::newRow("not a picture") << QByteArray("plain text, not a picture");
+        QTest::addColumn<QString>("refusal"); // empty when taken
+        QTest::addColumn<QSize>("stored");
+        QImage square(600, 600, QImage::Format_RGB32);
+        square.fill(Qt::blue);
+        const QByteArray jpeg = hostile::jpeg(hostile::scene(QSize(1200, 900)), false);
+        const QByteArray png = pngOf(hostile::scene(QSize(1200, 900)));
+        QByteArray webp;
+        QBuffer buffer(&webp);
+        buffer.open(QIODevice::WriteOnly);
+        hostile::scene(QSize(1200, 900)).save(&buffer, "WEBP");
+        QTest::newRow("heic") << heicfixture::encode(square) << "" << QSize(600, 600);
+        // Past Qt's own 128 MB decode limit, well within the picker's 100 MP.
+        QImage wide(6000, 6000, QImage::Format_RGB888);
+        wide.fill(Qt::darkGreen);
+        QTest::newRow("6000 x 6000 png") << pngOf(wide) << "" << QSize(1024, 1024);
+        wide = QImage();
+        QTest::newRow("not a picture") << QByteArray("plain text, not a picture") << "“x” is not a photo." << QSize();
+        QTest::newRow("jpeg cut short") << jpeg.left(jpeg.size() / 2) << "“x” is damaged or cut short." << QSize();
+        QTest::newRow("png cut short") << png.left(png.size() / 2) << "“x” is damaged or cut short." << QSize();
+        QTest::newRow("webp cut short") << webp.left(webp.size() / 2) << "“x” is damaged or cut short." << QSize();
+        QTest::newRow("2 kB claiming 400 MP") << hostile::progressiveJpegBomb(QSize(20000, 20000))
+                                              << "“x” has more than 100 megapixels." << QSize();
     }
-    void unusablePicksChangeNothing()
+    void pickedLogos()
     {
         QFETCH(QByteArray, bytes);
+        QFETCH(QString, refusal);
+        QFETCH(QSize, stored);
         const ShopWatermarkConfig before = store().shopWatermark();
         vm->pickLogo();
-        if (bytes.isEmpty())
-            picker.cancel();
-        else
-            picker.respond({PickedMedia{PickedMediaType::Image, {}, bytes, "x"}});
+        picker.respond({PickedMedia{PickedMediaType::Image, {}, bytes, "x"}});
+        BackgroundTask::waitForIdle();
+        if (!refusal.isEmpty()) {
+            QCOMPARE(store().toastMessage().value_or(QString()), refusal);
+            QCOMPARE(store().shopWatermark(), before);
+            QVERIFY(f->haptics.played().isEmpty());
+            return;
+        }
+        QVERIFY(store().shopWatermark().customLogoPNGData.has_value());
+        QCOMPARE(QImage::fromData(*store().shopWatermark().customLogoPNGData, "PNG").size(), stored);
+        QVERIFY(store().shopWatermark().useCustomLogoImage);
+        QVERIFY(!store().toastMessage());
+    }
+
+    void cancelledLogoPickChangesNothing()
+    {
+        const ShopWatermarkConfig before = store().shopWatermark();
+        vm->pickLogo();
+        picker.cancel();
         BackgroundTask::waitForIdle();
         QCOMPARE(store().shopWatermark(), before);
+        QVERIFY(!store().toastMessage());
         QVERIFY(f->haptics.played().isEmpty());
     }
 

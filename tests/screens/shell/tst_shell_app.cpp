@@ -1,6 +1,8 @@
 #include "RudiruTest.h"
 #include "support/ShellFixture.h"
 
+#include "app/WindowPlacement.h"
+
 #include "localization/L10n.h"
 #include "services/CameraService.h"
 #include "services/QRRecipeCodec.h"
@@ -12,6 +14,7 @@
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QScreen>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(std::optional<QString>)
@@ -187,6 +190,47 @@ private slots:
         QFETCH(QRect, available);
         QFETCH(QRect, expected);
         QCOMPARE(ZezidaVoz::initialWindowGeometry(available), expected);
+    }
+
+    // The window comes back where the user left it when the application quit, as long as that
+    // place still fits a screen; otherwise it opens as on a first start.
+    void windowPlaceComesBack()
+    {
+        ZezidaVoz &first = f->start();
+        QVERIFY(first.showWindow());
+        const QRect area = first.window()->screen()->availableGeometry();
+        const QRect place(area.x() + 17, area.y() + 23, 360, 500);
+        first.window()->setGeometry(place);
+        QTRY_COMPARE(first.window()->geometry(), place);
+        f->lifecycle.terminate();
+        QVERIFY(f->defaults.value(QLatin1String(WindowPlacement::kKey)));
+
+        f->app.reset();
+        ZezidaVoz &second = f->start();
+        QVERIFY(second.showWindow());
+        QVERIFY(QTest::qWaitForWindowExposed(second.window()));
+        QCOMPARE(second.window()->geometry(), place);
+    }
+
+    void windowPlaceThatNoLongerFits_data()
+    {
+        QTest::addColumn<QByteArray>("saved");
+        QTest::newRow("larger than the screen") << WindowPlacement::encode(QRect(0, 0, 9000, 7000));
+        QTest::newRow("on a screen that is gone") << WindowPlacement::encode(QRect(-4000, 40, 400, 600));
+        QTest::newRow("partly off the screen") << WindowPlacement::encode(QRect(-100, 0, 400, 500));
+        QTest::newRow("below the minimum") << WindowPlacement::encode(QRect(0, 0, 200, 300));
+        QTest::newRow("damaged") << QByteArray("{\"x\": 1, \"y\": \"top\"");
+        QTest::newRow("fractions") << QByteArray(R"({"x":0.5,"y":0,"width":400,"height":500})");
+    }
+    void windowPlaceThatNoLongerFits()
+    {
+        QFETCH(QByteArray, saved);
+        f->defaults.setValue(QLatin1String(WindowPlacement::kKey), saved);
+        ZezidaVoz &app = f->start();
+        QVERIFY(app.showWindow());
+        QVERIFY(QTest::qWaitForWindowExposed(app.window()));
+        QCOMPARE(app.window()->geometry(),
+                 ZezidaVoz::initialWindowGeometry(app.window()->screen()->availableGeometry()));
     }
 
     // The interface font is Noto whatever the system's locale, with the script's own Noto face

@@ -6,12 +6,21 @@
 #include "services/MotionLevelService.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtConcurrent>
 #include <QtTest>
 
 #include <cmath>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -185,7 +194,71 @@ private slots:
         QCOMPARE(messages, 1);
     }
 
+    // Connections that say nothing cannot shut the channel: beyond the cap they wait, idle ones
+    // are dropped, and a server that ran out of descriptors listens again; a later start's link
+    // still reaches the window. The flood comes from another process, as it would, and this
+    // process has few descriptors to spare: once as many as the channel may hold, once fewer.
+    void floodOfIdleConnectionsCannotShutTheChannel_data()
+    {
+        QTest::addColumn<int>("spareDescriptors");
+        const int held = SingleInstance::kMaxConnections + SingleInstance::kMaxPendingConnections;
+        QTest::newRow("room for the cap") << held + 10;
+        QTest::newRow("fewer than the cap") << SingleInstance::kMaxConnections / 2;
+    }
+    void floodOfIdleConnectionsCannotShutTheChannel()
+    {
+        QFETCH(int, spareDescriptors);
+        RunningInstance first;
+        QCOMPARE(first.start, SingleInstance::Start::primary);
+        const int flood = SingleInstance::kMaxConnections + SingleInstance::kMaxPendingConnections + 20;
+        const pid_t flooder = connectAndHold(first.name, flood);
+        QVERIFY(flooder > 0);
+        const auto reap = qScopeGuard([flooder] {
+            ::kill(flooder, SIGKILL);
+            ::waitpid(flooder, nullptr, 0);
+        });
+        rlimit saved = {};
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+        rlimit tight = saved;
+        tight.rlim_cur = rlim_t(openDescriptors() + spareDescriptors);
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+        const auto restore = qScopeGuard([saved] { ::setrlimit(RLIMIT_NOFILE, &saved); });
+        // The flood comes in as far as it can and is dropped; the channel then listens (again).
+        QTRY_VERIFY_WITH_TIMEOUT(first.instance.openConnections() > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(first.instance.openConnections() == 0 && first.instance.isListening()
+                                     && QFile::exists(first.name),
+                                 60000);
+        ::setrlimit(RLIMIT_NOFILE, &saved);
+        QCOMPARE(startAgain(first.name, {QStringLiteral("rudiru://recipe?r=flood")}), SingleInstance::Start::forwarded);
+        QCOMPARE(first.received.last(), std::optional(QStringList{QStringLiteral("rudiru://recipe?r=flood")}));
+    }
+
 private:
+    // Descriptors this process has open.
+    static int openDescriptors() { return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::System).size()); }
+
+    // A child process that opens `count` connections to the server and holds them, saying nothing,
+    // until it is killed. Only system calls run in the child.
+    static pid_t connectAndHold(const QString &name, int count)
+    {
+        const QByteArray path = QFile::encodeName(name);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        if (size_t(path.size()) >= sizeof address.sun_path)
+            return -1;
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        const pid_t child = ::fork();
+        if (child != 0)
+            return child;
+        for (int i = 0; i < count; ++i) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
+                break;
+        }
+        for (;;)
+            ::pause();
+    }
+
     // A later start, on its own thread: it blocks until this thread's loop has answered it.
     static SingleInstance::Start startAgain(const QString &name, const QStringList &links)
     {

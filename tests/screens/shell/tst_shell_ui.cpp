@@ -5,8 +5,10 @@
 #include "localization/L10n.h"
 #include "ui/ModalHandOver.h"
 #include "ui/RootViewModel.h"
+#include "screens/camera/LiveCameraViewModel.h"
 #include "services/CameraService.h"
 #include "ui/DloTheme.h"
+#include "platform/ShareService.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -30,9 +32,7 @@ class ShellUiTest : public QObject
 {
     Q_OBJECT
     std::unique_ptr<ShellFixture> f;
-    std::unique_ptr<ScreenHarness> screen;
-    QQuickWindow *window = nullptr;
-    RootViewModel *router = nullptr;
+    ScreenHarness *screen = nullptr; // the fixture's
 
     QQuickItem *item(const char *name) const { return screen->anyItem(QString::fromLatin1(name)); }
     static void addLayoutRows()
@@ -48,21 +48,13 @@ private slots:
     void init()
     {
         f = std::make_unique<ShellFixture>(RudiruTest::runRoot());
-        f->cameraDevice.setHasCamera(false);
-        ZezidaVoz &app = f->start();
-        QVERIFY(app.showWindow());
-        window = app.window();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        screen = std::make_unique<ScreenHarness>(window);
-        router = window->findChild<RootViewModel *>(QStringLiteral("rootViewModel"));
-        QVERIFY(router);
+        QVERIFY((screen = f->showWindow()));
+        QVERIFY(f->router());
     }
     void cleanup()
     {
-        screen.reset();
+        screen = nullptr;
         f.reset();
-        window = nullptr;
-        router = nullptr;
     }
 
     void rootScreenInEnglishAndArabic()
@@ -72,21 +64,21 @@ private slots:
         screen->settle();
         QVERIFY(ScreenHarness::isShown(item("liveCameraView")));
         QVERIFY(!item("tabletopView")->isVisible());
-        QCOMPARE(window->color(), DloTheme::cameraBg());
+        QCOMPARE(f->window()->color(), DloTheme::cameraBg());
 
         // The camera screen's first control (settings) starts the row on the reading side.
         QQuickItem *settings = item("topControl0");
         QVERIFY(settings);
-        QVERIFY(ScreenHarness::sceneRect(settings).center().x() < window->width() / 2);
+        QVERIFY(ScreenHarness::sceneRect(settings).center().x() < f->window()->width() / 2);
         f->state().setLanguage(DloLanguage::ar);
-        QVERIFY(router->rightToLeft());
-        QTRY_VERIFY(ScreenHarness::sceneRect(settings).center().x() > window->width() / 2);
+        QVERIFY(f->router()->rightToLeft());
+        QTRY_VERIFY(ScreenHarness::sceneRect(settings).center().x() > f->window()->width() / 2);
 
         f->state().setTabletopFlexMode(true);
         screen->settle();
         QVERIFY(ScreenHarness::isShown(item("tabletopView")));
         QVERIFY(!item("liveCameraView")->isVisible());
-        QCOMPARE(window->color(), DloTheme::studioBg());
+        QCOMPARE(f->window()->color(), DloTheme::studioBg());
     }
 
     void routesEveryCaseAndBack()
@@ -95,15 +87,15 @@ private slots:
         QQuickItem *cover = item("fullScreenCover");
         for (DloActiveSheetKind kind : kAllKinds) {
             const DloActiveSheet target{kind, EditorBottomTab::clean};
-            router->open(kind, EditorBottomTab::clean);
+            f->router()->open(kind, EditorBottomTab::clean);
             screen->settle();
             QCOMPARE(sheet->isVisible(), !target.isCover());
             QCOMPARE(cover->isVisible(), target.isCover());
             QCOMPARE(f->app->camera().previewSuspended(), target.isCover());
             if (target.isCover())
-                router->dismissCover();
+                f->router()->dismissCover();
             else
-                router->dismissSheet();
+                f->router()->dismissSheet();
             screen->settle();
             QVERIFY2(!sheet->isVisible() && !cover->isVisible(), qPrintable(target.identity()));
             QCOMPARE(f->state().activeSheet(), std::nullopt);
@@ -114,7 +106,7 @@ private slots:
     // The editor cover shows the editor on the asked tab; its close button is the way out.
     void editorOpensFromTheShell()
     {
-        router->open(DloActiveSheetKind::photoEditor, EditorBottomTab::backdrop);
+        f->router()->open(DloActiveSheetKind::photoEditor, EditorBottomTab::backdrop);
         screen->settle();
         QQuickItem *editor = item("photoEditor");
         QVERIFY(editor && ScreenHarness::isShown(editor));
@@ -130,14 +122,14 @@ private slots:
     void draggedSheetKeepsLaterCover()
     {
         screen->resize(QSize(430, 932)); // the drag leaves part of the sheet to slide away
-        router->open(DloActiveSheetKind::framingGuides);
+        f->router()->open(DloActiveSheetKind::framingGuides);
         screen->settle();
         QQuickItem *panel = item("sheetPanel");
         const QPoint start = panel->mapToScene(QPointF(panel->width() / 2, 8)).toPoint(); // the drag bar
-        QTest::mousePress(window, Qt::LeftButton, {}, start);
+        QTest::mousePress(f->window(), Qt::LeftButton, {}, start);
         for (int dy = 10; dy <= 400; dy += 10)
-            QTest::mouseMove(window, start + QPoint(0, dy), 5);
-        QTest::mouseRelease(window, Qt::LeftButton, {}, start + QPoint(0, 400), 5);
+            QTest::mouseMove(f->window(), start + QPoint(0, dy), 5);
+        QTest::mouseRelease(f->window(), Qt::LeftButton, {}, start + QPoint(0, 400), 5);
         QVERIFY(item("bottomSheet")->property("dismissing").toBool()); // reported after the slide
         QCOMPARE(f->state().activeSheet(), std::optional(DloActiveSheet::framingGuides()));
         f->state().setActiveSheet(DloActiveSheet::batchStudio());
@@ -159,7 +151,7 @@ private slots:
             f->state().setLanguage(DloLanguage::ar);
         QQuickItem *panel = item("sheetPanel");
         const auto openSheet = [&] {
-            router->open(DloActiveSheetKind::framingGuides);
+            f->router()->open(DloActiveSheetKind::framingGuides);
             screen->settle();
             QCOMPARE(f->state().activeSheet(), std::optional(DloActiveSheet::framingGuides()));
         };
@@ -195,7 +187,7 @@ private slots:
     void screenAboveALowSheetStaysLive()
     {
         screen->resize(QSize(430, 932));
-        router->open(DloActiveSheetKind::framingGuides);
+        f->router()->open(DloActiveSheetKind::framingGuides);
         screen->settle();
         QQuickItem *settings = screen->anyItem(QStringLiteral("topControl0"), item("liveCameraView"));
         QVERIFY(ScreenHarness::sceneRect(settings).bottom() < ScreenHarness::sceneRect(item("sheetPanel")).top());
@@ -208,22 +200,22 @@ private slots:
     void sheetContentScrolls()
     {
         screen->resize(QSize(1280, 800));
-        router->open(DloActiveSheetKind::framingGuides);
+        f->router()->open(DloActiveSheetKind::framingGuides);
         screen->settle();
         QQuickItem *panel = item("sheetPanel");
         QQuickItem *last = screen->anyItem(QStringLiteral("guideCard%1").arg(int(FramingGuideType::guideOff)), panel);
         QVERIFY(last);
-        QVERIFY(ScreenHarness::sceneRect(last).bottom() > window->height());
+        QVERIFY(ScreenHarness::sceneRect(last).bottom() > f->window()->height());
 
         const QPoint start = panel->mapToScene(QPointF(panel->width() / 2, panel->height() * 0.6)).toPoint();
-        QTest::mousePress(window, Qt::LeftButton, {}, start);
+        QTest::mousePress(f->window(), Qt::LeftButton, {}, start);
         for (int dy = 10; dy <= 300; dy += 10)
-            QTest::mouseMove(window, start - QPoint(0, dy), 10);
-        QTest::mouseRelease(window, Qt::LeftButton, {}, start - QPoint(0, 300), 10);
+            QTest::mouseMove(f->window(), start - QPoint(0, dy), 10);
+        QTest::mouseRelease(f->window(), Qt::LeftButton, {}, start - QPoint(0, 300), 10);
         screen->settle();
         QCOMPARE(f->state().activeSheet(), std::optional(DloActiveSheet::framingGuides())); // still up
         const QRectF lastRow = ScreenHarness::sceneRect(last);
-        QVERIFY2(lastRow.bottom() <= window->height() && lastRow.top() >= ScreenHarness::sceneRect(panel).top(),
+        QVERIFY2(lastRow.bottom() <= f->window()->height() && lastRow.top() >= ScreenHarness::sceneRect(panel).top(),
                  qPrintable(QStringLiteral("last card at %1..%2").arg(lastRow.top()).arg(lastRow.bottom())));
         screen->click(last);
         QTRY_COMPARE(f->state().selectedGuide(), FramingGuideType::guideOff);
@@ -241,35 +233,143 @@ private slots:
     void escapeClosesTheModal()
     {
         QFETCH(int, kind);
-        router->open(DloActiveSheetKind(kind));
+        f->router()->open(DloActiveSheetKind(kind));
         screen->settle();
-        QTest::keyClick(window, Qt::Key_Escape);
+        QTest::keyClick(f->window(), Qt::Key_Escape);
         screen->settle();
         QCOMPARE(f->state().activeSheet(), std::nullopt);
         QVERIFY(!item("bottomSheet")->isVisible() && !item("fullScreenCover")->isVisible());
-        QTest::keyClick(window, Qt::Key_Escape); // nothing left to close
+        QTest::keyClick(f->window(), Qt::Key_Escape); // nothing left to close
         QCOMPARE(f->state().activeSheet(), std::nullopt);
         QVERIFY(!f->state().tabletopFlexMode());
     }
 
-    // On a wide window a sheet keeps a readable width, centred; on a phone it spans the width.
+    // An open drop-down panel goes first, before the sheet it was opened over, and a sheet raised
+    // inside a sheet or a cover before its host: Escape peels the layers off one at a time.
+    void escapeClosesTheLastLayerFirst_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("phone") << QSize(430, 932);
+        QTest::newRow("laptop") << QSize(1280, 800);
+    }
+    void escapeClosesTheLastLayerFirst()
+    {
+        QFETCH(QSize, size);
+        screen->resize(size);
+        const auto escape = [&] { screen->key(Qt::Key_Escape); };
+
+        // A panel over the bare camera screen, then one opened while the filter deck rests low.
+        f->state().setActiveCameraDropdown(CameraTopDropdown::timer);
+        escape();
+        QCOMPARE(f->state().activeCameraDropdown(), std::nullopt);
+        router->open(DloActiveSheetKind::filtersDeck);
+        screen->settle();
+        f->state().setActiveCameraDropdown(CameraTopDropdown::aspectRatio);
+        screen->settle();
+        escape();
+        QCOMPARE(f->state().activeCameraDropdown(), std::nullopt);
+        QCOMPARE(f->state().activeSheet(), std::optional(DloActiveSheet::filtersDeck()));
+        escape();
+        QCOMPARE(f->state().activeSheet(), std::nullopt);
+
+        // The template composer over the template library.
+        router->open(DloActiveSheetKind::templateManager);
+        screen->settle();
+        screen->click(QStringLiteral("templateCreateNew"));
+        QVERIFY(item("composerInnerSheet")->isVisible());
+        escape();
+        QVERIFY(!item("composerInnerSheet")->isVisible());
+        QCOMPARE(f->state().activeSheet(), std::optional(DloActiveSheet::templateManager()));
+        escape();
+        QCOMPARE(f->state().activeSheet(), std::nullopt);
+
+        // The share sheet over the batch studio.
+        router->open(DloActiveSheetKind::batchStudio);
+        screen->settle();
+        ShareService::current().share({ShareItem::fromText(QStringLiteral("rudiru://recipe?r=abc"))});
+        screen->settle();
+        QVERIFY(item("shareSheetPanel")->isVisible());
+        escape();
+        QVERIFY(!item("shareSheetPanel")->isVisible());
+        QCOMPARE(f->state().activeSheet(), std::optional(DloActiveSheet::batchStudio()));
+        escape();
+        QCOMPARE(f->state().activeSheet(), std::nullopt);
+        escape(); // nothing left
+        QVERIFY(!f->state().tabletopFlexMode());
+    }
+
+    // Ctrl+Q, and the desktop's own quit shortcut, close the window: the application ends as
+    // when the user closes it, through the save made on the way out.
+    void quitShortcutClosesTheWindow_data()
+    {
+        QTest::addColumn<QKeySequence>("keys");
+        QList<QKeySequence> all{QKeySequence(QStringLiteral("Ctrl+Q"))};
+        for (const QKeySequence &binding : QKeySequence::keyBindings(QKeySequence::Quit))
+            if (!all.contains(binding))
+                all.append(binding);
+        for (const QKeySequence &keys : all)
+            QTest::newRow(qPrintable(keys.toString())) << keys;
+    }
+    void quitShortcutClosesTheWindow()
+    {
+        QFETCH(QKeySequence, keys);
+        router->open(DloActiveSheetKind::batchStudio); // from any screen
+        screen->settle();
+        QTest::keySequence(window, keys);
+        QTRY_VERIFY(!window->isVisible());
+    }
+
+    // On a phone a sheet spans the width. On a wide window it keeps a readable width, centred on
+    // the viewfinder's side, and never lies over the camera's side deck (the left in Arabic).
     void sheetWidthFollowsTheWindow_data()
     {
         QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("arabic");
+        QTest::addColumn<int>("kind");
         QTest::addColumn<qreal>("width");
-        QTest::newRow("phone") << QSize(430, 932) << 430.0;
-        QTest::newRow("laptop") << QSize(1280, 800) << 640.0;
+        for (const DloActiveSheetKind kind : {DloActiveSheetKind::filtersDeck, DloActiveSheetKind::framingGuides,
+                                              DloActiveSheetKind::settings}) {
+            const QString name = DloActiveSheet{kind}.identity();
+            QTest::addRow("phone %s", qPrintable(name)) << QSize(430, 932) << false << int(kind) << 430.0;
+            for (const bool arabic : {false, true})
+                QTest::addRow("laptop %s %s", qPrintable(name), arabic ? "ar" : "en")
+                    << QSize(1280, 800) << arabic << int(kind) << 640.0;
+        }
     }
     void sheetWidthFollowsTheWindow()
     {
         QFETCH(QSize, size);
+        QFETCH(bool, arabic);
+        QFETCH(int, kind);
         QFETCH(qreal, width);
         screen->resize(size);
-        router->open(DloActiveSheetKind::settings);
+        f->state().setLanguage(arabic ? DloLanguage::ar : DloLanguage::en);
+        f->router()->open(DloActiveSheetKind(kind));
         screen->settle();
         const QRectF sheet = ScreenHarness::sceneRect(item("sheetPanel"));
         QCOMPARE(sheet.width(), width);
-        QCOMPARE(sheet.center().x(), size.width() / 2.0);
+        QVERIFY(sheet.left() >= 0 && sheet.right() <= size.width());
+        QQuickItem *deck = screen->item(QStringLiteral("sideDeck"));
+        if (size.width() < 600) {
+            QVERIFY(!deck);
+            QCOMPARE(sheet.center().x(), size.width() / 2.0);
+            return;
+        }
+        QVERIFY(deck);
+        const QRectF deckRect = ScreenHarness::sceneRect(deck);
+        QVERIFY2(!sheet.intersects(deckRect), qPrintable(QStringLiteral("sheet %1..%2, deck %3..%4")
+                                                             .arg(sheet.left()).arg(sheet.right())
+                                                             .arg(deckRect.left()).arg(deckRect.right())));
+        const qreal sideCentre = arabic ? (deckRect.right() + size.width()) / 2 : deckRect.left() / 2;
+        QCOMPARE(sheet.center().x(), sideCentre);
+        // Presses on the deck beside a low sheet still reach it.
+        if (kind == int(DloActiveSheetKind::filtersDeck)) {
+            QQuickItem *torch = screen->item(
+                QStringLiteral("deckButton%1").arg(int(LiveCameraViewModel::Control::torch)), deck);
+            const bool torchWas = f->state().torchEnabled();
+            screen->click(torch);
+            QCOMPARE(f->state().torchEnabled(), !torchWas);
+        }
     }
 
     // The title runs to the edge opposite the close button, in both directions.
@@ -280,7 +380,7 @@ private slots:
         QFETCH(bool, arabic);
         screen->resize(size);
         f->state().setLanguage(arabic ? DloLanguage::ar : DloLanguage::en);
-        router->open(DloActiveSheetKind::framingGuides);
+        f->router()->open(DloActiveSheetKind::framingGuides);
         screen->settle();
         QQuickItem *panel = item("sheetPanel");
         QQuickItem *titleItem = screen->anyItem(QStringLiteral("guidesTitle"), panel);
@@ -302,7 +402,7 @@ private slots:
     // A toast under a tall sheet is drawn above it, and a cover shows its own.
     void toastsStayAboveSheetsAndCovers()
     {
-        router->open(DloActiveSheetKind::settings);
+        f->router()->open(DloActiveSheetKind::settings);
         screen->settle();
         f->state().showToast(QStringLiteral("Recipe imported & applied!"));
         screen->settle();
@@ -312,7 +412,7 @@ private slots:
         QVERIFY2(pixel.lightness() < 80, qPrintable(pixel.name()));
 
         f->state().setLanguage(DloLanguage::ar);
-        router->open(DloActiveSheetKind::batchStudio);
+        f->router()->open(DloActiveSheetKind::batchStudio);
         screen->settle();
         QVERIFY(ScreenHarness::isShown(item("coverToast")));
     }
@@ -356,7 +456,7 @@ private slots:
         QFETCH(bool, arabic);
         screen->resize(size);
         f->state().setLanguage(arabic ? DloLanguage::ar : DloLanguage::en);
-        router->open(DloActiveSheetKind::templateManager);
+        f->router()->open(DloActiveSheetKind::templateManager);
         screen->settle();
         QQuickItem *library = item("templateLibrarySheet");
         QVERIFY(library);

@@ -1,4 +1,6 @@
+#include "support/RudiruTest.h"
 #include "platform/CameraDevice.h"
+#include "support/CameraFixture.h"
 #include "platform/Clock.h"
 #include "services/CameraService.h"
 
@@ -92,12 +94,7 @@ class CameraServiceTest : public QObject
         settle(*service);
         return service;
     }
-    static void settle(CameraService &service)
-    {
-        QCoreApplication::processEvents();
-        service.waitForSessionQueue();
-        QCoreApplication::processEvents();
-    }
+    static void settle(CameraService &service) { CameraFixture::settle(service); }
 
 private slots:
     void init()

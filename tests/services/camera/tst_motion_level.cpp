@@ -1,3 +1,4 @@
+#include "support/RudiruTest.h"
 #include "platform/DeviceMotion.h"
 #include "services/MotionLevelService.h"
 

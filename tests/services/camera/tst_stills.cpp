@@ -1,4 +1,7 @@
+#include "support/RudiruTest.h"
 #include "platform/AppPaths.h"
+#include "support/TestData.h"
+#include "support/CameraFixture.h"
 #include "platform/CameraDevice.h"
 #include "platform/Clock.h"
 #include "platform/PhotoLibrary.h"
@@ -47,11 +50,7 @@ QByteArray jpegOf(QSize size)
     painter.fillRect(QRect(size.width() / 4, size.height() / 4, size.width() / 2, size.height() / 2),
                      QColor(120, 70, 50));
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "jpeg", 85);
-    return bytes;
+    return TestData::encoded(image, "jpeg", 85);
 }
 
 TextArtLayer textLayer(const QString &text)
@@ -85,12 +84,7 @@ class StillCaptureTest : public QObject
 
     std::unique_ptr<CameraService> started()
     {
-        auto service = std::make_unique<CameraService>();
-        service->configureAndStart(false);
-        QCoreApplication::processEvents();
-        service->waitForSessionQueue();
-        QCoreApplication::processEvents();
-        return service;
+        return CameraFixture::started();
     }
 
     // Asks for a still whose two reports land in `outcome`.

@@ -4,8 +4,12 @@
 
 #include <QColor>
 #include <QImage>
+#include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRect>
+
+#include <algorithm>
 
 // Small pictures for the cut-out tests.
 namespace CutoutFixtures {
@@ -56,6 +60,55 @@ inline int grayAt(const QImage &mask, int x, int y)
 inline QColor colourAt(const imagekit::Image &image, int x, int y)
 {
     return image.bitmap().pixelColor(x, y);
+}
+
+// A product drawn with side shading (dark rim, lit face), so a learned finder sees a solid.
+inline void shadedProduct(QPainter &p, const QPainterPath &shape, QColor body)
+{
+    const QRectF box = shape.boundingRect();
+    QLinearGradient shade(box.left(), 0, box.right(), 0);
+    shade.setColorAt(0, body.darker(190));
+    shade.setColorAt(0.35, body.lighter(125));
+    shade.setColorAt(0.8, body.darker(140));
+    shade.setColorAt(1, body.darker(220));
+    p.fillPath(shape, shade);
+}
+
+// A light studio sweep: wall fading into the floor.
+inline QImage sweep(QSize size)
+{
+    QImage image(size, QImage::Format_RGBA8888_Premultiplied);
+    QPainter p(&image);
+    QLinearGradient g(0, 0, 0, size.height());
+    g.setColorAt(0, QColor(236, 236, 238));
+    g.setColorAt(0.6, QColor(222, 222, 226));
+    g.setColorAt(1, QColor(206, 206, 210));
+    p.fillRect(image.rect(), g);
+    return image;
+}
+
+inline QImage maskOf(QSize size, const QPainterPath &shape)
+{
+    QImage mask(size, QImage::Format_Grayscale8);
+    mask.fill(0);
+    QPainter p(&mask);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(shape, Qt::white);
+    return mask;
+}
+
+// Share of the true mask's pixels (over 127) that the mask (any size, grey or RGBA) covers.
+inline double coverOf(const QImage &mask, const QImage &truth)
+{
+    const QImage m = mask.convertToFormat(QImage::Format_Grayscale8).scaled(truth.size());
+    long long in = 0, covered = 0;
+    for (int y = 0; y < truth.height(); ++y)
+        for (int x = 0; x < truth.width(); ++x)
+            if (truth.constScanLine(y)[x] > 127) {
+                ++in;
+                covered += m.constScanLine(y)[x] > 127;
+            }
+    return double(covered) / double(std::max(in, 1LL));
 }
 
 } // namespace CutoutFixtures

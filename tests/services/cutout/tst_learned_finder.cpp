@@ -1,4 +1,5 @@
 #include "RudiruTest.h"
+#include "CutoutFixtures.h"
 #include "platform/DnnSubjectSegmenter.h"
 #include "services/ProductCutoutCompositor.h"
 
@@ -74,16 +75,16 @@ private slots:
         alone.combine = false;
         const DnnSubjectSegmenter model(dir, alone), combined(dir);
 
-        for (const bool quick : {true, false}) {
-            const auto map = model.findInstances(photo, quick);
+        for (const SubjectSegmenter::Look look : {SubjectSegmenter::Look::glance, SubjectSegmenter::Look::full}) {
+            const auto map = model.findInstances(photo, look);
             QVERIFY(map);
             QVERIFY(!map->confidence.isEmpty()); // the model's own answer, not the OpenCV finder's
         }
         // Given back between looks, the full network is read again and answers the same.
-        const QByteArray before = model.findInstances(photo, false)->confidence;
-        model.releaseFullLookMemory();
-        model.releaseFullLookMemory();
-        QCOMPARE(model.findInstances(photo, false)->confidence, before);
+        const QByteArray before = model.findInstances(photo)->confidence;
+        model.releaseLookMemory();
+        model.releaseLookMemory();
+        QCOMPARE(model.findInstances(photo)->confidence, before);
         for (const auto &[finder, quick] : {std::pair{&model, true}, std::pair{&model, false}, std::pair{&combined, false}}) {
             const ProductCutoutCompositor compositor(finder);
             const auto session = compositor.createMaskSession(photo, quick);
@@ -100,14 +101,118 @@ private slots:
         }
     }
 
+    // The editor's save makes its own session at export size, whose look numbers the products
+    // its own way: it must show the product the preview showed, and the one a tap chose.
+    void saveShowsThePreviewsProduct()
+    {
+        const QString dir = DnnSubjectSegmenter::defaultModelDir();
+        if (!DnnSubjectSegmenter::modelFilesPresent(dir))
+            QSKIP(qPrintable(QStringLiteral("no subject model in %1 (./dev fetches it; the download may have failed)").arg(dir)));
+        // A red bottle and a blue jar of about the same size side by side.
+        const QSize size(1200, 800);
+        QPainterPath bottle, jar;
+        bottle.addRoundedRect(QRectF(250, 330, 200, 330), 36, 36);
+        bottle.addRect(QRectF(315, 250, 70, 90));
+        bottle = bottle.simplified();
+        jar.addRoundedRect(QRectF(700, 400, 270, 260), 30, 30);
+        jar.addRoundedRect(QRectF(690, 360, 290, 60), 12, 12);
+        jar = jar.simplified();
+        QImage scene = CutoutFixtures::sweep(size);
+        {
+            QPainter p(&scene);
+            p.setRenderHint(QPainter::Antialiasing);
+            CutoutFixtures::shadedProduct(p, bottle, QColor(190, 40, 36));
+            CutoutFixtures::shadedProduct(p, jar, QColor(40, 80, 190));
+        }
+        const Image photo(scene);
+        const QImage truth[2] = {CutoutFixtures::maskOf(size, bottle), CutoutFixtures::maskOf(size, jar)};
+        const QPointF centre[2] = {QPointF(350.0 / 1200, 500.0 / 800), QPointF(835.0 / 1200, 530.0 / 800)};
+        const DnnSubjectSegmenter finder(dir);
+        const ProductCutoutCompositor compositor(&finder);
+
+        const auto preview = compositor.createMaskSession(photo, true);
+        QVERIFY(preview);
+        QCOMPARE(preview->detectedInstances.size(), 2);
+        const int shown = CutoutFixtures::coverOf(preview->rawMaskCG, truth[0]) > 0.9 ? 0 : 1, other = 1 - shown;
+        QVERIFY(CutoutFixtures::coverOf(preview->rawMaskCG, truth[shown]) > 0.9);
+        QVERIFY(CutoutFixtures::coverOf(preview->rawMaskCG, truth[other]) < 0.05);
+        const auto save = compositor.createMaskSession(photo, false, *preview);
+        QVERIFY(save);
+        QVERIFY(CutoutFixtures::coverOf(save->rawMaskCG, truth[shown]) > 0.9);
+        QVERIFY(CutoutFixtures::coverOf(save->rawMaskCG, truth[other]) < 0.05);
+
+        // A tap adds the other product, a second takes the first away: the save follows.
+        const auto both = compositor.toggleInstance(centre[other], *preview, photo);
+        QVERIFY(both);
+        const auto picked = compositor.toggleInstance(centre[shown], *both, photo);
+        QVERIFY(picked);
+        QCOMPARE(picked->selectedInstances.size(), 1);
+        const auto saveAfterTaps = compositor.createMaskSession(photo, false, *picked);
+        QVERIFY(saveAfterTaps);
+        QVERIFY(CutoutFixtures::coverOf(saveAfterTaps->rawMaskCG, truth[other]) > 0.9);
+        QVERIFY(CutoutFixtures::coverOf(saveAfterTaps->rawMaskCG, truth[shown]) < 0.05);
+    }
+
+    // Products the frame cuts, or shows only in part, come out whole as far as they are seen.
+    void productsCutByTheFrameStayWhole_data()
+    {
+        QTest::addColumn<QString>("photo"); // a file, or empty for the drawn jar
+        QTest::newRow("jar cut by the bottom edge") << QString();
+        QTest::newRow("notebook seen in part") << QStringLiteral("/usr/share/doc/opencv-doc/examples/data/ela_original.jpg");
+    }
+
+    void productsCutByTheFrameStayWhole()
+    {
+        QFETCH(QString, photo);
+        const QString dir = DnnSubjectSegmenter::defaultModelDir();
+        if (!DnnSubjectSegmenter::modelFilesPresent(dir))
+            QSKIP(qPrintable(QStringLiteral("no subject model in %1 (./dev fetches it; the download may have failed)").arg(dir)));
+        QImage scene, truth;
+        if (photo.isEmpty()) {
+            // A jar whose lower body runs out of the frame, on a sweep.
+            const QSize size(1200, 900);
+            QPainterPath jar;
+            jar.addRoundedRect(QRectF(380, 330, 440, 700), 40, 40);
+            jar.addRoundedRect(QRectF(365, 270, 470, 80), 14, 14);
+            jar = jar.simplified();
+            scene = CutoutFixtures::sweep(size);
+            QPainter p(&scene);
+            p.setRenderHint(QPainter::Antialiasing);
+            CutoutFixtures::shadedProduct(p, jar, QColor(70, 150, 90));
+            p.fillRect(QRectF(420, 560, 360, 200), QColor(240, 234, 220)); // its label
+            truth = CutoutFixtures::maskOf(size, jar);
+        } else {
+            scene = QImage(photo);
+            if (scene.isNull())
+                QSKIP("the opencv-doc package's sample photos are not installed");
+            // The dark notebook against the blue-grey desk: whatever is not desk.
+            truth = QImage(scene.size(), QImage::Format_Grayscale8);
+            for (int y = 0; y < scene.height(); ++y)
+                for (int x = 0; x < scene.width(); ++x) {
+                    const QRgb c = scene.pixel(x, y);
+                    const bool desk = qBlue(c) > qRed(c) + 18 && qBlue(c) > 70;
+                    truth.scanLine(y)[x] = desk ? 0 : 255;
+                }
+        }
+        const DnnSubjectSegmenter finder(dir);
+        const ProductCutoutCompositor compositor(&finder);
+        for (const bool preview : {true, false}) {
+            const auto session = compositor.createMaskSession(Image(scene), preview);
+            QVERIFY(session);
+            const double overlap = iou(session->rawMaskCG.convertToFormat(QImage::Format_Grayscale8).scaled(truth.size()), truth);
+            QVERIFY2(overlap > 0.93, qPrintable(QStringLiteral("%1 session IoU %2").arg(preview ? "preview" : "export").arg(overlap)));
+        }
+    }
+
     void withoutAUsableModelTheOpenCvFinderTakesOver()
     {
         // A model file that is not a model, as after a broken download.
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         QVERIFY(!DnnSubjectSegmenter::modelFilesPresent(dir.path()));
-        for (const char *name : {"isnet-640.onnx", "isnet-1024.onnx"}) {
-            QFile f(dir.filePath(QString::fromLatin1(name)));
+        const DnnSubjectSegmenter::Options sides;
+        for (const int side : {sides.quickSide, sides.fullSide}) {
+            QFile f(dir.filePath(QStringLiteral("isnet-%1.onnx").arg(side)));
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("not a model");
         }
@@ -134,7 +239,7 @@ private slots:
 
         const DnnSubjectSegmenter finder(dir.path());
         QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("could not be loaded; using the OpenCV subject finder")));
-        const auto map = finder.findInstances(Image(scene), true);
+        const auto map = finder.findInstances(Image(scene), SubjectSegmenter::Look::quick);
         QVERIFY(map);
         QVERIFY(map->confidence.isEmpty());
         const ProductCutoutCompositor compositor(&finder);

@@ -116,6 +116,39 @@ private slots:
         QCOMPARE(session->selectedInstances, QSet<int>({1, 2, 3}));
     }
 
+    void pickCarriedByWhereItLies_data()
+    {
+        // Another look of the same photo numbers the same objects otherwise: its 1 is the centre
+        // object (the preview's 2), its 2 the left one, and it splits the centre object in two.
+        QTest::addColumn<QRect>("shownArea"); // in the 400 x 200 photo
+        QTest::addColumn<QSet<int>>("selected");
+        QTest::newRow("left object") << QRect(0, 60, 80, 80) << QSet<int>{2};
+        QTest::newRow("centre object, both halves") << QRect(160, 60, 80, 80) << QSet<int>{1, 4};
+        QTest::newRow("both objects") << QRect(0, 60, 240, 80) << QSet<int>{1, 2, 4};
+        QTest::newRow("a third of the left object") << QRect(0, 60, 80, 28) << QSet<int>{2};
+        // Nothing found lies there: ranked afresh (the centre's lower half sits nearest the middle).
+        QTest::newRow("only background") << QRect(300, 0, 60, 40) << QSet<int>{4};
+    }
+
+    void pickCarriedByWhereItLies()
+    {
+        QFETCH(QRect, shownArea);
+        QFETCH(QSet<int>, selected);
+        const QStringList relabelled = {
+            "....................", "....................", "....................", "2222....1111........",
+            "2222....1111........", "2222....4444........", "2222....4444........", "....................",
+            "....................", "...................3",
+        };
+        const FakeSubjectSegmenter fake(FakeSubjectSegmenter::mapFromRows(relabelled, 4));
+        const ProductCutoutCompositor compositor(&fake);
+        CutoutMaskSession shown;
+        shown.rawMaskCG = rectMask(400, 200, shownArea);
+        shown.selectedInstances = {2}; // labels of another look, which mean nothing here
+        const auto session = compositor.createMaskSession(gridPhoto(), false, shown);
+        QVERIFY(session);
+        QCOMPARE(session->selectedInstances, selected);
+    }
+
     void tinyFinderMaskFallsBackToTheColourFill()
     {
         // One cell of 200 covers 0.5 %: refused, so the border-colour fill takes over.

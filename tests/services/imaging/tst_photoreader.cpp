@@ -1,5 +1,6 @@
 #include "RudiruTest.h"
 #include "platform/imagekit/PhotoReader.h"
+#include "support/HostileImages.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -133,7 +134,6 @@ private slots:
         QImage p3 = img;
         p3.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
         QTest::newRow("colour profile") << qtJpeg(p3, false, false) << QSize(1600, 1200);
-        QTest::newRow("cut short") << baseline.left(baseline.size() * 2 / 3) << QSize(1600, 1200);
     }
     void scaledJpegReadMatchesQtReader()
     {
@@ -142,9 +142,9 @@ private slots:
         imagekit::PhotoReader reader(bytes);
         QVERIFY(reader.canRead());
         QCOMPARE(reader.size(), upright);
-        // An exact eighth, a size between eighths (decoded larger, then smoothed down), and one
-        // that does not keep the aspect.
-        for (const QSize target : {upright / 4, upright.scaled(480, 480, Qt::KeepAspectRatio), QSize(300, 300)}) {
+        // Whole, an exact eighth, a size between eighths (decoded larger, then smoothed down), and
+        // one that does not keep the aspect.
+        for (const QSize target : {upright, upright / 4, upright.scaled(480, 480, Qt::KeepAspectRatio), QSize(300, 300)}) {
             imagekit::PhotoReader scaled(bytes);
             scaled.setScaledSize(target);
             const QImage ours = scaled.read();
@@ -155,6 +155,54 @@ private slots:
             QCOMPARE(ours.colorSpace(), qt.colorSpace());
             QVERIFY2(largestChannelDifference(ours, qt) <= 2, qPrintable(QString::number(largestChannelDifference(ours, qt))));
         }
+    }
+
+    // Outside bytes decide nothing about memory: what the header promises beyond the pixel bound
+    // is refused before decoding, and data that ends before the promised picture is refused
+    // rather than shown grey, at any size and through every reader.
+    void hostileFilesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("problem");
+        const int tooMany = int(imagekit::PhotoReader::Problem::TooManyPixels);
+        const int damaged = int(imagekit::PhotoReader::Problem::Damaged);
+        const QImage img = photo(1600, 1200);
+        const QByteArray baseline = qtJpeg(img, false, false);
+        QTest::newRow("jpeg cut short") << baseline.left(baseline.size() * 2 / 3) << damaged;
+        const QByteArray progressive = qtJpeg(img, true, false), cmyk = cmykJpeg(img);
+        QTest::newRow("progressive jpeg cut short") << progressive.left(progressive.size() / 2) << damaged;
+        QTest::newRow("cmyk jpeg cut short") << cmyk.left(cmyk.size() / 2) << damaged;
+        QTest::newRow("2 kB progressive jpeg claiming 20000 x 20000")
+            << hostile::progressiveJpegBomb(QSize(20000, 20000)) << tooMany;
+        QTest::newRow("2 kB progressive jpeg claiming 40000 x 40000")
+            << hostile::progressiveJpegBomb(QSize(40000, 40000)) << tooMany;
+        QTest::newRow("65500 x 65500 over 3000 x 2000")
+            << hostile::lyingJpeg(QSize(3000, 2000), QSize(65500, 65500)) << tooMany;
+        QTest::newRow("6000 x 4500 over 1600 x 1200") << hostile::lyingJpeg(QSize(1600, 1200), QSize(6000, 4500))
+                                                      << damaged;
+        QTest::newRow("progressive 4000 x 4000 over 64 x 64")
+            << hostile::progressiveJpegBomb(QSize(4000, 4000)) << damaged;
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        img.save(&buffer, "PNG");
+        QTest::newRow("png cut short") << png.left(png.size() / 2) << damaged;
+    }
+    void hostileFilesAreRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, problem);
+        for (const QSize target : {QSize(), QSize(300, 300)}) {
+            imagekit::PhotoReader reader(bytes);
+            QVERIFY(reader.canRead());
+            if (target.isValid())
+                reader.setScaledSize(target);
+            QVERIFY(reader.read().isNull());
+            QCOMPARE(int(reader.problem()), problem);
+        }
+        // The header alone tells what it promises.
+        if (problem == int(imagekit::PhotoReader::Problem::TooManyPixels))
+            QCOMPARE(imagekit::PhotoReader(bytes).check(), imagekit::PhotoReader::Problem::TooManyPixels);
     }
 
     void scaledJpegReadKeepsUprightContent()

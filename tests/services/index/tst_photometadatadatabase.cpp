@@ -1,4 +1,5 @@
 #include "RudiruTest.h"
+#include "support/TestData.h"
 #include "models/PhotoAnnotationRecord.h"
 #include "platform/AppPaths.h"
 #include "services/PhotoMetadataDatabase.h"
@@ -17,16 +18,6 @@
 #include <vector>
 
 namespace {
-QList<TextArtLayer> layersWithTexts(const QStringList &texts)
-{
-    QList<TextArtLayer> layers;
-    for (const QString &text : texts) {
-        TextArtLayer layer;
-        layer.text = text;
-        layers.append(layer);
-    }
-    return layers;
-}
 
 QDateTime at(int seconds)
 {
@@ -71,7 +62,7 @@ private:
                                int seconds = 0, const std::optional<QString> &assetID = std::nullopt,
                                const imagekit::Image &thumbnail = {})
     {
-        return m_db->saveRecord(id, assetID, display, display, layersWithTexts(texts), thumbnail, imagekit::Image(),
+        return m_db->saveRecord(id, assetID, display, display, TestData::layersWithTexts(texts), thumbnail, imagekit::Image(),
                                 QStringLiteral("1:1"), QStringLiteral("shop_pure_flagship"), at(seconds));
     }
 
@@ -98,7 +89,7 @@ private slots:
         const PhotoAnnotationRecord saved = m_db->saveRecord(
             QStringLiteral("6F1C2D1E-0000-4000-8000-000000000001"), QStringLiteral("PH/asset-1"),
             QStringLiteral("0012"), QStringLiteral("SKU-0012"),
-            layersWithTexts({QStringLiteral("  Đầm Lụa \n"), QStringLiteral("   "), QStringLiteral("Giá 299k")}),
+            TestData::layersWithTexts({QStringLiteral("  Đầm Lụa \n"), QStringLiteral("   "), QStringLiteral("Giá 299k")}),
             solidImage(64, 48), imagekit::Image(), QStringLiteral("9:16"), QStringLiteral("cafe_warm"), at(5));
 
         QCOMPARE(saved.insertedTexts, QStringList({QStringLiteral("Đầm Lụa"), QStringLiteral("Giá 299k")}));
@@ -399,7 +390,7 @@ private slots:
             threads.emplace_back([this, t] {
                 for (int i = 0; i < perThread; ++i) {
                     const QString id = QStringLiteral("T%1-%2").arg(t).arg(i);
-                    m_db->saveRecord(id, std::nullopt, id, id, layersWithTexts({QStringLiteral("thread text")}),
+                    m_db->saveRecord(id, std::nullopt, id, id, TestData::layersWithTexts({QStringLiteral("thread text")}),
                                      i % 8 == 0 ? solidImage(64, 64) : imagekit::Image(), imagekit::Image(), QStringLiteral("1:1"),
                                      {}, at(t * perThread + i));
                     if (i % 4 == 0)
@@ -431,7 +422,7 @@ private slots:
         record.productCodeRaw = QStringLiteral("12");
         record.productCodeDisplay = QStringLiteral("SKU-12");
         record.insertedTexts = {QStringLiteral("Cà phê")};
-        record.layers = layersWithTexts(record.insertedTexts);
+        record.layers = TestData::layersWithTexts(record.insertedTexts);
         record.combinedText = QStringLiteral("Cà phê");
         record.aspectRatio = QStringLiteral("1:1");
         record.presetId = QStringLiteral("cafe_warm");

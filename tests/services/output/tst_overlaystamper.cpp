@@ -1,6 +1,8 @@
 
 #include "RudiruTest.h"
+#include "support/TestData.h"
 #include "services/OverlayStamper.h"
+#include "support/PeakMemory.h"
 
 #include <QBuffer>
 #include <QTest>
@@ -20,13 +22,7 @@ Image filled(int width, int height, QColor colour, Orientation orientation = Ori
 
 QByteArray png(QSize size)
 {
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(Qt::yellow);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return TestData::encoded(TestData::filled(size, Qt::yellow, QImage::Format_ARGB32));
 }
 
 ShopWatermarkConfig watermark(bool enabled = true, ShopWatermarkPosition position = ShopWatermarkPosition::bottomRight)
@@ -320,6 +316,50 @@ private slots:
                  input.bitmap().cacheKey());
         const Image marked = OverlayStamper::applyWatermark(input, watermark(), DloLanguage::en);
         QVERIFY(changedPixels(marked, Layout::layoutWatermark(watermark(), {400, 300})->box, Qt::gray) > 50);
+    }
+
+    // A code far longer than the photo is wide costs no more memory than the photo does: the
+    // badge's shadow is made only where it can land. The part on the photo looks as it always does.
+    void veryLongCodeIsStampedWithinThePhoto_data()
+    {
+        QTest::addColumn<bool>("preview");
+        QTest::newRow("photo") << false;
+        QTest::newRow("corner overlay") << true;
+    }
+    void veryLongCodeIsStampedWithinThePhoto()
+    {
+        QFETCH(bool, preview);
+        const QString code = QStringLiteral("SKU-") + QString(40000, QLatin1Char('7'));
+        const QSizeF canvas(1200, 900);
+        resetPeakMemory();
+        const long before = readStatusKb("VmRSS");
+        Image stamped;
+        if (preview) {
+            const auto overlay = OverlayStamper::renderCornerStampsOverlay(canvas, std::nullopt, code, badge(), 1,
+                                                                           DloLanguage::en);
+            QVERIFY(overlay);
+            stamped = *overlay;
+        } else {
+            stamped = OverlayStamper::renderCombinedOverlays(filled(1200, 900, Qt::white), std::nullopt, code, badge(),
+                                                             {}, false, DloLanguage::en);
+        }
+        const long grownKb = readStatusKb("VmHWM") - before;
+#ifndef __SANITIZE_ADDRESS__ // the sanitizer keeps freed memory aside
+        // Unclipped, the shadow alone is about 200 MB.
+        QVERIFY2(grownKb < 48 * 1024, qPrintable(QStringLiteral("%1 MB").arg(grownKb / 1024)));
+#endif
+        const auto stamp = Layout::layoutProductCodeStamp(code, badge(), std::nullopt, canvas);
+        const double unit = Layout::unitFor(canvas);
+        const QImage &pixels = stamped.bitmap();
+        QCOMPARE(pixels.size(), QSize(1200, 900));
+        // The badge from its left end to the photo's right edge (below its text), with its shadow under it.
+        for (const double x : {stamp.box.left() + stamp.fontSize, 300.0, 1199 / unit}) {
+            const double belowText = stamp.box.bottom() - 0.15 * stamp.fontSize;
+            const QColor fill = pixels.pixelColor(QPointF(x * unit, belowText * unit).toPoint());
+            QVERIFY2(fill.alpha() > 200 && fill.lightness() < 100, qPrintable(fill.name(QColor::HexArgb)));
+            const QColor shadow = pixels.pixelColor(QPointF(x * unit, stamp.box.bottom() * unit + 2).toPoint());
+            QVERIFY2(preview ? shadow.alpha() > 10 : shadow.lightness() < 250, qPrintable(shadow.name(QColor::HexArgb)));
+        }
     }
 
     void cornerStampsOverlay()

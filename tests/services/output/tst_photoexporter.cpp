@@ -1,5 +1,6 @@
 
 #include "RudiruTest.h"
+#include "support/TestData.h"
 #include "platform/PhotoLibrary.h"
 #include "services/ImageHelpers.h"
 #include "services/PhotoExporter.h"
@@ -38,11 +39,7 @@ Image coordinateImage(int width, int height, Orientation orientation = Orientati
 
 QByteArray jpeg(const QImage &image)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG", 90);
-    return bytes;
+    return TestData::encoded(image, "JPG", 90);
 }
 
 // A camera JPEG: sideways, with maker, GPS, the camera's dimensions, a thumbnail and XMP.

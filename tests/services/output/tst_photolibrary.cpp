@@ -1,7 +1,9 @@
 
 #include "RudiruTest.h"
+#include "support/TestData.h"
 #include "platform/PhotoLibrary.h"
 #include "support/HeicFixture.h"
+#include "support/HostileImages.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -20,13 +22,7 @@ namespace {
 
 QByteArray encoded(const QSize &size, const char *format, QColor colour = Qt::red)
 {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
+    return TestData::encoded(TestData::filled(size, colour), format);
 }
 
 QStringList visibleFiles(const QString &directory)
@@ -171,6 +167,28 @@ private slots:
         file.write(data.left(data.size() / 2));
         file.close();
         QVERIFY(library.requestImage(name, QSize(100, 100)).isNull());
+    }
+
+    // Files anyone can drop into the folder: a header that promises more than the bound, or more
+    // than its data holds, gives no thumbnail and no full picture (rather than gigabytes, or grey).
+    void hostileFilesGiveNoPicture_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::newRow("2 kB progressive jpeg claiming 20000 x 20000") << hostile::progressiveJpegBomb(QSize(20000, 20000));
+        QTest::newRow("65500 x 65500 over 3000 x 2000") << hostile::lyingJpeg(QSize(3000, 2000), QSize(65500, 65500));
+        QTest::newRow("6000 x 4500 over 1600 x 1200") << hostile::lyingJpeg(QSize(1600, 1200), QSize(6000, 4500));
+    }
+    void hostileFilesGiveNoPicture()
+    {
+        QFETCH(QByteArray, data);
+        QTemporaryDir dir;
+        FolderPhotoLibrary library(dir.path());
+        QFile file(dir.filePath(QStringLiteral("dropped.jpg")));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(data) == data.size());
+        file.close();
+        QCOMPARE(library.fetchNewestAssets(0).size(), 1);
+        QVERIFY(library.requestImage(QStringLiteral("dropped.jpg"), QSize(300, 300)).isNull());
+        QVERIFY(library.requestImage(QStringLiteral("dropped.jpg"), QSize()).isNull());
     }
 
     // A movie lists with its length and shows its first picture.

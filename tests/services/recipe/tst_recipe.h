@@ -36,6 +36,8 @@ private slots:
     void detectsSmallTiltedCode_data();
     void detectsSmallTiltedCode();
     void twoRecipesGiveTheTopLeftOne();
+    void albumScanIsBounded_data();
+    void albumScanIsBounded();
     void cardTexts_data();
     void cardTexts();
     void cardLayout();

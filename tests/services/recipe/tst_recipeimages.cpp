@@ -10,6 +10,7 @@
 #include <ZXing/MultiFormatWriter.h>
 #include <ZXing/ReadBarcode.h>
 
+#include <QBuffer>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QtTest>
@@ -226,6 +227,48 @@ void RecipeImagesTest::twoRecipesGiveTheTopLeftOne()
         QVERIFY(detected);
         compareRecipes(*detected, swapped ? second : first);
     }
+}
+
+// A picked photo is read with its long side at most kScanMaxSide; the whole photo is read again
+// only when that finds nothing and the photo is within kScanMaxPixels.
+void RecipeImagesTest::albumScanIsBounded_data()
+{
+    QTest::addColumn<QSize>("photo");
+    QTest::addColumn<int>("codeSide");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QList<QSize>>("passes");
+    QTest::newRow("code read in the reduced copy") << QSize(8000, 2000) << 1200 << true
+                                                    << QList<QSize>{{4000, 1000}};
+    QTest::newRow("fine code read in the whole photo") << QSize(12000, 1000) << 240 << true
+                                                       << QList<QSize>{{4000, 333}, {12000, 1000}};
+    QTest::newRow("fine code in a photo over the bound") << QSize(12000, 1500) << 240 << false
+                                                         << QList<QSize>{{4000, 500}};
+    QTest::newRow("photo within the reduced size") << QSize(3000, 2000) << 240 << true
+                                                   << QList<QSize>{{3000, 2000}};
+}
+
+void RecipeImagesTest::albumScanIsBounded()
+{
+    QFETCH(QSize, photo);
+    QFETCH(int, codeSide);
+    QFETCH(bool, found);
+    QFETCH(QList<QSize>, passes);
+    const DloRecipe recipe = tunedRecipe();
+    QByteArray bytes;
+    {
+        QImage image(photo, QImage::Format_RGB32);
+        image.fill(QColor(210, 200, 185));
+        QPainter(&image).drawImage(photo.width() / 2, photo.height() / 4, generateQRCodeImage(recipe, codeSide).bitmap());
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(image.save(&buffer, "JPEG", 95));
+    }
+    const PhotoScan scan = scanPhoto(bytes);
+    QCOMPARE(scan.problem, imagekit::PhotoReader::Problem::None);
+    QCOMPARE(scan.recipe.has_value(), found);
+    if (found)
+        compareRecipes(*scan.recipe, recipe);
+    QCOMPARE(scan.passes, passes);
 }
 
 void RecipeImagesTest::cardTexts_data()

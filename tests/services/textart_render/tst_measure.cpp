@@ -1,5 +1,6 @@
 
 #include "RudiruTest.h"
+#include "support/TestData.h"
 #include "services/TextArtRenderer.h"
 
 #include <QBuffer>
@@ -11,13 +12,7 @@ const QSizeF kSquare(360, 360);
 
 QByteArray png(int w, int h)
 {
-    QImage image(w, h, QImage::Format_ARGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return TestData::encoded(TestData::filled({w, h}, Qt::red, QImage::Format_ARGB32));
 }
 
 TextArtLayer textLayer(const QString &text)

@@ -1,4 +1,6 @@
+#include "support/RudiruTest.h"
 #include "platform/AppPaths.h"
+#include "support/CameraFixture.h"
 #include "platform/CameraDevice.h"
 #include "platform/Clock.h"
 #include "platform/MicrophoneSource.h"
@@ -70,12 +72,7 @@ class TestVideoRecording : public QObject
 
     std::unique_ptr<CameraService> started()
     {
-        auto service = std::make_unique<CameraService>();
-        service->configureAndStart(false);
-        QCoreApplication::processEvents();
-        service->waitForSessionQueue();
-        QCoreApplication::processEvents();
-        return service;
+        return CameraFixture::started();
     }
     CameraService::VideoRecordingFinished recordReports()
     {
@@ -163,7 +160,7 @@ private slots:
         record(*camera, frames);
         camera->toggleVideoRecording();
         QVERIFY(!camera->isRecording());
-        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, RudiruTest::kWaitLimitMs);
 
         const Report &report = reports.first();
         QCOMPARE(report.firstFrame.size(), QSize(1080, 1920));
@@ -201,7 +198,7 @@ private slots:
         camera->waitForVideoQueue();
         record(*camera, 3);
         camera->toggleVideoRecording();
-        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, RudiruTest::kWaitLimitMs);
 
         VideoFrameScaler scaler;
         const imagekit::Image filled = scaler.aspectFill(FakeCameraDevice::sceneFrame(0), QSize(1080, 1920));
@@ -246,7 +243,7 @@ private slots:
         }
         std::atomic<int> outcome{-1};
         writer.finish([&](bool ok) { outcome = ok ? 1 : 0; });
-        QTRY_VERIFY_WITH_TIMEOUT(outcome.load() >= 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.load() >= 0, RudiruTest::kWaitLimitMs);
         QCOMPARE(outcome.load(), 1);
         const MovieReadBack probe = MovieReadBack::read(settings.filePath);
         QCOMPARE(probe.videoCodec, name);
@@ -285,7 +282,7 @@ private slots:
         }
         std::atomic<int> outcome{-1};
         writer.finish([&](bool ok) { outcome = ok ? 1 : 0; });
-        QTRY_VERIFY_WITH_TIMEOUT(outcome.load() >= 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.load() >= 0, RudiruTest::kWaitLimitMs);
         QCOMPARE(outcome.load(), 1);
         const MovieReadBack probe = MovieReadBack::read(settings.filePath);
         QVERIFY2(std::abs(probe.audioSeconds - 2.1) < 0.05, qPrintable(QString::number(probe.audioSeconds)));
@@ -300,7 +297,7 @@ private slots:
         camera->waitForVideoQueue();
         QCOMPARE(temporaryMovies(temporaryFolder()).size(), 1);
         camera->toggleVideoRecording();
-        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, RudiruTest::kWaitLimitMs);
         QVERIFY(reports.first().firstFrame.isNull());
         QVERIFY(!reports.first().movie);
         QCOMPARE(temporaryMovies(temporaryFolder()), QStringList());
@@ -338,7 +335,7 @@ private slots:
         } else {
             record(*camera, 3);
             camera->toggleVideoRecording();
-            QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, RudiruTest::kWaitLimitMs);
             QVERIFY(!reports.first().firstFrame.isNull()); // the first frame still comes back
             QVERIFY(!reports.first().movie);
         }
@@ -363,7 +360,7 @@ private slots:
         }
         record(*camera, 4);
         camera->toggleVideoRecording();
-        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, RudiruTest::kWaitLimitMs);
         QMutexLocker lock(&script->mutex);
         // The movie starts at the first frame written.
         QCOMPARE(script->framePts, (std::vector<qint64>{0, 33'000, 66'000, 100'000}));
@@ -416,7 +413,7 @@ private slots:
             record(*camera, 2);
             camera->toggleVideoRecording();
         }
-        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 2, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 2, RudiruTest::kWaitLimitMs);
         QVERIFY(reports[0].movie && reports[1].movie);
         QVERIFY(*reports[0].movie != *reports[1].movie);
         QCOMPARE(library->fetchNewestAssets(0).size(), 2);

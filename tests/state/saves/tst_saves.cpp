@@ -1,4 +1,6 @@
-#include "SmallTmpfs.h"
+#include "support/RudiruTest.h"
+#include "support/SmallTmpfs.h"
+#include "support/TestData.h"
 #include "support/StoreFixture.h"
 #include "platform/BackgroundTask.h"
 
@@ -12,6 +14,7 @@
 
 #include <QBuffer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -43,13 +46,7 @@ QStringList entriesIn(const QString &folder)
 
 QByteArray jpegBytes(int width = 40, int height = 30)
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return bytes;
+    return TestData::encoded(TestData::filled({width, height}, Qt::darkCyan), "JPEG");
 }
 
 TextTemplatePreset templateNamed(const QString &id, const QString &name)
@@ -420,6 +417,59 @@ private slots:
         AppPaths::setCurrent(nullptr);
     }
 
+    // A photo saved while the index cannot be written keeps its code and texts: the store says so
+    // once, and the row (with its library identifier and thumbnail) is written with the next save.
+    void failedIndexWritesAreToldOnceAndWrittenWithTheNextSave()
+    {
+        SmallTmpfs fs(4096);
+        REQUIRE_TMPFS(fs);
+        QTemporaryDir dir;
+        StoreFixture f(dir.path());
+        AppStateStore &s = f.start();
+        s.reportIndexWrites();
+        const auto forget = qScopeGuard([] { PhotoMetadataDatabase::setWriteResultHandler({}); });
+        PhotoMetadataDatabase db(fs.filePath(QStringLiteral("index.sqlite3")), fs.filePath(QStringLiteral("Thumbnails")));
+        QVERIFY(saveOne(db, QStringLiteral("first")).ok());
+        QCoreApplication::processEvents();
+        QCOMPARE(s.toastMessage(), std::nullopt);
+
+        fs.fill();
+        // Wide rows: the log must grow for them.
+        QList<TextArtLayer> layers(40);
+        for (TextArtLayer &layer : layers)
+            layer.text = QStringLiteral("SKU-0042 ") + QString(2000, QLatin1Char('w'));
+        const QString failed = L10n::t(QStringLiteral("persist.indexSaveFailedToast"), s.language());
+        for (int i = 0; i < 2; ++i) {
+            PhotoMetadataDatabase::WriteResult result;
+            const QString id = QStringLiteral("lost-%1").arg(i);
+            db.saveRecord(id, std::nullopt, QStringLiteral("0042"), QStringLiteral("SKU-0042"), layers, solid(640, 480),
+                          {}, QStringLiteral("1:1"), {}, QDateTime::currentDateTimeUtc(), &result);
+            QVERIFY(!result.rowWritten);
+            QCOMPARE(db.updatePHAssetID(id, QStringLiteral("PH-%1").arg(i)), false);
+            QCoreApplication::processEvents();
+            QCOMPARE(s.toastMessage(), i == 0 ? std::optional(failed) : std::nullopt);
+            s.setToastMessage(std::nullopt);
+        }
+        QCOMPARE(db.waitingWrites(), 2);
+
+        fs.makeRoom();
+        const PhotoMetadataDatabase::WriteResult next = saveOne(db, QStringLiteral("next"));
+        QVERIFY2(next.ok(), qPrintable(next.error));
+        QCOMPARE(db.waitingWrites(), 0);
+        QCOMPARE(db.totalCount(), 4);
+        for (int i = 0; i < 2; ++i) {
+            const auto lost = db.recordByID(QStringLiteral("lost-%1").arg(i));
+            QVERIFY(lost);
+            QCOMPARE(lost->productCodeDisplay, QStringLiteral("SKU-0042"));
+            QCOMPARE(lost->phAssetLocalIdentifier, QStringLiteral("PH-%1").arg(i));
+            QVERIFY(lost->thumbFilename && QFile::exists(QDir(db.thumbnailsDirectory()).filePath(*lost->thumbFilename)));
+        }
+        QCOMPARE(db.search(QStringLiteral("sku-0042"), 10).size(), 2);
+        // The streak is over: the next failure is told again.
+        QCoreApplication::processEvents();
+        QVERIFY(!s.isSaveFailing(AppStateStore::SaveTarget::Index));
+    }
+
     void anotherProgramsFileIsLeftUntouched()
     {
         QTemporaryDir dir;
@@ -486,7 +536,7 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("accepted");
         QTest::newRow("jpeg") << jpegBytes() << true;
-        QTest::newRow("jpeg signature only") << QByteArray("\xFF\xD8\xFF\xE0 not a picture", 20) << false;
+        QTest::newRow("jpeg signature only") << QByteArray("\xFF\xD8\xFF\xE0 not a picture") << false;
         QTest::newRow("png signature only") << QByteArray("\x89PNG\r\n\x1A\n garbage garbage") << false;
         QTest::newRow("empty") << QByteArray() << false;
     }
