@@ -15,8 +15,11 @@ if(RUDIRU_BUILD_TESTS)
 # that runs the registered classes.
 add_library(rudiru_test_support STATIC ${CMAKE_SOURCE_DIR}/tests/support/RudiruTest.cpp
   ${CMAKE_SOURCE_DIR}/tests/support/RudiruTest.h ${CMAKE_SOURCE_DIR}/tests/support/StoreFixture.h
-  ${CMAKE_SOURCE_DIR}/tests/support/ShellFixture.h ${CMAKE_SOURCE_DIR}/tests/support/ScreenHarness.h)
+  ${CMAKE_SOURCE_DIR}/tests/support/ShellFixture.h ${CMAKE_SOURCE_DIR}/tests/support/ShellWindowTest.h
+  ${CMAKE_SOURCE_DIR}/tests/support/ScreenHarness.h)
 target_include_directories(rudiru_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests/support)
+# Its headers name each other as "support/…", as the tests do.
+target_include_directories(rudiru_test_support PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(rudiru_test_support PUBLIC rudiru rudiruplugin Qt6::Test)
 rudiru_warnings(rudiru_test_support)
 add_library(rudiru_test_main STATIC ${CMAKE_SOURCE_DIR}/tests/support/RudiruTestMain.cpp)

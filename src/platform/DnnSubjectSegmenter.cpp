@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -86,23 +87,61 @@ double borderShare(const cv::Mat &mask)
     return double(on) / std::max(2 * (w + h) - 4, 1);
 }
 
+// The cells of the grid's outer ring (clockwise from the top-left corner).
+std::vector<cv::Point> outerRing(int w, int h)
+{
+    std::vector<cv::Point> ring;
+    for (int x = 0; x < w; ++x)
+        ring.emplace_back(x, 0);
+    for (int y = 1; y < h; ++y)
+        ring.emplace_back(w - 1, y);
+    for (int x = w - 2; x >= 0 && h > 1; --x)
+        ring.emplace_back(x, h - 1);
+    for (int y = h - 2; y > 0 && w > 1; --y)
+        ring.emplace_back(0, y);
+    return ring;
+}
+
+// Ring cells where a part the frame cuts runs out of it: along each edge, from the first to the
+// last cell of the part on that edge. What lies there belongs to the product beyond the frame.
+std::vector<char> cutByTheFrame(const cv::Mat &hard, const std::vector<cv::Point> &ring)
+{
+    const int w = hard.cols, h = hard.rows;
+    std::vector<char> closed(ring.size(), 0);
+    if (w < 3 || h < 3)
+        return closed;
+    cv::Mat parts;
+    cv::connectedComponents(hard, parts, 8, CV_32S);
+    const int edges[4][2] = {{0, w}, {w, w + h - 1}, {w + h - 1, 2 * w + h - 2}, {2 * w + h - 2, int(ring.size())}};
+    for (const auto &edge : edges) {
+        std::map<int, std::pair<int, int>> span; // part: first and last ring index on this edge
+        for (int i = edge[0]; i < edge[1]; ++i) {
+            const int part = parts.at<int>(ring[size_t(i)]);
+            if (part == 0)
+                continue;
+            span.try_emplace(part, i, i).first->second.second = i;
+        }
+        for (const auto &[part, s] : span)
+            std::fill(closed.begin() + s.first, closed.begin() + s.second + 1, char(1));
+    }
+    return closed;
+}
+
 // Closes the holes the model leaves where a product shows a face much like the backdrop (a
 // cream label, a speaker's cones): a hole is kept only when it sits close to the outline (a
-// handle's opening) and shows the colour of the background just outside.
+// handle's opening) and shows the colour of the background just outside. A hole may run out of
+// the frame where the product does (a label on a product the frame cuts).
 void fillInnerHoles(cv::Mat &hard, const cv::Mat &lab)
 {
     const int w = hard.cols, h = hard.rows;
     cv::Mat holeLabels, holeStats, holeCentres;
     const int n = cv::connectedComponentsWithStats(~hard, holeLabels, holeStats, holeCentres, 4, CV_32S);
     std::vector<char> inner(size_t(n), 1);
-    for (int x = 0; x < w; ++x) {
-        inner[size_t(holeLabels.at<int>(0, x))] = 0;
-        inner[size_t(holeLabels.at<int>(h - 1, x))] = 0;
-    }
-    for (int y = 0; y < h; ++y) {
-        inner[size_t(holeLabels.at<int>(y, 0))] = 0;
-        inner[size_t(holeLabels.at<int>(y, w - 1))] = 0;
-    }
+    const std::vector<cv::Point> ring = outerRing(w, h);
+    const std::vector<char> closed = cutByTheFrame(hard, ring);
+    for (size_t i = 0; i < ring.size(); ++i)
+        if (!closed[i])
+            inner[size_t(holeLabels.at<int>(ring[i]))] = 0;
     cv::Mat filled = hard.clone();
     for (int i = 1; i < n; ++i)
         if (inner[size_t(i)])

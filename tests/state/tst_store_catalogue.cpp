@@ -1,4 +1,5 @@
 #include "RudiruTest.h"
+#include "support/TestData.h"
 #include "support/StoreFixture.h"
 #include "platform/BackgroundTask.h"
 
@@ -14,12 +15,7 @@ QImage solid(QColor color, QSize size = QSize(40, 30))
     return image;
 }
 
-TextArtLayer layerWithText(const QString &text)
-{
-    TextArtLayer layer;
-    layer.text = text;
-    return layer;
-}
+using TestData::textLayer;
 
 CatalogMediaItem sampleItem(const QString &id)
 {
@@ -59,8 +55,8 @@ private slots:
     {
         AppStateStore &s = f->start();
         s.setCatalogItems({sampleItem(QStringLiteral("sample_1")), sampleItem(QStringLiteral("sample_2"))});
-        const QString id = recordStill(s, {layerWithText(QStringLiteral(" Lụa ")), layerWithText(QString()),
-                                           layerWithText(QStringLiteral("Sale"))});
+        const QString id = recordStill(s, {textLayer(QStringLiteral(" Lụa ")), textLayer(QString()),
+                                           textLayer(QStringLiteral("Sale"))});
         QVERIFY(id.startsWith(QLatin1String("cap_")));
         QCOMPARE(s.catalogItems().size(), 1);
         const CatalogMediaItem &item = s.catalogItems().first();
@@ -198,7 +194,7 @@ private slots:
         PhotoMetadataDatabase::shared().saveRecord(
             QStringLiteral("0D5A3C2E-1111-2222-3333-444455556666"), QStringLiteral("coded"),
             QStringLiteral("0005"), QStringLiteral("SKU 0005"),
-            {layerWithText(QStringLiteral("Silk"))}, imagekit::Image(), imagekit::Image(), QStringLiteral("1:1"),
+            {textLayer(QStringLiteral("Silk"))}, imagekit::Image(), imagekit::Image(), QStringLiteral("1:1"),
             QStringLiteral("shop_pure_flagship"), QDateTime::currentDateTimeUtc());
         AppStateStore &s = f->start();
         QTRY_COMPARE(s.catalogItems().size(), 2);

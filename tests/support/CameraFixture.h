@@ -26,13 +26,30 @@ inline void settle(CameraService &camera)
 
 // Started as the application starts it, its session set up: on the fake camera, or without one
 // on the sample photo.
-inline std::unique_ptr<CameraService> started()
+inline std::unique_ptr<CameraService> started(bool keepMusic = false)
 {
     auto camera = std::make_unique<CameraService>();
-    camera->configureAndStart(false);
+    camera->configureAndStart(keepMusic);
     settle(*camera);
     return camera;
 }
+
+// The fake camera and clock, installed while this lives.
+struct FakeCamera
+{
+    FakeCamera()
+    {
+        CameraDevice::setCurrent(&device);
+        Clock::setCurrent(&clock);
+    }
+    ~FakeCamera()
+    {
+        Clock::setCurrent(nullptr);
+        CameraDevice::setCurrent(nullptr);
+    }
+    FakeCameraDevice device;
+    FakeClock clock;
+};
 
 // The store's fakes and the camera and motion fakes, with both services started in the sample-photo
 // fallback: what a camera screen hosted on its own is given.

@@ -34,6 +34,9 @@ struct StoreFixture
     }
     ~StoreFixture()
     {
+        // The store's background writes go through the fakes: they land before the fakes go.
+        if (store)
+            BackgroundTask::waitForIdle();
         store.reset();
         SubjectSegmenter::setCurrent(nullptr);
         PhotoLibrary::setCurrent(nullptr);
@@ -52,6 +55,13 @@ struct StoreFixture
             BackgroundTask::waitForIdle();
         store.reset();
         store = std::make_unique<AppStateStore>();
+        return *store;
+    }
+    // A fresh store whose catalogue is empty (the studio samples gone), its write landed.
+    AppStateStore &startEmpty()
+    {
+        start().setCatalogItems({});
+        BackgroundTask::waitForIdle();
         return *store;
     }
     // Lets the debounce fire and the background write land.

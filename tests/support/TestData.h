@@ -7,8 +7,11 @@
 #include <QColor>
 #include <QImage>
 #include <QStringList>
+#include <QUuid>
 
-// Small inputs many tests make: encoded pictures and plain text layers.
+#include <optional>
+
+// Small inputs many tests make (encoded pictures, plain text layers) and lists they compare.
 namespace TestData {
 
 // The image as a file in `format` ("PNG", "JPEG", …) at `quality` (-1: the writer's default).
@@ -28,15 +31,31 @@ inline QImage filled(QSize size, QColor colour, QImage::Format format = QImage::
     return image;
 }
 
+// A plain layer with `text`, in `group` when one is given.
+inline TextArtLayer textLayer(const QString &text, std::optional<QUuid> group = std::nullopt)
+{
+    TextArtLayer layer;
+    layer.text = text;
+    layer.groupId = group;
+    return layer;
+}
+
+// One member of every element, in order: the ids, titles or texts a test compares.
+template <typename List, typename Member>
+QStringList fieldOf(const List &list, Member member)
+{
+    QStringList values;
+    for (const auto &element : list)
+        values.append(element.*member);
+    return values;
+}
+
 // One plain layer per text, in order.
 inline QList<TextArtLayer> layersWithTexts(const QStringList &texts)
 {
     QList<TextArtLayer> layers;
-    for (const QString &text : texts) {
-        TextArtLayer layer;
-        layer.text = text;
-        layers.append(layer);
-    }
+    for (const QString &text : texts)
+        layers.append(textLayer(text));
     return layers;
 }
 

@@ -3,6 +3,7 @@
 // /usr/bin/time -v and reads the maximum resident set size.
 #include "support/StoreFixture.h"
 
+#include "platform/DnnSubjectSegmenter.h"
 #include "platform/HeapTuning.h"
 
 #include "screens/batch/BatchExportService.h"
@@ -38,6 +39,11 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
     StoreFixture fixture{dir.path()};
+    // The application's own finder, not the fixture's: the learned one when its model is in place.
+    SubjectSegmenter::setCurrent(nullptr);
+    const QString models = DnnSubjectSegmenter::defaultModelDir();
+    if (!DnnSubjectSegmenter::modelFilesPresent(models))
+        std::printf("no subject model in %s: measuring the OpenCV finder\n", qPrintable(models));
     fixture.start();
     fixture.store->setActiveRecipe(DloRecipe::defaultProductRecipe());
     FolderPhotoLibrary library(QDir(dir.path()).filePath(QStringLiteral("Library")));

@@ -4,6 +4,7 @@
 #include "support/StoreFixture.h"
 
 #include "platform/BackgroundTask.h"
+#include "platform/DnnSubjectSegmenter.h"
 #include "platform/HeapTuning.h"
 
 #include "screens/editor/PhotoEditorController.h"
@@ -44,6 +45,11 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
     StoreFixture fixture{dir.path()};
+    // The application's own finder, not the fixture's: the learned one when its model is in place.
+    SubjectSegmenter::setCurrent(nullptr);
+    const QString models = DnnSubjectSegmenter::defaultModelDir();
+    if (!DnnSubjectSegmenter::modelFilesPresent(models))
+        std::printf("no subject model in %s: measuring the OpenCV finder\n", qPrintable(models));
     fixture.start();
     PhotoEditorController editor;
     editor.setStore(fixture.store.get());

@@ -104,9 +104,7 @@ private slots:
     void init()
     {
         f = std::make_unique<StoreFixture>(RudiruTest::runRoot());
-        f->start();
-        store().setCatalogItems({});
-        BackgroundTask::waitForIdle();
+        f->startEmpty();
         const QString folder = QDir(files.path()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
         QDir().mkpath(folder);
         index = std::make_unique<PhotoMetadataDatabase>(QDir(folder).filePath("index.sqlite"),
@@ -119,8 +117,6 @@ private slots:
         service.reset();
         library.reset();
         index.reset();
-        if (f && f->store)
-            BackgroundTask::waitForIdle();
         f.reset();
     }
 
@@ -270,13 +266,17 @@ private slots:
         library->hold();
         QVERIFY(service->exportSelectedItems());
         QTRY_COMPARE_WITH_TIMEOUT(library->waiting(), 1, 30000);
+        // The export parks: its loop waits before the video for the held save of p1, p2's save
+        // queued behind it.
+        const int parked = 3;
+        QTRY_COMPARE_WITH_TIMEOUT(BackgroundTask::pendingCount(), parked, 30000);
         f->library.insertAsset({"shelf.png", PhotoMediaType::Image, QDateTime::currentDateTimeUtc(), 0},
                                QImage(64, 64, QImage::Format_RGB32));
         BatchCatalogStudioModel reopened;
         reopened.setStore(f->store.get());
         reopened.shown();
         // Everything but the held export ends: the reload's merge and any clean-up it starts.
-        QTRY_COMPARE_WITH_TIMEOUT(BackgroundTask::pendingCount(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(BackgroundTask::pendingCount(), parked, 30000);
         QVERIFY(std::none_of(store().catalogItems().begin(), store().catalogItems().end(),
                              [&](const CatalogMediaItem &item) { return item.id == picked.id; }));
         QVERIFY(QFile::exists(*picked.videoFileURLString));

@@ -1,6 +1,7 @@
 #include "BatchFixture.h"
 #include "RudiruTest.h"
 #include "support/HostileImages.h"
+#include "support/TestData.h"
 #include "support/ModelRows.h"
 #include "support/SmallTmpfs.h"
 #include "support/StoreFixture.h"
@@ -33,13 +34,7 @@ PickedMedia video(const QString &path)
     return {PickedMediaType::Video, path, {}, QFileInfo(path).fileName()};
 }
 
-QStringList titles(const QList<CatalogMediaItem> &items)
-{
-    QStringList list;
-    for (const CatalogMediaItem &item : items)
-        list.append(item.title);
-    return list;
-}
+QStringList titles(const QList<CatalogMediaItem> &items) { return TestData::fieldOf(items, &CatalogMediaItem::title); }
 
 QStringList importedMovies(const QString &folder)
 {
@@ -69,17 +64,13 @@ private slots:
     void init()
     {
         f = std::make_unique<StoreFixture>(RudiruTest::runRoot());
-        f->start();
-        store().setCatalogItems({});
-        BackgroundTask::waitForIdle();
+        f->startEmpty();
         model = std::make_unique<BatchCatalogStudioModel>();
         model->setStore(f->store.get());
     }
     void cleanup()
     {
         model.reset();
-        if (f && f->store)
-            BackgroundTask::waitForIdle();
         f.reset();
     }
 

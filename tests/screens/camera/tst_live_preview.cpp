@@ -1,4 +1,5 @@
 #include "support/RudiruTest.h"
+#include "support/CameraFixture.h"
 #include "platform/CameraDevice.h"
 #include "platform/Clock.h"
 #include "services/CameraService.h"
@@ -69,8 +70,9 @@ class LivePreviewTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<FakeCameraDevice> device;
-    std::unique_ptr<FakeClock> clock;
+    std::unique_ptr<CameraFixture::FakeCamera> fakes;
+    FakeCameraDevice *device = nullptr; // the fakes'
+    FakeClock *clock = nullptr;
     std::unique_ptr<CameraService> camera;
     std::unique_ptr<QQuickWindow> window;
     LivePreviewItem *item = nullptr;
@@ -87,15 +89,10 @@ class LivePreviewTest : public QObject
 private slots:
     void init()
     {
-        device = std::make_unique<FakeCameraDevice>();
-        clock = std::make_unique<FakeClock>();
-        CameraDevice::setCurrent(device.get());
-        Clock::setCurrent(clock.get());
-        camera = std::make_unique<CameraService>();
-        camera->configureAndStart(false);
-        turn();
-        camera->waitForSessionQueue();
-        turn();
+        fakes = std::make_unique<CameraFixture::FakeCamera>();
+        device = &fakes->device;
+        clock = &fakes->clock;
+        camera = CameraFixture::started();
         window = std::make_unique<QQuickWindow>();
         window->resize(120, 150);
         item = new LivePreviewItem(window->contentItem());
@@ -117,10 +114,7 @@ private slots:
         QTRY_COMPARE(item->framesInFlight(), 0);
         window.reset();
         camera.reset();
-        Clock::setCurrent(nullptr);
-        CameraDevice::setCurrent(nullptr);
-        clock.reset();
-        device.reset();
+        fakes.reset();
     }
 
     void burstGivesOneGradePerTurnOfTheNewest()

@@ -1,8 +1,7 @@
 #include "RudiruTest.h"
 
 #include "support/ModelRows.h"
-#include "support/StoreFixture.h"
-#include "EditorFakes.h"
+#include "EditorFixture.h"
 
 #include "data/FilterPresetCatalog.h"
 #include "services/StudioThumbnailCache.h"
@@ -11,7 +10,6 @@
 #include "screens/editor/EditorCleanPanelModel.h"
 #include "screens/editor/EditorFiltersPanelModel.h"
 #include "screens/editor/EditorLogoPanelModel.h"
-#include "screens/editor/PhotoEditorController.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -22,28 +20,15 @@ class EditorPanelsTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<StoreFixture> m_fixture;
-    std::shared_ptr<FakeEditorEngine> m_engine;
-    std::shared_ptr<FakeTaskRunner> m_runner;
-    std::unique_ptr<PhotoEditorController> m_editor;
+    std::unique_ptr<EditorFixture> f;
 
-    AppStateStore &store() { return *m_fixture->store; }
-    PhotoEditorController &open(EditorBottomTab tab)
-    {
-        store().setCurrentEditingImage(solidImage(60, 40).bitmap());
-        store().setCurrentEditingImageID(QStringLiteral("photo-A"));
-        m_editor = std::make_unique<PhotoEditorController>(m_engine, m_runner);
-        m_editor->setStore(&store());
-        m_editor->setInitialTab(tab);
-        m_editor->appear();
-        return *m_editor;
-    }
+    AppStateStore &store() { return *f->store; }
     template <typename Model>
     std::unique_ptr<Model> panel()
     {
         auto model = std::make_unique<Model>();
         model->setStore(&store());
-        model->setEditor(m_editor.get());
+        model->setEditor(f->editor.get());
         return model;
     }
     static QString presetAt(DloFilterCategory category, int index)
@@ -54,16 +39,11 @@ class EditorPanelsTest : public QObject
 private slots:
     void init()
     {
-        m_fixture = std::make_unique<StoreFixture>(RudiruTest::runRoot() + QStringLiteral("/editorpanels"));
-        m_fixture->start();
-        m_engine = std::make_shared<FakeEditorEngine>();
-        m_runner = std::make_shared<FakeTaskRunner>();
+        f = std::make_unique<EditorFixture>(RudiruTest::runRoot() + QStringLiteral("/editorpanels"));
     }
     void cleanup()
     {
-        m_editor.reset();
-        m_runner->runAll();
-        m_fixture.reset();
+        f.reset();
         // The cache outlives every editor: the flat test pictures must not reach later windows.
         StudioThumbnailCache::shared().backdropCache.removeAllObjects();
     }
@@ -71,9 +51,9 @@ private slots:
     // The studio row's white tile is a studio backdrop; the white card is another source.
     void pureWhiteTileIsNotPureWhiteCard()
     {
-        open(EditorBottomTab::clean);
+        f->open(EditorBottomTab::clean);
         auto model = panel<EditorBackdropPanelModel>();
-        QVERIFY(!m_editor->compositeEnabled());
+        QVERIFY(!f->editor->compositeEnabled());
         QSignalSpy writes(&store(), &AppStateStore::backdropConfigChanged);
         model->tapTile(QStringLiteral("studio_pure_white"));
         QCOMPARE(writes.count(), 2);
@@ -81,7 +61,7 @@ private slots:
         QCOMPARE(store().backdropConfig().presetId, QStringLiteral("studio_pure_white"));
         QCOMPARE(model->selectedSource(), int(BackdropSourceType::studioPodium));
         QCOMPARE(model->selectedTile(), QStringLiteral("studio_pure_white"));
-        QVERIFY(m_editor->compositeEnabled());
+        QVERIFY(f->editor->compositeEnabled());
 
         model->tapSource(int(BackdropSourceType::pureWhite));
         QCOMPARE(model->selectedSource(), int(BackdropSourceType::pureWhite));
@@ -91,16 +71,16 @@ private slots:
         QCOMPARE(model->selectedTile(), QStringLiteral("studio_pure_white"));
 
         // The switch alone changes neither the source nor the backdrop.
-        m_editor->setCompositeEnabled(false);
+        f->editor->setCompositeEnabled(false);
         QCOMPARE(store().backdropConfig().sourceType, BackdropSourceType::studioPodium);
         model->tapSource(int(BackdropSourceType::transparentPNG));
-        QVERIFY(m_editor->compositeEnabled());
-        QCOMPARE(m_fixture->haptics.played().count(HapticFeedback::Selection), 4);
+        QVERIFY(f->editor->compositeEnabled());
+        QCOMPARE(f->haptics.played().count(HapticFeedback::Selection), 4);
     }
 
     void backdropSlidersKeepTheirRanges()
     {
-        open(EditorBottomTab::backdrop);
+        f->open(EditorBottomTab::backdrop);
         auto model = panel<EditorBackdropPanelModel>();
         model->setValue(QStringLiteral("edgeShrink"), -9);
         model->setValue(QStringLiteral("edgeFeather"), 2.6);
@@ -123,14 +103,14 @@ private slots:
             return image;
         };
         {
-            BackdropThumbnailPreloader first(m_runner, painter);
+            BackdropThumbnailPreloader first(f->runner, painter);
             EditorBackdropPanelModel tiles;
             tiles.setThumbnails(&first);
             first.preload();
-            QCOMPARE(int(m_runner->jobs.size()), 1);
+            QCOMPARE(int(f->runner->jobs.size()), 1);
             QVERIFY(first.thumbnails().isEmpty());
             QVERIFY(!RudiruTest::modelRow(tiles.tiles(), 0).value("hasThumbnail").toBool());
-            m_runner->runAll();
+            f->runner->runAll();
             QCOMPARE(paints.load(), 12);
             QCOMPARE(first.thumbnails().size(), 12);
             QCOMPARE(first.thumbnail(QStringLiteral("studio_terrazzo")).size(), BackdropThumbnailPreloader::kThumbnailSize);
@@ -140,10 +120,10 @@ private slots:
                 QCOMPARE(tile.toMap().value("thumbnail").value<QImage>().size(), BackdropThumbnailPreloader::kThumbnailSize);
             }
         }
-        BackdropThumbnailPreloader second(m_runner, painter);
+        BackdropThumbnailPreloader second(f->runner, painter);
         second.preload();
         QCOMPARE(second.thumbnails().size(), 12);
-        QVERIFY(m_runner->jobs.empty());
+        QVERIFY(f->runner->jobs.empty());
         QCOMPARE(paints.load(), 12);
     }
 
@@ -158,26 +138,26 @@ private slots:
             image.fill(Qt::gray);
             return image;
         };
-        auto preloader = std::make_unique<BackdropThumbnailPreloader>(m_runner, painter);
+        auto preloader = std::make_unique<BackdropThumbnailPreloader>(f->runner, painter);
         preloader->preload();
-        m_runner->runNext();
+        f->runner->runNext();
         QCoreApplication::processEvents();
         QCOMPARE(preloader->thumbnails().size(), 1);
         // The second paint is queued, then the editor closes.
-        QCOMPARE(int(m_runner->jobs.size()), 1);
+        QCOMPARE(int(f->runner->jobs.size()), 1);
         preloader.reset();
-        m_runner->runAll();
+        f->runner->runAll();
         QCOMPARE(paints, 1);
 
         // A paint already running when the editor closes hands back to nobody.
-        auto again = std::make_unique<BackdropThumbnailPreloader>(m_runner, painter);
+        auto again = std::make_unique<BackdropThumbnailPreloader>(f->runner, painter);
         again->preload();
-        QVERIFY(again->thumbnails().size() == 1 && m_runner->jobs.size() == 1);
-        m_runner->runNext();
+        QVERIFY(again->thumbnails().size() == 1 && f->runner->jobs.size() == 1);
+        f->runner->runNext();
         again.reset();
         QCoreApplication::processEvents();
         QCOMPARE(paints, 2);
-        QVERIFY(m_runner->jobs.empty());
+        QVERIFY(f->runner->jobs.empty());
     }
 
     void twoLevelChips_data()
@@ -200,7 +180,7 @@ private slots:
         QFETCH(double, start);
         QFETCH(bool, active);
         QFETCH(double, afterTap);
-        open(EditorBottomTab::clean);
+        f->open(EditorBottomTab::clean);
         auto model = panel<EditorCleanPanelModel>();
         double DloRecipe::*field = chip == QLatin1String("eraseShadow") ? &DloRecipe::shadowErase : &DloRecipe::deYellow;
         DloRecipe recipe = store().activeRecipe();
@@ -214,24 +194,24 @@ private slots:
 
     void cleanPanelRowsAndSpotClean()
     {
-        open(EditorBottomTab::autoCrisp);
+        f->open(EditorBottomTab::autoCrisp);
         auto model = panel<EditorCleanPanelModel>();
         QVERIFY(model->showsBackdropBright());
-        m_editor->tapTab(EditorBottomTab::clean);
+        f->editor->tapTab(EditorBottomTab::clean);
         QVERIFY(!model->showsBackdropBright());
         model->tapChip(QStringLiteral("spotClean"));
-        QVERIFY(m_editor->spotCleanMode());
-        m_editor->tapSpotClean(0.4, 0.4);
+        QVERIFY(f->editor->spotCleanMode());
+        f->editor->tapSpotClean(0.4, 0.4);
         model->tapChip(QStringLiteral("spotClean"));
         model->tapChip(QStringLiteral("spotClean"));
-        QCOMPARE(m_editor->spotCleanPoints().size(), 1);
+        QCOMPARE(f->editor->spotCleanPoints().size(), 1);
         model->setValue(QStringLiteral("crispClarity"), 44.5);
         QCOMPARE(store().activeRecipe().crispClarity, 44.5);
     }
 
     void tappingTheSelectedPresetRestoresItsDefault()
     {
-        open(EditorBottomTab::filters);
+        f->open(EditorBottomTab::filters);
         auto model = panel<EditorFiltersPanelModel>();
         const DloFilterPreset a = FilterPresetCatalog::presets(DloFilterCategory::shopCrisp).at(1);
         model->tapPreset(a.id);
@@ -244,7 +224,7 @@ private slots:
 
     void eachPresetRemembersItsStrength()
     {
-        open(EditorBottomTab::filters);
+        f->open(EditorBottomTab::filters);
         auto model = panel<EditorFiltersPanelModel>();
         const QString a = presetAt(DloFilterCategory::shopCrisp, 2);
         const QString b = presetAt(DloFilterCategory::dloFood, 3);
@@ -276,7 +256,7 @@ private slots:
         QFETCH(int, category);
         QFETCH(bool, lockInProductMode);
         QFETCH(bool, locked);
-        open(EditorBottomTab::filters);
+        f->open(EditorBottomTab::filters);
         auto model = panel<EditorFiltersPanelModel>();
         store().setTrueColorLockInProductMode(lockInProductMode);
         model->tapPreset(presetAt(DloFilterCategory(category), 5));
@@ -297,7 +277,7 @@ private slots:
     {
         QFETCH(double, value);
         QFETCH(QString, text);
-        open(EditorBottomTab::filters);
+        f->open(EditorBottomTab::filters);
         auto model = panel<EditorFiltersPanelModel>();
         model->setSaturation(value);
         QCOMPARE(model->saturationText(), text);
@@ -305,7 +285,7 @@ private slots:
 
     void saturationEditsOnlyTheSelectedBand()
     {
-        open(EditorBottomTab::filters);
+        f->open(EditorBottomTab::filters);
         auto model = panel<EditorFiltersPanelModel>();
         QCOMPARE(model->selectedHSLChannel(), HSLChannel::orange);
         DloRecipe recipe = store().activeRecipe();
@@ -326,7 +306,7 @@ private slots:
 
     void logoPanelWatermarkAndCode()
     {
-        open(EditorBottomTab::logo);
+        f->open(EditorBottomTab::logo);
         auto model = panel<EditorLogoPanelModel>();
         QSignalSpy writes(&store(), &AppStateStore::shopWatermarkChanged);
         model->tapLogoMode(false);

@@ -1,10 +1,7 @@
 #include "RudiruTest.h"
 #include "support/TestData.h"
 
-#include "support/StoreFixture.h"
-#include "EditorFakes.h"
-
-#include "screens/editor/PhotoEditorController.h"
+#include "EditorFixture.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -29,27 +26,14 @@ class EditorPipelineTest : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    std::unique_ptr<StoreFixture> m_fixture;
-    std::shared_ptr<FakeEditorEngine> m_engine;
-    std::shared_ptr<FakeTaskRunner> m_runner;
-    std::unique_ptr<PhotoEditorController> m_editor;
+    std::unique_ptr<EditorFixture> f;
 
-    AppStateStore &store() { return *m_fixture->store; }
+    AppStateStore &store() { return *f->store; }
 
-    PhotoEditorController &open(EditorBottomTab tab, QSize photo = QSize(60, 40))
-    {
-        store().setCurrentEditingImage(solidImage(photo.width(), photo.height()).bitmap());
-        store().setCurrentEditingImageID(QStringLiteral("photo-A"));
-        m_editor = std::make_unique<PhotoEditorController>(m_engine, m_runner);
-        m_editor->setStore(&store());
-        m_editor->setInitialTab(tab);
-        m_editor->appear();
-        return *m_editor;
-    }
     void settle()
     {
-        m_runner->runAll();
-        m_engine->calls.clear();
+        f->runner->runAll();
+        f->engine->calls.clear();
     }
     void setStrength(double value)
     {
@@ -61,42 +45,37 @@ class EditorPipelineTest : public QObject
 private slots:
     void init()
     {
-        m_fixture = std::make_unique<StoreFixture>(m_dir.path());
-        m_fixture->start();
-        m_engine = std::make_shared<FakeEditorEngine>();
-        m_runner = std::make_shared<FakeTaskRunner>();
+        f = std::make_unique<EditorFixture>(m_dir.path());
     }
     void cleanup()
     {
-        m_editor.reset();
-        m_runner->runAll();
-        m_fixture.reset();
+        f.reset();
     }
 
     void burstOfEditsRunsOneChain()
     {
-        open(EditorBottomTab::autoCrisp);
+        f->open(EditorBottomTab::autoCrisp);
         for (int i = 0; i < 10; ++i)
             setStrength(50 + i);
-        m_runner->runAll();
-        QCOMPARE(m_engine->count(QStringLiteral("gradePreview")), 1);
-        QVERIFY(m_runner->sleeps.contains(PhotoEditorController::kRenderSettleMs));
-        QVERIFY(m_runner->sleeps.contains(PhotoEditorController::kPrewarmSettleMs));
-        QVERIFY(!m_editor->photoImage().isNull());
+        f->runner->runAll();
+        QCOMPARE(f->engine->count(QStringLiteral("gradePreview")), 1);
+        QVERIFY(f->runner->sleeps.contains(PhotoEditorController::kRenderSettleMs));
+        QVERIFY(f->runner->sleeps.contains(PhotoEditorController::kPrewarmSettleMs));
+        QVERIFY(!f->editor->photoImage().isNull());
     }
 
     void subjectMoveComposesOnly()
     {
-        auto &editor = open(EditorBottomTab::backdrop);
+        auto &editor = f->open(EditorBottomTab::backdrop);
         settle();
         editor.dragCutout(30, 0);
         QVERIFY(editor.interactingCutout());
         editor.endDragCutout();
-        m_runner->runAll();
-        QCOMPARE(m_engine->count(QStringLiteral("gradePreview")), 0);
-        QCOMPARE(m_engine->count(QStringLiteral("extractCutout")), 0);
-        QCOMPARE(m_engine->count(QStringLiteral("prepareStudio:780x780")), 0);
-        QCOMPARE(m_engine->count(QStringLiteral("composite:780x780")), 1);
+        f->runner->runAll();
+        QCOMPARE(f->engine->count(QStringLiteral("gradePreview")), 0);
+        QCOMPARE(f->engine->count(QStringLiteral("extractCutout")), 0);
+        QCOMPARE(f->engine->count(QStringLiteral("prepareStudio:780x780")), 0);
+        QCOMPARE(f->engine->count(QStringLiteral("composite:780x780")), 1);
         QVERIFY(!editor.interactingCutout());
     }
 
@@ -133,62 +112,62 @@ private slots:
     // A new cut-out is placed from layers made for it, never from the ones kept for the old one.
     void edgeChangeCutsOutAgain()
     {
-        open(EditorBottomTab::backdrop);
+        f->open(EditorBottomTab::backdrop);
         settle();
         BackdropCompositeConfig config = store().backdropConfig();
         config.edgeShrink += 0.5;
         store().setBackdropConfig(config);
-        m_runner->runAll();
-        QCOMPARE(m_engine->count(QStringLiteral("gradePreview")), 1);
-        QCOMPARE(m_engine->count(QStringLiteral("extractCutout")), 1);
-        QCOMPARE(m_engine->count(QStringLiteral("prepareStudio:780x780")), 1);
-        QCOMPARE(m_engine->count(QStringLiteral("composite:780x780")), 1);
+        f->runner->runAll();
+        QCOMPARE(f->engine->count(QStringLiteral("gradePreview")), 1);
+        QCOMPARE(f->engine->count(QStringLiteral("extractCutout")), 1);
+        QCOMPARE(f->engine->count(QStringLiteral("prepareStudio:780x780")), 1);
+        QCOMPARE(f->engine->count(QStringLiteral("composite:780x780")), 1);
     }
 
     void tabSwitchWithCutoutGradesNothing()
     {
-        auto &editor = open(EditorBottomTab::backdrop);
+        auto &editor = f->open(EditorBottomTab::backdrop);
         settle();
         editor.tapTab(EditorBottomTab::logo);
-        m_runner->runAll();
-        QCOMPARE(m_engine->count(QStringLiteral("gradePreview")), 0);
-        QCOMPARE(m_engine->count(QStringLiteral("prepareStudio:780x780")), 0);
-        QCOMPARE(m_engine->count(QStringLiteral("composite:780x780")), 1);
+        f->runner->runAll();
+        QCOMPARE(f->engine->count(QStringLiteral("gradePreview")), 0);
+        QCOMPARE(f->engine->count(QStringLiteral("prepareStudio:780x780")), 0);
+        QCOMPARE(f->engine->count(QStringLiteral("composite:780x780")), 1);
         // The pre-render still matches: nothing full-size is made again.
-        QCOMPARE(m_engine->count(QStringLiteral("renderGradedStill")), 0);
+        QCOMPARE(f->engine->count(QStringLiteral("renderGradedStill")), 0);
     }
 
     void maskMadeOncePerPhoto()
     {
-        auto &editor = open(EditorBottomTab::backdrop);
+        auto &editor = f->open(EditorBottomTab::backdrop);
         QVERIFY(editor.extractingMask());
         setStrength(30);
         setStrength(31);
         store().setAspectRatio(DloAspectRatio::fourToFive);
-        m_runner->runAll();
-        QCOMPARE(m_engine->count(QStringLiteral("maskSession:preview")), 1);
+        f->runner->runAll();
+        QCOMPARE(f->engine->count(QStringLiteral("maskSession:preview")), 1);
         QVERIFY(!editor.extractingMask());
         QVERIFY(editor.previewMaskSession().has_value());
-        QVERIFY(m_engine->count(QStringLiteral("composite:624x780")) >= 1);
+        QVERIFY(f->engine->count(QStringLiteral("composite:624x780")) >= 1);
     }
 
     // A composite render does not wait inside a job for the mask job: the mask's hand-back
     // starts it, so the two never hold two workers of one pool.
     void compositeRenderStartsFromTheMaskHandBack()
     {
-        auto &editor = open(EditorBottomTab::backdrop);
+        auto &editor = f->open(EditorBottomTab::backdrop);
         setStrength(40);
-        QCOMPARE(int(m_runner->jobs.size()), 1);
-        QVERIFY(m_runner->runNext());
-        QCOMPARE(m_engine->calls, QStringList{QStringLiteral("maskSession:preview")});
-        QVERIFY(m_runner->jobs.empty());
+        QCOMPARE(int(f->runner->jobs.size()), 1);
+        QVERIFY(f->runner->runNext());
+        QCOMPARE(f->engine->calls, QStringList{QStringLiteral("maskSession:preview")});
+        QVERIFY(f->runner->jobs.empty());
         QCoreApplication::processEvents();
         QVERIFY(!editor.extractingMask());
-        QCOMPARE(int(m_runner->jobs.size()), 1);
-        m_runner->runAll();
-        QCOMPARE(m_engine->count(QStringLiteral("maskSession:preview")), 1);
-        QCOMPARE(m_engine->count(QStringLiteral("composite:780x780")), 1);
-        QCOMPARE(m_engine->count(QStringLiteral("gradePreview")), 1);
+        QCOMPARE(int(f->runner->jobs.size()), 1);
+        f->runner->runAll();
+        QCOMPARE(f->engine->count(QStringLiteral("maskSession:preview")), 1);
+        QCOMPARE(f->engine->count(QStringLiteral("composite:780x780")), 1);
+        QCOMPARE(f->engine->count(QStringLiteral("gradePreview")), 1);
     }
 
     // The export's mask session is made once per photo and subject selection.
@@ -206,11 +185,11 @@ private slots:
     {
         QFETCH(QString, edit);
         QFETCH(int, sessions);
-        auto &editor = open(EditorBottomTab::backdrop);
-        m_runner->runAll();
-        QCOMPARE(m_engine->count(QStringLiteral("maskSession:export")), 1);
+        auto &editor = f->open(EditorBottomTab::backdrop);
+        f->runner->runAll();
+        QCOMPARE(f->engine->count(QStringLiteral("maskSession:export")), 1);
         QVERIFY(!editor.prewarmedExportKey().isEmpty());
-        m_engine->calls.clear();
+        f->engine->calls.clear();
         if (edit == u"strength") {
             setStrength(20);
         } else if (edit == u"aspect") {
@@ -220,7 +199,7 @@ private slots:
         } else if (edit == u"selection") {
             CutoutMaskSession toggled = *editor.previewMaskSession();
             toggled.selectedInstances = {1, 2};
-            m_engine->toggleResult = toggled;
+            f->engine->toggleResult = toggled;
             editor.setCanvasSize({400, 400});
             const QRectF placed = PhotoEditorController::liveCutoutPlacement({400, 400}, {30, 20}, {0, 0}, 1, false);
             editor.tapCutout(placed.center().x(), placed.center().y());
@@ -228,8 +207,8 @@ private slots:
             store().setCurrentEditingImage(solidImage(50, 50).bitmap());
             store().setCurrentEditingImageID(QStringLiteral("photo-B"));
         }
-        m_runner->runAll();
-        QCOMPARE(m_engine->count(QStringLiteral("maskSession:export")), sessions);
+        f->runner->runAll();
+        QCOMPARE(f->engine->count(QStringLiteral("maskSession:export")), sessions);
         QCOMPARE(editor.prewarmedExportKey(), editor.baseExportKey());
     }
 
@@ -239,19 +218,19 @@ private slots:
     {
         const FakeSubjectSegmenter finder(FakeSubjectSegmenter::mapFromRows({"......", "..11..", "..11..", "......"}));
         const ProductCutoutCompositor compositor(&finder);
-        m_engine->compositor = &compositor;
-        auto &editor = open(EditorBottomTab::backdrop);
+        f->engine->compositor = &compositor;
+        auto &editor = f->open(EditorBottomTab::backdrop);
         const EditorBottomTab tabs[] = {EditorBottomTab::logo, EditorBottomTab::filters, EditorBottomTab::textArt,
                                         EditorBottomTab::clean, EditorBottomTab::autoCrisp, EditorBottomTab::backdrop};
         int switched = 0;
-        m_engine->afterExportSession = [&] {
+        f->engine->afterExportSession = [&] {
             if (switched < 6)
                 editor.tapTab(tabs[switched++]);
         };
-        m_runner->runAll();
+        f->runner->runAll();
         while (switched < 6) {
             editor.tapTab(tabs[switched++]);
-            m_runner->runAll();
+            f->runner->runAll();
         }
         QCOMPARE(finder.findCalls.load(), 2);
         QCOMPARE(editor.prewarmedExportKey(), editor.baseExportKey());
@@ -259,16 +238,16 @@ private slots:
 
     void staleHandBackIsDropped()
     {
-        auto &editor = open(EditorBottomTab::autoCrisp);
+        auto &editor = f->open(EditorBottomTab::autoCrisp);
         QSignalSpy handBacks(&editor, &PhotoEditorController::renderHandedBack);
-        while (m_runner->runNext()) {
+        while (f->runner->runNext()) {
         }
         // The render of photo A has finished; its hand-back is still queued when the photo changes.
         store().setCurrentEditingImage(solidImage(30, 30).bitmap());
         store().setCurrentEditingImageID(QStringLiteral("photo-B"));
         QCoreApplication::processEvents();
         QCOMPARE(handBacks.count(), 0);
-        m_runner->runAll();
+        f->runner->runAll();
         QCOMPARE(handBacks.count(), 1);
         QCOMPARE(editor.photoImage().size(), QSize(30, 30));
     }
@@ -329,7 +308,7 @@ private slots:
 
     void tabsAndTitles()
     {
-        auto &editor = open(EditorBottomTab::clean);
+        auto &editor = f->open(EditorBottomTab::clean);
         QVERIFY(!editor.compositeEnabled());
         editor.setSpotCleanMode(true);
         editor.tapTab(EditorBottomTab::clean);
@@ -352,16 +331,16 @@ private slots:
     void spotPointsFollowTheCrop()
     {
         // A 3:2 photo shown 1:1: the card's left edge is a sixth into the photo.
-        auto &editor = open(EditorBottomTab::clean, QSize(60, 40));
+        auto &editor = f->open(EditorBottomTab::clean, QSize(60, 40));
         settle();
         editor.setCanvasSize({100, 100});
         editor.setSpotCleanMode(true);
         editor.tapSpotClean(0, 50);
         editor.tapSpotClean(150, -5);
         QCOMPARE(editor.spotCleanPoints(), (QList<QPointF>{{0, 0.5}, {1, 0}}));
-        m_runner->runAll();
-        QVERIFY(!m_engine->healedPoints.isEmpty());
-        const QList<QPointF> healed = m_engine->healedPoints.first();
+        f->runner->runAll();
+        QVERIFY(!f->engine->healedPoints.isEmpty());
+        const QList<QPointF> healed = f->engine->healedPoints.first();
         QCOMPARE(healed.size(), 2);
         QCOMPARE(healed[0], QPointF(10.0 / 60, 0.5));
         QCOMPARE(healed[1], QPointF(50.0 / 60, 0));
@@ -369,7 +348,7 @@ private slots:
 
     void cutoutDragClampsAndSnaps()
     {
-        auto &editor = open(EditorBottomTab::backdrop);
+        auto &editor = f->open(EditorBottomTab::backdrop);
         editor.setCanvasSize({200, 200});
         editor.dragCutout(100, -500);
         editor.endDragCutout();
@@ -391,19 +370,19 @@ private slots:
 
     void cutoutTapMapsThroughPlacement()
     {
-        auto &editor = open(EditorBottomTab::backdrop);
+        auto &editor = f->open(EditorBottomTab::backdrop);
         settle();
         editor.setCanvasSize({400, 400});
         CutoutMaskSession toggled = *editor.previewMaskSession();
         toggled.selectedInstances = {1, 2};
-        m_engine->toggleResult = toggled;
+        f->engine->toggleResult = toggled;
         // Session bounds 0.25...0.75 of a 3:2 photo: the subject is drawn in the box on the floor.
         const QSizeF subject(0.5 * 60, 0.5 * 40);
         const QRectF placed = PhotoEditorController::liveCutoutPlacement({400, 400}, subject, {0, 0}, 1, false);
         editor.tapCutout(placed.left() + placed.width() / 4, placed.center().y());
-        m_runner->runAll();
-        QCOMPARE(m_engine->toggledAt.size(), 1);
-        QCOMPARE(m_engine->toggledAt.first(), QPointF(0.375, 0.5));
+        f->runner->runAll();
+        QCOMPARE(f->engine->toggledAt.size(), 1);
+        QCOMPARE(f->engine->toggledAt.first(), QPointF(0.375, 0.5));
         QCOMPARE(editor.previewMaskSession()->selectedInstances, (QSet<int>{1, 2}));
         // Beside the drawn subject lies the rest of the photo at the subject's scale: a tap there
         // reaches an object left out of the cut-out; one beyond the photo's edge reaches nothing.
@@ -416,7 +395,7 @@ private slots:
         QCOMPARE(m_engine->toggledAt.size(), 2);
         // A result that arrives after the photo changed is dropped.
         editor.tapCutout(placed.center().x(), placed.center().y());
-        m_runner->runNext();
+        f->runner->runNext();
         store().setCurrentEditingImageID(QStringLiteral("photo-D"));
         QCoreApplication::processEvents();
         QVERIFY(!editor.previewMaskSession() || editor.previewMaskSession()->selectedInstances != (QSet<int>{1, 2}));
@@ -461,40 +440,40 @@ private slots:
         QFETCH(QString, raw);
         if (assigned)
             store().setCurrentEditingAssignedCode(AssignedProductCode{QStringLiteral("SP-0007"), QStringLiteral("0007")});
-        auto &editor = open(EditorBottomTab::logo);
+        auto &editor = f->open(EditorBottomTab::logo);
         settle();
         editor.setStampProductCodeOnSave(true);
         editor.setEditorCustomCodeText(typed);
         editor.saveEditedPhoto();
-        m_runner->runAll();
-        QCOMPARE(m_engine->records.size(), 1);
-        QCOMPARE(m_engine->records[0].codeDisplay, display);
-        QCOMPARE(m_engine->records[0].codeRaw, raw);
+        f->runner->runAll();
+        QCOMPARE(f->engine->records.size(), 1);
+        QCOMPARE(f->engine->records[0].codeDisplay, display);
+        QCOMPARE(f->engine->records[0].codeRaw, raw);
         QCOMPARE(store().currentEditingAssignedCode().has_value(), assigned);
     }
 
     void consumedCodeIsKept()
     {
-        auto &editor = open(EditorBottomTab::logo);
+        auto &editor = f->open(EditorBottomTab::logo);
         settle();
         const qint64 next = store().productCodeConfig().nextSequence;
         editor.setStampProductCodeOnSave(true);
         editor.saveEditedPhoto();
-        m_runner->runAll();
+        f->runner->runAll();
         QCOMPARE(store().productCodeConfig().nextSequence, next + 1);
         QVERIFY(store().currentEditingAssignedCode());
         QCOMPARE(editor.editorCustomCodeText(), store().currentEditingAssignedCode()->display);
         const QString recordID = *store().currentEditingAnnotationID();
         editor.saveEditedPhoto();
-        m_runner->runAll();
+        f->runner->runAll();
         QCOMPARE(store().productCodeConfig().nextSequence, next + 1);
-        QCOMPARE(m_engine->records.size(), 2);
-        QCOMPARE(m_engine->records[1].id, recordID);
+        QCOMPARE(f->engine->records.size(), 2);
+        QCOMPARE(f->engine->records[1].id, recordID);
         // Stamping off: no code, no record.
         editor.setStampProductCodeOnSave(false);
         editor.saveEditedPhoto();
-        m_runner->runAll();
-        QCOMPARE(m_engine->records.size(), 2);
+        f->runner->runAll();
+        QCOMPARE(f->engine->records.size(), 2);
     }
 
     void formatAndToast_data()
@@ -513,14 +492,14 @@ private slots:
         BackdropCompositeConfig b = store().backdropConfig();
         b.sourceType = BackdropSourceType::transparentPNG;
         store().setBackdropConfig(b);
-        auto &editor = open(EditorBottomTab::logo);
+        auto &editor = f->open(EditorBottomTab::logo);
         editor.setCompositeEnabled(composite);
         settle();
         editor.saveEditedPhoto();
         QVERIFY(editor.saving());
-        m_runner->runAll();
+        f->runner->runAll();
         QVERIFY(!editor.saving());
-        QCOMPARE(m_engine->savedAsPNG, QList<bool>{png});
+        QCOMPARE(f->engine->savedAsPNG, QList<bool>{png});
         QCOMPARE(store().toastMessage().value_or(QString()), toast);
     }
 
@@ -539,11 +518,11 @@ private slots:
         QFETCH(bool, denied);
         QFETCH(QString, detail);
         QFETCH(QString, toast);
-        m_engine->outcome = {std::nullopt, denied, detail.isEmpty() ? std::nullopt : std::optional(detail)};
-        auto &editor = open(EditorBottomTab::logo);
+        f->engine->outcome = {std::nullopt, denied, detail.isEmpty() ? std::nullopt : std::optional(detail)};
+        auto &editor = f->open(EditorBottomTab::logo);
         settle();
         editor.saveEditedPhoto();
-        m_runner->runAll();
+        f->runner->runAll();
         QCOMPARE(store().toastMessage().value_or(QString()), toast);
     }
 
@@ -562,42 +541,42 @@ private slots:
         layer.text = text;
         store().setCurrentEditingTextLayers({layer});
         store().setCurrentEditingAnnotationID(QStringLiteral("old-record"));
-        auto &editor = open(EditorBottomTab::logo);
+        auto &editor = f->open(EditorBottomTab::logo);
         editor.setStampProductCodeOnSave(false);
         settle();
         editor.saveEditedPhoto();
-        m_runner->runAll();
-        QCOMPARE(m_engine->records.size(), recorded ? 1 : 0);
+        f->runner->runAll();
+        QCOMPARE(f->engine->records.size(), recorded ? 1 : 0);
         QCOMPARE(store().currentEditingAnnotationID().value_or(QString()), QStringLiteral("old-record"));
     }
 
     void preRenderReusedOrNot()
     {
-        auto &editor = open(EditorBottomTab::logo);
+        auto &editor = f->open(EditorBottomTab::logo);
         settle();
         QVERIFY(!editor.prewarmedExportKey().isEmpty());
         editor.saveEditedPhoto();
-        m_runner->runAll();
-        QCOMPARE(m_engine->count(QStringLiteral("renderGradedStill")), 0);
+        f->runner->runAll();
+        QCOMPARE(f->engine->count(QStringLiteral("renderGradedStill")), 0);
         // An edit whose render has not yet run: the key no longer matches, the save renders itself.
         setStrength(12);
         editor.saveEditedPhoto();
-        m_runner->runAll();
-        QVERIFY(m_engine->count(QStringLiteral("renderGradedStill")) >= 1);
+        f->runner->runAll();
+        QVERIFY(f->engine->count(QStringLiteral("renderGradedStill")) >= 1);
     }
 
     void saveDuringPreRenderSleep()
     {
-        auto &editor = open(EditorBottomTab::logo);
+        auto &editor = f->open(EditorBottomTab::logo);
         // The preview lands and queues the pre-render, which has not woken up yet.
-        while (m_runner->runNext()) {
+        while (f->runner->runNext()) {
         }
         QCoreApplication::processEvents();
-        QCOMPARE(m_runner->jobs.size(), size_t(1));
-        m_engine->calls.clear();
+        QCOMPARE(f->runner->jobs.size(), size_t(1));
+        f->engine->calls.clear();
         editor.saveEditedPhoto();
-        m_runner->runAll();
-        QCOMPARE(m_engine->count(QStringLiteral("renderGradedStill")), 1);
+        f->runner->runAll();
+        QCOMPARE(f->engine->count(QStringLiteral("renderGradedStill")), 1);
         QVERIFY(editor.prewarmedExportKey().isEmpty());
     }
 
@@ -626,53 +605,53 @@ private slots:
         TextArtLayer layer;
         layer.text = QStringLiteral("Sale");
         store().setCurrentEditingTextLayers({layer});
-        auto &editor = open(EditorBottomTab::logo);
+        auto &editor = f->open(EditorBottomTab::logo);
         settle();
         editor.saveEditedPhoto();
-        m_editor.reset();
-        m_runner->runAll();
-        QCOMPARE(m_engine->records.size(), 1);
+        f->editor.reset();
+        f->runner->runAll();
+        QCOMPARE(f->engine->records.size(), 1);
         QVERIFY(store().currentEditingAnnotationID());
         QCOMPARE(store().toastMessage().value_or(QString()), QStringLiteral("Saved to Photos library (EXIF Preserved)"));
     }
 
     void newestSourcePickWins()
     {
-        auto &editor = open(EditorBottomTab::clean);
+        auto &editor = f->open(EditorBottomTab::clean);
         settle();
         editor.loadSourcePhotoData("first");
         editor.loadSourcePhotoData("second");
         QVERIFY(editor.loadingPickedPhoto());
         const QString before = store().currentEditingImageID();
-        m_runner->runNext(); // the first load finishes first and is dropped
+        f->runner->runNext(); // the first load finishes first and is dropped
         QCoreApplication::processEvents();
         QVERIFY(editor.loadingPickedPhoto());
         QCOMPARE(store().currentEditingImageID(), before);
-        m_runner->runAll();
+        f->runner->runAll();
         QVERIFY(!editor.loadingPickedPhoto());
         QVERIFY(store().currentEditingImageID() != before);
         QCOMPARE(store().currentEditingImage().size(), QSize(80, 53));
         // The preview base made by the pick survives the photo change.
-        QCOMPARE(m_engine->count(QStringLiteral("downscale:1080")), 0);
+        QCOMPARE(f->engine->count(QStringLiteral("downscale:1080")), 0);
         editor.loadSourcePhotoData("bad data");
-        m_runner->runAll();
+        f->runner->runAll();
         QVERIFY(!editor.loadingPickedPhoto());
     }
 
     void backdropAndLogoPicks()
     {
-        auto &editor = open(EditorBottomTab::clean);
+        auto &editor = f->open(EditorBottomTab::clean);
         settle();
         const QString key = editor.baseExportKey();
         store().setCustomBackdropImage(solidImage(10, 10).bitmap());
         editor.loadBackdropPhotoData("one");
-        m_runner->runAll();
+        f->runner->runAll();
         QVERIFY(editor.compositeEnabled());
         QCOMPARE(store().backdropConfig().sourceType, BackdropSourceType::customPhoto);
         const QString afterFirst = editor.baseExportKey();
         QVERIFY(afterFirst != key);
         editor.loadBackdropPhotoData("two");
-        m_runner->runAll();
+        f->runner->runAll();
         QVERIFY(editor.baseExportKey() != afterFirst);
 
         ShopWatermarkConfig w = store().shopWatermark();
@@ -680,22 +659,22 @@ private slots:
         store().setShopWatermark(w);
         editor.loadLogoData(pngBytes(3000, 1500));
         editor.loadLogoData(pngBytes(200, 100));
-        m_runner->runNext(); // the older pick lands first and is dropped
+        f->runner->runNext(); // the older pick lands first and is dropped
         QCoreApplication::processEvents();
         QVERIFY(!store().shopWatermark().customLogoPNGData);
-        m_runner->runAll();
+        f->runner->runAll();
         QVERIFY(store().shopWatermark().enabled);
         QVERIFY(store().shopWatermark().useCustomLogoImage);
         QCOMPARE(QImage::fromData(*store().shopWatermark().customLogoPNGData).size(), QSize(200, 100));
         editor.loadLogoData(pngBytes(3000, 1500));
-        m_runner->runAll();
+        f->runner->runAll();
         QCOMPARE(QImage::fromData(*store().shopWatermark().customLogoPNGData).size(), QSize(1024, 512));
     }
 
     void appearDefaults()
     {
         store().setCurrentEditingAssignedCode(AssignedProductCode{QStringLiteral("SP-0009"), QStringLiteral("0009")});
-        auto &editor = open(EditorBottomTab::textArt);
+        auto &editor = f->open(EditorBottomTab::textArt);
         QCOMPARE(editor.textLayers().size(), 1);
         QVERIFY(editor.stampProductCodeOnSave());
         QCOMPARE(editor.editorCustomCodeText(), QStringLiteral("SP-0009"));

@@ -1,4 +1,5 @@
 #include "RudiruTest.h"
+#include "support/TestData.h"
 #include "platform/BackgroundTask.h"
 
 #include "support/ModelRows.h"
@@ -20,13 +21,7 @@ namespace {
 
 QString idOf(const TextArtLayer &layer) { return layer.id.toString(QUuid::WithoutBraces); }
 
-TextArtLayer textLayer(const QString &text, std::optional<QUuid> group = std::nullopt)
-{
-    TextArtLayer layer;
-    layer.text = text;
-    layer.groupId = group;
-    return layer;
-}
+using TestData::textLayer;
 
 } // namespace
 

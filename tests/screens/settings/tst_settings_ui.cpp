@@ -1,7 +1,7 @@
 #include "RudiruTest.h"
 
 #include "support/ScreenHarness.h"
-#include "support/ShellFixture.h"
+#include "support/ShellWindowTest.h"
 
 #include "localization/L10n.h"
 #include "services/CameraService.h"
@@ -19,11 +19,9 @@ constexpr int kRenderWaitMs = RudiruTest::kWaitLimitMs;
 
 // The settings sheet in the real window: clicks write the store, the language menu re-lays out
 // the whole application, the logo comes through the picker sheet.
-class SettingsUiTest : public QObject
+class SettingsUiTest : public ShellWindowTest
 {
     Q_OBJECT
-    std::unique_ptr<ShellFixture> f;
-    ScreenHarness *screen = nullptr; // the fixture's
     QTemporaryDir files;
 
     QQuickItem *item(const QString &name, QQuickItem *under = nullptr) const { return screen->anyItem(name, under); }
@@ -53,18 +51,6 @@ class SettingsUiTest : public QObject
     }
 
 private slots:
-    void init()
-    {
-        f = std::make_unique<ShellFixture>(RudiruTest::runRoot());
-        QVERIFY((screen = f->showWindow()));
-        QVERIFY(f->router());
-    }
-    void cleanup()
-    {
-        screen = nullptr;
-        f.reset();
-    }
-
     void clicksWriteTheStore()
     {
         openSettings({430, 932});

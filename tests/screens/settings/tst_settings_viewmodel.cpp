@@ -456,7 +456,7 @@ private slots:
         QImage square(600, 600, QImage::Format_RGB32);
         square.fill(Qt::blue);
         const QByteArray jpeg = hostile::jpeg(hostile::scene(QSize(1200, 900)), false);
-        const QByteArray png = pngOf(hostile::scene(QSize(1200, 900)));
+        const QByteArray png = TestData::encoded(hostile::scene(QSize(1200, 900)));
         QByteArray webp;
         QBuffer buffer(&webp);
         buffer.open(QIODevice::WriteOnly);
@@ -465,7 +465,7 @@ private slots:
         // Past Qt's own 128 MB decode limit, well within the picker's 100 MP.
         QImage wide(6000, 6000, QImage::Format_RGB888);
         wide.fill(Qt::darkGreen);
-        QTest::newRow("6000 x 6000 png") << pngOf(wide) << "" << QSize(1024, 1024);
+        QTest::newRow("6000 x 6000 png") << TestData::encoded(wide) << "" << QSize(1024, 1024);
         wide = QImage();
         QTest::newRow("not a picture") << QByteArray("plain text, not a picture") << "“x” is not a photo." << QSize();
         QTest::newRow("jpeg cut short") << jpeg.left(jpeg.size() / 2) << "“x” is damaged or cut short." << QSize();

@@ -136,7 +136,7 @@ private slots:
             picks = got;
         });
         QTRY_VERIFY(item("photoPickerSheet")->isVisible());
-        QObject *folderDialog = window->findChild<QObject *>(QStringLiteral("pickerFolderDialog"));
+        QObject *folderDialog = f->window()->findChild<QObject *>(QStringLiteral("pickerFolderDialog"));
         QVERIFY(folderDialog);
         folderDialog->setProperty("currentFolder", QUrl::fromLocalFile(files.path()));
         screen->click(item("pickerChooseFromFolder"));
@@ -162,7 +162,7 @@ private slots:
 
         ShareService::current().share({ShareItem::fromImage(QImage(QStringLiteral(":/assets/samples/SampleSneaker.jpg")))});
         QTRY_VERIFY(item("shareSheet")->isVisible());
-        QObject *saveDialog = window->findChild<QObject *>(QStringLiteral("shareSaveDialog"));
+        QObject *saveDialog = f->window()->findChild<QObject *>(QStringLiteral("shareSaveDialog"));
         QVERIFY(saveDialog);
         screen->click(item("shareSave"));
         QVERIFY(saveDialog->property("visible").toBool());

@@ -1,6 +1,6 @@
 #include "RudiruTest.h"
 #include "support/ScreenHarness.h"
-#include "support/ShellFixture.h"
+#include "support/ShellWindowTest.h"
 
 #include "localization/L10n.h"
 #include "ui/ModalHandOver.h"
@@ -28,11 +28,9 @@ constexpr DloActiveSheetKind kAllKinds[] = {
 
 // The real window, headless: every modal case routed and dismissed, presses inside sheets, the
 // layout in both reading directions, toasts over sheets and covers, and the shared controls.
-class ShellUiTest : public QObject
+class ShellUiTest : public ShellWindowTest
 {
     Q_OBJECT
-    std::unique_ptr<ShellFixture> f;
-    ScreenHarness *screen = nullptr; // the fixture's
 
     QQuickItem *item(const char *name) const { return screen->anyItem(QString::fromLatin1(name)); }
     static void addLayoutRows()
@@ -45,18 +43,6 @@ class ShellUiTest : public QObject
     }
 
 private slots:
-    void init()
-    {
-        f = std::make_unique<ShellFixture>(RudiruTest::runRoot());
-        QVERIFY((screen = f->showWindow()));
-        QVERIFY(f->router());
-    }
-    void cleanup()
-    {
-        screen = nullptr;
-        f.reset();
-    }
-
     void rootScreenInEnglishAndArabic()
     {
         // The window came up and started the camera, which fell back to the sample photo.
@@ -262,7 +248,7 @@ private slots:
         f->state().setActiveCameraDropdown(CameraTopDropdown::timer);
         escape();
         QCOMPARE(f->state().activeCameraDropdown(), std::nullopt);
-        router->open(DloActiveSheetKind::filtersDeck);
+        f->router()->open(DloActiveSheetKind::filtersDeck);
         screen->settle();
         f->state().setActiveCameraDropdown(CameraTopDropdown::aspectRatio);
         screen->settle();
@@ -273,7 +259,7 @@ private slots:
         QCOMPARE(f->state().activeSheet(), std::nullopt);
 
         // The template composer over the template library.
-        router->open(DloActiveSheetKind::templateManager);
+        f->router()->open(DloActiveSheetKind::templateManager);
         screen->settle();
         screen->click(QStringLiteral("templateCreateNew"));
         QVERIFY(item("composerInnerSheet")->isVisible());
@@ -284,7 +270,7 @@ private slots:
         QCOMPARE(f->state().activeSheet(), std::nullopt);
 
         // The share sheet over the batch studio.
-        router->open(DloActiveSheetKind::batchStudio);
+        f->router()->open(DloActiveSheetKind::batchStudio);
         screen->settle();
         ShareService::current().share({ShareItem::fromText(QStringLiteral("rudiru://recipe?r=abc"))});
         screen->settle();
@@ -313,10 +299,10 @@ private slots:
     void quitShortcutClosesTheWindow()
     {
         QFETCH(QKeySequence, keys);
-        router->open(DloActiveSheetKind::batchStudio); // from any screen
+        f->router()->open(DloActiveSheetKind::batchStudio); // from any screen
         screen->settle();
-        QTest::keySequence(window, keys);
-        QTRY_VERIFY(!window->isVisible());
+        QTest::keySequence(f->window(), keys);
+        QTRY_VERIFY(!f->window()->isVisible());
     }
 
     // On a phone a sheet spans the width. On a wide window it keeps a readable width, centred on

@@ -1,4 +1,5 @@
 #include "RudiruTest.h"
+#include "support/TestData.h"
 #include "platform/BackgroundTask.h"
 
 #include "support/ModelRows.h"
@@ -16,20 +17,9 @@
 
 namespace {
 
-TextArtLayer textLayer(const QString &text)
-{
-    TextArtLayer layer;
-    layer.text = text;
-    return layer;
-}
+using TestData::textLayer;
 
-QStringList texts(const TextTemplatePreset &preset)
-{
-    QStringList list;
-    for (const TextTemplateItem &item : preset.items)
-        list.append(item.text);
-    return list;
-}
+QStringList texts(const TextTemplatePreset &preset) { return TestData::fieldOf(preset.items, &TextTemplateItem::text); }
 
 } // namespace
 

@@ -83,33 +83,24 @@ class CameraServiceTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<FakeCameraDevice> device;
-    std::unique_ptr<FakeClock> clock;
+    std::unique_ptr<CameraFixture::FakeCamera> fakes;
+    FakeCameraDevice *device = nullptr; // the fakes'
+    FakeClock *clock = nullptr;
 
     // A service whose session came up (or fell back) with the fake as it is scripted now.
-    std::unique_ptr<CameraService> started(bool keepMusic = false)
-    {
-        auto service = std::make_unique<CameraService>();
-        service->configureAndStart(keepMusic);
-        settle(*service);
-        return service;
-    }
+    static std::unique_ptr<CameraService> started(bool keepMusic = false) { return CameraFixture::started(keepMusic); }
     static void settle(CameraService &service) { CameraFixture::settle(service); }
 
 private slots:
     void init()
     {
-        device = std::make_unique<FakeCameraDevice>();
-        clock = std::make_unique<FakeClock>();
-        CameraDevice::setCurrent(device.get());
-        Clock::setCurrent(clock.get());
+        fakes = std::make_unique<CameraFixture::FakeCamera>();
+        device = &fakes->device;
+        clock = &fakes->clock;
     }
     void cleanup()
     {
-        Clock::setCurrent(nullptr);
-        CameraDevice::setCurrent(nullptr);
-        clock.reset();
-        device.reset();
+        fakes.reset();
     }
 
     // ---- start-up -----------------------------------------------------------------------------

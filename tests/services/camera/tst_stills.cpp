@@ -53,12 +53,7 @@ QByteArray jpegOf(QSize size)
     return TestData::encoded(image, "jpeg", 85);
 }
 
-TextArtLayer textLayer(const QString &text)
-{
-    TextArtLayer layer;
-    layer.text = text;
-    return layer;
-}
+using TestData::textLayer;
 
 // What a still's two reports delivered.
 struct StillOutcome

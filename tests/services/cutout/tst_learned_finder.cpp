@@ -156,44 +156,42 @@ private slots:
     // Products the frame cuts, or shows only in part, come out whole as far as they are seen.
     void productsCutByTheFrameStayWhole_data()
     {
-        QTest::addColumn<QString>("photo"); // a file, or empty for the drawn jar
-        QTest::newRow("jar cut by the bottom edge") << QString();
-        QTest::newRow("notebook seen in part") << QStringLiteral("/usr/share/doc/opencv-doc/examples/data/ela_original.jpg");
-    }
-
-    void productsCutByTheFrameStayWhole()
-    {
-        QFETCH(QString, photo);
-        const QString dir = DnnSubjectSegmenter::defaultModelDir();
-        if (!DnnSubjectSegmenter::modelFilesPresent(dir))
-            QSKIP(qPrintable(QStringLiteral("no subject model in %1 (./dev fetches it; the download may have failed)").arg(dir)));
-        QImage scene, truth;
-        if (photo.isEmpty()) {
-            // A jar whose lower body runs out of the frame, on a sweep.
-            const QSize size(1200, 900);
+        QTest::addColumn<QImage>("scene");
+        QTest::addColumn<QImage>("truth");
+        const QSize size(1200, 900);
+        {
+            // A jar whose lower body runs out of the bottom of the frame.
             QPainterPath jar;
             jar.addRoundedRect(QRectF(380, 330, 440, 700), 40, 40);
             jar.addRoundedRect(QRectF(365, 270, 470, 80), 14, 14);
             jar = jar.simplified();
-            scene = CutoutFixtures::sweep(size);
+            QImage scene = CutoutFixtures::sweep(size);
             QPainter p(&scene);
             p.setRenderHint(QPainter::Antialiasing);
             CutoutFixtures::shadedProduct(p, jar, QColor(70, 150, 90));
             p.fillRect(QRectF(420, 560, 360, 200), QColor(240, 234, 220)); // its label
-            truth = CutoutFixtures::maskOf(size, jar);
-        } else {
-            scene = QImage(photo);
-            if (scene.isNull())
-                QSKIP("the opencv-doc package's sample photos are not installed");
-            // The dark notebook against the blue-grey desk: whatever is not desk.
-            truth = QImage(scene.size(), QImage::Format_Grayscale8);
-            for (int y = 0; y < scene.height(); ++y)
-                for (int x = 0; x < scene.width(); ++x) {
-                    const QRgb c = scene.pixel(x, y);
-                    const bool desk = qBlue(c) > qRed(c) + 18 && qBlue(c) > 70;
-                    truth.scanLine(y)[x] = desk ? 0 : 255;
-                }
+            QTest::newRow("jar cut by the bottom edge") << scene << CutoutFixtures::maskOf(size, jar);
         }
+        {
+            // A carton run out of the right side, its label running out with it.
+            QPainterPath carton;
+            carton.addRect(QRectF(640, 180, 700, 600));
+            QImage scene = CutoutFixtures::sweep(size);
+            QPainter p(&scene);
+            p.setRenderHint(QPainter::Antialiasing);
+            CutoutFixtures::shadedProduct(p, carton, QColor(200, 120, 40));
+            p.fillRect(QRectF(690, 330, 510, 250), QColor(240, 234, 220));
+            QTest::newRow("carton cut by the side with its label") << scene << CutoutFixtures::maskOf(size, carton);
+        }
+    }
+
+    void productsCutByTheFrameStayWhole()
+    {
+        QFETCH(QImage, scene);
+        QFETCH(QImage, truth);
+        const QString dir = DnnSubjectSegmenter::defaultModelDir();
+        if (!DnnSubjectSegmenter::modelFilesPresent(dir))
+            QSKIP(qPrintable(QStringLiteral("no subject model in %1 (./dev fetches it; the download may have failed)").arg(dir)));
         const DnnSubjectSegmenter finder(dir);
         const ProductCutoutCompositor compositor(&finder);
         for (const bool preview : {true, false}) {

@@ -31,13 +31,7 @@ imagekit::Image solidImage(int width, int height, imagekit::Orientation orientat
     return imagekit::Image(bitmap, 1.0, orientation);
 }
 
-QStringList idsOf(const QList<PhotoAnnotationRecord> &records)
-{
-    QStringList ids;
-    for (const PhotoAnnotationRecord &record : records)
-        ids.append(record.id);
-    return ids;
-}
+QStringList idsOf(const QList<PhotoAnnotationRecord> &records) { return TestData::fieldOf(records, &PhotoAnnotationRecord::id); }
 
 QStringList jpegFilesUnder(const QString &root)
 {

@@ -1,5 +1,6 @@
 
 #include "RudiruTest.h"
+#include "support/TestData.h"
 #include "platform/AppPaths.h"
 #include "services/TextTemplateStore.h"
 #include "platform/BackgroundTask.h"
@@ -13,21 +14,9 @@
 
 namespace {
 
-TextArtLayer layerWithText(const QString &text, std::optional<QUuid> group = {})
-{
-    TextArtLayer layer;
-    layer.text = text;
-    layer.groupId = group;
-    return layer;
-}
+using TestData::textLayer;
 
-QStringList idsOf(const QList<TextTemplatePreset> &list)
-{
-    QStringList ids;
-    for (const TextTemplatePreset &t : list)
-        ids << t.id;
-    return ids;
-}
+QStringList idsOf(const QList<TextTemplatePreset> &list) { return TestData::fieldOf(list, &TextTemplatePreset::id); }
 
 QByteArray readAll(const QString &path)
 {
@@ -90,7 +79,7 @@ private slots:
         for (int g : groups) {
             if (g && !uuids.contains(g))
                 uuids.insert(g, QUuid::createUuid());
-            layers.append(layerWithText(QStringLiteral("t"), g ? std::optional(uuids[g]) : std::nullopt));
+            layers.append(textLayer(QStringLiteral("t"), g ? std::optional(uuids[g]) : std::nullopt));
         }
         TextTemplateStore store(path());
         const TextTemplatePreset saved = store.saveTemplateFromLayers(name, layers);
@@ -110,8 +99,8 @@ private slots:
     void upsertKeepsPlaceAndClearsBuiltIn()
     {
         TextTemplateStore store(path());
-        const TextTemplatePreset a = store.saveTemplateFromLayers("A", {layerWithText("a")});
-        const TextTemplatePreset b = store.saveTemplateFromLayers("B", {layerWithText("b")});
+        const TextTemplatePreset a = store.saveTemplateFromLayers("A", {textLayer("a")});
+        const TextTemplatePreset b = store.saveTemplateFromLayers("B", {textLayer("b")});
         QCOMPARE(idsOf(store.userTemplates()), (QStringList{b.id, a.id}));
 
         TextTemplatePreset changed = a;
@@ -128,7 +117,7 @@ private slots:
     void renameDuplicateDelete()
     {
         TextTemplateStore store(path());
-        const TextTemplatePreset a = store.saveTemplateFromLayers("Card", {layerWithText("a"), layerWithText("b")});
+        const TextTemplatePreset a = store.saveTemplateFromLayers("Card", {textLayer("a"), textLayer("b")});
 
         store.renameUserTemplate(a.id, QStringLiteral("  Shop card "));
         QCOMPARE(store.userTemplates().first().name, QStringLiteral("Shop card"));
@@ -147,7 +136,7 @@ private slots:
     void blankRenameWritesNothing()
     {
         TextTemplateStore store(path());
-        const TextTemplatePreset a = store.saveTemplateFromLayers("Card", {layerWithText("a")});
+        const TextTemplatePreset a = store.saveTemplateFromLayers("Card", {textLayer("a")});
         BackgroundTask::waitForIdle();
         QFile::remove(path());
         store.renameUserTemplate(a.id, QStringLiteral("   "));
@@ -163,8 +152,8 @@ private slots:
     void deleteRemovesEveryCopyOfAnId()
     {
         TextTemplateStore store(path());
-        TextTemplatePreset t = store.saveTemplateFromLayers("T", {layerWithText("a")});
-        TextTemplatePreset other = store.saveTemplateFromLayers("O", {layerWithText("o")});
+        TextTemplatePreset t = store.saveTemplateFromLayers("T", {textLayer("a")});
+        TextTemplatePreset other = store.saveTemplateFromLayers("O", {textLayer("o")});
         // A file written by another build may hold one id twice.
         BackgroundTask::waitForIdle();
         QJsonArray array = TextTemplatePreset::listToJson({t, other, t});
@@ -203,7 +192,7 @@ private slots:
         QVERIFY(store.userTemplates().isEmpty());
         QCOMPARE(readAll(path()), contents); // untouched until a change
 
-        const TextTemplatePreset saved = store.saveTemplateFromLayers("New", {layerWithText("n")});
+        const TextTemplatePreset saved = store.saveTemplateFromLayers("New", {textLayer("n")});
         QCOMPARE(reloaded(), QList<TextTemplatePreset>{saved});
 
         const QStringList aside = QDir(m_dir->path()).entryList({"user_text_templates.json.damaged-*"});
@@ -211,7 +200,7 @@ private slots:
         QCOMPARE(readAll(m_dir->filePath(aside.first())), contents);
 
         // Only the file found damaged at start is moved aside, once.
-        store.saveTemplateFromLayers("More", {layerWithText("m")});
+        store.saveTemplateFromLayers("More", {textLayer("m")});
         BackgroundTask::waitForIdle();
         QCOMPARE(QDir(m_dir->path()).entryList({"user_text_templates.json.damaged-*"}).size(), 1);
     }
@@ -221,8 +210,8 @@ private slots:
         QList<TextTemplatePreset> written;
         {
             TextTemplateStore store(path());
-            store.saveTemplateFromLayers("first", {layerWithText("1")});
-            store.saveTemplateFromLayers("second", {layerWithText("2"), layerWithText("3")});
+            store.saveTemplateFromLayers("first", {textLayer("1")});
+            store.saveTemplateFromLayers("second", {textLayer("2"), textLayer("3")});
             written = store.userTemplates();
         }
         QCOMPARE(TextTemplateStore(path()).userTemplates(), written);
@@ -239,7 +228,7 @@ private slots:
             futures << QtConcurrent::run([&store, t] {
                 for (int i = 0; i < kPerThread; ++i) {
                     const TextTemplatePreset saved = store.saveTemplateFromLayers(
-                        QStringLiteral("t%1-%2").arg(t).arg(i), {layerWithText("x")});
+                        QStringLiteral("t%1-%2").arg(t).arg(i), {textLayer("x")});
                     if (i % 5 == 0)
                         store.deleteUserTemplate(saved.id);
                     else if (i % 3 == 0)

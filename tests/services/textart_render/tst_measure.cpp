@@ -15,12 +15,7 @@ QByteArray png(int w, int h)
     return TestData::encoded(TestData::filled({w, h}, Qt::red, QImage::Format_ARGB32));
 }
 
-TextArtLayer textLayer(const QString &text)
-{
-    TextArtLayer l;
-    l.text = text;
-    return l;
-}
+using TestData::textLayer;
 
 TextArtLayer ofKind(CanvasLayerKind kind, const QString &text)
 {

@@ -60,11 +60,8 @@ TextTemplatePreset templateNamed(const QString &id, const QString &name)
 
 QStringList templateNamesIn(const QString &path)
 {
-    QStringList names;
     const auto list = TextTemplatePreset::listFromJson(QJsonDocument::fromJson(readAll(path)).array());
-    for (const TextTemplatePreset &preset : list.value_or(QList<TextTemplatePreset>()))
-        names.append(preset.name);
-    return names;
+    return TestData::fieldOf(list.value_or(QList<TextTemplatePreset>()), &TextTemplatePreset::name);
 }
 
 imagekit::Image solid(int width, int height)
