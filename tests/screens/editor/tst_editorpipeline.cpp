@@ -387,12 +387,12 @@ private slots:
         // Beside the drawn subject lies the rest of the photo at the subject's scale: a tap there
         // reaches an object left out of the cut-out; one beyond the photo's edge reaches nothing.
         editor.tapCutout(placed.right() + placed.width() / 4, placed.center().y());
-        m_runner->runAll();
-        QCOMPARE(m_engine->toggledAt.size(), 2);
-        QCOMPARE(m_engine->toggledAt.last(), QPointF(0.875, 0.5));
+        f->runner->runAll();
+        QCOMPARE(f->engine->toggledAt.size(), 2);
+        QCOMPARE(f->engine->toggledAt.last(), QPointF(0.875, 0.5));
         editor.tapCutout(placed.right() + 2 * placed.width(), placed.center().y());
-        m_runner->runAll();
-        QCOMPARE(m_engine->toggledAt.size(), 2);
+        f->runner->runAll();
+        QCOMPARE(f->engine->toggledAt.size(), 2);
         // A result that arrives after the photo changed is dropped.
         editor.tapCutout(placed.center().x(), placed.center().y());
         f->runner->runNext();
@@ -405,20 +405,20 @@ private slots:
     // another look and mean nothing to the export's.
     void exportShowsThePreviewsSubjects()
     {
-        auto &editor = open(EditorBottomTab::backdrop);
+        auto &editor = f->open(EditorBottomTab::backdrop);
         settle();
-        QCOMPARE(m_engine->exportShown, (QList<std::optional<QSet<int>>>{QSet<int>{1}}));
+        QCOMPARE(f->engine->exportShown, (QList<std::optional<QSet<int>>>{QSet<int>{1}}));
         editor.setCanvasSize({400, 400});
         CutoutMaskSession toggled = *editor.previewMaskSession();
         toggled.selectedInstances = {2};
-        m_engine->toggleResult = toggled;
+        f->engine->toggleResult = toggled;
         editor.tapCutout(200, 200);
-        m_runner->runAll();
+        f->runner->runAll();
         QCOMPARE(editor.previewMaskSession()->selectedInstances, QSet<int>{2});
-        QCOMPARE(m_engine->exportShown.last(), std::optional<QSet<int>>(QSet<int>{2}));
+        QCOMPARE(f->engine->exportShown.last(), std::optional<QSet<int>>(QSet<int>{2}));
         editor.saveEditedPhoto();
-        m_runner->runAll();
-        QCOMPARE(m_engine->exportShown.last(), std::optional<QSet<int>>(QSet<int>{2}));
+        f->runner->runAll();
+        QCOMPARE(f->engine->exportShown.last(), std::optional<QSet<int>>(QSet<int>{2}));
     }
 
     // The product code a save stamps and records.
@@ -587,15 +587,15 @@ private slots:
         TextArtLayer layer;
         layer.text = QStringLiteral("Sale");
         store().setCurrentEditingTextLayers({layer});
-        m_engine->renderRunsOutOfMemory = true;
-        auto &editor = open(EditorBottomTab::logo);
+        f->engine->renderRunsOutOfMemory = true;
+        auto &editor = f->open(EditorBottomTab::logo);
         settle();
         QVERIFY(editor.prewarmedExportKey().isEmpty());
         editor.saveEditedPhoto();
-        m_runner->runAll();
-        QCOMPARE(m_engine->count(QStringLiteral("renderGradedStill")), 1);
-        QCOMPARE(m_engine->count(QStringLiteral("saveToLibrary")), 0);
-        QVERIFY(m_engine->records.isEmpty());
+        f->runner->runAll();
+        QCOMPARE(f->engine->count(QStringLiteral("renderGradedStill")), 1);
+        QCOMPARE(f->engine->count(QStringLiteral("saveToLibrary")), 0);
+        QVERIFY(f->engine->records.isEmpty());
         QCOMPARE(store().toastMessage().value_or(QString()), QStringLiteral("Failed to save photo to Photos library"));
         QVERIFY(!editor.saving());
     }
