@@ -192,6 +192,7 @@ private slots:
                 screen->click(QStringLiteral("editorTab_%1").arg(int(tab)));
                 save(QStringLiteral("editor_") + Dlo::rawValue(tab));
             }
+            screen->click(QStringLiteral("editorTab_%1").arg(int(EditorBottomTab::textArt)));
             for (int sub = 0; sub < 5; ++sub) {
                 screen->click(QStringLiteral("textArtSubTab_%1").arg(sub));
                 save(QStringLiteral("editor_textArt_tab%1").arg(sub));
