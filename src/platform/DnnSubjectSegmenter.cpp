@@ -286,6 +286,10 @@ bool DnnSubjectSegmenter::hold(int side) const
         return false;
     }
     n.side = side;
+#ifdef __GLIBC__
+    // Reading the file leaves the parsed copies of its weights as holes in the heap.
+    malloc_trim(0);
+#endif
     return true;
 }
 

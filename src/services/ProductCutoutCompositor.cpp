@@ -102,7 +102,16 @@ std::optional<CutoutMaskSession> ProductCutoutCompositor::createMaskSession(cons
     using Look = SubjectSegmenter::Look;
     if (auto session = buildSegmenterMaskSession(working, selectedInstances, previewMode ? Look::quick : Look::full, shownMask))
         return session;
-    const QImage fallback = buildFallbackGrayscaleMaskCG(working);
+    // Where this look finds nothing usable, what the other session showed stands: the user saw
+    // it, and the border-colour fill would cut out something else.
+    QImage fallback;
+    if (shownMask && !shownMask->isNull()) {
+        fallback = maskAtExtent(*shownMask, working);
+        if (!fallback.isNull() && estimateMaskCoverage(fallback) < 0.02)
+            fallback = QImage();
+    }
+    if (fallback.isNull())
+        fallback = buildFallbackGrayscaleMaskCG(working);
     if (fallback.isNull())
         return std::nullopt;
     CutoutMaskSession session;

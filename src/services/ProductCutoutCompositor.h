@@ -45,7 +45,9 @@ public:
     // The same, showing what `shown` (another session of the same photo, such as the editor's
     // preview) shows: its labels mean nothing here, since another look numbers its instances its
     // own way, so the instances are matched by where they lie (instancesOn shown's mask). When
-    // none found here lies on it, the best-ranked one is selected as without a choice.
+    // none found here lies on it, the best-ranked one is selected as without a choice. When this
+    // look finds nothing usable, shown's mask, brought to this session's size, stands in for the
+    // border-colour fill.
     std::optional<CutoutMaskSession> createMaskSession(const imagekit::Image &image, bool previewMode,
                                                        const CutoutMaskSession &shown) const;
 

@@ -43,7 +43,7 @@ Rectangle {
             text: frame.cancelText
             color: DloTheme.inkSecondary
             font.pixelSize: 16
-            TapHandler { onTapped: frame.cancelTapped() }
+            DloTapArea { anchors.fill: parent; onClicked: frame.cancelTapped() }
         }
         Text {
             id: done
@@ -56,7 +56,7 @@ Rectangle {
             color: DloTheme.coralAccent
             font.pixelSize: 15
             font.weight: frame.doneBold ? Font.Bold : Font.DemiBold
-            TapHandler { onTapped: frame.doneTapped() }
+            DloTapArea { anchors.fill: parent; onClicked: frame.doneTapped() }
         }
     }
 

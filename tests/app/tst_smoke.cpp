@@ -32,7 +32,7 @@ private slots:
         {
             ZezidaVoz app;
             QVERIFY(app.showWindow());
-            QVERIFY(QTest::qWaitForWindowExposed(app.window()));
+            QVERIFY(QTest::qWaitForWindowExposed(app.window(), RudiruTest::kWaitLimitMs));
             QVERIFY(app.window()->findChild<QQuickItem *>(QStringLiteral("adaptiveRootView")));
         }
         CameraDevice::setCurrent(nullptr);

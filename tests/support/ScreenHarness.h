@@ -2,6 +2,7 @@
 
 #include "support/RudiruTest.h"
 
+#include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -9,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVariantMap>
+#include <QWheelEvent>
 #include <QtQuickTest/quicktest.h>
 
 #include <functional>
@@ -47,7 +49,7 @@ public:
             return false;
         }
         m_view->show();
-        if (!QTest::qWaitForWindowExposed(m_view.get())) {
+        if (!QTest::qWaitForWindowExposed(m_view.get(), RudiruTest::kWaitLimitMs)) {
             QTest::qFail("window not exposed", __FILE__, __LINE__);
             return false;
         }
@@ -97,6 +99,14 @@ public:
         collect(under ? under : root(), name, found);
         return found;
     }
+    // A data function's rows for the two window sizes a screen lays out for: column "size".
+    static void addSizeRows()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("portrait 430x932") << QSize(430, 932);
+        QTest::newRow("wide 1280x800") << QSize(1280, 800);
+    }
+
     // Shown and fully opaque (an item fading in or out is neither).
     static bool isShown(const QQuickItem *item) { return item && item->isVisible() && item->opacity() > 0.99; }
     bool isShown(const QString &name) const { return isShown(item(name)); }
@@ -170,6 +180,15 @@ public:
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
     {
         QTest::keyClick(m_window, key, modifiers);
+        settle();
+    }
+    // One turn of the mouse wheel at a scene point (120 is one notch, up positive), as the window
+    // system delivers it, then settle().
+    void wheel(QPointF at, int angleDeltaY, Qt::KeyboardModifiers modifiers = {})
+    {
+        QWheelEvent event(at, m_window->mapToGlobal(at), QPoint(), QPoint(0, angleDeltaY), Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QGuiApplication::sendEvent(m_window, &event);
         settle();
     }
 

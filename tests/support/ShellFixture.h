@@ -39,7 +39,7 @@ struct ShellFixture : StoreFixture
     {
         cameraDevice.setHasCamera(false);
         ZezidaVoz &application = start();
-        if (!application.showWindow() || !QTest::qWaitForWindowExposed(application.window())) {
+        if (!application.showWindow() || !QTest::qWaitForWindowExposed(application.window(), RudiruTest::kWaitLimitMs)) {
             QTest::qFail("the window did not show", __FILE__, __LINE__);
             return nullptr;
         }

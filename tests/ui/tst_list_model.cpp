@@ -144,7 +144,7 @@ private slots:
         view->setParentItem(window.contentItem());
         window.resize(100, 200);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, RudiruTest::kWaitLimitMs));
         const ScreenHarness screen(&window);
 
         QMetaObject::invokeMethod(view, "positionViewAtIndex", Q_ARG(int, 30), Q_ARG(int, 1 /* Beginning */));

@@ -109,7 +109,7 @@ private slots:
         f->cameraDevice.setHasCamera(false);
         ZezidaVoz &app = f->start();
         QVERIFY(app.showWindow());
-        QVERIFY(QTest::qWaitForWindowExposed(app.window()));
+        QVERIFY(QTest::qWaitForWindowExposed(app.window(), RudiruTest::kWaitLimitMs));
         screen = std::make_unique<ScreenHarness>(app.window());
         router = app.window()->findChild<RootViewModel *>(QStringLiteral("rootViewModel"));
         QVERIFY(router);

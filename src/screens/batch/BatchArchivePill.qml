@@ -32,5 +32,5 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
         }
     }
-    MouseArea { anchors.fill: parent; onClicked: pill.tapped() }
+    DloTapArea { anchors.fill: parent; onClicked: pill.tapped() }
 }

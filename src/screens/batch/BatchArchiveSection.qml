@@ -131,7 +131,7 @@ ColumnLayout {
                     border.width: tile.selected ? 2.2 : 1
                     border.color: tile.selected ? DloTheme.coralAccent : DloTheme.studioBorder
                 }
-                MouseArea { anchors.fill: parent; onClicked: section.archive.selectRecord(tile.recordId) }
+                DloTapArea { anchors.fill: parent; onClicked: section.archive.selectRecord(tile.recordId) }
             }
         }
     }

@@ -1,7 +1,9 @@
 import QtQuick
 import Rudiru
 
-// The catalogue as tiles: a tap selects and focuses, the edit button hands a photo to the editor.
+// The catalogue as tiles. Beside the preview pane a click on a tile previews it and its round
+// mark selects it for export (two targets that light up apart under the pointer); without the
+// pane a click on the tile selects and focuses it. The edit button hands a photo to the editor.
 Grid {
     id: grid
     required property BatchCatalogStudioModel model
@@ -39,9 +41,20 @@ Grid {
                 image: tile.image
                 cornerRadius: 14
             }
-            MouseArea {
+            DloTapArea {
+                id: tilePress
+                objectName: "tilePress"
                 anchors.fill: parent
-                onClicked: grid.model.tapTile(tile.itemId)
+                focusRadius: 17
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: grid.model.clickTile(tile.itemId)
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: 14
+                color: "white"
+                opacity: tilePress.containsMouse && !markPress.containsMouse ? 0.16 : 0
             }
 
             Rectangle {
@@ -53,7 +66,13 @@ Grid {
                 width: 24; height: 24; radius: 12
                 color: Qt.rgba(DloTheme.cameraBg.r, DloTheme.cameraBg.g, DloTheme.cameraBg.b, 0.68)
                 BatchSymbol { anchors.centerIn: parent; symbol: "slider.horizontal.3"; size: 13; color: "white" }
-                MouseArea { anchors.fill: parent; onClicked: grid.model.editTile(tile.itemId) }
+                DloTapArea {
+                    anchors.fill: parent
+                    anchors.margins: -6
+                    focusRadius: height / 2 + 3
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: grid.model.editTile(tile.itemId)
+                }
             }
 
             Rectangle {
@@ -65,10 +84,23 @@ Grid {
                 color: tile.selected ? DloTheme.coralAccent
                     : Qt.rgba(DloTheme.cameraBg.r, DloTheme.cameraBg.g, DloTheme.cameraBg.b, 0.45)
                 border.width: 1.5; border.color: "white"
+                scale: markPress.containsMouse ? 1.2 : 1
+                Behavior on scale { NumberAnimation { duration: 90 } }
                 BatchSymbol {
                     anchors.centerIn: parent
                     visible: tile.selected
                     symbol: "checkmark"; size: 14; color: "white"; font.bold: true
+                }
+                // The selection control, wider than the mark so it is easy to hit.
+                DloTapArea {
+                    id: markPress
+                    objectName: "tileMarkPress"
+                    anchors.fill: parent
+                    anchors.margins: -8
+                    focusRadius: height / 2
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: grid.model.toggleTileSelection(tile.itemId)
                 }
             }
 

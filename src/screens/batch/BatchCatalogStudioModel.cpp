@@ -366,6 +366,34 @@ void BatchCatalogStudioModel::tapTile(const QString &id)
     setFocusedItemId(id);
 }
 
+void BatchCatalogStudioModel::clickTile(const QString &id)
+{
+    if (!wide()) {
+        tapTile(id);
+        return;
+    }
+    if (!m_store)
+        return;
+    const QList<CatalogMediaItem> &items = m_store->catalogItems();
+    if (std::none_of(items.begin(), items.end(), [&](const CatalogMediaItem &i) { return i.id == id; }))
+        return;
+    DloHaptics::selectionGen().fire();
+    setFocusedItemId(id);
+}
+
+void BatchCatalogStudioModel::toggleTileSelection(const QString &id)
+{
+    if (!m_store)
+        return;
+    QList<CatalogMediaItem> items = m_store->catalogItems();
+    auto it = std::find_if(items.begin(), items.end(), [&](const CatalogMediaItem &i) { return i.id == id; });
+    if (it == items.end())
+        return;
+    DloHaptics::selectionGen().fire();
+    it->isSelected = !it->isSelected;
+    m_store->setCatalogItems(items);
+}
+
 void BatchCatalogStudioModel::editTile(const QString &id)
 {
     if (!m_store)

@@ -116,7 +116,14 @@ public:
 
     // The screen came on screen: library preload, index count, first focus.
     Q_INVOKABLE void shown();
+    // A tap on a tile: its selection flips and it takes the focus.
     Q_INVOKABLE void tapTile(const QString &id);
+    // With the mouse one click does one thing. Where the preview pane shows (the wide layout) a
+    // click on the tile previews it and leaves the selection alone; the tile's selection mark
+    // is the control that selects it for export. Without the pane a click on the tile is the
+    // tap above.
+    Q_INVOKABLE void clickTile(const QString &id);
+    Q_INVOKABLE void toggleTileSelection(const QString &id);
     Q_INVOKABLE void editTile(const QString &id);
     Q_INVOKABLE void pickMedia();
     void importPicked(const QList<PickedMedia> &picks);

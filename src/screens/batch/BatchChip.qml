@@ -35,5 +35,5 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
         }
     }
-    MouseArea { anchors.fill: parent; onClicked: chip.tapped() }
+    DloTapArea { anchors.fill: parent; onClicked: chip.tapped() }
 }

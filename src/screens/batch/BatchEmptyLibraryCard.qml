@@ -61,7 +61,7 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                 }
             }
-            MouseArea { anchors.fill: parent; onClicked: card.model.pickMedia() }
+            DloTapArea { anchors.fill: parent; onClicked: card.model.pickMedia() }
         }
         Rectangle {
             objectName: "batchTrySamples"
@@ -80,7 +80,7 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                 }
             }
-            MouseArea { anchors.fill: parent; onClicked: card.model.trySamples() }
+            DloTapArea { anchors.fill: parent; onClicked: card.model.trySamples() }
         }
     }
 }

@@ -55,7 +55,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
         }
     }
-    MouseArea {
+    DloTapArea {
         anchors.fill: parent
         enabled: button.enabled
         onClicked: button.model.exportSelectedItems()

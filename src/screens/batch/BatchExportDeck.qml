@@ -57,7 +57,7 @@ Rectangle {
                     }
                     BatchSymbol { symbol: "chevron.up.chevron.down"; size: 12; color: DloTheme.inkPrimary; anchors.verticalCenter: parent.verticalCenter }
                 }
-                MouseArea { anchors.fill: parent; onClicked: aspectMenu.popup(aspectButton, 0, -aspectMenu.implicitHeight) }
+                DloTapArea { anchors.fill: parent; onClicked: aspectMenu.popup(aspectButton, 0, -aspectMenu.implicitHeight) }
                 Menu {
                     id: aspectMenu
                     Repeater {

@@ -21,7 +21,7 @@ RowLayout {
             border.width: 1; border.color: DloTheme.studioBorder
             BatchSymbol { anchors.centerIn: parent; symbol: "xmark"; size: 16; color: DloTheme.inkPrimary }
         }
-        MouseArea { anchors.fill: parent; onClicked: bar.model.close() }
+        DloTapArea { anchors.fill: parent; onClicked: bar.model.close() }
     }
 
     ColumnLayout {
@@ -57,6 +57,6 @@ RowLayout {
         border.width: 1
         border.color: Qt.rgba(DloTheme.coralAccent.r, DloTheme.coralAccent.g, DloTheme.coralAccent.b, 0.4)
         BatchSymbol { anchors.centerIn: parent; symbol: "plus"; size: 18; color: DloTheme.coralAccent; font.bold: true }
-        MouseArea { anchors.fill: parent; onClicked: bar.model.pickMedia() }
+        DloTapArea { anchors.fill: parent; onClicked: bar.model.pickMedia() }
     }
 }

@@ -108,7 +108,7 @@ Rectangle {
                         elide: Text.ElideRight
                         maximumLineCount: 1
                     }
-                    MouseArea { anchors.fill: parent; onClicked: pane.model.selectBackdropPill(parent.modelData.type) }
+                    DloTapArea { anchors.fill: parent; onClicked: pane.model.selectBackdropPill(parent.modelData.type) }
                 }
             }
         }

@@ -86,7 +86,7 @@ Rectangle {
                     font.pixelSize: 10; font.bold: true; color: DloTheme.coralAccent
                 }
             }
-            MouseArea { anchors.fill: parent; onClicked: card.model.shareQR() }
+            DloTapArea { anchors.fill: parent; onClicked: card.model.shareQR() }
         }
     }
 }

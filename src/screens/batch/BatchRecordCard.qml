@@ -100,7 +100,7 @@ Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                     }
                 }
-                MouseArea { anchors.fill: parent; onClicked: card.archive.copyInfo() }
+                DloTapArea { anchors.fill: parent; onClicked: card.archive.copyInfo() }
             }
             Rectangle {
                 objectName: "recordEdit"
@@ -122,7 +122,7 @@ Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                     }
                 }
-                MouseArea { anchors.fill: parent; onClicked: card.archive.editPhoto() }
+                DloTapArea { anchors.fill: parent; onClicked: card.archive.editPhoto() }
             }
             Rectangle {
                 objectName: "recordShare"
@@ -131,7 +131,7 @@ Rectangle {
                 radius: 10
                 color: DloTheme.coralTint
                 BatchSymbol { anchors.centerIn: parent; symbol: "square.and.arrow.up"; size: 15; color: DloTheme.coralAccent; font.bold: true }
-                MouseArea { anchors.fill: parent; onClicked: card.archive.share() }
+                DloTapArea { anchors.fill: parent; onClicked: card.archive.share() }
             }
         }
     }

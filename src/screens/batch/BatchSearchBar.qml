@@ -45,7 +45,7 @@ ColumnLayout {
                 visible: bar.archive.searchQuery.length > 0
                 Layout.preferredWidth: 24; Layout.fillHeight: true
                 BatchSymbol { anchors.centerIn: parent; symbol: "xmark.circle.fill"; size: 16; color: DloTheme.inkSecondary }
-                MouseArea { anchors.fill: parent; onClicked: bar.archive.clearQuery() }
+                DloTapArea { anchors.fill: parent; onClicked: bar.archive.clearQuery() }
             }
         }
     }

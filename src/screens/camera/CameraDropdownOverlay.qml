@@ -262,12 +262,17 @@ Item {
                         horizontalAlignment: Text.AlignLeft
                     }
                     Text {
+                        objectName: "aspectSubtitle"
                         anchors.verticalCenter: parent.verticalCenter
-                        width: Math.max(0, parent.width - 20 - 38 - 20 - 20)
+                        // What the frame, the ratio and the two gaps leave.
+                        width: Math.max(0, parent.width - 20 - 38 - 2 * parent.spacing)
                         text: aspectRow.subtitle
                         font.pixelSize: 13
                         font.weight: Font.Medium
                         color: overlay.palette.detail
+                        // Long names shrink a little before they are cut.
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPixelSize: 10
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         horizontalAlignment: Text.AlignLeft

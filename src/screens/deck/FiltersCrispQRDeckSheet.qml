@@ -67,7 +67,7 @@ Rectangle {
                         maximumLineCount: 1
                         elide: Text.ElideRight
                     }
-                    MouseArea { anchors.fill: parent; onClicked: deckModel.selectTab(tab.index) }
+                    DloTapArea { anchors.fill: parent; onClicked: deckModel.selectTab(tab.index) }
                 }
             }
         }
@@ -133,7 +133,7 @@ Rectangle {
                         font.pixelSize: 12
                         font.weight: chip.selected ? Font.DemiBold : Font.Medium
                     }
-                    MouseArea { anchors.fill: parent; onClicked: deckModel.selectCategory(chip.index) }
+                    DloTapArea { anchors.fill: parent; onClicked: deckModel.selectCategory(chip.index) }
                 }
             }
 
@@ -227,7 +227,7 @@ Rectangle {
                         maximumLineCount: 1
                         elide: Text.ElideRight
                     }
-                    MouseArea { anchors.fill: parent; onClicked: deckModel.tapPreset(card.presetId) }
+                    DloTapArea { anchors.fill: parent; onClicked: deckModel.tapPreset(card.presetId) }
                 }
             }
 
@@ -332,7 +332,7 @@ Rectangle {
                                         visible: swatch.edited
                                     }
                                 }
-                                MouseArea { anchors.fill: parent; onClicked: deckModel.selectBand(swatch.index) }
+                                DloTapArea { anchors.fill: parent; onClicked: deckModel.selectBand(swatch.index) }
                             }
                         }
                     }
@@ -496,7 +496,7 @@ Rectangle {
                                     anchors.verticalCenter: parent.verticalCenter
                                 }
                             }
-                            MouseArea { anchors.fill: parent; onClicked: deckModel.saveRecipe() }
+                            DloTapArea { anchors.fill: parent; onClicked: deckModel.saveRecipe() }
                         }
                     }
                 }
@@ -561,7 +561,7 @@ Rectangle {
                                 color: DloTheme.inkSecondary
                             }
                         }
-                        MouseArea { anchors.fill: parent; onClicked: deckModel.applySavedRecipe(row.recipeId) }
+                        DloTapArea { anchors.fill: parent; onClicked: deckModel.applySavedRecipe(row.recipeId) }
                     }
                 }
             }
@@ -598,6 +598,6 @@ Rectangle {
                 color: "white"
             }
         }
-        MouseArea { anchors.fill: parent; onClicked: deckModel.openQRSheet() }
+        DloTapArea { anchors.fill: parent; onClicked: deckModel.openQRSheet() }
     }
 }

@@ -60,7 +60,7 @@ TextArtSheetFrame {
                 elide: Text.ElideRight
             }
         }
-        MouseArea {
+        DloTapArea {
             anchors.fill: parent
             enabled: action.enabledAction
             onClicked: action.tapped()
@@ -131,7 +131,7 @@ TextArtSheetFrame {
                                     elide: Text.ElideRight
                                 }
                             }
-                            MouseArea { anchors.fill: parent; onClicked: qrModel.selectMode(segment.index) }
+                            DloTapArea { anchors.fill: parent; onClicked: qrModel.selectMode(segment.index) }
                         }
                     }
                 }

@@ -96,7 +96,7 @@ Column {
                         color: card.selected ? DloTheme.coralAccent : DloTheme.inkPrimary
                     }
                 }
-                TapHandler { onTapped: panel.model.tapSource(card.type) }
+                DloTapArea { anchors.fill: parent; onClicked: panel.model.tapSource(card.type) }
             }
         }
     }
@@ -167,7 +167,7 @@ Column {
                 elide: Text.ElideRight
                 maximumLineCount: 1
             }
-            TapHandler { onTapped: panel.model.tapTile(tile.backdropId) }
+            DloTapArea { anchors.fill: parent; onClicked: panel.model.tapTile(tile.backdropId) }
         }
     }
 

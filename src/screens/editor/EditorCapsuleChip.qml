@@ -30,5 +30,5 @@ Rectangle {
         color: chip.selected ? (chip.strong ? "white" : DloTheme.coralAccent)
                              : (chip.strong ? DloTheme.inkPrimary : DloTheme.inkSecondary)
     }
-    TapHandler { onTapped: chip.tapped() }
+    DloTapArea { anchors.fill: parent; onClicked: chip.tapped() }
 }

@@ -1,7 +1,8 @@
 import QtQuick
 import Rudiru
 
-// A small capsule on the photo: an optional symbol and a one-line text.
+// A small capsule on the photo: an optional symbol and a one-line text. Given a maximum width,
+// a long text shrinks a little, then is cut.
 Rectangle {
     id: caption
     property string text
@@ -9,10 +10,14 @@ Rectangle {
     property color ink: "white"
     property color fill: DloTheme.cameraBg
     property color outline: "transparent"
+    property real maximumWidth: -1
 
-    implicitWidth: row.implicitWidth + 20
+    readonly property real glyphSpace: symbol.length > 0 ? glyph.implicitWidth + row.spacing : 0
+    readonly property bool textCut: label.truncated
+
+    implicitWidth: glyphSpace + label.implicitWidth + 20
     implicitHeight: 28
-    width: implicitWidth
+    width: maximumWidth >= 0 ? Math.min(implicitWidth, maximumWidth) : implicitWidth
     height: implicitHeight
     radius: height / 2
     color: fill
@@ -23,6 +28,7 @@ Rectangle {
         anchors.centerIn: parent
         spacing: 5
         Text {
+            id: glyph
             anchors.verticalCenter: parent.verticalCenter
             visible: caption.symbol.length > 0
             text: DloSymbols.glyph(caption.symbol)
@@ -31,10 +37,16 @@ Rectangle {
             color: caption.ink
         }
         Text {
+            id: label
             anchors.verticalCenter: parent.verticalCenter
+            width: Math.max(0, Math.min(implicitWidth, caption.width - 20 - caption.glyphSpace))
             text: caption.text
             font.pixelSize: 12
             font.weight: Font.DemiBold
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 10
+            elide: Text.ElideRight
+            maximumLineCount: 1
             color: caption.ink
         }
     }

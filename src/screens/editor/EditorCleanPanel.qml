@@ -54,7 +54,7 @@ Column {
                         color: chip.active ? DloTheme.coralAccent : DloTheme.inkPrimary
                     }
                 }
-                TapHandler { onTapped: panel.model.tapChip(chip.name) }
+                DloTapArea { anchors.fill: parent; onClicked: panel.model.tapChip(chip.name) }
             }
         }
     }

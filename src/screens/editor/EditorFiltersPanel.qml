@@ -109,7 +109,7 @@ Column {
                             border.width: 2
                             border.color: panel.model.selectedBand === band.index ? DloTheme.inkPrimary : "transparent"
                         }
-                        TapHandler { onTapped: panel.model.tapBand(band.index) }
+                        DloTapArea { anchors.fill: parent; onClicked: panel.model.tapBand(band.index) }
                     }
                 }
             }

@@ -100,7 +100,7 @@ Column {
                     color: pill.selected ? "white" : DloTheme.inkPrimary
                     elide: Text.ElideRight
                 }
-                TapHandler { onTapped: panel.model.tapLogoMode(pill.modelData.png) }
+                DloTapArea { anchors.fill: parent; onClicked: panel.model.tapLogoMode(pill.modelData.png) }
             }
         }
         Rectangle {
@@ -134,7 +134,7 @@ Column {
                     elide: Text.ElideRight
                 }
             }
-            TapHandler { onTapped: panel.controller.pickLogo() }
+            DloTapArea { anchors.fill: parent; onClicked: panel.controller.pickLogo() }
         }
     }
 

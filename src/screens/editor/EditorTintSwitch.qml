@@ -22,5 +22,5 @@ Rectangle {
         border.width: 0.5
         border.color: Qt.rgba(0, 0, 0, 0.08)
     }
-    TapHandler { onTapped: track.toggled(!track.checked) }
+    DloTapArea { anchors.fill: parent; onClicked: track.toggled(!track.checked) }
 }

@@ -32,7 +32,7 @@ Rectangle {
         initialTab: screen.initialTab
     }
 
-    TextArtCanvasController { id: textArt }
+    TextArtCanvasController { id: textArt; objectName: "textArtCanvasController" }
     TextArtPanelModel {
         id: textPanel
         store: screen.store
@@ -53,9 +53,24 @@ Rectangle {
         backdropThumbnails.preload()
     }
 
+    // Ctrl+S is the save button; Delete the delete button of the selected text-art layer.
+    Shortcut {
+        sequence: StandardKey.Save
+        enabled: content.enabled && !editor.saving
+        onActivated: editor.saveEditedPhoto()
+    }
+    Shortcut {
+        sequence: StandardKey.Delete
+        enabled: content.enabled && textArt.interactive
+        onActivated: textArt.deleteSelection()
+    }
+
     ColumnLayout {
+        id: content
         anchors.fill: parent
         spacing: 0
+        // A text-art sheet over the editor holds the keys and Tab.
+        enabled: !sheets.visible
 
         // Header
         RowLayout {
@@ -83,8 +98,10 @@ Rectangle {
                     font.pixelSize: 20
                     color: DloTheme.inkPrimary
                 }
-                TapHandler {
-                    onTapped: { DloHaptics.light(); screen.closeRequested() }
+                DloTapArea {
+                    anchors.fill: parent
+                    focusRadius: 22
+                    onClicked: { DloHaptics.light(); screen.closeRequested() }
                 }
             }
 
@@ -129,9 +146,11 @@ Rectangle {
                         color: DloTheme.inkPrimary
                     }
                 }
-                TapHandler {
+                DloTapArea {
+                    anchors.fill: parent
+                    focusRadius: height / 2 + 3
                     enabled: !editor.loadingPickedPhoto
-                    onTapped: editor.pickSourcePhoto()
+                    onClicked: editor.pickSourcePhoto()
                 }
             }
 
@@ -150,9 +169,11 @@ Rectangle {
                     font.bold: true
                     color: "white"
                 }
-                TapHandler {
+                DloTapArea {
+                    anchors.fill: parent
+                    focusRadius: height / 2 + 3
                     enabled: !editor.saving
-                    onTapped: editor.saveEditedPhoto()
+                    onClicked: editor.saveEditedPhoto()
                 }
             }
         }
@@ -381,26 +402,40 @@ Rectangle {
                         onActiveScaleChanged: if (active) editor.pinchCutout(activeScale)
                         onActiveChanged: if (!active) editor.endPinchCutout()
                     }
+                    // The wheel is the desktop's pinch.
+                    WheelHandler {
+                        objectName: "cutoutWheel"
+                        target: null
+                        onWheel: (event) => editor.wheelCutout(event.angleDelta.y)
+                    }
+                    // Side by side at the bottom while both fit the card, else one above the other.
+                    readonly property bool buttonsSideBySide:
+                        snapToggle.implicitWidth + resetPosition.implicitWidth + 8 + 20 <= card.width
                     EditorCaption {
+                        id: snapToggle
                         objectName: "snapToggle"
                         x: 10; y: card.height - height - 10
+                        maximumWidth: card.width - 20
                         symbol: "scope"
                         text: L10n.t("backdrop.snapCenter", screen.language)
                         ink: editor.snapToCenter ? DloTheme.emeraldLock : DloTheme.inkSecondary
                         fill: Qt.rgba(1, 1, 1, 0.94)
                         outline: editor.snapToCenter ? Qt.rgba(DloTheme.emeraldLock.r, DloTheme.emeraldLock.g,
                                                                DloTheme.emeraldLock.b, 0.5) : DloTheme.studioBorder
-                        TapHandler { onTapped: editor.toggleSnap() }
+                        DloTapArea { anchors.fill: parent; focusRadius: height / 2 + 3; onClicked: editor.toggleSnap() }
                     }
                     EditorCaption {
+                        id: resetPosition
                         objectName: "resetPosition"
-                        x: card.width - width - 10; y: card.height - height - 10
+                        x: cutoutOverlay.buttonsSideBySide ? card.width - width - 10 : 10
+                        y: cutoutOverlay.buttonsSideBySide ? card.height - height - 10 : snapToggle.y - height - 8
+                        maximumWidth: card.width - 20
                         symbol: "arrow.counterclockwise"
                         text: L10n.t("backdrop.resetPos", screen.language)
                         ink: DloTheme.inkPrimary
                         fill: Qt.rgba(1, 1, 1, 0.94)
                         outline: DloTheme.studioBorder
-                        TapHandler { onTapped: editor.resetCutoutPosition() }
+                        DloTapArea { anchors.fill: parent; focusRadius: height / 2 + 3; onClicked: editor.resetCutoutPosition() }
                     }
                 }
 
@@ -453,7 +488,9 @@ Rectangle {
             id: panel
             objectName: "editorPanel"
             Layout.fillWidth: true
-            Layout.preferredHeight: Math.min(editor.panelHeightLimit, panelColumn.implicitHeight + 20)
+            // The tab's whole height while it is open: what the panel shows may grow or shrink
+            // (a sub-tab, a selected layer) without the photo card moving under the pointer.
+            Layout.preferredHeight: editor.panelHeightLimit
             contentHeight: panelColumn.implicitHeight + 20
             clip: true
             boundsBehavior: Flickable.StopAtBounds
@@ -545,7 +582,7 @@ Rectangle {
                                 color: tabButton.active ? DloTheme.coralAccent : DloTheme.inkSecondary
                             }
                         }
-                        TapHandler { onTapped: editor.tapTab(tabButton.modelData.tab) }
+                        DloTapArea { anchors.fill: parent; onClicked: editor.tapTab(tabButton.modelData.tab) }
                     }
                 }
             }
@@ -553,6 +590,7 @@ Rectangle {
     }
 
     TextArtEditorSheets {
+        id: sheets
         anchors.fill: parent
         model: textPanel
         store: screen.store

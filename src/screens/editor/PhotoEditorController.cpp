@@ -4,6 +4,7 @@
 #include "localization/L10n.h"
 #include "services/PhotoExporter.h"
 #include "ui/DloHaptics.h"
+#include "ui/DloWheel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -210,6 +211,14 @@ QSizeF PhotoEditorController::aspectFittedCanvasSize(QSizeF available, DloAspect
     if (w / h > r)
         return {std::floor(h * r), std::floor(h)};
     return {std::floor(w), std::floor(w / r)};
+}
+
+void PhotoEditorController::wheelCutout(int angleDeltaY)
+{
+    if (angleDeltaY == 0)
+        return;
+    m_placement.pinch(DloWheel::scaleFactor(angleDeltaY));
+    m_placement.endPinch();
 }
 
 QSizeF PhotoEditorController::fittedCard(qreal width, qreal height) const

@@ -151,6 +151,8 @@ public:
     Q_INVOKABLE void endDragCutout() { m_placement.endDrag(); }
     Q_INVOKABLE void pinchCutout(qreal magnification) { m_placement.pinch(magnification); }
     Q_INVOKABLE void endPinchCutout() { m_placement.endPinch(); }
+    // The wheel over the subject: one whole pinch of the wheel's magnification.
+    Q_INVOKABLE void wheelCutout(int angleDeltaY);
     Q_INVOKABLE void tapCutout(qreal x, qreal y) { m_placement.tap(x, y); }
     Q_INVOKABLE void toggleSnap() { m_placement.toggleSnap(); }
     Q_INVOKABLE void resetCutoutPosition() { m_placement.reset(); }

@@ -41,5 +41,5 @@ Rectangle {
             maximumLineCount: 1
         }
     }
-    TapHandler { onTapped: button.tapped() }
+    DloTapArea { anchors.fill: parent; onClicked: button.tapped() }
 }

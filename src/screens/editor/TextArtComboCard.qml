@@ -82,5 +82,5 @@ Rectangle {
             }
         }
     }
-    TapHandler { onTapped: card.tapped() }
+    DloTapArea { anchors.fill: parent; onClicked: card.tapped() }
 }

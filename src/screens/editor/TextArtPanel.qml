@@ -58,7 +58,7 @@ Column {
                         font.weight: angleChip.on ? Font.Bold : Font.DemiBold
                         color: angleChip.on ? "white" : DloTheme.inkPrimary
                     }
-                    TapHandler { onTapped: panel.model.tapQuickAngle(panel.layerId, angleChip.angle) }
+                    DloTapArea { anchors.fill: parent; onClicked: panel.model.tapQuickAngle(panel.layerId, angleChip.angle) }
                 }
             }
         }
@@ -90,7 +90,7 @@ Column {
             border.width: 1
             border.color: Qt.rgba(1, 1, 1, 0.8)
         }
-        TapHandler { onTapped: parent.tapped() }
+        DloTapArea { anchors.fill: parent; onClicked: parent.tapped() }
     }
 
     component RowLabel: Text {
@@ -208,7 +208,7 @@ Column {
                 font.bold: true
                 color: panel.model.allSelected ? "white" : DloTheme.coralAccent
             }
-            TapHandler { onTapped: panel.model.tapSelectAll() }
+            DloTapArea { anchors.fill: parent; onClicked: panel.model.tapSelectAll() }
         }
         Repeater {
             model: panel.model.chips
@@ -253,7 +253,7 @@ Column {
                         textFormat: Text.PlainText
                     }
                 }
-                TapHandler { onTapped: panel.model.tapChip(chip.layerId) }
+                DloTapArea { anchors.fill: parent; onClicked: panel.model.tapChip(chip.layerId) }
             }
         }
     }
@@ -302,7 +302,7 @@ Column {
                     font.pixelSize: 12
                     font.bold: true
                 }
-                TapHandler { onTapped: panel.model.tapSubTab(index) }
+                DloTapArea { anchors.fill: parent; onClicked: panel.model.tapSubTab(index) }
             }
         }
     }
@@ -387,7 +387,7 @@ Column {
                     verticalAlignment: Text.AlignVCenter
                 }
             }
-            TapHandler { onTapped: panel.model.manageCombos() }
+            DloTapArea { anchors.fill: parent; onClicked: panel.model.manageCombos() }
         }
         Repeater {
             model: panel.model.combos
@@ -444,7 +444,7 @@ Column {
                         font.pixelSize: 13
                         color: fontChip.on ? "white" : DloTheme.inkPrimary
                     }
-                    TapHandler { onTapped: panel.model.tapFont(panel.layerId, fontChip.fontChoice) }
+                    DloTapArea { anchors.fill: parent; onClicked: panel.model.tapFont(panel.layerId, fontChip.fontChoice) }
                 }
             }
         }
@@ -546,7 +546,7 @@ Column {
                         on: strikeChip.on
                         enabled: false
                     }
-                    TapHandler { onTapped: panel.model.tapStrikeChip(panel.layerId, strikeChip.entry) }
+                    DloTapArea { anchors.fill: parent; onClicked: panel.model.tapStrikeChip(panel.layerId, strikeChip.entry) }
                 }
             }
         }
@@ -621,7 +621,7 @@ Column {
                         font.weight: plateChip.on ? Font.Bold : Font.Medium
                         color: plateChip.on ? "white" : DloTheme.inkPrimary
                     }
-                    TapHandler { onTapped: panel.model.tapPlateStyle(panel.layerId, plateChip.style) }
+                    DloTapArea { anchors.fill: parent; onClicked: panel.model.tapPlateStyle(panel.layerId, plateChip.style) }
                 }
             }
         }

@@ -70,5 +70,5 @@ Rectangle {
             elide: Text.ElideRight
         }
     }
-    TapHandler { onTapped: button.tapped() }
+    DloTapArea { anchors.fill: parent; onClicked: button.tapped() }
 }

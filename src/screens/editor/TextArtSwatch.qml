@@ -31,5 +31,5 @@ Item {
         border.width: swatch.ringed ? 1 : 0
         border.color: DloTheme.studioBorder
     }
-    TapHandler { onTapped: swatch.tapped() }
+    DloTapArea { anchors.fill: parent; onClicked: swatch.tapped() }
 }

@@ -25,5 +25,5 @@ Rectangle {
         font.bold: true
         color: toggle.on ? "white" : DloTheme.inkPrimary
     }
-    TapHandler { onTapped: toggle.tapped() }
+    DloTapArea { anchors.fill: parent; onClicked: toggle.tapped() }
 }

@@ -58,7 +58,7 @@ Rectangle {
             color: DloTheme.coralAccent
             font.pixelSize: 15
             font.weight: Font.DemiBold
-            MouseArea { anchors.fill: parent; onClicked: page.router.dismissSheet() }
+            DloTapArea { anchors.fill: parent; onClicked: page.router.dismissSheet() }
         }
     }
 
@@ -224,7 +224,7 @@ Rectangle {
                             elide: Text.ElideRight
                             horizontalAlignment: Text.AlignLeft
                         }
-                        MouseArea { anchors.fill: parent; onClicked: vm.pickLogo() }
+                        DloTapArea { anchors.fill: parent; onClicked: vm.pickLogo() }
                     }
                     Item {
                         objectName: "logoReadyBadge"
@@ -389,7 +389,7 @@ Rectangle {
                             font.pixelSize: 18
                             color: DloTheme.inkPrimary
                         }
-                        MouseArea { anchors.fill: parent; onClicked: vm.decrementNextNumber() }
+                        DloTapArea { anchors.fill: parent; onClicked: vm.decrementNextNumber() }
                     }
                     Text {
                         objectName: "nextNumberValue"
@@ -415,7 +415,7 @@ Rectangle {
                             font.pixelSize: 18
                             color: "white"
                         }
-                        MouseArea { anchors.fill: parent; onClicked: vm.incrementNextNumber() }
+                        DloTapArea { anchors.fill: parent; onClicked: vm.incrementNextNumber() }
                     }
                     Rectangle {
                         objectName: "numberReset"
@@ -433,7 +433,7 @@ Rectangle {
                             font.weight: Font.DemiBold
                             elide: Text.ElideRight
                         }
-                        MouseArea { anchors.fill: parent; onClicked: vm.resetNextNumber() }
+                        DloTapArea { anchors.fill: parent; onClicked: vm.resetNextNumber() }
                     }
                 }
                 Row {
@@ -520,7 +520,7 @@ Rectangle {
                             elide: Text.ElideRight
                         }
                     }
-                    MouseArea { anchors.fill: parent; onClicked: vm.manageTemplates() }
+                    DloTapArea { anchors.fill: parent; onClicked: vm.manageTemplates() }
                 }
             }
 
@@ -598,7 +598,7 @@ Rectangle {
                         color: DloTheme.coralAccent
                         font.pixelSize: 13
                         font.weight: Font.DemiBold
-                        MouseArea { anchors.fill: parent; onClicked: vm.openPrivacy() }
+                        DloTapArea { anchors.fill: parent; onClicked: vm.openPrivacy() }
                     }
                     Text {
                         objectName: "termsLink"
@@ -607,7 +607,7 @@ Rectangle {
                         color: DloTheme.coralAccent
                         font.pixelSize: 13
                         font.weight: Font.DemiBold
-                        MouseArea { anchors.fill: parent; onClicked: vm.openTerms() }
+                        DloTapArea { anchors.fill: parent; onClicked: vm.openTerms() }
                     }
                 }
             }

@@ -30,5 +30,5 @@ Rectangle {
         maximumLineCount: 1
         elide: Text.ElideRight
     }
-    MouseArea { anchors.fill: parent; onClicked: button.clicked() }
+    DloTapArea { anchors.fill: parent; onClicked: button.clicked() }
 }

@@ -101,7 +101,7 @@ Item {
                     font.pixelSize: 18
                     color: DloTheme.coralAccent
                 }
-                MouseArea {
+                DloTapArea {
                     anchors.fill: parent
                     enabled: !row.divider
                     onClicked: {

@@ -45,5 +45,5 @@ Item {
             color: DloTheme.coralAccent
         }
     }
-    MouseArea { anchors.fill: parent; onClicked: button.clicked() }
+    DloTapArea { anchors.fill: parent; onClicked: button.clicked() }
 }

@@ -60,6 +60,6 @@ RowLayout {
             border.width: 0.5
             border.color: Qt.rgba(0, 0, 0, 0.08)
         }
-        MouseArea { anchors.fill: parent; onClicked: row.toggled(!row.checked) }
+        DloTapArea { anchors.fill: parent; onClicked: row.toggled(!row.checked) }
     }
 }

@@ -71,7 +71,7 @@ Item {
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
                 elide: Text.ElideRight
-                MouseArea { anchors.fill: parent; onClicked: host.picker.cancel() }
+                DloTapArea { anchors.fill: parent; onClicked: host.picker.cancel() }
             }
             Text {
                 anchors.centerIn: parent
@@ -103,7 +103,7 @@ Item {
                     font.weight: Font.Bold
                     elide: Text.ElideRight
                 }
-                MouseArea { anchors.fill: parent; onClicked: if (parent.enabledNow) host.picker.confirm() }
+                DloTapArea { anchors.fill: parent; onClicked: if (parent.enabledNow) host.picker.confirm() }
             }
         }
 
@@ -156,7 +156,7 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                     }
                 }
-                MouseArea { anchors.fill: parent; onClicked: host.openFolderDialog() }
+                DloTapArea { anchors.fill: parent; onClicked: host.openFolderDialog() }
             }
 
             Repeater {
@@ -262,7 +262,7 @@ Item {
                         font.weight: Font.Bold
                     }
                 }
-                MouseArea { anchors.fill: parent; onClicked: host.picker.toggleLibraryItem(tile.assetId) }
+                DloTapArea { anchors.fill: parent; onClicked: host.picker.toggleLibraryItem(tile.assetId) }
             }
 
             Text {

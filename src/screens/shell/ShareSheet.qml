@@ -79,7 +79,7 @@ Item {
                     color: DloTheme.coralAccent
                     font.pixelSize: 15
                     font.weight: Font.DemiBold
-                    MouseArea { anchors.fill: parent; onClicked: host.share.close() }
+                    DloTapArea { anchors.fill: parent; onClicked: host.share.close() }
                 }
             }
 
@@ -173,7 +173,7 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                         }
                     }
-                    MouseArea {
+                    DloTapArea {
                         anchors.fill: parent
                         onClicked: {
                             if (host.share.busy)

@@ -66,7 +66,7 @@ TextArtSheetFrame {
                 color: DloTheme.coralAccent
                 font.pixelSize: 12
                 font.bold: true
-                TapHandler { onTapped: saveModel.selectAll() }
+                DloTapArea { anchors.fill: parent; onClicked: saveModel.selectAll() }
             }
         }
 
@@ -100,7 +100,7 @@ TextArtSheetFrame {
                             ? Qt.rgba(DloTheme.coralAccent.r, DloTheme.coralAccent.g, DloTheme.coralAccent.b, 0.6)
                             : DloTheme.studioBorder
                         border.width: row.selected ? 1.4 : 1
-                        TapHandler { onTapped: saveModel.toggle(row.layerId) }
+                        DloTapArea { anchors.fill: parent; onClicked: saveModel.toggle(row.layerId) }
 
                         RowLayout {
                             id: rowContent

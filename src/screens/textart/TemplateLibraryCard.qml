@@ -113,7 +113,7 @@ Rectangle {
                     font.pixelSize: 13
                     font.bold: true
                 }
-                TapHandler { onTapped: card.library.apply(card.templateId) }
+                DloTapArea { anchors.fill: parent; onClicked: card.library.apply(card.templateId) }
             }
         }
 
@@ -159,25 +159,31 @@ Rectangle {
             Layout.fillWidth: true
             Layout.topMargin: 2
             spacing: 10
-            Row {
+            Item {
+                id: setDefault
                 objectName: "templateSetDefault"
-                spacing: 4
+                implicitWidth: defaultRow.implicitWidth
+                implicitHeight: defaultRow.implicitHeight
                 readonly property color tint: card.isDefault ? DloTheme.emeraldLock : DloTheme.inkSecondary
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: DloSymbols.glyph(card.isDefault ? "checkmark.circle.fill" : "circle")
-                    font.family: DloSymbols.fontFamily
-                    font.pixelSize: 14
-                    color: parent.tint
+                Row {
+                    id: defaultRow
+                    spacing: 4
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: DloSymbols.glyph(card.isDefault ? "checkmark.circle.fill" : "circle")
+                        font.family: DloSymbols.fontFamily
+                        font.pixelSize: 14
+                        color: setDefault.tint
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: L10n.t("tpl.setDefault", card.language)
+                        font.pixelSize: 12
+                        font.weight: Font.DemiBold
+                        color: setDefault.tint
+                    }
                 }
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: L10n.t("tpl.setDefault", card.language)
-                    font.pixelSize: 12
-                    font.weight: Font.DemiBold
-                    color: parent.tint
-                }
-                TapHandler { onTapped: card.library.setDefault(card.templateId) }
+                DloTapArea { anchors.fill: parent; onClicked: card.library.setDefault(card.templateId) }
             }
             Item { Layout.fillWidth: true }
             TemplateLibraryCardAction {

@@ -11,8 +11,10 @@ Text {
     font.family: DloSymbols.fontFamily
     font.pixelSize: 17
     color: DloTheme.inkSecondary
-    TapHandler {
-        margin: 6
-        onTapped: action.tapped()
+    DloTapArea {
+        anchors.fill: parent
+        anchors.margins: -6
+        focusRadius: height / 2
+        onClicked: action.tapped()
     }
 }

@@ -46,7 +46,7 @@ TextArtSheetFrame {
                 color: DloTheme.studioCard
                 border.color: Qt.rgba(DloTheme.coralAccent.r, DloTheme.coralAccent.g, DloTheme.coralAccent.b, 0.45)
                 border.width: 1.2
-                TapHandler { onTapped: libraryModel.openComposer() }
+                DloTapArea { anchors.fill: parent; onClicked: libraryModel.openComposer() }
                 RowLayout {
                     id: createRow
                     anchors.fill: parent
@@ -279,7 +279,7 @@ TextArtSheetFrame {
                             font.pixelSize: 14
                             font.weight: Font.DemiBold
                         }
-                        TapHandler { onTapped: libraryModel.cancelDelete() }
+                        DloTapArea { anchors.fill: parent; onClicked: libraryModel.cancelDelete() }
                     }
                     TextArtPrimaryButton {
                         objectName: "deleteConfirmButton"

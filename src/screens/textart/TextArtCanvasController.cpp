@@ -649,6 +649,16 @@ void TextArtCanvasController::applyGroup(QPointF translation, double factor, dou
     commitLayers();
 }
 
+void TextArtCanvasController::deleteSelection()
+{
+    if (!m_interactive)
+        return;
+    if (groupBoxShown())
+        deleteGroup();
+    else if (!m_multiSelect && m_selectedID)
+        deleteLayer(selectedLayerIdText());
+}
+
 void TextArtCanvasController::deleteGroup()
 {
     const std::optional<QUuid> group = activeGroupID();

@@ -118,6 +118,9 @@ public:
     Q_INVOKABLE void duplicateLayer(const QString &id);
 
     Q_INVOKABLE void deleteGroup();
+    // The Delete key: what the delete button on screen does, the group box's for a selected group,
+    // else the selected layer's; nothing while multi-selecting or when the canvas is read-only.
+    Q_INVOKABLE void deleteSelection();
     Q_INVOKABLE void duplicateGroup();
     Q_INVOKABLE void groupRotateHandle(qreal px, qreal py);
     Q_INVOKABLE void endGroupRotateHandle();

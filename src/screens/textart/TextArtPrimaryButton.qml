@@ -35,8 +35,9 @@ Rectangle {
             font.bold: true
         }
     }
-    TapHandler {
+    DloTapArea {
+        anchors.fill: parent
         enabled: button.active
-        onTapped: button.tapped()
+        onClicked: button.tapped()
     }
 }

@@ -265,18 +265,18 @@ private slots:
 
         library->hold();
         QVERIFY(service->exportSelectedItems());
-        QTRY_COMPARE_WITH_TIMEOUT(library->waiting(), 1, 30000);
+        QTRY_COMPARE(library->waiting(), 1);
         // The export parks: its loop waits before the video for the held save of p1, p2's save
         // queued behind it.
         const int parked = 3;
-        QTRY_COMPARE_WITH_TIMEOUT(BackgroundTask::pendingCount(), parked, 30000);
+        QTRY_COMPARE(BackgroundTask::pendingCount(), parked);
         f->library.insertAsset({"shelf.png", PhotoMediaType::Image, QDateTime::currentDateTimeUtc(), 0},
                                QImage(64, 64, QImage::Format_RGB32));
         BatchCatalogStudioModel reopened;
         reopened.setStore(f->store.get());
         reopened.shown();
         // Everything but the held export ends: the reload's merge and any clean-up it starts.
-        QTRY_COMPARE_WITH_TIMEOUT(BackgroundTask::pendingCount(), parked, 30000);
+        QTRY_COMPARE(BackgroundTask::pendingCount(), parked);
         QVERIFY(std::none_of(store().catalogItems().begin(), store().catalogItems().end(),
                              [&](const CatalogMediaItem &item) { return item.id == picked.id; }));
         QVERIFY(QFile::exists(*picked.videoFileURLString));

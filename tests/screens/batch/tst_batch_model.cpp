@@ -97,6 +97,33 @@ private slots:
         QCOMPARE(model->inspectorWidth(), inspector);
     }
 
+    // A click does one thing beside the preview pane: on the tile it previews, on the mark it
+    // selects. Without the pane a click on the tile is the tap (selects and focuses).
+    void clickPreviewsOrSelects_data()
+    {
+        QTest::addColumn<qreal>("width");
+        QTest::addColumn<bool>("clickSelects");
+        QTest::newRow("wide") << 1280.0 << false;
+        QTest::newRow("phone") << 430.0 << true;
+    }
+    void clickPreviewsOrSelects()
+    {
+        QFETCH(qreal, width);
+        QFETCH(bool, clickSelects);
+        model->setLayoutWidth(width);
+        store().loadStudioSampleCatalog();
+        const bool wasSelected = store().catalogItems()[1].isSelected;
+        model->clickTile(QStringLiteral("s2"));
+        QCOMPARE(model->focusedItemId(), QStringLiteral("s2"));
+        QCOMPARE(store().catalogItems()[1].isSelected, clickSelects ? !wasSelected : wasSelected);
+        model->toggleTileSelection(QStringLiteral("s3"));
+        QCOMPARE(store().catalogItems()[2].isSelected, !wasSelected);
+        QCOMPARE(model->focusedItemId(), QStringLiteral("s2"));
+        QCOMPARE(f->haptics.played().count(HapticFeedback::Selection), 2);
+        model->clickTile(QStringLiteral("gone")); // no such item: nothing
+        QCOMPARE(model->focusedItemId(), QStringLiteral("s2"));
+    }
+
     // What changes the preview key re-renders; the rest of the recipe and the selection do not.
     void previewKeyFollowsItsEightParts()
     {

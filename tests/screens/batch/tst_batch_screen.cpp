@@ -117,9 +117,14 @@ private slots:
         click("batchTrySamples");
         QTRY_VERIFY(item("batchTile_2"));
 
+        // Beside the preview a click on the tile previews it; its mark selects it.
         click("batchTile_2");
         QTRY_COMPARE(studio()->focusedItemId(), QStringLiteral("s3"));
-        QVERIFY(!f->state().catalogItems()[2].isSelected);
+        QVERIFY(f->state().catalogItems()[2].isSelected);
+        QCOMPARE(item("batchTitle")->property("text").toString(), QStringLiteral("Batch Studio • 6"));
+        screen->click(screen->item(QStringLiteral("tileMark"), item("batchTile_1")));
+        QTRY_VERIFY(!f->state().catalogItems()[1].isSelected);
+        QCOMPARE(studio()->focusedItemId(), QStringLiteral("s3"));
         QCOMPARE(item("batchTitle")->property("text").toString(), QStringLiteral("Batch Studio • 5"));
 
         click("batchPill_backdrop.studioPodium");
@@ -170,7 +175,7 @@ private slots:
         });
         screen->clickWithoutSettling(item("batchExportButton"));
         QVERIFY(exporter.isExporting());
-        QTRY_COMPARE_WITH_TIMEOUT(held.waiting(), 1, 30000);
+        QTRY_COMPARE(held.waiting(), 1);
         QCOMPARE(item("batchExportLabel")->property("text").toString(), QStringLiteral("0 / 6"));
         QVERIFY(screen->insideWindow(item("batchExportLabel")));
         // The spinner turns until the export ends: the clicks meanwhile wait on what they change.

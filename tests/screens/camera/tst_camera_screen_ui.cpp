@@ -55,12 +55,6 @@ class CameraScreenUiTest : public QObject
         screen->settle();
         QCOMPARE(store().activeCameraDropdown(), opens ? std::optional(expected) : std::nullopt);
     }
-    static void addSizes()
-    {
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("portrait 430x932") << QSize(430, 932);
-        QTest::newRow("wide 1280x800") << QSize(1280, 800);
-    }
 
 private slots:
     void init()
@@ -102,7 +96,7 @@ private slots:
 
     // Long presses open, replace and close panels; rows, the number buttons, Done and the
     // backdrop act as their rules say; a top-bar tap closes the panel before acting.
-    void topBarAndPanels_data() { addSizes(); }
+    void topBarAndPanels_data() { ScreenHarness::addSizeRows(); }
     void topBarAndPanels()
     {
         QFETCH(QSize, size);
@@ -194,7 +188,7 @@ private slots:
     }
 
     // The controls under the viewfinder: zoom, mode and the studio and filters buttons.
-    void lowerControls_data() { addSizes(); }
+    void lowerControls_data() { ScreenHarness::addSizeRows(); }
     void lowerControls()
     {
         QFETCH(QSize, size);
@@ -244,7 +238,7 @@ private slots:
 
     // The dim lies over the whole portrait screen but only over the deck in the wide layout:
     // a viewfinder pixel darkens in portrait and stays as it was in the wide layout.
-    void dimCoversOnlyTheDeckWhenWide_data() { addSizes(); }
+    void dimCoversOnlyTheDeckWhenWide_data() { ScreenHarness::addSizeRows(); }
     void dimCoversOnlyTheDeckWhenWide()
     {
         QFETCH(QSize, size);

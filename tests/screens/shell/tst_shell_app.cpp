@@ -208,7 +208,7 @@ private slots:
         f->app.reset();
         ZezidaVoz &second = f->start();
         QVERIFY(second.showWindow());
-        QVERIFY(QTest::qWaitForWindowExposed(second.window()));
+        QVERIFY(QTest::qWaitForWindowExposed(second.window(), RudiruTest::kWaitLimitMs));
         QCOMPARE(second.window()->geometry(), place);
     }
 
@@ -228,7 +228,7 @@ private slots:
         f->defaults.setValue(QLatin1String(WindowPlacement::kKey), saved);
         ZezidaVoz &app = f->start();
         QVERIFY(app.showWindow());
-        QVERIFY(QTest::qWaitForWindowExposed(app.window()));
+        QVERIFY(QTest::qWaitForWindowExposed(app.window(), RudiruTest::kWaitLimitMs));
         QCOMPARE(app.window()->geometry(),
                  ZezidaVoz::initialWindowGeometry(app.window()->screen()->availableGeometry()));
     }

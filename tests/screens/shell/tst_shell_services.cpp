@@ -224,7 +224,7 @@ private slots:
         QCOMPARE(::setrlimit(RLIMIT_NOFILE, &tight), 0);
         const auto restore = qScopeGuard([saved] { ::setrlimit(RLIMIT_NOFILE, &saved); });
         // The flood comes in as far as it can and is dropped; the channel then listens (again).
-        QTRY_VERIFY_WITH_TIMEOUT(first.instance.openConnections() > 0, 20000);
+        QTRY_VERIFY(first.instance.openConnections() > 0);
         QTRY_VERIFY_WITH_TIMEOUT(first.instance.openConnections() == 0 && first.instance.isListening()
                                      && QFile::exists(first.name),
                                  60000);

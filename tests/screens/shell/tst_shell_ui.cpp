@@ -495,7 +495,7 @@ private slots:
         QVERIFY(!photo.isNull());
         screen->anyItem(QStringLiteral("fill"), rootItem)->setProperty("image", photo);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, RudiruTest::kWaitLimitMs));
         QList<QQuickItem *> values;
         values = screen->items(QStringLiteral("sliderValue"), rootItem);
         QCOMPARE(values.size(), 2);

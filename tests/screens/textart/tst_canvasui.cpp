@@ -195,6 +195,62 @@ private slots:
         QVERIFY(canvas->isMultiSelectMode());
     }
 
+    // A mouse press held past the long press and then moved drags the layer; held and let go
+    // without moving, it turns multi-select on.
+    void heldMousePress_data()
+    {
+        QTest::addColumn<bool>("drags");
+        QTest::newRow("held, then dragged") << true;
+        QTest::newRow("held and let go") << false;
+    }
+    void heldMousePress()
+    {
+        QFETCH(bool, drags);
+        canvas->setLayers({saleLayer()});
+        show(QSize(430, 932));
+        QQuickItem *layer = layerItem(0);
+        QObject *tap = layer->findChild<QObject *>(QStringLiteral("layerTap"));
+        QVERIFY(tap);
+        QSignalSpy held(tap, SIGNAL(longPressed()));
+        const QPointF c = ScreenHarness::sceneCentre(layer);
+        QTest::mousePress(screen->window(), Qt::LeftButton, {}, c.toPoint());
+        QTRY_COMPARE(held.count(), 1);
+        QPointF end = c;
+        if (drags) {
+            for (int i = 1; i <= 6; ++i)
+                QTest::mouseMove(screen->window(), (c + QPointF(0, 15 * i)).toPoint());
+            end = c + QPointF(0, 90);
+        }
+        QTest::mouseRelease(screen->window(), Qt::LeftButton, {}, end.toPoint());
+        QCOMPARE(canvas->isMultiSelectMode(), !drags);
+        if (drags) {
+            QVERIFY(canvas->layers().first().normalizedY > 0.55);
+        } else {
+            QCOMPARE(canvas->layers().first().normalizedY, 0.5);
+            QVERIFY(canvas->selectedLayerIDs().contains(canvas->layers().first().id));
+        }
+    }
+
+    // The wheel over a layer scales it as a pinch does, within the pinch's limits.
+    void wheelScalesALayer()
+    {
+        canvas->setLayers({saleLayer()});
+        show(QSize(430, 932));
+        const auto wheelOnLayer = [&](int delta) {
+            screen->wheel(ScreenHarness::sceneCentre(layerItem(0)), delta);
+        };
+        wheelOnLayer(120);
+        QVERIFY(qAbs(canvas->layers().first().scale - 1.1) < 1e-9);
+        wheelOnLayer(-240);
+        QVERIFY(qAbs(canvas->layers().first().scale - 1.1 / 1.21) < 1e-9);
+        for (int i = 0; i < 30; ++i)
+            wheelOnLayer(120);
+        QCOMPARE(canvas->layers().first().scale, TextArtLayer::kMaxScale);
+        for (int i = 0; i < 60; ++i)
+            wheelOnLayer(-120);
+        QCOMPARE(canvas->layers().first().scale, TextArtLayer::kMinScale);
+    }
+
     void groupBoxOutlinesTheGroup_data()
     {
         QTest::addColumn<DloLanguage>("language");

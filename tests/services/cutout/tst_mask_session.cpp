@@ -149,7 +149,7 @@ private slots:
         QCOMPARE(session->selectedInstances, selected);
     }
 
-    void tinyFinderMaskFallsBackToTheColourFill()
+    void tinyFinderMaskFallsBackToTheColourFillOrWhatWasShown()
     {
         // One cell of 200 covers 0.5 %: refused, so the border-colour fill takes over.
         QStringList rows(10, QString(20, QLatin1Char('.')));
@@ -169,6 +169,16 @@ private slots:
         QVERIFY(maskMean(session->rawMaskCG, QRect(200, 60, 20, 20)) < 5);
         // Neither session has more than one instance to toggle.
         QVERIFY(!compositor.toggleInstance(QPointF(0.5, 0.5), *session, photo));
+
+        // A session showing what another showed keeps that instead of the fill, at its own size.
+        CutoutMaskSession shown;
+        shown.rawMaskCG = rectMask(150, 100, QRect(10, 10, 40, 30));
+        const auto kept = compositor.createMaskSession(photo, false, shown);
+        QVERIFY(kept);
+        QCOMPARE(kept->rawMaskCG.size(), QSize(300, 200));
+        QCOMPARE(kept->detectedInstances, QList<int>({1}));
+        QVERIFY(maskMean(kept->rawMaskCG, QRect(30, 30, 60, 40)) > 250);
+        QVERIFY(maskMean(kept->rawMaskCG, QRect(130, 70, 40, 60)) < 5);
     }
 
     void flatGreyGivesTheSoftEllipseAndTinyImagesNothing()

@@ -11,6 +11,7 @@
 #include <QQuickWindow>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -27,10 +28,11 @@ bool inside(const QQuickItem *item, const QQuickItem *ancestor)
 
 } // namespace
 
-// The camera screen driven from the keyboard in the real window: Space and Enter take the shot
-// through the shutter's own path, Tab walks the visible controls with the accent ring, a focused
-// button takes Space or Enter, a focused slider moves one step per arrow key.
-class CameraKeyboardTest : public QObject
+// The camera screen driven from the keyboard and the mouse wheel in the real window: Space and
+// Enter take the shot through the shutter's own path, Tab walks the visible controls with the
+// accent ring, a focused button takes Space or Enter, a focused slider moves one step per arrow
+// key, the wheel over the viewfinder steps the zoom chips.
+class CameraDesktopInputTest : public QObject
 {
     Q_OBJECT
     std::unique_ptr<ShellFixture> f;
@@ -52,22 +54,16 @@ class CameraKeyboardTest : public QObject
         }
         return false;
     }
-    static void addSizes()
-    {
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("portrait 430x932") << QSize(430, 932);
-        QTest::newRow("wide 1280x800") << QSize(1280, 800);
-    }
 
 private slots:
     void init()
     {
-        f = std::make_unique<ShellFixture>(RudiruTest::runRoot() + QStringLiteral("/camera-keyboard"));
+        f = std::make_unique<ShellFixture>(RudiruTest::runRoot() + QStringLiteral("/camera-desktop"));
         f->cameraDevice.setHasCamera(false);
         ZezidaVoz &app = f->start();
         QVERIFY(app.showWindow());
         window = app.window();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(QTest::qWaitForWindowExposed(window, RudiruTest::kWaitLimitMs));
         window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(window));
         harness = std::make_unique<ScreenHarness>(window);
@@ -105,7 +101,7 @@ private slots:
     {
         const int items = store().catalogItems().size();
         key(Qt::Key_Space);
-        QTRY_VERIFY_WITH_TIMEOUT(store().catalogItems().size() == items + 1, 20000);
+        QTRY_VERIFY(store().catalogItems().size() == items + 1);
     }
 
     // Where a click could not reach the shutter, neither does the key.
@@ -139,7 +135,7 @@ private slots:
 
     // Tab reaches the screen's buttons one after the other, each drawn with the ring in the
     // accent; Return on the focused torch switches it, Space on the focused shutter shoots once.
-    void tabWalksTheControls_data() { addSizes(); }
+    void tabWalksTheControls_data() { ScreenHarness::addSizeRows(); }
     void tabWalksTheControls()
     {
         QFETCH(QSize, size);
@@ -210,13 +206,81 @@ private slots:
         QCOMPARE(store().activeRecipe().backdropBright, 40 + sign);
     }
 
-    // While a sheet or a cover stands over the screen, Tab stays inside it.
+    // One notch per chip, up zooming in, as a tap on that chip; finer touchpad steps add up to a
+    // notch; nothing happens past the last chip.
+    void wheelStepsTheZoomChips_data() { addSizes(); }
+    void wheelStepsTheZoomChips()
+    {
+        QFETCH(QSize, size);
+        resize(size);
+        QQuickItem *canvas = item(QStringLiteral("liveViewfinderCanvas"));
+        QVERIFY(canvas);
+        const QPointF at = ScreenHarness::sceneCentre(canvas);
+        const auto wheel = [&](int delta) { harness->wheel(at, delta); };
+        store().setSelectedZoom(1.5);
+        wheel(120);
+        QCOMPARE(store().selectedZoom(), 2.0);
+        QCOMPARE(f->haptics.played().count(HapticFeedback::Selection), 1);
+        QTRY_VERIFY(f->app->camera().isMacroActive()); // the camera zoomed too (2x focuses close)
+        wheel(240);
+        QCOMPARE(store().selectedZoom(), 3.0);
+        wheel(120);
+        QCOMPARE(store().selectedZoom(), 3.0);
+        QCOMPARE(f->haptics.played().count(HapticFeedback::Selection), 2);
+        wheel(-60);
+        QCOMPARE(store().selectedZoom(), 3.0);
+        wheel(-60);
+        QCOMPARE(store().selectedZoom(), 2.0);
+        wheel(-120 * 6);
+        QCOMPARE(store().selectedZoom(), 0.5);
+        QVERIFY(item(QStringLiteral("zoomChip0"))->property("selected").toBool());
+        QTRY_VERIFY(!f->app->camera().isMacroActive());
+    }
+
+    // The aspect panel's platform names are whole in the long languages too.
+    void aspectPanelNamesAreWhole_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<DloLanguage>("language");
+        for (const QSize size : {QSize(430, 932), QSize(1280, 800)})
+            for (const DloLanguage language :
+                 {DloLanguage::en, DloLanguage::ar, DloLanguage::vi, DloLanguage::de, DloLanguage::ru})
+                QTest::addRow("%dx%d %s", size.width(), size.height(), qPrintable(Dlo::rawValue(language)))
+                    << size << language;
+    }
+    void aspectPanelNamesAreWhole()
+    {
+        QFETCH(QSize, size);
+        QFETCH(DloLanguage, language);
+        resize(size);
+        store().setLanguage(language);
+        store().setActiveCameraDropdown(CameraTopDropdown::aspectRatio);
+        harness->settle();
+        QQuickItem *panel = item(QStringLiteral("dropdownPanel"));
+        QVERIFY(panel);
+        int names = 0;
+        const std::function<void(QQuickItem *)> walk = [&](QQuickItem *node) {
+            if (node->objectName() == QLatin1String("aspectSubtitle")) {
+                ++names;
+                QVERIFY2(!node->property("truncated").toBool(), qPrintable(node->property("text").toString()));
+            }
+            for (QQuickItem *child : node->childItems())
+                walk(child);
+        };
+        walk(panel);
+        QCOMPARE(names, 5);
+    }
+
+    // While a sheet or a cover stands over the screen, Tab stays inside it, and its buttons
+    // show the ring there too.
     void tabStaysOnTheModal_data()
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("host");
         QTest::newRow("settings sheet") << int(DloActiveSheetKind::settings) << "sheetPanel";
+        QTest::newRow("filter deck") << int(DloActiveSheetKind::filtersDeck) << "sheetPanel";
         QTest::newRow("batch cover") << int(DloActiveSheetKind::batchStudio) << "coverPanel";
+        QTest::newRow("editor cover") << int(DloActiveSheetKind::photoEditor) << "coverPanel";
     }
     void tabStaysOnTheModal()
     {
@@ -227,19 +291,30 @@ private slots:
         harness->settle();
         QQuickItem *panel = item(host);
         QVERIFY(panel);
+        // The filter deck rests low with the camera live around it: there Tab reaches both.
+        const bool alsoScreen = kind == int(DloActiveSheetKind::filtersDeck);
+        QQuickItem *screen = item(QStringLiteral("liveCameraView"));
         int stops = 0;
-        for (int i = 0; i < 30; ++i) {
+        int rings = 0;
+        // Past the camera screen's thirty-odd controls too, where they stay reachable.
+        for (int i = 0; i < (alsoScreen ? 80 : 30); ++i) {
             key(Qt::Key_Tab);
             QQuickItem *at = window->activeFocusItem();
-            if (at && at != window->contentItem()) {
-                QVERIFY2(inside(at, panel), qPrintable(at->objectName() + u' ' + at->metaObject()->className()));
-                ++stops;
+            if (!at || at == window->contentItem())
+                continue;
+            QVERIFY2(inside(at, panel) || (alsoScreen && inside(at, screen)),
+                     qPrintable(at->objectName() + u' ' + at->metaObject()->className()));
+            ++stops;
+            if (inside(at, panel)) {
+                QQuickItem *ring = harness->anyItem(QStringLiteral("focusRing"), at);
+                rings += ring && ring->isVisible() ? 1 : 0;
             }
         }
         QVERIFY(stops > 0);
+        QVERIFY(rings > 0);
     }
 };
 
-RUDIRU_TEST(CameraKeyboardTest);
+RUDIRU_TEST(CameraDesktopInputTest);
 
-#include "tst_camera_keyboard.moc"
+#include "tst_camera_desktop.moc"
