@@ -179,7 +179,7 @@ private slots:
         QCOMPARE(item("batchExportLabel")->property("text").toString(), QStringLiteral("0 / 6"));
         QVERIFY(screen->insideWindow(item("batchExportLabel")));
         // The spinner turns until the export ends: the clicks meanwhile wait on what they change.
-        screen->clickWithoutSettling(item("batchTile_1"));
+        screen->clickWithoutSettling(screen->item(QStringLiteral("tileMark"), item("batchTile_1")));
         QTRY_COMPARE(f->state().selectedCatalogCount(), 5);
         QCOMPARE(item("batchExportLabel")->property("text").toString(), QStringLiteral("0 / 6"));
         screen->clickWithoutSettling(item("batchExportButton")); // ignored while it runs
