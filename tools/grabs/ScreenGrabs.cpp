@@ -192,6 +192,7 @@ private slots:
                 screen->click(QStringLiteral("editorTab_%1").arg(int(tab)));
                 save(QStringLiteral("editor_") + Dlo::rawValue(tab));
             }
+            // The tab loop ends on the logo tab; the sub-tabs are the text-art tab's.
             screen->click(QStringLiteral("editorTab_%1").arg(int(EditorBottomTab::textArt)));
             for (int sub = 0; sub < 5; ++sub) {
                 screen->click(QStringLiteral("textArtSubTab_%1").arg(sub));

@@ -208,7 +208,7 @@ private slots:
 
     // One notch per chip, up zooming in, as a tap on that chip; finer touchpad steps add up to a
     // notch; nothing happens past the last chip.
-    void wheelStepsTheZoomChips_data() { addSizes(); }
+    void wheelStepsTheZoomChips_data() { ScreenHarness::addSizeRows(); }
     void wheelStepsTheZoomChips()
     {
         QFETCH(QSize, size);
