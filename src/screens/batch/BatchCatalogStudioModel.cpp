@@ -354,16 +354,8 @@ void BatchCatalogStudioModel::shown()
 
 void BatchCatalogStudioModel::tapTile(const QString &id)
 {
-    if (!m_store)
-        return;
-    QList<CatalogMediaItem> items = m_store->catalogItems();
-    auto it = std::find_if(items.begin(), items.end(), [&](const CatalogMediaItem &i) { return i.id == id; });
-    if (it == items.end())
-        return;
-    DloHaptics::selectionGen().fire();
-    it->isSelected = !it->isSelected;
-    m_store->setCatalogItems(items);
-    setFocusedItemId(id);
+    if (flipSelection(id))
+        setFocusedItemId(id);
 }
 
 void BatchCatalogStudioModel::clickTile(const QString &id)
@@ -383,15 +375,21 @@ void BatchCatalogStudioModel::clickTile(const QString &id)
 
 void BatchCatalogStudioModel::toggleTileSelection(const QString &id)
 {
+    flipSelection(id);
+}
+
+bool BatchCatalogStudioModel::flipSelection(const QString &id)
+{
     if (!m_store)
-        return;
+        return false;
     QList<CatalogMediaItem> items = m_store->catalogItems();
     auto it = std::find_if(items.begin(), items.end(), [&](const CatalogMediaItem &i) { return i.id == id; });
     if (it == items.end())
-        return;
+        return false;
     DloHaptics::selectionGen().fire();
     it->isSelected = !it->isSelected;
     m_store->setCatalogItems(items);
+    return true;
 }
 
 void BatchCatalogStudioModel::editTile(const QString &id)

@@ -165,6 +165,8 @@ signals:
     void exportLabelChanged();
 
 private:
+    // Flips one tile's export selection; false when no tile has that id.
+    bool flipSelection(const QString &id);
     void onCatalogChanged();
     QVariantList tileRows() const;
     void onPreviewInputsChanged();
