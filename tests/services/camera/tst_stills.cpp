@@ -63,6 +63,9 @@ struct StillOutcome
     std::atomic<int> saves{0};
     QString savedID; // written before `saves` is raised
     std::atomic<bool> savedOnMainThread{false};
+    // The save reports from a worker, possibly after the completion a test waited for: the
+    // outcome outlives it.
+    ~StillOutcome() { QThreadPool::globalInstance()->waitForDone(); }
 };
 
 } // namespace
