@@ -1,9 +1,9 @@
 // Peak memory of a batch export with the studio backdrop on: three 12 MP product photos through
 // the real export service, subject model and all. bench/run-cutout.sh runs it under
 // /usr/bin/time -v and reads the maximum resident set size.
+#include "support/AppFinder.h"
 #include "support/StoreFixture.h"
 
-#include "platform/DnnSubjectSegmenter.h"
 #include "platform/HeapTuning.h"
 
 #include "screens/batch/BatchExportService.h"
@@ -39,11 +39,7 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
     StoreFixture fixture{dir.path()};
-    // The application's own finder, not the fixture's: the learned one when its model is in place.
-    SubjectSegmenter::setCurrent(nullptr);
-    const QString models = DnnSubjectSegmenter::defaultModelDir();
-    if (!DnnSubjectSegmenter::modelFilesPresent(models))
-        std::printf("no subject model in %s: measuring the OpenCV finder\n", qPrintable(models));
+    useTheApplicationsFinder();
     fixture.start();
     fixture.store->setActiveRecipe(DloRecipe::defaultProductRecipe());
     FolderPhotoLibrary library(QDir(dir.path()).filePath(QStringLiteral("Library")));

@@ -1,10 +1,10 @@
 // Peak memory of an editor session with the cut-out on: a 12 MP photo opened on the backdrop tab,
 // its preview, mask session and export pre-render, a save, then a second photo the same way.
 // bench/run-cutout.sh runs it under /usr/bin/time -v and reads the maximum resident set size.
+#include "support/AppFinder.h"
 #include "support/StoreFixture.h"
 
 #include "platform/BackgroundTask.h"
-#include "platform/DnnSubjectSegmenter.h"
 #include "platform/HeapTuning.h"
 
 #include "screens/editor/PhotoEditorController.h"
@@ -45,11 +45,7 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
     StoreFixture fixture{dir.path()};
-    // The application's own finder, not the fixture's: the learned one when its model is in place.
-    SubjectSegmenter::setCurrent(nullptr);
-    const QString models = DnnSubjectSegmenter::defaultModelDir();
-    if (!DnnSubjectSegmenter::modelFilesPresent(models))
-        std::printf("no subject model in %s: measuring the OpenCV finder\n", qPrintable(models));
+    useTheApplicationsFinder();
     fixture.start();
     PhotoEditorController editor;
     editor.setStore(fixture.store.get());
