@@ -5,6 +5,7 @@
 #include "platform/imagekit/FloatImage.h"
 #include "platform/imagekit/GeometryFilters.h"
 #include "platform/imagekit/NoiseGenerator.h"
+#include "platform/imagekit/SimdSupport.h"
 #include "platform/imagekit/SpatialFilters.h"
 #include "services/BandScheduler.h"
 #include "services/GradingKernels.h"
@@ -39,8 +40,9 @@ namespace {
 
 // Upper bound for one band's float buffer; a few of them live per thread.
 constexpr double kBandBufferBytes = 8.0 * 1024 * 1024;
-// Bands per image, enough to balance eight threads.
-constexpr int kTargetBands = 24;
+// Bands per image: two for each of eight threads balances them, and each band recomputes its halo,
+// so more would only add work.
+constexpr int kTargetBands = 16;
 
 inline std::uint8_t toByte(float v)
 {
@@ -178,19 +180,23 @@ inline int forLanes(int w, Body &&body)
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define GRADING_WIDE_LANES 1
-// out[x] = t[x0[x]] + (t[x1[x]] - t[x0[x]]) x wx[x], eight columns at a time.
-__attribute__((target("avx2"))) void spreadRow(const float *t, const int *x0, const int *x1, const float *wx,
+// out[x] = t[x0[x]] + (t[x0[x] + 1] - t[x0[x]]) x wx[x], eight columns at a time: each group of eight reads
+// the eight small columns from its first one, base[g], and picks its own with lane[x] = x0[x] - base[g].
+// t is padded with its last value, so t[x0 + 1] is the clamped upper column at the right edge.
+__attribute__((target("avx2"))) void spreadRow(const float *t, const int *base, const int *lane, const float *wx,
                                                 float *out, int w)
 {
     int x = 0;
     for (; x + 8 <= w; x += 8) {
-        const __m256 lo = _mm256_i32gather_ps(t, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(x0 + x)), 4);
-        const __m256 hi = _mm256_i32gather_ps(t, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(x1 + x)), 4);
+        const __m256i pick = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(lane + x));
+        const float *from = t + base[x / 8];
+        const __m256 lo = _mm256_permutevar8x32_ps(_mm256_loadu_ps(from), pick);
+        const __m256 hi = _mm256_permutevar8x32_ps(_mm256_loadu_ps(from + 1), pick);
         _mm256_storeu_ps(out + x, _mm256_add_ps(lo, _mm256_mul_ps(_mm256_sub_ps(hi, lo), _mm256_loadu_ps(wx + x))));
     }
     for (; x < w; ++x) {
-        const float lo = t[x0[x]];
-        out[x] = lo + (t[x1[x]] - lo) * wx[x];
+        const float lo = t[base[x / 8] + lane[x]];
+        out[x] = lo + (t[base[x / 8] + lane[x] + 1] - lo) * wx[x];
     }
 }
 #endif
@@ -198,7 +204,7 @@ __attribute__((target("avx2"))) void spreadRow(const float *t, const int *x0, co
 // Bilinear enlargement of a small image to the full size, one output row at a
 // time: pixel centres aligned, edges repeated. Output columns come in runs that
 // share their two small columns, so each run reads its pair once; on eight lanes
-// each column looks its pair up.
+// each group of eight columns picks its pairs out of eight neighbouring small columns.
 class Upsampler {
 public:
     Upsampler() = default;
@@ -206,16 +212,19 @@ public:
         : m_small(small)
         , m_outHeight(outHeight)
         , m_wx(outWidth)
-        , m_x0(outWidth)
-        , m_x1(outWidth)
+        , m_lane(outWidth)
+        , m_base((outWidth + 7) / 8)
     {
         const int sw = small->width();
         for (int x = 0; x < outWidth; ++x) {
             const double u = std::clamp((x + 0.5) * sw / outWidth - 0.5, 0.0, double(sw - 1));
             const int x0 = int(u);
             m_wx[x] = float(u - x0);
-            m_x0[x] = x0;
-            m_x1[x] = std::min(x0 + 1, sw - 1);
+            if (x % 8 == 0)
+                m_base[x / 8] = x0;
+            m_lane[x] = x0 - m_base[x / 8];
+            // An enlargement moves at most one small column per output column; a reduction may not fit.
+            m_picks &= m_lane[x] < 8;
             if (m_runs.empty() || m_runs.back().x0 != x0)
                 m_runs.push_back({x0, std::min(x0 + 1, sw - 1), x});
         }
@@ -242,6 +251,9 @@ private:
         int begin;  // first output column; the run ends where the next begins
     };
 
+    // Beyond each plane's small columns: room for a group's eight loads, filled with the last column.
+    static constexpr int kPad = 8;
+
     template <int channels, bool wide>
     void rowOf(int y, std::vector<float> &scratch, float *out) const
     {
@@ -249,24 +261,28 @@ private:
         const double v = std::clamp((y + 0.5) * sh / m_outHeight - 0.5, 0.0, double(sh - 1));
         const int y0 = int(v), y1 = std::min(y0 + 1, sh - 1);
         const float wy = float(v - y0);
-        scratch.resize(std::size_t(sw) * channels);
+        const int stride = sw + kPad;
+        scratch.resize(std::size_t(stride) * channels);
         const float *a = m_small->row(y0);
         const float *b = m_small->row(y1);
         const int sc = m_small->channels();
         for (int c = 0; c < channels; ++c) {
-            float *t = &scratch[std::size_t(c) * sw];
+            float *t = &scratch[std::size_t(c) * stride];
             for (int x = 0; x < sw; ++x)
                 t[x] = a[x * sc + c] + (b[x * sc + c] - a[x * sc + c]) * wy;
+            std::fill_n(t + sw, kPad, t[sw - 1]);
         }
         const int w = int(m_wx.size());
         const float *wx = m_wx.data();
         for (int c = 0; c < channels; ++c) {
-            const float *t = &scratch[std::size_t(c) * sw];
+            const float *t = &scratch[std::size_t(c) * stride];
             float *o = out + std::size_t(c) * w;
 #ifdef GRADING_WIDE_LANES
             if constexpr (wide) {
-                spreadRow(t, m_x0.data(), m_x1.data(), wx, o, w);
-                continue;
+                if (m_picks) {
+                    spreadRow(t, m_base.data(), m_lane.data(), wx, o, w);
+                    continue;
+                }
             }
 #endif
             for (std::size_t i = 0; i + 1 < m_runs.size(); ++i) {
@@ -280,7 +296,9 @@ private:
     const FloatImage *m_small = nullptr;
     int m_outHeight = 0;
     std::vector<float> m_wx;
-    std::vector<int> m_x0, m_x1;
+    std::vector<int> m_lane; // x0 of each column less its group's base
+    std::vector<int> m_base; // x0 of each group's first column
+    bool m_picks = true;     // every group's columns lie within eight of its base
     std::vector<Run> m_runs; // ends with a sentinel at the output width
 };
 
@@ -1089,8 +1107,7 @@ __attribute__((target("avx2"), flatten)) void halationBandWide(Context &ctx, int
 bool wideLanes()
 {
 #ifdef GRADING_WIDE_LANES
-    static const bool supported = __builtin_cpu_supports("avx2");
-    return supported;
+    return SimdSupport::avx2();
 #else
     return false;
 #endif
@@ -1150,7 +1167,10 @@ GradingRenderer::Layout GradingRenderer::layoutFor(const GradingPlan &plan, int 
     const int byMemory = int(kBandBufferBytes / (double(std::max(width, 1)) * 16.0)) - 2 * layout.haloRows;
     int rows = std::max(16, (height + kTargetBands - 1) / kTargetBands);
     rows = std::max(8, std::min(rows, byMemory));
-    rows = std::max(layout.glowFactor, rows / layout.glowFactor * layout.glowFactor);
+    // Whole glow cells, rounded up while the buffer allows: rounding down could leave a band over.
+    const int d = layout.glowFactor;
+    const int up = (rows + d - 1) / d * d;
+    rows = up <= std::max(8, byMemory) ? up : std::max(d, rows / d * d);
     layout.bandRows = rows;
     return layout;
 }
