@@ -27,6 +27,7 @@
 #include <new>
 #include <optional>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #if defined(__GNUC__) && !defined(__clang__)
@@ -235,6 +236,17 @@ public:
                 m_runs.push_back({x0, std::min(x0 + 1, sw - 1), x});
         }
         m_runs.push_back({0, 0, outWidth});
+        // The small image's colour channels as planes, so each output row's vertical step runs along
+        // contiguous columns.
+        const int sh = small->height(), sc = small->channels(), planes = std::min(sc, 3);
+        m_planes.resize(std::size_t(planes) * sh * sw);
+        for (int c = 0; c < planes; ++c)
+            for (int y = 0; y < sh; ++y) {
+                const float *p = small->row(y);
+                float *q = &m_planes[(std::size_t(c) * sh + y) * sw];
+                for (int x = 0; x < sw; ++x)
+                    q[x] = p[x * sc + c];
+            }
     }
 
     bool isNull() const { return m_small == nullptr; }
@@ -269,13 +281,19 @@ private:
         const float wy = float(v - y0);
         const int stride = sw + kPad;
         scratch.resize(std::size_t(stride) * channels);
-        const float *a = m_small->row(y0);
-        const float *b = m_small->row(y1);
-        const int sc = m_small->channels();
         for (int c = 0; c < channels; ++c) {
+            const float *a = &m_planes[(std::size_t(c) * sh + y0) * sw];
+            const float *b = &m_planes[(std::size_t(c) * sh + y1) * sw];
             float *t = &scratch[std::size_t(c) * stride];
-            for (int x = 0; x < sw; ++x)
-                t[x] = a[x * sc + c] + (b[x * sc + c] - a[x * sc + c]) * wy;
+            using L = std::conditional_t<wide, V8, V4>;
+            int x = 0;
+            for (; x + kLanes<L> <= sw; x += kLanes<L>) {
+                const L lo = loadV<L>(a + x), hi = loadV<L>(b + x);
+                const L v = lo + (hi - lo) * wy;
+                std::memcpy(t + x, &v, sizeof v);
+            }
+            for (; x < sw; ++x)
+                t[x] = a[x] + (b[x] - a[x]) * wy;
             std::fill_n(t + sw, kPad, t[sw - 1]);
         }
         const int w = int(m_wx.size());
@@ -301,6 +319,7 @@ private:
 
     const FloatImage *m_small = nullptr;
     int m_outHeight = 0;
+    std::vector<float> m_planes; // the small image's first channels, plane by plane
     std::vector<float> m_wx;
     std::vector<int> m_lane; // x0 of each column less its group's base
     std::vector<int> m_base; // x0 of each group's first column
