@@ -1118,13 +1118,15 @@ void buildGlow(Context &ctx, BandScheduler &scheduler)
     // sees exactly the rows the whole-image blur would.
     const int reach = sigma > 0 ? int(std::ceil(3.0 * sigma)) : 0;
     const int strips = std::clamp(h / std::max(4 * reach, 16), 1, 8);
-    ctx.glow = FloatImage(gw, h, 4);
+    // Every row of the glow is copied in from a strip, and every value of a strip is averaged in,
+    // so neither needs clearing.
+    ctx.glow = FloatImage::fromMat(cv::Mat(h, gw, CV_32FC4));
     scheduler.run(strips, [&](int strip) {
         const int y0 = int(std::int64_t(h) * strip / strips), y1 = int(std::int64_t(h) * (strip + 1) / strips);
         const int a = std::max(0, y0 - reach), b = std::min(h, y1 + reach);
         runSerialRegion([&] {
             // Its own image, not a sub-matrix: OpenCV would read a sub-matrix's neighbouring rows as its border.
-            FloatImage part(gw, b - a, 4);
+            FloatImage part = FloatImage::fromMat(cv::Mat(b - a, gw, CV_32FC4));
             averages(part, a, b);
             part = gaussianBlur(std::move(part), sigma);
             // The warm tint: each colour unpremultiplied, times its gain, premultiplied again; the
