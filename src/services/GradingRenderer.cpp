@@ -476,8 +476,16 @@ void buildReference(Context &ctx, BandScheduler &scheduler)
                 std::uint32_t run[4] = {0, 0, 0, 0};
 #if defined(__SSE2__)
                 const __m128i zero = _mm_setzero_si128();
-                __m128i acc = zero;
-                for (int x = cellStart[cx]; x < x1; ++x, p += 4) {
+                // Four pixels a step into 16-bit sums, two pixels per register: a cell is at most
+                // 1 / 0.02 + 1 pixels wide, so no sum reaches 2^16.
+                __m128i pairs = zero;
+                int x = cellStart[cx];
+                for (; x + 4 <= x1; x += 4, p += 16) {
+                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+                    pairs = _mm_add_epi16(pairs, _mm_add_epi16(_mm_unpacklo_epi8(v, zero), _mm_unpackhi_epi8(v, zero)));
+                }
+                __m128i acc = _mm_add_epi32(_mm_unpacklo_epi16(pairs, zero), _mm_unpackhi_epi16(pairs, zero));
+                for (; x < x1; ++x, p += 4) {
                     int px;
                     std::memcpy(&px, p, sizeof px);
                     acc = _mm_add_epi32(acc, _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(px), zero), zero));
@@ -1110,13 +1118,15 @@ void buildGlow(Context &ctx, BandScheduler &scheduler)
     // sees exactly the rows the whole-image blur would.
     const int reach = sigma > 0 ? int(std::ceil(3.0 * sigma)) : 0;
     const int strips = std::clamp(h / std::max(4 * reach, 16), 1, 8);
-    ctx.glow = FloatImage(gw, h, 4);
+    // Every row of the glow is copied in from a strip, and every value of a strip is averaged in,
+    // so neither needs clearing.
+    ctx.glow = FloatImage::fromMat(cv::Mat(h, gw, CV_32FC4));
     scheduler.run(strips, [&](int strip) {
         const int y0 = int(std::int64_t(h) * strip / strips), y1 = int(std::int64_t(h) * (strip + 1) / strips);
         const int a = std::max(0, y0 - reach), b = std::min(h, y1 + reach);
         runSerialRegion([&] {
             // Its own image, not a sub-matrix: OpenCV would read a sub-matrix's neighbouring rows as its border.
-            FloatImage part(gw, b - a, 4);
+            FloatImage part = FloatImage::fromMat(cv::Mat(b - a, gw, CV_32FC4));
             averages(part, a, b);
             part = gaussianBlur(std::move(part), sigma);
             // The warm tint: each colour unpremultiplied, times its gain, premultiplied again; the
