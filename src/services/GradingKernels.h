@@ -320,20 +320,34 @@ inline void illuminationShadowErase(V &r, V &g, V &b, V refR, V refG, V refB, V 
     const MaskOf<V> darker = yRef > yObs;
     if (!any(darker))
         return;
+    // The weight's factors that need no logarithm or root come first: where one of them is 0 in
+    // every darker lane, every lane's lift is 0 and the colour stays as it is (ev 0 gives a gain of
+    // exactly 1), so the rest is skipped.
+    V mixed, low, high, grey;
+    if constexpr (hasMask) {
+        mixed = clamp4(maskRed, 0.0f, 1.0f);
+        low = smoothstep4(0.03f, 0.14f, yObs);
+        if (!any(darker & (mixed > 0.0f) & (low > 0.0f)))
+            return;
+    } else {
+        const V mx = vmax(vmax(cr, cg), cb), mn = vmin(vmin(cr, cg), cb);
+        const V sat = (mx - mn) / vmax(mx, splat<V>(0.05f));
+        low = smoothstep4(0.10f, 0.25f, yObs);
+        high = 1.0f - smoothstep4(0.55f, 0.84f, yObs);
+        grey = 1.0f - smoothstep4(0.14f, 0.34f, sat);
+        if (!any(darker & (low > 0.0f) & (high > 0.0f) & (grey > 0.0f)))
+            return;
+    }
     const V deficit = vmax(V{}, log2_4((yRef + 0.03f) / (yObs + 0.03f))) * 1.55f;
     const V io = 1.0f / vmax(yObs, splat<V>(0.04f)), ir = 1.0f / vmax(yRef, splat<V>(0.04f));
     const V dr = cr * io - rr * ir, dg = cg * io - rg * ir, db = cb * io - rb * ir;
     const V chromaDiff = sqrt4(dr * dr + dg * dg + db * db);
     const V gate = 1.0f - smoothstep4(0.22f, 0.62f, chromaDiff);
     V w;
-    if constexpr (hasMask) {
-        w = clamp4(maskRed, 0.0f, 1.0f) * (0.35f + 0.65f * gate) * smoothstep4(0.03f, 0.14f, yObs);
-    } else {
-        const V mx = vmax(vmax(cr, cg), cb), mn = vmin(vmin(cr, cg), cb);
-        const V sat = (mx - mn) / vmax(mx, splat<V>(0.05f));
-        w = gate * smoothstep4(0.10f, 0.25f, yObs) * (1.0f - smoothstep4(0.55f, 0.84f, yObs))
-            * (1.0f - smoothstep4(0.14f, 0.34f, sat)) * 0.72f;
-    }
+    if constexpr (hasMask)
+        w = mixed * (0.35f + 0.65f * gate) * low;
+    else
+        w = gate * low * high * grey * 0.72f;
     V ev = vmin(deficit, splat<V>(0.85f)) * clampf(eraseAmount, 0.0f, 1.0f) * w;
     // Not darker than the surroundings, or too little: unchanged (ev 0 gives a gain of exactly 1).
     ev = darker & (deficit > 0.005f) ? ev : V{};

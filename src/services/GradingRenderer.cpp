@@ -5,6 +5,7 @@
 #include "platform/imagekit/FloatImage.h"
 #include "platform/imagekit/GeometryFilters.h"
 #include "platform/imagekit/NoiseGenerator.h"
+#include "platform/imagekit/SimdSupport.h"
 #include "platform/imagekit/SpatialFilters.h"
 #include "services/BandScheduler.h"
 #include "services/GradingKernels.h"
@@ -24,7 +25,9 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #if defined(__GNUC__) && !defined(__clang__)
@@ -39,8 +42,9 @@ namespace {
 
 // Upper bound for one band's float buffer; a few of them live per thread.
 constexpr double kBandBufferBytes = 8.0 * 1024 * 1024;
-// Bands per image, enough to balance eight threads.
-constexpr int kTargetBands = 24;
+// Bands per image: two for each of eight threads balances them, and each band recomputes its halo,
+// so more would only add work.
+constexpr int kTargetBands = 16;
 
 inline std::uint8_t toByte(float v)
 {
@@ -154,11 +158,16 @@ inline MaskOf<V> toBytes(V v)
 
 // finalPixel for a vector of pixels: colour capped at the source alpha, alpha kept.
 template <class V>
-inline void finalPixels(std::uint8_t *o, MaskOf<V> src, V r, V g, V b)
+inline MaskOf<V> finalBytes(MaskOf<V> src, V r, V g, V b)
 {
     const V a = byteChannel(src, 3);
-    const MaskOf<V> packed = toBytes(K::lanes::vmin(r, a)) | toBytes(K::lanes::vmin(g, a)) << 8
-                      | toBytes(K::lanes::vmin(b, a)) << 16 | (src & ~0xFFFFFF);
+    return toBytes(K::lanes::vmin(r, a)) | toBytes(K::lanes::vmin(g, a)) << 8 | toBytes(K::lanes::vmin(b, a)) << 16
+           | (src & ~0xFFFFFF);
+}
+template <class V>
+inline void finalPixels(std::uint8_t *o, MaskOf<V> src, V r, V g, V b)
+{
+    const MaskOf<V> packed = finalBytes(src, r, g, b);
     std::memcpy(o, &packed, sizeof packed);
 }
 
@@ -178,19 +187,23 @@ inline int forLanes(int w, Body &&body)
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define GRADING_WIDE_LANES 1
-// out[x] = t[x0[x]] + (t[x1[x]] - t[x0[x]]) x wx[x], eight columns at a time.
-__attribute__((target("avx2"))) void spreadRow(const float *t, const int *x0, const int *x1, const float *wx,
+// out[x] = t[x0[x]] + (t[x0[x] + 1] - t[x0[x]]) x wx[x], eight columns at a time: each group of eight reads
+// the eight small columns from its first one, base[g], and picks its own with lane[x] = x0[x] - base[g].
+// t is padded with its last value, so t[x0 + 1] is the clamped upper column at the right edge.
+__attribute__((target("avx2"))) void spreadRow(const float *t, const int *base, const int *lane, const float *wx,
                                                 float *out, int w)
 {
     int x = 0;
     for (; x + 8 <= w; x += 8) {
-        const __m256 lo = _mm256_i32gather_ps(t, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(x0 + x)), 4);
-        const __m256 hi = _mm256_i32gather_ps(t, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(x1 + x)), 4);
+        const __m256i pick = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(lane + x));
+        const float *from = t + base[x / 8];
+        const __m256 lo = _mm256_permutevar8x32_ps(_mm256_loadu_ps(from), pick);
+        const __m256 hi = _mm256_permutevar8x32_ps(_mm256_loadu_ps(from + 1), pick);
         _mm256_storeu_ps(out + x, _mm256_add_ps(lo, _mm256_mul_ps(_mm256_sub_ps(hi, lo), _mm256_loadu_ps(wx + x))));
     }
     for (; x < w; ++x) {
-        const float lo = t[x0[x]];
-        out[x] = lo + (t[x1[x]] - lo) * wx[x];
+        const float lo = t[base[x / 8] + lane[x]];
+        out[x] = lo + (t[base[x / 8] + lane[x] + 1] - lo) * wx[x];
     }
 }
 #endif
@@ -198,7 +211,7 @@ __attribute__((target("avx2"))) void spreadRow(const float *t, const int *x0, co
 // Bilinear enlargement of a small image to the full size, one output row at a
 // time: pixel centres aligned, edges repeated. Output columns come in runs that
 // share their two small columns, so each run reads its pair once; on eight lanes
-// each column looks its pair up.
+// each group of eight columns picks its pairs out of eight neighbouring small columns.
 class Upsampler {
 public:
     Upsampler() = default;
@@ -206,20 +219,34 @@ public:
         : m_small(small)
         , m_outHeight(outHeight)
         , m_wx(outWidth)
-        , m_x0(outWidth)
-        , m_x1(outWidth)
+        , m_lane(outWidth)
+        , m_base((outWidth + 7) / 8)
     {
         const int sw = small->width();
         for (int x = 0; x < outWidth; ++x) {
             const double u = std::clamp((x + 0.5) * sw / outWidth - 0.5, 0.0, double(sw - 1));
             const int x0 = int(u);
             m_wx[x] = float(u - x0);
-            m_x0[x] = x0;
-            m_x1[x] = std::min(x0 + 1, sw - 1);
+            if (x % 8 == 0)
+                m_base[x / 8] = x0;
+            m_lane[x] = x0 - m_base[x / 8];
+            // An enlargement moves at most one small column per output column; a reduction may not fit.
+            m_picks &= m_lane[x] < 8;
             if (m_runs.empty() || m_runs.back().x0 != x0)
                 m_runs.push_back({x0, std::min(x0 + 1, sw - 1), x});
         }
         m_runs.push_back({0, 0, outWidth});
+        // The small image's colour channels as planes, so each output row's vertical step runs along
+        // contiguous columns.
+        const int sh = small->height(), sc = small->channels(), planes = std::min(sc, 3);
+        m_planes.resize(std::size_t(planes) * sh * sw);
+        for (int c = 0; c < planes; ++c)
+            for (int y = 0; y < sh; ++y) {
+                const float *p = small->row(y);
+                float *q = &m_planes[(std::size_t(c) * sh + y) * sw];
+                for (int x = 0; x < sw; ++x)
+                    q[x] = p[x * sc + c];
+            }
     }
 
     bool isNull() const { return m_small == nullptr; }
@@ -242,6 +269,9 @@ private:
         int begin;  // first output column; the run ends where the next begins
     };
 
+    // Beyond each plane's small columns: room for a group's eight loads, filled with the last column.
+    static constexpr int kPad = 8;
+
     template <int channels, bool wide>
     void rowOf(int y, std::vector<float> &scratch, float *out) const
     {
@@ -249,24 +279,34 @@ private:
         const double v = std::clamp((y + 0.5) * sh / m_outHeight - 0.5, 0.0, double(sh - 1));
         const int y0 = int(v), y1 = std::min(y0 + 1, sh - 1);
         const float wy = float(v - y0);
-        scratch.resize(std::size_t(sw) * channels);
-        const float *a = m_small->row(y0);
-        const float *b = m_small->row(y1);
-        const int sc = m_small->channels();
+        const int stride = sw + kPad;
+        scratch.resize(std::size_t(stride) * channels);
         for (int c = 0; c < channels; ++c) {
-            float *t = &scratch[std::size_t(c) * sw];
-            for (int x = 0; x < sw; ++x)
-                t[x] = a[x * sc + c] + (b[x * sc + c] - a[x * sc + c]) * wy;
+            const float *a = &m_planes[(std::size_t(c) * sh + y0) * sw];
+            const float *b = &m_planes[(std::size_t(c) * sh + y1) * sw];
+            float *t = &scratch[std::size_t(c) * stride];
+            using L = std::conditional_t<wide, V8, V4>;
+            int x = 0;
+            for (; x + kLanes<L> <= sw; x += kLanes<L>) {
+                const L lo = loadV<L>(a + x), hi = loadV<L>(b + x);
+                const L v = lo + (hi - lo) * wy;
+                std::memcpy(t + x, &v, sizeof v);
+            }
+            for (; x < sw; ++x)
+                t[x] = a[x] + (b[x] - a[x]) * wy;
+            std::fill_n(t + sw, kPad, t[sw - 1]);
         }
         const int w = int(m_wx.size());
         const float *wx = m_wx.data();
         for (int c = 0; c < channels; ++c) {
-            const float *t = &scratch[std::size_t(c) * sw];
+            const float *t = &scratch[std::size_t(c) * stride];
             float *o = out + std::size_t(c) * w;
 #ifdef GRADING_WIDE_LANES
             if constexpr (wide) {
-                spreadRow(t, m_x0.data(), m_x1.data(), wx, o, w);
-                continue;
+                if (m_picks) {
+                    spreadRow(t, m_base.data(), m_lane.data(), wx, o, w);
+                    continue;
+                }
             }
 #endif
             for (std::size_t i = 0; i + 1 < m_runs.size(); ++i) {
@@ -279,8 +319,11 @@ private:
 
     const FloatImage *m_small = nullptr;
     int m_outHeight = 0;
+    std::vector<float> m_planes; // the small image's first channels, plane by plane
     std::vector<float> m_wx;
-    std::vector<int> m_x0, m_x1;
+    std::vector<int> m_lane; // x0 of each column less its group's base
+    std::vector<int> m_base; // x0 of each group's first column
+    bool m_picks = true;     // every group's columns lie within eight of its base
     std::vector<Run> m_runs; // ends with a sentinel at the output width
 };
 
@@ -433,8 +476,16 @@ void buildReference(Context &ctx, BandScheduler &scheduler)
                 std::uint32_t run[4] = {0, 0, 0, 0};
 #if defined(__SSE2__)
                 const __m128i zero = _mm_setzero_si128();
-                __m128i acc = zero;
-                for (int x = cellStart[cx]; x < x1; ++x, p += 4) {
+                // Four pixels a step into 16-bit sums, two pixels per register: a cell is at most
+                // 1 / 0.02 + 1 pixels wide, so no sum reaches 2^16.
+                __m128i pairs = zero;
+                int x = cellStart[cx];
+                for (; x + 4 <= x1; x += 4, p += 16) {
+                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+                    pairs = _mm_add_epi16(pairs, _mm_add_epi16(_mm_unpacklo_epi8(v, zero), _mm_unpackhi_epi8(v, zero)));
+                }
+                __m128i acc = _mm_add_epi32(_mm_unpacklo_epi16(pairs, zero), _mm_unpackhi_epi16(pairs, zero));
+                for (; x < x1; ++x, p += 4) {
                     int px;
                     std::memcpy(&px, p, sizeof px);
                     acc = _mm_add_epi32(acc, _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(px), zero), zero));
@@ -706,9 +757,11 @@ void baseRow(const Context &ctx, float *p, const float *bl, const float *bll, st
             storePixels(p + x * 4, r, g, b, a);
             return;
         }
-        finalPixels(o + x * 4, loadBytes<MaskOf<L>>(src + x * 4), r, g, b);
+        // Both copies from the register: reading o back would wait on its store.
+        const MaskOf<L> packed = finalBytes(loadBytes<MaskOf<L>>(src + x * 4), r, g, b);
+        std::memcpy(o + x * 4, &packed, sizeof packed);
         if (o2)
-            std::memcpy(o2 + x * 4, o + x * 4, sizeof(L));
+            std::memcpy(o2 + x * 4, &packed, sizeof packed);
     });
     for (; x < w; ++x) {
         float *q = p + x * 4;
@@ -910,39 +963,126 @@ void finishRow(Context &ctx, RowScratch &rows, int y, float *p, QPoint grainOffs
     ctx.copySplit(y);
 }
 
-// Rows [y0, y1) of the image up to the base (and the look, when there is one),
-// then either finished and written, or parked for the halation pass.
-template <class V>
-void mainBand(Context &ctx, int y0, int y1)
-{
-    const GradingPlan &plan = ctx.plan;
-    const int w = ctx.width;
-    LoadedBand band = loadBand<V>(ctx, y0, y1);
-    RowScratch &rows = rowScratch();
-    if (plan.grain)
-        rows.noise.resize(std::size_t(w));
-    if (plan.look && plan.mix == GradingPlan::Mix::dissolve && !plan.halation)
-        rows.base.resize(std::size_t(w) * 4);
-    const QPoint grainOffset = plan.grain ? QPoint(plan.grain->dx, plan.grain->dy) : QPoint();
-    const int off = y0 - band.r0;
-    const bool baseInBytes = plan.look && plan.halation && ctx.byteCube;
-    const bool dissolve = plan.mix == GradingPlan::Mix::dissolve;
-    // Every step runs row by row, so a row stays in cache from the shoulder to its bytes.
-    for (int y = y0; y < y1; ++y) {
-        float *p = band.work.row(off + y - y0);
-        const float *bl = !band.blurred.isNull() ? band.blurred.row(off + y - y0) : nullptr;
-        const float *bll = !band.blurredLuma.isNull() ? band.blurredLuma.row(off + y - y0) : nullptr;
+// What every row of a band needs once its base is known.
+struct RowFinish {
+    RowScratch &rows;
+    QPoint grainOffset;
+    bool baseInBytes = false;
+    bool dissolve = false;
+
+    RowFinish(const Context &ctx, RowScratch &scratch)
+        : rows(scratch)
+        , grainOffset(ctx.plan.grain ? QPoint(ctx.plan.grain->dx, ctx.plan.grain->dy) : QPoint())
+        , baseInBytes(ctx.plan.look && ctx.plan.halation && ctx.byteCube)
+        , dissolve(ctx.plan.mix == GradingPlan::Mix::dissolve)
+    {
+        const GradingPlan &plan = ctx.plan;
+        if (plan.grain)
+            rows.noise.resize(std::size_t(ctx.width));
+        if (plan.look && dissolve && !plan.halation)
+            rows.base.resize(std::size_t(ctx.width) * 4);
+    }
+
+    // Row y from its lifted floats p (and the blur clarity compares against) to the output, or to
+    // the look parked for the halation pass.
+    template <class V>
+    void row(Context &ctx, int y, float *p, const float *bl, const float *bll)
+    {
         if (baseInBytes) {
             // The base's bytes through the cube: the halation pass reads the look as bytes anyway.
+            const int w = ctx.width;
             std::uint8_t *out = ctx.out.row(y);
             std::uint8_t *look = dissolve ? &ctx.lookBytes[std::size_t(y) * w * 4] : out;
             baseRow<V>(ctx, p, bl, bll, out, dissolve ? look : nullptr, ctx.src.row(y));
             ctx.byteCube->apply(Rgba8View{look, w, 1, std::ptrdiff_t(w) * 4}, 0, 1);
             sumGlowFromBytes(ctx, y, look);
-            continue;
+            return;
         }
         baseRow<V>(ctx, p, bl, bll);
         finishRow<V>(ctx, rows, y, p, grainOffset);
+    }
+};
+
+// Whether a band can run as a stream: without noise reduction the only neighbourhood step is the
+// clarity blur, and it may blur the luma (no colour can be negative: the shadow lift clamps every
+// channel at 0, and without white balance or exposure the colours are bytes).
+bool streams(const Context &ctx)
+{
+    const GradingPlan &plan = ctx.plan;
+    return !plan.noiseReduction && (!plan.clarity || plan.shadow || !ctx.hasPreMatrix);
+}
+
+// Rows [y0, y1) as a stream: each row is loaded and lifted, its luma goes into the clarity blur,
+// and a row is finished as soon as the blur has the rows below it, so only the blur's reach of
+// lifted rows is in flight and they stay in cache.
+template <class V>
+void streamBand(Context &ctx, int y0, int y1)
+{
+    const GradingPlan &plan = ctx.plan;
+    const int w = ctx.width, h = ctx.height;
+    const int halo = plan.clarity ? ctx.layout.haloRows : 0;
+    const int r0 = std::max(0, y0 - halo), r1 = std::min(h, y1 + halo);
+    FilterScratch &scratch = bandScratch(ctx);
+    std::optional<RowStreamBlur> blur;
+    if (plan.clarity)
+        blur.emplace(r1 - r0, w, 1, plan.clarity->blurRadius, scratch);
+    const int reach = blur ? blur->reach() : 0;
+    const int inFlight = reach + 1;
+    cv::Mat work = scratch.take(kWorkSlot, inFlight, w, CV_32FC4);
+    float *luma = blur ? scratch.take(kLumaSlot, 1, w, CV_32F).ptr<float>() : nullptr;
+    float *blurred = blur ? scratch.take(kBlurSlot, 1, w, CV_32F).ptr<float>() : nullptr;
+    RowScratch &rows = rowScratch();
+    const bool hasMask = !ctx.maskUp.isNull();
+    if (plan.shadow) {
+        rows.planes.resize(std::size_t(w) * 3);
+        rows.mask.resize(std::size_t(w));
+    }
+    RowFinish finish(ctx, rows);
+    const auto lifted = [&](int y) { return work.ptr<float>((y - r0) % inFlight); };
+    const auto complete = [&](int y) {
+        if (blur)
+            blur->take(y - r0, blurred);
+        finish.row<V>(ctx, y, lifted(y), nullptr, blurred);
+    };
+    I4 negative{};
+    for (int y = r0; y < r1; ++y) {
+        float *p = lifted(y);
+        if (!plan.shadow) {
+            loadAndLiftRow<V, false, false>(ctx, y, p, nullptr, nullptr, luma, negative);
+        } else {
+            ctx.referenceUp.row<V>(y, 3, rows.upsample, rows.planes.data());
+            if (hasMask) {
+                ctx.maskUp.row<V>(y, 1, rows.upsample, rows.mask.data());
+                loadAndLiftRow<V, true, true>(ctx, y, p, rows.planes.data(), rows.mask.data(), luma, negative);
+            } else {
+                loadAndLiftRow<V, true, false>(ctx, y, p, rows.planes.data(), nullptr, luma, negative);
+            }
+        }
+        if (blur)
+            blur->push(luma);
+        if (y - reach >= y0 && y - reach < y1)
+            complete(y - reach);
+    }
+    for (int y = std::max(y0, r1 - reach); y < y1; ++y)
+        complete(y);
+}
+
+// Rows [y0, y1) of the image up to the base (and the look, when there is one),
+// then either finished and written, or parked for the halation pass.
+template <class V>
+void mainBand(Context &ctx, int y0, int y1)
+{
+    if (streams(ctx))
+        return streamBand<V>(ctx, y0, y1);
+    LoadedBand band = loadBand<V>(ctx, y0, y1);
+    RowFinish finish(ctx, rowScratch());
+    const int off = y0 - band.r0;
+    // Every step runs row by row, so a row stays in cache from the shoulder to its bytes.
+    for (int y = y0; y < y1; ++y) {
+        float *p = band.work.row(off + y - y0);
+        const float *bl = !band.blurred.isNull() ? band.blurred.row(off + y - y0) : nullptr;
+        const float *bll = !band.blurredLuma.isNull() ? band.blurredLuma.row(off + y - y0) : nullptr;
+        finish.row<V>(ctx, y, p, bl, bll);
     }
 }
 
@@ -978,13 +1118,15 @@ void buildGlow(Context &ctx, BandScheduler &scheduler)
     // sees exactly the rows the whole-image blur would.
     const int reach = sigma > 0 ? int(std::ceil(3.0 * sigma)) : 0;
     const int strips = std::clamp(h / std::max(4 * reach, 16), 1, 8);
-    ctx.glow = FloatImage(gw, h, 4);
+    // Every row of the glow is copied in from a strip, and every value of a strip is averaged in,
+    // so neither needs clearing.
+    ctx.glow = FloatImage::fromMat(cv::Mat(h, gw, CV_32FC4));
     scheduler.run(strips, [&](int strip) {
         const int y0 = int(std::int64_t(h) * strip / strips), y1 = int(std::int64_t(h) * (strip + 1) / strips);
         const int a = std::max(0, y0 - reach), b = std::min(h, y1 + reach);
         runSerialRegion([&] {
             // Its own image, not a sub-matrix: OpenCV would read a sub-matrix's neighbouring rows as its border.
-            FloatImage part(gw, b - a, 4);
+            FloatImage part = FloatImage::fromMat(cv::Mat(b - a, gw, CV_32FC4));
             averages(part, a, b);
             part = gaussianBlur(std::move(part), sigma);
             // The warm tint: each colour unpremultiplied, times its gain, premultiplied again; the
@@ -1089,8 +1231,7 @@ __attribute__((target("avx2"), flatten)) void halationBandWide(Context &ctx, int
 bool wideLanes()
 {
 #ifdef GRADING_WIDE_LANES
-    static const bool supported = __builtin_cpu_supports("avx2");
-    return supported;
+    return SimdSupport::avx2();
 #else
     return false;
 #endif
@@ -1150,7 +1291,10 @@ GradingRenderer::Layout GradingRenderer::layoutFor(const GradingPlan &plan, int 
     const int byMemory = int(kBandBufferBytes / (double(std::max(width, 1)) * 16.0)) - 2 * layout.haloRows;
     int rows = std::max(16, (height + kTargetBands - 1) / kTargetBands);
     rows = std::max(8, std::min(rows, byMemory));
-    rows = std::max(layout.glowFactor, rows / layout.glowFactor * layout.glowFactor);
+    // Whole glow cells, rounded up while the buffer allows: rounding down could leave a band over.
+    const int d = layout.glowFactor;
+    const int up = (rows + d - 1) / d * d;
+    rows = up <= std::max(8, byMemory) ? up : std::max(d, rows / d * d);
     layout.bandRows = rows;
     return layout;
 }

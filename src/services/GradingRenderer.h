@@ -9,7 +9,8 @@ class BandScheduler;
 // Renders a GradingPlan on the processor. The image is worked in horizontal
 // bands: each band recomputes the few rows of halo its neighbourhood steps
 // (noise reduction, clarity blur) need, so memory grows with the band, not the
-// image. Pointwise steps are fused into the band loop. What needs the whole
+// image; without noise reduction a band streams, only the clarity blur's reach of
+// rows in flight. Pointwise steps are fused into the band loop. What needs the whole
 // image is reduced first and kept small: the illumination reference (short side
 // 64), the background mask (short side 128) and the halation glow (blurred at a
 // fraction of the size, its spread corrected to match the full-size blur).

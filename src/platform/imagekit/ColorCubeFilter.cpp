@@ -311,39 +311,63 @@ __attribute__((target("avx2"))) inline __m256i fractionsOf(short a, short b)
     return _mm256_set_m128i(_mm_set1_epi16(b), _mm_set1_epi16(a));
 }
 
-// cubeRowsFixed on two opaque pixels at once, one in each 128-bit half: the same integer
-// steps, so the same bytes.
+// cubeRowsFixed on two opaque pixels, one in each 128-bit half: the same integer steps, so the
+// same bytes. Returns both pixels' bytes, the first in the low 32 bits.
+__attribute__((target("avx2"))) inline std::uint64_t fixedPair(const std::uint8_t* p, const short* cube, int dg,
+                                                               int db, const FixedAxis (*table)[256])
+{
+    const FixedAxis &r0 = table[0][p[0]], &g0 = table[1][p[1]], &b0 = table[2][p[2]];
+    const FixedAxis &r1 = table[0][p[4]], &g1 = table[1][p[5]], &b1 = table[2][p[6]];
+    const short* c0 = cube + r0.offset + g0.offset + b0.offset;
+    const short* c1 = cube + r1.offset + g1.offset + b1.offset;
+    const __m256i c00 = pairOf(c0, c1), c10 = pairOf(c0 + dg, c1 + dg);
+    const __m256i c01 = pairOf(c0 + db, c1 + db), c11 = pairOf(c0 + db + dg, c1 + db + dg);
+    const __m256i fg = fractionsOf(g0.frac, g1.frac), fb = fractionsOf(b0.frac, b1.frac);
+    const __m256i e0 = _mm256_add_epi16(c00, _mm256_mulhrs_epi16(_mm256_sub_epi16(c10, c00), fg));
+    const __m256i e1 = _mm256_add_epi16(c01, _mm256_mulhrs_epi16(_mm256_sub_epi16(c11, c01), fg));
+    const __m256i e = _mm256_add_epi16(e0, _mm256_mulhrs_epi16(_mm256_sub_epi16(e1, e0), fb));
+    const __m256i upper = _mm256_srli_si256(e, 8);
+    const __m256i v =
+        _mm256_add_epi16(e, _mm256_mulhrs_epi16(_mm256_sub_epi16(upper, e), fractionsOf(r0.frac, r1.frac)));
+    const __m256i bytes = _mm256_packus_epi16(_mm256_srai_epi16(_mm256_add_epi16(v, _mm256_set1_epi16(64)), 7), v);
+    return std::uint32_t(_mm256_extract_epi32(bytes, 0)) | std::uint64_t(std::uint32_t(_mm256_extract_epi32(bytes, 4))) << 32;
+}
+
+// Whether the four pixels at p are opaque.
+__attribute__((target("avx2"))) inline bool fourOpaque(const std::uint8_t* p)
+{
+    const __m128i v = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi32(0x00FFFFFF));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(v, _mm_set1_epi32(-1))) == 0xFFFF;
+}
+
+// Four opaque pixels per step, as two independent pairs whose loads and lerps overlap; elsewhere
+// pair by pair, a partly transparent pair through cubeRowsFixed.
 __attribute__((target("avx2"))) void cubeRowsFixedWide(Rgba8View pixels, const short* cube, int dim,
                                                        const FixedAxis (*table)[256], const float* data,
                                                        int begin, int end)
 {
     const int dg = 4 * dim, db = 4 * dim * dim;
-    const __m256i half = _mm256_set1_epi16(64);
     for (int y = begin; y < end; ++y) {
         std::uint8_t* p = pixels.row(y);
         int x = 0;
-        for (; x + 2 <= pixels.width; x += 2, p += 8) {
-            if (p[3] != 255 || p[7] != 255) {
-                cubeRowsFixed(Rgba8View{p, 2, 1, 8}, cube, dim, table, data, 0, 1);
+        while (x + 2 <= pixels.width) {
+            if (x + 4 <= pixels.width && fourOpaque(p)) {
+                const std::uint64_t first = fixedPair(p, cube, dg, db, table);
+                const std::uint64_t second = fixedPair(p + 8, cube, dg, db, table);
+                __builtin_memcpy(p, &first, 8);
+                __builtin_memcpy(p + 8, &second, 8);
+                x += 4;
+                p += 16;
                 continue;
             }
-            const FixedAxis &r0 = table[0][p[0]], &g0 = table[1][p[1]], &b0 = table[2][p[2]];
-            const FixedAxis &r1 = table[0][p[4]], &g1 = table[1][p[5]], &b1 = table[2][p[6]];
-            const short* c0 = cube + r0.offset + g0.offset + b0.offset;
-            const short* c1 = cube + r1.offset + g1.offset + b1.offset;
-            const __m256i c00 = pairOf(c0, c1), c10 = pairOf(c0 + dg, c1 + dg);
-            const __m256i c01 = pairOf(c0 + db, c1 + db), c11 = pairOf(c0 + db + dg, c1 + db + dg);
-            const __m256i fg = fractionsOf(g0.frac, g1.frac), fb = fractionsOf(b0.frac, b1.frac);
-            const __m256i e0 = _mm256_add_epi16(c00, _mm256_mulhrs_epi16(_mm256_sub_epi16(c10, c00), fg));
-            const __m256i e1 = _mm256_add_epi16(c01, _mm256_mulhrs_epi16(_mm256_sub_epi16(c11, c01), fg));
-            const __m256i e = _mm256_add_epi16(e0, _mm256_mulhrs_epi16(_mm256_sub_epi16(e1, e0), fb));
-            const __m256i upper = _mm256_srli_si256(e, 8);
-            const __m256i v =
-                _mm256_add_epi16(e, _mm256_mulhrs_epi16(_mm256_sub_epi16(upper, e), fractionsOf(r0.frac, r1.frac)));
-            const __m256i bytes = _mm256_packus_epi16(_mm256_srai_epi16(_mm256_add_epi16(v, half), 7), v);
-            const int first = _mm256_extract_epi32(bytes, 0), second = _mm256_extract_epi32(bytes, 4);
-            __builtin_memcpy(p, &first, 4);
-            __builtin_memcpy(p + 4, &second, 4);
+            if (p[3] != 255 || p[7] != 255) {
+                cubeRowsFixed(Rgba8View{p, 2, 1, 8}, cube, dim, table, data, 0, 1);
+            } else {
+                const std::uint64_t pair = fixedPair(p, cube, dg, db, table);
+                __builtin_memcpy(p, &pair, 8);
+            }
+            x += 2;
+            p += 8;
         }
         if (x < pixels.width)
             cubeRowsFixed(Rgba8View{p, 1, 1, 4}, cube, dim, table, data, 0, 1);

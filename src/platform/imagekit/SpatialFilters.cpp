@@ -210,53 +210,18 @@ __attribute__((target("avx2,fma"))) void blurColumnFused(const float* const* row
 #endif
 
 // The blur of `in` into `out` (same size and type, not the same memory), on the calling thread,
-// edges repeated. Each row is filtered once, into a ring of the rows the column pass reaches.
+// edges repeated.
 void blurRows(const cv::Mat& in, cv::Mat& out, double sigma, FilterScratch& scratch)
 {
-    const BlurTaps t = blurTaps(sigma);
-    const int h = in.rows, w = in.cols, cn = in.channels(), n = w * cn;
-    const int half = t.half, count = 2 * half + 1;
-    const std::size_t padded = std::size_t(w + 2 * half) * cn;
-    float* ring = static_cast<float*>(scratch.rows((std::size_t(count) * n + padded) * sizeof(float)));
-    float* pad = ring + std::size_t(count) * n;
-    bool fused = false;
-#ifdef IMAGEKIT_WIDE_FILTERS
-    fused = SimdSupport::fma();
-#endif
-    std::vector<int> held(static_cast<std::size_t>(count), -1);
-    std::vector<const float*> window(static_cast<std::size_t>(count));
-    const auto filtered = [&](int r) -> const float* {
-        r = std::clamp(r, 0, h - 1);
-        const std::size_t slot = std::size_t(r % count);
-        float* row = ring + slot * n;
-        if (held[slot] == r)
-            return row;
-        const float* src = in.ptr<float>(r);
-        for (int x = 0; x < half; ++x) {
-            std::memcpy(pad + std::size_t(x) * cn, src, sizeof(float) * cn);
-            std::memcpy(pad + std::size_t(half + w + x) * cn, src + std::size_t(w - 1) * cn, sizeof(float) * cn);
-        }
-        std::memcpy(pad + std::size_t(half) * cn, src, sizeof(float) * n);
-#ifdef IMAGEKIT_WIDE_FILTERS
-        if (fused)
-            blurRowFused(pad, row, n, cn, t.taps.data(), count);
-        else
-#endif
-            blurRowPlain(pad, row, n, cn, t.taps.data(), count);
-        held[slot] = r;
-        return row;
-    };
-    const float* centre = t.taps.data() + half;
-    for (int y = 0; y < h; ++y) {
-        for (int j = 0; j < count; ++j)
-            window[std::size_t(j)] = filtered(y - half + j);
-#ifdef IMAGEKIT_WIDE_FILTERS
-        if (fused)
-            blurColumnFused(window.data(), out.ptr<float>(y), n, centre, half);
-        else
-#endif
-            blurColumnPlain(window.data(), out.ptr<float>(y), n, centre, half);
+    RowStreamBlur blur(in.rows, in.cols, in.channels(), sigma, scratch);
+    const int reach = blur.reach();
+    for (int r = 0; r < in.rows; ++r) {
+        blur.push(in.ptr<float>(r));
+        if (r >= reach)
+            blur.take(r - reach, out.ptr<float>(r - reach));
     }
+    for (int y = std::max(0, in.rows - reach); y < in.rows; ++y)
+        blur.take(y, out.ptr<float>(y));
 }
 
 // Noise reduction, row by row. A source row becomes five planes (red, green, blue, alpha, luma),
@@ -622,6 +587,63 @@ std::size_t FilterScratch::bytesHeld() const
     for (const Buffer& buffer : m_buffers)
         bytes += buffer.bytes;
     return bytes;
+}
+
+RowStreamBlur::RowStreamBlur(int rows, int width, int channels, double sigma, FilterScratch& scratch)
+    : m_rows(rows)
+    , m_width(width)
+    , m_channels(channels)
+{
+    const BlurTaps t = blurTaps(sigma);
+    m_half = t.half;
+    m_taps = t.taps;
+    const int count = 2 * m_half + 1;
+    const std::size_t n = std::size_t(width) * channels;
+    const std::size_t padded = std::size_t(width + 2 * m_half) * channels;
+    m_ring = static_cast<float*>(scratch.rows((std::size_t(count) * n + padded) * sizeof(float)));
+    m_pad = m_ring + std::size_t(count) * n;
+#ifdef IMAGEKIT_WIDE_FILTERS
+    m_fused = SimdSupport::fma();
+#endif
+}
+
+// Each row is filtered once, into a ring of the rows the column pass reaches.
+void RowStreamBlur::push(const float* src)
+{
+    const int half = m_half, count = 2 * half + 1, w = m_width, cn = m_channels, n = w * cn;
+    float* row = m_ring + std::size_t(m_pushed % count) * n;
+    for (int x = 0; x < half; ++x) {
+        std::memcpy(m_pad + std::size_t(x) * cn, src, sizeof(float) * cn);
+        std::memcpy(m_pad + std::size_t(half + w + x) * cn, src + std::size_t(w - 1) * cn, sizeof(float) * cn);
+    }
+    std::memcpy(m_pad + std::size_t(half) * cn, src, sizeof(float) * n);
+#ifdef IMAGEKIT_WIDE_FILTERS
+    if (m_fused)
+        blurRowFused(m_pad, row, n, cn, m_taps.data(), count);
+    else
+#endif
+        blurRowPlain(m_pad, row, n, cn, m_taps.data(), count);
+    ++m_pushed;
+}
+
+void RowStreamBlur::take(int y, float* out) const
+{
+    const int half = m_half, count = 2 * half + 1, n = m_width * m_channels;
+    const float* window[2 * kMaxReach + 1];
+    std::vector<const float*> wide;
+    const float** rows = window;
+    if (half > kMaxReach) {
+        wide.resize(std::size_t(count));
+        rows = wide.data();
+    }
+    for (int j = 0; j < count; ++j)
+        rows[j] = m_ring + std::size_t(std::clamp(y - half + j, 0, m_rows - 1) % count) * n;
+    const float* centre = m_taps.data() + half;
+#ifdef IMAGEKIT_WIDE_FILTERS
+    if (m_fused)
+        return blurColumnFused(rows, out, n, centre, half);
+#endif
+    blurColumnPlain(rows, out, n, centre, half);
 }
 
 FloatImage gaussianBlur(FloatImage image, double sigma)

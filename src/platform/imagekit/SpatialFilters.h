@@ -46,6 +46,28 @@ FloatImage gaussianBlur(FloatImage image, double sigma);
 // ring, so a band stays in cache; the sums are OpenCV's, term by term.
 FloatImage gaussianBlur(const FloatImage& image, double sigma, FilterScratch& scratch, int slot);
 
+// The same blur fed a row at a time, on the calling thread, for a caller that makes its rows as it
+// goes and wants only a few in flight: rows go in top to bottom (each `width x channels` floats,
+// read during the call); blurred row y can be taken once row min(y + reach(), rows - 1) is in, and
+// until row y + reach() + 1 goes in. The rows in flight live in the scratch's working rows.
+class RowStreamBlur {
+public:
+    RowStreamBlur(int rows, int width, int channels, double sigma, FilterScratch& scratch);
+    int reach() const { return m_half; }
+    void push(const float* row);
+    void take(int y, float* out) const;
+
+private:
+    static constexpr int kMaxReach = 32;
+    int m_rows, m_width, m_channels;
+    int m_half = 0;
+    std::vector<float> m_taps;
+    float* m_ring = nullptr;
+    float* m_pad = nullptr;
+    bool m_fused = false;
+    int m_pushed = 0;
+};
+
 // Grey-scale erosion / dilation with a disc: each value becomes the minimum
 // (maximum) over the pixels whose centre lies within `radius` of it. A
 // fractional radius blends the results of the two neighbouring whole radii

@@ -1,5 +1,6 @@
 #include "RudiruTest.h"
 #include "platform/imagekit/ImageKit.h"
+#include "platform/imagekit/SimdSupport.h"
 #include "services/BandScheduler.h"
 #include "services/GradingKernels.h"
 #include "services/GradingRenderer.h"
@@ -8,6 +9,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace imagekit;
 
@@ -36,6 +38,19 @@ Image textured(int w, int h)
         }
     }
     return Image(q);
+}
+
+// A gentle warm curve: highlights stay highlights, so the halation has something to glow from.
+ColorCube warmCube()
+{
+    constexpr int dim = 9;
+    auto data = std::make_shared<std::vector<float>>();
+    for (int b = 0; b < dim; ++b)
+        for (int g = 0; g < dim; ++g)
+            for (int r = 0; r < dim; ++r)
+                data->insert(data->end(), {std::pow(r / 8.0f, 0.9f), std::pow(g / 8.0f, 1.05f),
+                                           0.95f * std::pow(b / 8.0f, 1.1f), 1.0f});
+    return ColorCube{dim, data};
 }
 
 ColorCube invertingCube()
@@ -358,6 +373,62 @@ private slots:
         plan.lookOnBytes = false;
         const Image onFloats = GradingRenderer::render(inputs, scheduler);
         QVERIFY(maxDifference(onBytes.bitmap(), onFloats.bitmap()) <= 1);
+    }
+
+    // Where the processor has AVX2 the band passes run eight lanes, their enlargements picking
+    // columns out of registers; every lane does its four-lane twin's arithmetic, so the bytes are
+    // the same. Odd widths leave row tails; highlights, shadows and a mask give every step work.
+    // Clarity and noise reduction stay off: their blurs fuse multiply-adds only on the wide path.
+    void eightLanesMatchFour_data()
+    {
+        QTest::addColumn<int>("quality");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<double>("strength");
+        QTest::addColumn<bool>("masked");
+        QTest::newRow("preview, dissolve") << int(DloRenderQuality::preview) << 203 << 80.0 << false;
+        QTest::newRow("video, masked") << int(DloRenderQuality::video) << 157 << 100.0 << true;
+        QTest::newRow("full, dissolve, masked") << int(DloRenderQuality::full) << 141 << 80.0 << true;
+    }
+    void eightLanesMatchFour()
+    {
+        QFETCH(int, quality);
+        QFETCH(int, width);
+        QFETCH(double, strength);
+        QFETCH(bool, masked);
+        if (!SimdSupport::avx2())
+            QSKIP("no AVX2 on this processor");
+        QImage q = textured(width, 90).bitmap();
+        for (int y = 10; y < 30; ++y)
+            for (int x = width / 3; x < width / 2; ++x)
+                q.setPixelColor(x, y, QColor(252, 250, 245)); // a highlight for the halation
+        for (int y = 50; y < 80; ++y)
+            for (int x = width / 2; x < width; ++x) {
+                const QColor c = q.pixelColor(x, y);
+                q.setPixelColor(x, y, QColor(c.red() * 2 / 3, c.green() * 2 / 3, c.blue() * 2 / 3)); // a shadow
+            }
+        const Image src(q);
+        QImage m(40, 24, QImage::Format_Grayscale8);
+        m.fill(0);
+        for (int y = 6; y < 18; ++y)
+            for (int x = 10; x < 30; ++x)
+                m.setPixelColor(x, y, Qt::white);
+        const Image mask(m);
+        GradingInputs in;
+        in.strength = strength;
+        in.autoCrispEnabled = true;
+        in.backdropBright = 90;
+        in.shadowErase = 80;
+        in.halation = 0.16;
+        in.grain = 0.02;
+        const auto grade = [&] {
+            return render(src, in, DloRenderQuality(quality), warmCube(), std::nullopt, 2, 4,
+                          masked ? &mask : nullptr);
+        };
+        const Image wide = grade();
+        SimdSupport::setNarrowForTesting(true);
+        const Image narrow = grade();
+        SimdSupport::setNarrowForTesting(false);
+        QCOMPARE(wide.bitmap(), narrow.bitmap());
     }
 
     void shadowRecovery()
