@@ -284,14 +284,14 @@ BatchExportService::GradedPhoto BatchExportService::gradePhoto(const BatchExport
     GradedPhoto photo;
     photo.image = AutoCrispGradingEngine::shared().renderGradedStill(loaded, job.recipe);
     loaded = {};
-    // The grade's waiting buffers would be dropped before the next photo's look anyway; the
-    // compositing needs the room now.
-    if (job.applyBackdrop)
+    if (job.applyBackdrop) {
+        // The grade's waiting buffers would be dropped before the next photo's look anyway; the
+        // compositing needs the room now.
         imagekit::BufferPool::dropWaiting();
-    if (job.applyBackdrop)
         photo.image = ProductCutoutCompositor::shared().composite(photo.image, {}, mask ? &*mask : nullptr,
                                                                   job.backdropConfig, imagekit::Image(job.customBackdrop),
                                                                   exportCanvas(job.aspectRatio));
+    }
     const auto code = job.codes.constFind(item.id);
     photo.code = code != job.codes.constEnd() ? &*code : nullptr;
     photo.transparent = job.applyBackdrop && job.backdropConfig.sourceType == BackdropSourceType::transparentPNG;
