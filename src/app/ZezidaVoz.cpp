@@ -248,6 +248,9 @@ void ZezidaVoz::openLaunchLinks(const QStringList &links)
 void ZezidaVoz::onFirstFrameShown()
 {
     m_firstFrameShown = true;
+    // The camera and the sensors start once the first frame is out: bringing up the capture
+    // session loads the media framework, which would otherwise compete with the first frame.
+    windowContentShown();
     openLaunchLinks(std::exchange(m_launchLinks, {}));
 }
 

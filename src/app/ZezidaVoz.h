@@ -27,7 +27,7 @@ class SheetShareService;
 
 // The application: owns the state store, the capture service and the level service for the life
 // of the process (made in that order, before the window), shows the one window with the root
-// view, starts the camera and the motion sensors once the window is up, re-applies the
+// view, starts the camera and the motion sensors once it has drawn its first frame, re-applies the
 // background-music preference to the camera, and applies recipe links opened from outside. Also
 // owns the window's photo picker and share sheets, and the batch export.
 class ZezidaVoz : public QObject
@@ -72,8 +72,8 @@ public:
     QStringList quitSequences() const;
     static bool windowDarkFor(const std::optional<DloActiveSheet> &activeSheet, bool tabletopFlexMode);
 
-    // The window's content came up: start the camera and the motion sensors, once, and tell the
-    // user when the saved settings could not be read.
+    // The window drew its first frame: start the camera and the motion sensors, once, and tell
+    // the user when the saved settings could not be read.
     Q_INVOKABLE void windowContentShown();
     // The quit shortcut: closes the window, so the application ends as when the user closes it
     // (the state and the window's place are saved on the way out).

@@ -4,6 +4,8 @@
 #include "platform/imagekit/PhotoReader.h"
 #include "platform/imagekit/RowBands.h"
 
+#include <QFile>
+
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -225,6 +227,18 @@ QImage ImageHelpers::applicationSample(const QString& assetName)
         const QImage image(QStringLiteral(":/assets/samples/") + assetName + QLatin1String(suffix));
         if (!image.isNull())
             return image;
+    }
+    return {};
+}
+
+QImage ImageHelpers::applicationSample(const QString& assetName, int maxPixelSize)
+{
+    for (const char* suffix : {".jpg", ".png"}) {
+        QFile file(QStringLiteral(":/assets/samples/") + assetName + QLatin1String(suffix));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        if (const std::optional<Image> image = decodeDownsampledImage(file.readAll(), maxPixelSize))
+            return image->bitmap();
     }
     return {};
 }

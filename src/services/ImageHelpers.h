@@ -37,6 +37,8 @@ public:
     // The application's sample photo of that name (":/assets/samples/", JPEG or PNG); null when
     // there is none. Decodes: keep it off the UI thread.
     static QImage applicationSample(const QString& assetName);
+    // The same photo decoded straight at a reduced size, as decodeDownsampledImage does.
+    static QImage applicationSample(const QString& assetName, int maxPixelSize);
 
     // The 95th-percentile Rec. 709 luminance (0...1) of the bitmap, measured on a
     // 96 x 96 copy (aspect not kept; transparent areas count as black). The

@@ -100,8 +100,7 @@ AppStateStore::AppStateStore(QObject *parent)
     fixUpSystemLanguageAtStartup();
     m_cameraCodeStampEnabled = m_productCodeConfig.defaultAutoEnabled;
     m_cameraTemplateEnabled = m_defaultAutoTemplateEnabled;
-    if (m_currentEditingImage.isNull())
-        m_currentEditingImage = sampleImage(m_currentEditingAssetName);
+    m_startSampleName = m_currentEditingAssetName;
     refreshAnnotationCount();
     if (PhotoLibrary::allowsReading(
             PhotoLibrary::current().authorizationStatus(PhotoAccessLevel::ReadWrite)))
@@ -124,6 +123,13 @@ AppStateStore::~AppStateStore()
     // The preload stops before its next asset; neither queue may outlive what it reads.
     m_workPool.waitForDone();
     m_ioQueue.waitForDone();
+}
+
+const QImage &AppStateStore::currentEditingImage() const
+{
+    if (!m_startSampleName.isEmpty())
+        m_currentEditingImage = sampleImage(std::exchange(m_startSampleName, {}));
+    return m_currentEditingImage;
 }
 
 // --- Optional members as QML sees them: undefined or null is absent. -------------------------

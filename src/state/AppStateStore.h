@@ -92,7 +92,18 @@ public:
     RUDIRU_PUBLISHED(Dlo::EditorBottomTab, editorTab, setEditorTab, Published::noRule)
     RUDIRU_PUBLISHED(BackdropCompositeConfig, backdropConfig, setBackdropConfig, &AppStateStore::schedulePersist)
     RUDIRU_PUBLISHED(QImage, customBackdropImage, setCustomBackdropImage, Published::noRule)
-    RUDIRU_PUBLISHED(QImage, currentEditingImage, setCurrentEditingImage, Published::noRule)
+    // Until a photo is set, the sample photo the store started with, decoded on first read
+    // rather than at start-up.
+    Q_PROPERTY(QImage currentEditingImage READ currentEditingImage WRITE setCurrentEditingImage NOTIFY
+                   currentEditingImageChanged)
+    const QImage &currentEditingImage() const;
+    void setCurrentEditingImage(const QImage &value)
+    {
+        m_startSampleName.clear();
+        Published::assign(this, m_currentEditingImage, value, &AppStateStore::currentEditingImageChanged,
+                          Published::noRule);
+    }
+    Q_SIGNAL void currentEditingImageChanged();
     RUDIRU_PUBLISHED(QString, currentEditingAssetName, setCurrentEditingAssetName, Published::noRule)
     RUDIRU_PUBLISHED(QString, currentEditingImageID, setCurrentEditingImageID, Published::noRule)
     RUDIRU_PUBLISHED(QList<TextArtLayer>, currentEditingTextLayers, setCurrentEditingTextLayers, Published::noRule)
@@ -244,7 +255,9 @@ private:
     EditorBottomTab m_editorTab{EditorBottomTab::clean};
     BackdropCompositeConfig m_backdropConfig;
     QImage m_customBackdropImage;
-    QImage m_currentEditingImage;
+    mutable QImage m_currentEditingImage;
+    // The sample behind the editing photo while none has been set or read yet.
+    mutable QString m_startSampleName;
     QString m_currentEditingAssetName;
     QString m_currentEditingImageID;
     std::optional<AssignedProductCode> m_currentEditingAssignedCode;

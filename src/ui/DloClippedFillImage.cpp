@@ -43,6 +43,8 @@ QRectF DloClippedFillImage::fillSourceRect(QSizeF imageSize, QSizeF frameSize)
 
 void DloClippedFillImage::paint(QPainter *painter)
 {
+    if (!isVisible())
+        return;
     const QRectF frame(0, 0, width(), height());
     if (m_image.isNull() || frame.isEmpty())
         return;
@@ -54,4 +56,11 @@ void DloClippedFillImage::paint(QPainter *painter)
     clip.addRoundedRect(frame, radius, radius);
     painter->setClipPath(clip);
     painter->drawImage(frame, m_image, fillSourceRect(m_image.size(), frame.size()));
+}
+
+void DloClippedFillImage::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    if (change == ItemVisibleHasChanged && value.boolValue)
+        update();
+    QQuickPaintedItem::itemChange(change, value);
 }

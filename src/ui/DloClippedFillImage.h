@@ -27,7 +27,11 @@ public:
     // the frame's aspect ratio.
     static QRectF fillSourceRect(QSizeF imageSize, QSizeF frameSize);
 
+    // Hidden (a toast at rest, a feed not shown) it paints nothing; it paints once shown.
     void paint(QPainter *painter) override;
+
+protected:
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 signals:
     void imageChanged();

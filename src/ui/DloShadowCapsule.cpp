@@ -78,6 +78,8 @@ QImage DloShadowCapsule::shadowImage(QSize size, qreal dpr)
 
 void DloShadowCapsule::paint(QPainter *painter)
 {
+    if (!isVisible())
+        return;
     const qreal margin = shadowMargin();
     const QRectF capsule(margin, margin, width() - 2 * margin, height() - 2 * margin);
     if (capsule.width() <= 0 || capsule.height() <= 0)
@@ -95,4 +97,11 @@ void DloShadowCapsule::paint(QPainter *painter)
         painter->setPen(QPen(m_strokeColor, 1));
         painter->drawPath(path);
     }
+}
+
+void DloShadowCapsule::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    if (change == ItemVisibleHasChanged && value.boolValue)
+        update();
+    QQuickPaintedItem::itemChange(change, value);
 }

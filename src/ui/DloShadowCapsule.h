@@ -29,7 +29,11 @@ public:
     void setShadowOffsetY(qreal offset);
     qreal shadowMargin() const;
 
+    // Hidden (a toast at rest, a feed not shown) it paints nothing; it paints once shown.
     void paint(QPainter *painter) override;
+
+protected:
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 signals:
     void lookChanged();

@@ -54,6 +54,8 @@ private slots:
     void stillCapture()
     {
         AppStateStore &s = f->start();
+        // Until the first capture the editor works on the handbag sample, decoded when first read.
+        QCOMPARE(s.currentEditingImage().size(), QSize(2000, 1500));
         s.setCatalogItems({sampleItem(QStringLiteral("sample_1")), sampleItem(QStringLiteral("sample_2"))});
         const QString id = recordStill(s, {textLayer(QStringLiteral(" Lụa ")), textLayer(QString()),
                                            textLayer(QStringLiteral("Sale"))});

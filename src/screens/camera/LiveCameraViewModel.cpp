@@ -27,10 +27,11 @@ QColor withAlpha(QColor colour, qreal alpha)
     return colour;
 }
 
-// The preset tiles show the catalogue photos small; each decodes once per process.
+// The preset tiles show the catalogue photos small; each decodes once per process, straight at
+// twice the tile's size.
 QImage tileFromAsset(const QString &name)
 {
-    const QImage image = ImageHelpers::applicationSample(name);
+    const QImage image = ImageHelpers::applicationSample(name, 240);
     return image.isNull() ? image
                           : image.scaled(QSize(120, 120), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
 }

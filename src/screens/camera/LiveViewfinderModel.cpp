@@ -44,7 +44,7 @@ QImage catalogueAsset(const QString &name)
         if (found != decoded.constEnd())
             return *found;
     }
-    const QImage image = ImageHelpers::applicationSample(name);
+    const QImage image = ImageHelpers::applicationSample(name, LiveViewfinderModel::kSampleMaxSide);
     QMutexLocker locker(&lock);
     decoded.insert(name, image);
     return image;
@@ -309,6 +309,10 @@ QImage LiveViewfinderModel::catalogueImage(const QString &name) const
 
 const QImage &LiveViewfinderModel::sampleImage() const
 {
+    // Nothing is decoded for a feed that does not show it (the start, before the camera answers).
+    static const QImage none;
+    if (!feedIsSample())
+        return none;
     if (m_renderedPreview.isNull() && m_store)
         catalogueImage(sampleAssetName(m_store->shootingMode()));
     return m_renderedPreview.isNull() ? m_rawAsset : m_renderedPreview;

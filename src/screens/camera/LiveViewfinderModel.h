@@ -41,7 +41,8 @@ class LiveViewfinderModel : public QObject
 
     Q_PROPERTY(QString renderFingerprint READ renderFingerprint NOTIFY renderFingerprintChanged)
     Q_PROPERTY(bool feedIsSample READ feedIsSample NOTIFY feedChanged)
-    // The graded sample, or the ungraded catalogue image until the first render lands.
+    // The graded sample, or the ungraded catalogue image until the first render lands; nothing
+    // while the feed is the camera's.
     Q_PROPERTY(QImage sampleImage READ sampleImage NOTIFY feedChanged)
     Q_PROPERTY(bool showEVControl READ showEVControl NOTIFY showEVControlChanged)
     // From a tap until the camera clears its focus indicator.
@@ -66,6 +67,10 @@ public:
     static constexpr double kSplitClampMax = 0.92;
     static constexpr double kSampleP95Luminance = 0.72;
     static constexpr int kMaxRendersAtOnce = 2;
+    // The sample photos stand in for the camera's frames: they are decoded and graded with the
+    // longer side at most this, about a live frame's size and more than the viewfinder shows,
+    // instead of at their own 2000 pixels.
+    static constexpr int kSampleMaxSide = 1000;
     static constexpr int kCutoutMaxPixels = 2400;
 
     // Where the code chip sits in its full-width row: a flexible space on either side or both.

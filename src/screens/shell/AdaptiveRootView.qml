@@ -23,7 +23,7 @@ Item {
     }
 
     // The picker or the share sheet holds the whole window.
-    readonly property bool platformSheetUp: pickerSheet.shown || shareSheet.shown
+    readonly property bool platformSheetUp: pickerSheet.active || shareSheet.active
 
     Item {
         id: screens
@@ -51,14 +51,20 @@ Item {
             isWideSplitDeck: router.isWideLayout(root.width)
         }
 
-        TabletopProductStudioView {
+        // Made when the tabletop screen fades in and gone once it has faded out, so a start on
+        // the camera screen does not build it.
+        Loader {
+            objectName: "tabletopLoader"
             anchors.fill: parent
             opacity: root.store.tabletopFlexMode ? 1 : 0
             visible: opacity > 0
             Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
-            store: root.store
-            camera: root.camera
-            motion: root.motion
+            active: visible
+            sourceComponent: TabletopProductStudioView {
+                store: root.store
+                camera: root.camera
+                motion: root.motion
+            }
         }
     }
 
@@ -98,20 +104,33 @@ Item {
         store: root.store
     }
 
-    // Above everything: any screen, sheets and covers included, may pick or share.
-    PhotoPickerSheet {
+    // Above everything: any screen, sheets and covers included, may pick or share. Each sheet is
+    // made while its platform object is active, so a start does not build them.
+    Loader {
         id: pickerSheet
         objectName: "photoPickerSheet"
+        readonly property QtObject picker: root.picker
         anchors.fill: parent
-        picker: root.picker
-        language: root.store.language
+        z: 100
+        active: picker !== null && picker.active
+        visible: active
+        sourceComponent: PhotoPickerSheet {
+            picker: pickerSheet.picker
+            language: root.store.language
+        }
     }
 
-    ShareSheet {
+    Loader {
         id: shareSheet
         objectName: "shareSheet"
+        readonly property QtObject share: root.share
         anchors.fill: parent
-        share: root.share
-        language: root.store.language
+        z: 101
+        active: share !== null && share.active
+        visible: active
+        sourceComponent: ShareSheet {
+            share: shareSheet.share
+            language: root.store.language
+        }
     }
 }

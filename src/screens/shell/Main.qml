@@ -30,6 +30,5 @@ Window {
         motion: window.motion
         picker: window.picker
         share: window.share
-        Component.onCompleted: window.application.windowContentShown()
     }
 }

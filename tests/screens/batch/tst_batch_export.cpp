@@ -114,6 +114,9 @@ private slots:
     }
     void cleanup()
     {
+        // A failed check can leave a save held; the service waits for its saves as it goes.
+        if (library)
+            library->release();
         service.reset();
         library.reset();
         index.reset();

@@ -6,6 +6,7 @@
 #include "platform/DeviceMotion.h"
 #include "platform/PhotoPicker.h"
 #include "services/CameraService.h"
+#include "services/ImageHelpers.h"
 #include "services/MotionLevelService.h"
 #include "support/StoreFixture.h"
 #include "ui/DloTheme.h"
@@ -262,9 +263,11 @@ private slots:
         QCOMPARE(m->rendersStarted(), 1);
         QVERIFY(rendered.wait(RudiruTest::kWaitLimitMs));
         QVERIFY(!m->renderedPreview().isNull());
-        // Graded, not the catalogue picture as it was.
-        QImage raw = QImage(QStringLiteral(":/assets/samples/SampleSerum.jpg"))
+        // Graded, not the catalogue picture as it was, at about a live frame's size rather than
+        // the photo's own 1500 x 2000.
+        QImage raw = ImageHelpers::applicationSample(QStringLiteral("SampleSerum"), LiveViewfinderModel::kSampleMaxSide)
                          .convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+        QCOMPARE(raw.size(), QSize(750, 1000));
         QCOMPARE(m->renderedPreview().size(), raw.size());
         QVERIFY(m->renderedPreview() != raw);
         QCOMPARE(m->sampleImage(), m->renderedPreview());

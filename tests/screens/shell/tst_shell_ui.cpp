@@ -49,7 +49,8 @@ private slots:
         QTRY_VERIFY(f->app->camera().isSimulatorFallback());
         screen->settle();
         QVERIFY(ScreenHarness::isShown(item("liveCameraView")));
-        QVERIFY(!item("tabletopView")->isVisible());
+        // The tabletop screen is made only once it is asked for.
+        QVERIFY(!item("tabletopView"));
         QCOMPARE(f->window()->color(), DloTheme::cameraBg());
 
         // The camera screen's first control (settings) starts the row on the reading side.
@@ -276,7 +277,7 @@ private slots:
         screen->settle();
         QVERIFY(item("shareSheetPanel")->isVisible());
         escape();
-        QVERIFY(!item("shareSheetPanel")->isVisible());
+        QVERIFY(!item("shareSheet")->isVisible());
         QCOMPARE(f->state().activeSheet(), std::optional(DloActiveSheet::batchStudio()));
         escape();
         QCOMPARE(f->state().activeSheet(), std::nullopt);
