@@ -214,6 +214,11 @@ QRect nearerLook(const cv::Mat &hard, QSize photo)
     return crop;
 }
 
+cv::Mat matOf(const QImage &gray)
+{
+    return cv::Mat(gray.height(), gray.width(), CV_8U, const_cast<uchar *>(gray.constBits()), size_t(gray.bytesPerLine()));
+}
+
 cv::Mat labelMat(const SubjectInstanceMap &map)
 {
     return cv::Mat(map.height, map.width, CV_8U, const_cast<char *>(map.labels.constData()));
@@ -362,10 +367,17 @@ QImage DnnSubjectSegmenter::look(const imagekit::Image &photo, bool quick, bool 
 std::optional<SubjectInstanceMap> DnnSubjectSegmenter::findInstances(const imagekit::Image &photo, Look depth) const
 {
     const bool quick = depth != Look::full;
+    const bool combine = m_options.combine && !m_options.letterbox;
+    // The quick network's stretched look, asked first for a full look: an editor's save finds the
+    // preview's network still in memory.
+    QImage other;
+    if (combine && !quick)
+        other = look(photo, true, false);
     QImage conf = look(photo, quick, m_options.letterbox);
     if (conf.isNull())
         return m_openCv.findInstances(photo, depth);
-    if (m_options.combine && !m_options.letterbox) {
+    bool boxedTaken = false;
+    if (combine) {
         // A product filling the bottom of the frame can read as a table top: the model is
         // unsure over a wide area. Fitted inside a margin it sees where the product ends; the
         // more decided of the two looks is kept.
@@ -374,19 +386,21 @@ std::optional<SubjectInstanceMap> DnnSubjectSegmenter::findInstances(const image
             // Framed by the margin, the whole photo can pass for the subject: such a look is
             // not taken.
             const QImage boxed = look(photo, quick, true);
-            if (!boxed.isNull() && unsureShare(boxed) < 0.5 * unsure) {
-                const cv::Mat b(boxed.height(), boxed.width(), CV_8U, const_cast<uchar *>(boxed.constBits()),
-                                size_t(boxed.bytesPerLine()));
-                if (borderShare(b >= 128) < 0.5)
-                    conf = boxed;
+            if (!boxed.isNull() && unsureShare(boxed) < 0.5 * unsure && borderShare(matOf(boxed) >= 128) < 0.5) {
+                conf = boxed;
+                boxedTaken = true;
             }
         }
     }
-    cv::Mat c(conf.height(), conf.width(), CV_8U, const_cast<uchar *>(conf.constBits()), size_t(conf.bytesPerLine()));
-    if (m_options.combine && !m_options.letterbox && depth != Look::glance) {
-        // Each look misses something the other sees (a part against a like background, a
-        // pattern taken for an object); closer up the product is larger to the network. Where the
-        // two disagree, their mean decides.
+    cv::Mat c = matOf(conf);
+    if (combine && depth != Look::glance) {
+        // Each look misses something another sees (a part against a like background, a pattern
+        // taken for an object, a product's cut end taken for a table's edge), and no one look is
+        // right most often. Closer up the product is larger to the network; the other network
+        // sees the photo at another scale; fitted inside a margin, a product the frame cuts ends
+        // at an edge the network can see. Each has a say object by object.
+        const cv::Rect whole(0, 0, c.cols, c.rows);
+        std::vector<SubjectMaskParts::GridLook> looks{{c, whole}};
         const QRect crop = nearerLook(c >= 128, photo.bitmap().size());
         if (!crop.isEmpty()) {
             const QImage near = look(imagekit::Image(photo.bitmap().copy(crop)), quick, false);
@@ -394,17 +408,33 @@ std::optional<SubjectInstanceMap> DnnSubjectSegmenter::findInstances(const image
                 const double kx = double(c.cols) / photo.width(), ky = double(c.rows) / photo.height();
                 const cv::Rect cell = cv::Rect(int(std::lround(crop.x() * kx)), int(std::lround(crop.y() * ky)),
                                                int(std::lround(crop.width() * kx)), int(std::lround(crop.height() * ky)))
-                                      & cv::Rect(0, 0, c.cols, c.rows);
+                                      & whole;
                 if (cell.area() > 0) {
-                    const cv::Mat n(near.height(), near.width(), CV_8U, const_cast<uchar *>(near.constBits()),
-                                    size_t(near.bytesPerLine()));
-                    cv::Mat onGrid;
-                    cv::resize(n, onGrid, cell.size(), 0, 0, cv::INTER_AREA);
-                    c = c.clone();
-                    cv::addWeighted(c(cell), 0.5, onGrid, 0.5, 0, c(cell));
+                    cv::Mat onGrid(c.size(), CV_8U, cv::Scalar(0));
+                    cv::resize(matOf(near), onGrid(cell), cell.size(), 0, 0, cv::INTER_AREA);
+                    looks.push_back({onGrid, cell});
                 }
             }
         }
+        if (!other.isNull()) {
+            cv::Mat onGrid;
+            cv::resize(matOf(other), onGrid, c.size(), 0, 0, cv::INTER_LINEAR);
+            looks.push_back({onGrid, whole});
+        }
+        cv::Mat found = c >= 128;
+        for (size_t k = 1; k < looks.size(); ++k)
+            found |= looks[k].confidence >= 128;
+        if (!boxedTaken && borderShare(found) > 0) {
+            const QImage boxed = look(photo, quick, true);
+            if (!boxed.isNull()) {
+                cv::Mat onGrid;
+                cv::resize(matOf(boxed), onGrid, c.size(), 0, 0, cv::INTER_LINEAR);
+                // Framed by the margin, the whole photo can pass for the subject.
+                if (borderShare(onGrid >= 128) < 0.5)
+                    looks.push_back({onGrid, whole});
+            }
+        }
+        c = SubjectMaskParts::fusedLooks(looks);
     }
     cv::Mat hard = c >= 128;
     cv::Mat small, lab;

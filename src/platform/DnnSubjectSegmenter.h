@@ -9,10 +9,11 @@
 // The subject found by IS-Net, a learned salient-object model (converted for OpenCV's DNN module
 // by tools/cutout-model), run at a smaller input for glances and quick looks. Instances are the
 // connected parts of the model's mask; their soft masks come from the model's own confidence.
-// Where the model is unsure over a wide area it looks again at the photo fitted inside a margin;
-// but for a glance, it looks a second time, closer, at what it found, and the two looks' mean
-// decides. The OpenCV finder takes over where the model is missing, cannot be loaded or finds
-// nothing.
+// Where the model is unsure over a wide area it looks again at the photo fitted inside a margin.
+// Except for a glance it also looks closer at what it found, a full look also asks the quick network,
+// and a look whose subject touches the frame also sees the photo fitted inside a margin; the
+// looks are then decided object by object (SubjectMaskParts::fusedLooks). The OpenCV finder
+// takes over where the model is missing, cannot be loaded or finds nothing.
 //
 // Threads: any thread may call; looks run one at a time (one lock). One network is in memory at
 // a time: a look at the other input side replaces it, and releaseLookMemory drops it.

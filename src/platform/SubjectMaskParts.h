@@ -6,6 +6,7 @@
 #include <opencv2/core.hpp>
 
 #include <optional>
+#include <vector>
 
 // Pieces the subject finders share.
 namespace SubjectMaskParts {
@@ -18,5 +19,20 @@ std::optional<SubjectInstanceMap> instancesOf(const cv::Mat &mask);
 // A small 0...1 mask brought to the photo's size along the photo's own edges and tightened to
 // about the width of an anti-aliased edge, as 8-bit grey.
 QImage upsampledAlongEdges(const imagekit::FloatImage &small, const imagekit::Image &photo);
+
+// One look of a finder at a photo, on the grid the looks share: its subject confidence (8-bit,
+// 0 background to 255 subject) and the cells it saw (the whole grid, or where a closer look was).
+struct GridLook
+{
+    cv::Mat confidence;
+    cv::Rect seen;
+};
+
+// The looks' answers decided object by object: an object is a connected part of what any look
+// takes for subject. Of the looks that saw all of it, the most decided around it (its confidence
+// farthest from one half) stands there, averaged with the looks whose part of the object agrees
+// with its part (IoU 0.8 or more). Elsewhere the mean of the looks that saw the cell stands. The
+// first look sets the grid.
+cv::Mat fusedLooks(const std::vector<GridLook> &looks);
 
 } // namespace SubjectMaskParts

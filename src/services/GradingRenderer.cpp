@@ -476,8 +476,16 @@ void buildReference(Context &ctx, BandScheduler &scheduler)
                 std::uint32_t run[4] = {0, 0, 0, 0};
 #if defined(__SSE2__)
                 const __m128i zero = _mm_setzero_si128();
-                __m128i acc = zero;
-                for (int x = cellStart[cx]; x < x1; ++x, p += 4) {
+                // Four pixels a step into 16-bit sums, two pixels per register: a cell is at most
+                // 1 / 0.02 + 1 pixels wide, so no sum reaches 2^16.
+                __m128i pairs = zero;
+                int x = cellStart[cx];
+                for (; x + 4 <= x1; x += 4, p += 16) {
+                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+                    pairs = _mm_add_epi16(pairs, _mm_add_epi16(_mm_unpacklo_epi8(v, zero), _mm_unpackhi_epi8(v, zero)));
+                }
+                __m128i acc = _mm_add_epi32(_mm_unpacklo_epi16(pairs, zero), _mm_unpackhi_epi16(pairs, zero));
+                for (; x < x1; ++x, p += 4) {
                     int px;
                     std::memcpy(&px, p, sizeof px);
                     acc = _mm_add_epi32(acc, _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(px), zero), zero));
@@ -801,7 +809,22 @@ const GlowRamp &glowRamp()
     return ramp;
 }
 
+#ifdef GRADING_WIDE_LANES
+// The glow ramp of two pixels' bytes in units of kGlowUnit, as glowRamp().lanes has it: the same
+// float steps, and the scaling by 2^21 is exact.
+__attribute__((target("avx2"))) inline I8 rampOfPixels(const std::uint8_t *q)
+{
+    const __m256i bytes = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(q)));
+    const __m256 v = _mm256_mul_ps(_mm256_cvtepi32_ps(bytes), _mm256_set1_ps(1.0f / 255.0f));
+    const __m256 ramp = _mm256_sub_ps(_mm256_mul_ps(_mm256_set1_ps(GradingPlan::Halation::kRampGain), v),
+                                      _mm256_set1_ps(GradingPlan::Halation::kRampOffset));
+    const __m256 clamped = _mm256_min_ps(_mm256_max_ps(ramp, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
+    return I8(_mm256_cvttps_epi32(_mm256_mul_ps(clamped, _mm256_set1_ps(float(1 << 21)))));
+}
+#endif
+
 // Highlights of a look row in bytes summed per glow cell, as finishRow does for floats.
+template <class V>
 void sumGlowFromBytes(Context &ctx, int y, const std::uint8_t *look)
 {
     const int w = ctx.width;
@@ -825,6 +848,14 @@ void sumGlowFromBytes(Context &ctx, int y, const std::uint8_t *look)
         if (cellOf[x] == cellOf[x + 3]) {
             // Integer sums: adding the four first changes nothing.
             std::int32_t *cell = cells + cellOf[x] * 3;
+#ifdef GRADING_WIDE_LANES
+            if constexpr (kLanes<V> == 8) {
+                const I8 sums = rampOfPixels(q) + rampOfPixels(q + 8);
+                for (int c = 0; c < 3; ++c)
+                    cell[c] += sums[c] + sums[4 + c];
+                continue;
+            }
+#endif
             for (int c = 0; c < 3; ++c)
                 cell[c] += (ramp.lanes[q[c]] + ramp.lanes[q[4 + c]]) + (ramp.lanes[q[8 + c]] + ramp.lanes[q[12 + c]]);
             continue;
@@ -987,7 +1018,7 @@ struct RowFinish {
             std::uint8_t *look = dissolve ? &ctx.lookBytes[std::size_t(y) * w * 4] : out;
             baseRow<V>(ctx, p, bl, bll, out, dissolve ? look : nullptr, ctx.src.row(y));
             ctx.byteCube->apply(Rgba8View{look, w, 1, std::ptrdiff_t(w) * 4}, 0, 1);
-            sumGlowFromBytes(ctx, y, look);
+            sumGlowFromBytes<V>(ctx, y, look);
             return;
         }
         baseRow<V>(ctx, p, bl, bll);
@@ -1110,13 +1141,15 @@ void buildGlow(Context &ctx, BandScheduler &scheduler)
     // sees exactly the rows the whole-image blur would.
     const int reach = sigma > 0 ? int(std::ceil(3.0 * sigma)) : 0;
     const int strips = std::clamp(h / std::max(4 * reach, 16), 1, 8);
-    ctx.glow = FloatImage(gw, h, 4);
+    // Every row of the glow is copied in from a strip, and every value of a strip is averaged in,
+    // so neither needs clearing.
+    ctx.glow = FloatImage::fromMat(cv::Mat(h, gw, CV_32FC4));
     scheduler.run(strips, [&](int strip) {
         const int y0 = int(std::int64_t(h) * strip / strips), y1 = int(std::int64_t(h) * (strip + 1) / strips);
         const int a = std::max(0, y0 - reach), b = std::min(h, y1 + reach);
         runSerialRegion([&] {
             // Its own image, not a sub-matrix: OpenCV would read a sub-matrix's neighbouring rows as its border.
-            FloatImage part(gw, b - a, 4);
+            FloatImage part = FloatImage::fromMat(cv::Mat(b - a, gw, CV_32FC4));
             averages(part, a, b);
             part = gaussianBlur(std::move(part), sigma);
             // The warm tint: each colour unpremultiplied, times its gain, premultiplied again; the

@@ -18,6 +18,9 @@
 //            2400 px working copy (640 and 768 stretched and letterboxed, 1024 stretched, 768 on
 //            the subject's surroundings) with the true mask and the photo on the same grid, for
 //            working out how to combine them without running the network again
+//   cutout_eval fuse <out folder> <set> [name filter]     from the saved looks, the grid-level IoU
+//            of the best-ranked part for single looks, the stretched look averaged with the
+//            closer one, and the looks decided object by object as the finder does
 //
 // Sets: "studio" (EvaluationScenes, which the finder was first built on), "tuning" and "held"
 // (ShadedScenes' two splits), "photos" and "photos-tuning" (real photos with drawn outlines,
@@ -29,6 +32,7 @@
 #include "ShadedScenes.h"
 
 #include "platform/DnnSubjectSegmenter.h"
+#include "platform/SubjectMaskParts.h"
 #include "platform/imagekit/GeometryFilters.h"
 #include "platform/imagekit/Image.h"
 #include "services/ProductCutoutCompositor.h"
@@ -484,6 +488,116 @@ int runLooks(const SceneSet &set, const QString &outDir, const QString &only)
     return 0;
 }
 
+// Grid-level IoU of the best-ranked instance of a fused confidence map.
+double pickedIou(const cv::Mat &conf, const cv::Mat &truth)
+{
+    const auto map = SubjectMaskParts::instancesOf(conf >= 128);
+    if (!map)
+        return 0;
+    const auto analysis = ProductCutoutCompositor::analyzeInstanceMask(*map);
+    if (analysis.ranked.isEmpty())
+        return 0;
+    const cv::Mat labels(map->height, map->width, CV_8U, const_cast<char *>(map->labels.constData()));
+    const cv::Mat a = labels == analysis.ranked.first(), b = truth > 127;
+    return double(cv::countNonZero(a & b)) / std::max(cv::countNonZero(a | b), 1);
+}
+
+double ringShare(const cv::Mat &hard)
+{
+    int on = 0;
+    const int w = hard.cols, h = hard.rows;
+    for (int x = 0; x < w; ++x)
+        on += (hard.at<uchar>(0, x) != 0) + (hard.at<uchar>(h - 1, x) != 0);
+    for (int y = 1; y < h - 1; ++y)
+        on += (hard.at<uchar>(y, 0) != 0) + (hard.at<uchar>(y, w - 1) != 0);
+    return double(on) / (2 * (w + h) - 4);
+}
+
+// Grid-level IoU of the best-ranked instance, per scene, from the looks `looks` saved: the full
+// look's stretched look alone, the 640 one, the letterboxed one, the stretched look averaged with
+// the closer one, and the looks decided object by object as the finder does.
+int runFuse(const SceneSet &set, const QString &outDir, const QString &only)
+{
+    const char *columns[] = {"s768", "s640", "l768", "averaged", "fused"};
+    double sum[5] = {}, worst[5] = {2, 2, 2, 2, 2};
+    int scenes = 0;
+    std::printf("%-26s", "scene");
+    for (const char *c : columns)
+        std::printf(" %8s", c);
+    std::printf("\n");
+    for (int i = 0; i < set.count; ++i) {
+        const QString name = set.nameOf(i);
+        if (!only.isEmpty() && !name.contains(only))
+            continue;
+        const QString folder = QDir(outDir).filePath(QStringLiteral("looks/") + name);
+        const auto load = [&](const char *file) {
+            const QImage img = QImage(folder + QLatin1Char('/') + QLatin1String(file)).convertToFormat(QImage::Format_Grayscale8);
+            return grayMat(img).clone();
+        };
+        const cv::Mat s768 = load("s768.png"), truth = load("truth.png");
+        if (s768.empty() || truth.empty())
+            continue;
+        const cv::Size grid = s768.size();
+        const cv::Rect whole(0, 0, grid.width, grid.height);
+        const auto onGrid = [&](const cv::Mat &m) {
+            cv::Mat r;
+            if (!m.empty())
+                cv::resize(m, r, grid, 0, 0, cv::INTER_LINEAR);
+            return r;
+        };
+        const cv::Mat s640 = onGrid(load("s640.png")), l768 = onGrid(load("l768.png"));
+        cv::Mat zoom;
+        cv::Rect cell;
+        QFile f(folder + QStringLiteral("/z768.txt"));
+        if (f.open(QIODevice::ReadOnly)) {
+            const QList<QByteArray> v = f.readAll().simplified().split(' ');
+            const cv::Mat z = load("z768.png");
+            if (v.size() == 6 && !z.empty()) {
+                const double kx = double(grid.width) / v[4].toInt(), ky = double(grid.height) / v[5].toInt();
+                cell = cv::Rect(int(std::lround(v[0].toInt() * kx)), int(std::lround(v[1].toInt() * ky)),
+                                int(std::lround(v[2].toInt() * kx)), int(std::lround(v[3].toInt() * ky)))
+                       & whole;
+                if (cell.area() > 0) {
+                    zoom = cv::Mat(grid, CV_8U, cv::Scalar(0));
+                    cv::resize(z, zoom(cell), cell.size(), 0, 0, cv::INTER_AREA);
+                }
+            }
+        }
+        cv::Mat averaged = s768.clone();
+        std::vector<SubjectMaskParts::GridLook> looks{{s768, whole}};
+        if (!zoom.empty()) {
+            cv::addWeighted(averaged(cell), 0.5, zoom(cell), 0.5, 0, averaged(cell));
+            looks.push_back({zoom, cell});
+        }
+        looks.push_back({s640, whole});
+        cv::Mat found(grid, CV_8U, cv::Scalar(0));
+        for (const auto &look : looks)
+            found |= look.confidence >= 128;
+        const bool edge = ringShare(found) > 0;
+        if (edge)
+            looks.push_back({l768, whole});
+        const double s[5] = {pickedIou(s768, truth), pickedIou(s640, truth), pickedIou(l768, truth),
+                             pickedIou(averaged, truth), pickedIou(SubjectMaskParts::fusedLooks(looks), truth)};
+        ++scenes;
+        std::printf("%-26s", qPrintable(name));
+        for (int k = 0; k < 5; ++k) {
+            sum[k] += s[k];
+            worst[k] = std::min(worst[k], s[k]);
+            std::printf(" %8.3f", s[k]);
+        }
+        std::printf("%s\n", edge ? "  letterboxed look taken" : "");
+        std::fflush(stdout);
+    }
+    std::printf("%-26s", "mean");
+    for (double v : sum)
+        std::printf(" %8.4f", v / std::max(scenes, 1));
+    std::printf("\n%-26s", "worst");
+    for (double v : worst)
+        std::printf(" %8.3f", v);
+    std::printf("\n");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -502,7 +616,9 @@ int main(int argc, char **argv)
         return runScenes(*set, outDir, only);
     if (!outDir.isEmpty() && set && command == QLatin1String("looks"))
         return runLooks(*set, outDir, only);
-    std::fprintf(stderr, "usage: cutout_eval paths|scenes|looks <out folder> studio|tuning|held|photos|photos-tuning [filter]\n"
+    if (!outDir.isEmpty() && set && command == QLatin1String("fuse"))
+        return runFuse(*set, outDir, only);
+    std::fprintf(stderr, "usage: cutout_eval paths|scenes|looks|fuse <out folder> studio|tuning|held|photos|photos-tuning [filter]\n"
                          "       cutout_eval sheet <out folder>\n");
     return 2;
 }

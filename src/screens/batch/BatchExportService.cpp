@@ -191,8 +191,11 @@ BatchExportTally BatchExportService::run(const BatchExportJob &job)
     });
     qsizetype nextToDecode = 0;
     int notExported = 0; // counted here, apart from the save stage's own count
-    const auto decodeAhead = [&] {
-        while (decoded.size() < std::size_t(kQueueDepth) && nextToDecode < job.items.size()) {
+    // With the backdrop, no photo waits decoded while the network looks at one (the look takes the
+    // room of several photos): the next one is decoded while this one is graded.
+    const std::size_t ahead = job.applyBackdrop ? 1 : std::size_t(kQueueDepth);
+    const auto decodeAhead = [&](std::size_t depth) {
+        while (decoded.size() < depth && nextToDecode < job.items.size()) {
             const CatalogMediaItem &item = job.items[nextToDecode++];
             if (item.isVideo)
                 continue;
@@ -229,13 +232,17 @@ BatchExportTally BatchExportService::run(const BatchExportJob &job)
         // fails (memory, OpenCV), is not saved, counts as failed, and the batch goes on.
         std::shared_ptr<GradedPhoto> graded;
         try {
-            decodeAhead();
+            decodeAhead(1);
             std::future<BatchCatalogLoader::Loaded> next = std::move(decoded.front());
             decoded.pop_front();
-            decodeAhead();
+            if (!job.applyBackdrop)
+                decodeAhead(ahead);
             BatchCatalogLoader::Loaded loaded = next.get();
             if (!loaded.image.isNull())
-                graded = std::make_shared<GradedPhoto>(gradePhoto(job, item, std::move(loaded.image)));
+                graded = std::make_shared<GradedPhoto>(
+                    gradePhoto(job, item, std::move(loaded.image), [&] { decodeAhead(ahead); }));
+            else
+                decodeAhead(ahead);
         } catch (const std::exception &) {
             graded.reset();
         }
@@ -263,7 +270,8 @@ BatchExportTally BatchExportService::run(const BatchExportJob &job)
 }
 
 BatchExportService::GradedPhoto BatchExportService::gradePhoto(const BatchExportJob &job, const CatalogMediaItem &item,
-                                                               imagekit::Image loaded)
+                                                               imagekit::Image loaded,
+                                                               const std::function<void()> &masked)
 {
     std::optional<CutoutMaskSession> mask;
     if (job.applyBackdrop) {
@@ -272,9 +280,14 @@ BatchExportService::GradedPhoto BatchExportService::gradePhoto(const BatchExport
         imagekit::BufferPool::dropWaiting();
         mask = ProductCutoutCompositor::shared().createMaskSession(loaded, false);
     }
+    masked();
     GradedPhoto photo;
     photo.image = AutoCrispGradingEngine::shared().renderGradedStill(loaded, job.recipe);
     loaded = {};
+    // The grade's waiting buffers would be dropped before the next photo's look anyway; the
+    // compositing needs the room now.
+    if (job.applyBackdrop)
+        imagekit::BufferPool::dropWaiting();
     if (job.applyBackdrop)
         photo.image = ProductCutoutCompositor::shared().composite(photo.image, {}, mask ? &*mask : nullptr,
                                                                   job.backdropConfig, imagekit::Image(job.customBackdrop),

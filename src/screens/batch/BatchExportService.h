@@ -19,6 +19,8 @@
 #include <QThreadPool>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+
 class AppStateStore;
 class PhotoLibrary;
 class PhotoMetadataDatabase;
@@ -57,8 +59,9 @@ struct BatchExportTally
 // quality, optionally cut out onto the studio backdrop, cropped, stamped, saved and (with a code)
 // indexed; videos graded frame by frame with their sound. Photos run as a pipeline: while one is
 // graded, the next ones are decoded and the last ones encoded, saved and indexed, at most
-// kQueueDepth photos on each side, so saves, records and progress keep the catalogue's order. A
-// video waits until every photo before it is saved. Owned by the application, so an export goes
+// kQueueDepth photos on each side (with the backdrop, one photo is decoded ahead, and only once
+// the network has looked at the one being graded), so saves, records and progress keep the
+// catalogue's order. A video waits until every photo before it is saved. Owned by the application, so an export goes
 // on when the batch screen closes; screens follow it through the signals. One export at a time:
 // another is refused while one runs.
 //
@@ -118,8 +121,10 @@ signals:
 private:
     struct GradedPhoto;
     BatchExportTally run(const BatchExportJob &job);
-    // The grade, cut-out, crop and stamps of one loaded photo.
-    static GradedPhoto gradePhoto(const BatchExportJob &job, const CatalogMediaItem &item, imagekit::Image loaded);
+    // The grade, cut-out, crop and stamps of one loaded photo; `masked` runs once its cut-out's
+    // subject is found (at once without the backdrop).
+    static GradedPhoto gradePhoto(const BatchExportJob &job, const CatalogMediaItem &item, imagekit::Image loaded,
+                                  const std::function<void()> &masked);
     // Saves and (with a code) indexes a graded photo, then publishes the progress.
     void savePhoto(const BatchExportJob &job, const GradedPhoto &photo, BatchExportTally &tally);
     void publishProgress(int saved);

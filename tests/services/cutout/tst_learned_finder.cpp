@@ -1,6 +1,7 @@
 #include "RudiruTest.h"
 #include "CutoutFixtures.h"
 #include "platform/DnnSubjectSegmenter.h"
+#include "platform/SubjectMaskParts.h"
 #include "services/ProductCutoutCompositor.h"
 
 #include <QFile>
@@ -9,6 +10,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <opencv2/imgproc.hpp>
 
 using imagekit::Image;
 
@@ -55,7 +58,27 @@ QImage redPixels(const QImage &photo)
     return truth;
 }
 
+// A look on a 60 x 40 grid: `background` everywhere, `value` inside each rectangle; it saw
+// `seen` (the whole grid when empty).
+struct LookSpec
+{
+    int background = 0;
+    QList<std::pair<QRect, int>> fills;
+    QRect seen;
+};
+
+SubjectMaskParts::GridLook gridLook(const LookSpec &spec)
+{
+    cv::Mat c(40, 60, CV_8U, cv::Scalar(spec.background));
+    for (const auto &[rect, value] : spec.fills)
+        c(cv::Rect(rect.x(), rect.y(), rect.width(), rect.height())).setTo(value);
+    const QRect seen = spec.seen.isEmpty() ? QRect(0, 0, 60, 40) : spec.seen;
+    return {c, cv::Rect(seen.x(), seen.y(), seen.width(), seen.height())};
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(QList<LookSpec>)
 
 class LearnedFinderTest : public QObject
 {
@@ -200,6 +223,48 @@ private slots:
             const double overlap = iou(session->rawMaskCG.convertToFormat(QImage::Format_Grayscale8).scaled(truth.size()), truth);
             QVERIFY2(overlap > 0.93, qPrintable(QStringLiteral("%1 session IoU %2").arg(preview ? "preview" : "export").arg(overlap)));
         }
+    }
+
+    // Where the looks disagree about an object, the most decided one's part of it stands, with
+    // the looks that agree with it; cells a look did not see are not its to decide.
+    void looksAreDecidedObjectByObject_data()
+    {
+        QTest::addColumn<QList<LookSpec>>("looks");
+        QTest::addColumn<QPoint>("cell");
+        QTest::addColumn<int>("lowest");
+        QTest::addColumn<int>("highest");
+        const QRect shoe(10, 8, 30, 24), sole(10, 26, 30, 6), other(48, 4, 8, 8);
+        // One look sees only the sole and is unsure above it; the other sees the whole shoe.
+        const QList<LookSpec> soleOrShoe = {{20, {{shoe, 100}, {sole, 250}}, {}}, {5, {{shoe, 250}}, {}}};
+        QTest::newRow("the whole shoe, from the decided look") << soleOrShoe << QPoint(25, 12) << 240 << 255;
+        QTest::newRow("its background stays out") << soleOrShoe << QPoint(5, 4) << 0 << 30;
+        // Two looks that agree are averaged.
+        const QList<LookSpec> agreeing = {{0, {{shoe, 200}}, {}}, {0, {{shoe, 240}}, {}}};
+        QTest::newRow("agreeing looks are averaged") << agreeing << QPoint(25, 20) << 218 << 222;
+        // Decided the other way: the look that takes the upper part for background is sure of it.
+        const QList<LookSpec> soleIsSure = {{0, {{sole, 250}}, {}}, {90, {{shoe, 150}}, {}}};
+        QTest::newRow("the sole, from the decided look") << soleIsSure << QPoint(25, 12) << 0 << 127;
+        QTest::newRow("the sole stays") << soleIsSure << QPoint(25, 29) << 240 << 255;
+        // A closer look that did not see the second product has no say about it.
+        const QList<LookSpec> closer = {{0, {{shoe, 230}, {other, 200}}, {}}, {0, {{shoe, 250}}, QRect(5, 3, 40, 34)}};
+        QTest::newRow("what only one look saw is its own") << closer << QPoint(52, 8) << 199 << 201;
+        QTest::newRow("the product both saw is averaged") << closer << QPoint(25, 20) << 238 << 242;
+    }
+
+    void looksAreDecidedObjectByObject()
+    {
+        QFETCH(QList<LookSpec>, looks);
+        QFETCH(QPoint, cell);
+        QFETCH(int, lowest);
+        QFETCH(int, highest);
+        std::vector<SubjectMaskParts::GridLook> grid;
+        for (const LookSpec &spec : looks)
+            grid.push_back(gridLook(spec));
+        const cv::Mat fused = SubjectMaskParts::fusedLooks(grid);
+        QCOMPARE(fused.cols, 60);
+        QCOMPARE(fused.rows, 40);
+        const int value = fused.at<uchar>(cell.y(), cell.x());
+        QVERIFY2(value >= lowest && value <= highest, qPrintable(QString::number(value)));
     }
 
     void withoutAUsableModelTheOpenCvFinderTakesOver()
