@@ -809,7 +809,22 @@ const GlowRamp &glowRamp()
     return ramp;
 }
 
+#ifdef GRADING_WIDE_LANES
+// The glow ramp of two pixels' bytes in units of kGlowUnit, as glowRamp().lanes has it: the same
+// float steps, and the scaling by 2^21 is exact.
+__attribute__((target("avx2"))) inline I8 rampOfPixels(const std::uint8_t *q)
+{
+    const __m256i bytes = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(q)));
+    const __m256 v = _mm256_mul_ps(_mm256_cvtepi32_ps(bytes), _mm256_set1_ps(1.0f / 255.0f));
+    const __m256 ramp = _mm256_sub_ps(_mm256_mul_ps(_mm256_set1_ps(GradingPlan::Halation::kRampGain), v),
+                                      _mm256_set1_ps(GradingPlan::Halation::kRampOffset));
+    const __m256 clamped = _mm256_min_ps(_mm256_max_ps(ramp, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
+    return I8(_mm256_cvttps_epi32(_mm256_mul_ps(clamped, _mm256_set1_ps(float(1 << 21)))));
+}
+#endif
+
 // Highlights of a look row in bytes summed per glow cell, as finishRow does for floats.
+template <class V>
 void sumGlowFromBytes(Context &ctx, int y, const std::uint8_t *look)
 {
     const int w = ctx.width;
@@ -833,6 +848,14 @@ void sumGlowFromBytes(Context &ctx, int y, const std::uint8_t *look)
         if (cellOf[x] == cellOf[x + 3]) {
             // Integer sums: adding the four first changes nothing.
             std::int32_t *cell = cells + cellOf[x] * 3;
+#ifdef GRADING_WIDE_LANES
+            if constexpr (kLanes<V> == 8) {
+                const I8 sums = rampOfPixels(q) + rampOfPixels(q + 8);
+                for (int c = 0; c < 3; ++c)
+                    cell[c] += sums[c] + sums[4 + c];
+                continue;
+            }
+#endif
             for (int c = 0; c < 3; ++c)
                 cell[c] += (ramp.lanes[q[c]] + ramp.lanes[q[4 + c]]) + (ramp.lanes[q[8 + c]] + ramp.lanes[q[12 + c]]);
             continue;
@@ -995,7 +1018,7 @@ struct RowFinish {
             std::uint8_t *look = dissolve ? &ctx.lookBytes[std::size_t(y) * w * 4] : out;
             baseRow<V>(ctx, p, bl, bll, out, dissolve ? look : nullptr, ctx.src.row(y));
             ctx.byteCube->apply(Rgba8View{look, w, 1, std::ptrdiff_t(w) * 4}, 0, 1);
-            sumGlowFromBytes(ctx, y, look);
+            sumGlowFromBytes<V>(ctx, y, look);
             return;
         }
         baseRow<V>(ctx, p, bl, bll);
