@@ -22,15 +22,25 @@ Item {
     // For the instant the sheet is put where the finger let go, so the slide starts there.
     property bool placing: false
 
-    // The screen each sheet case shows.
+    // The file of the screen each sheet case shows, and what the screen is given. A screen's file
+    // is loaded when its case first opens, so a start does not load every screen's types.
     function screenFor(kind) {
         switch (kind) {
-        case Dlo.DloActiveSheetKind.templateManager: return templateLibrary
-        case Dlo.DloActiveSheetKind.settings: return settingsScreen
-        case Dlo.DloActiveSheetKind.filtersDeck: return filtersDeck
-        case Dlo.DloActiveSheetKind.qrScannerShare: return qrRecipe
-        case Dlo.DloActiveSheetKind.framingGuides: return host.camera ? framingGuides : null
-        default: return null
+        case Dlo.DloActiveSheetKind.templateManager: return "../textart/TemplateLibrarySheet.qml"
+        case Dlo.DloActiveSheetKind.settings: return "../settings/CameraSettingsView.qml"
+        case Dlo.DloActiveSheetKind.filtersDeck: return "../deck/FiltersCrispQRDeckSheet.qml"
+        case Dlo.DloActiveSheetKind.qrScannerShare: return "../deck/QRRecipeModalView.qml"
+        case Dlo.DloActiveSheetKind.framingGuides: return host.camera ? "../camera/FramingGuidesSheet.qml" : ""
+        default: return ""
+        }
+    }
+    function screenProperties(kind) {
+        switch (kind) {
+        case Dlo.DloActiveSheetKind.settings: return { store: host.store, router: host.router }
+        case Dlo.DloActiveSheetKind.qrScannerShare:
+            return { store: host.store, camera: host.router ? host.router.camera : null }
+        case Dlo.DloActiveSheetKind.framingGuides: return { store: host.store, camera: host.camera }
+        default: return { store: host.store }
         }
     }
 
@@ -116,58 +126,24 @@ Item {
                 Repeater {
                     model: presenter.contentKind >= 0 ? [presenter.contentIdentity] : []
                     delegate: Loader {
+                        id: screenLoader
                         readonly property int kind: presenter.contentKind
                         width: page.width
-                        readonly property Component screen: host.screenFor(kind)
+                        readonly property string screen: host.screenFor(kind)
                         // Most built screens scroll inside themselves; the rest scroll with the sheet.
-                        readonly property bool ownScroll: screen !== null
+                        readonly property bool ownScroll: screen !== ""
                             && kind !== Dlo.DloActiveSheetKind.framingGuides
                         height: ownScroll ? scroll.height : Math.max(scroll.height, item ? item.implicitHeight : 0)
-                        sourceComponent: screen
+                        Component.onCompleted: if (screen !== "") setSource(screen, host.screenProperties(kind))
+
+                        Connections {
+                            target: screenLoader.item
+                            ignoreUnknownSignals: true
+                            function onDismissRequested() { host.router.dismissSheet() }
+                            function onQrSheetRequested() { host.router.handOver(Dlo.DloActiveSheetKind.qrScannerShare) }
+                        }
                     }
                 }
-            }
-        }
-
-        Component {
-            id: settingsScreen
-            CameraSettingsView {
-                store: host.store
-                router: host.router
-            }
-        }
-
-        Component {
-            id: templateLibrary
-            TemplateLibrarySheet {
-                store: host.store
-                onDismissRequested: host.router.dismissSheet()
-            }
-        }
-
-        Component {
-            id: filtersDeck
-            FiltersCrispQRDeckSheet {
-                store: host.store
-                onQrSheetRequested: host.router.handOver(Dlo.DloActiveSheetKind.qrScannerShare)
-            }
-        }
-
-        Component {
-            id: qrRecipe
-            QRRecipeModalView {
-                store: host.store
-                camera: host.router ? host.router.camera : null
-                onDismissRequested: host.router.dismissSheet()
-            }
-        }
-
-        Component {
-            id: framingGuides
-            FramingGuidesSheet {
-                store: host.store
-                camera: host.camera
-                onDismissRequested: host.router.dismissSheet()
             }
         }
 

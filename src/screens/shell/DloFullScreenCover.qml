@@ -39,31 +39,29 @@ Item {
         // A new case (the editor with another tab included) gets a fresh screen.
         Repeater {
             model: presenter.contentKind >= 0 ? [presenter.contentIdentity] : []
+            // The screen's file is loaded when its case first opens, so a start does not load
+            // the batch studio's and the editor's types.
             delegate: Loader {
+                id: screenLoader
                 readonly property int kind: presenter.contentKind
                 width: panel.width
                 height: panel.height
-                sourceComponent: kind === Dlo.DloActiveSheetKind.batchStudio ? batchStudio : photoEditor
-                Component.onCompleted: host.router.coverContentShown()
+                Component.onCompleted: {
+                    if (kind === Dlo.DloActiveSheetKind.batchStudio)
+                        setSource("../batch/BatchCatalogStudioView.qml",
+                                  { objectName: "batchStudio", store: host.store, router: host.router })
+                    else
+                        setSource("../editor/PhotoEditor.qml",
+                                  { store: host.store, initialTab: host.router.coverEditorTab })
+                    host.router.coverContentShown()
+                }
                 Component.onDestruction: host.router.coverContentRemoved()
-            }
-        }
 
-        Component {
-            id: batchStudio
-            BatchCatalogStudioView {
-                objectName: "batchStudio"
-                store: host.store
-                router: host.router
-            }
-        }
-
-        Component {
-            id: photoEditor
-            PhotoEditor {
-                store: host.store
-                initialTab: host.router.coverEditorTab
-                onCloseRequested: host.router.dismissCover()
+                Connections {
+                    target: screenLoader.item
+                    ignoreUnknownSignals: true
+                    function onCloseRequested() { host.router.dismissCover() }
+                }
             }
         }
 

@@ -309,17 +309,28 @@ private slots:
         QVERIFY(!QFile::exists(*picked.videoFileURLString));
     }
 
-    // An item that cannot be exported is counted and told, never skipped in silence.
+    // An item that cannot be exported is counted and told, never skipped in silence; the photos
+    // after it are still loaded and saved (with the backdrop, loading waits for each cut-out).
+    void unexportableItemsAreTold_data()
+    {
+        QTest::addColumn<bool>("backdrop");
+        QTest::newRow("photo as it is") << false;
+        QTest::newRow("on the backdrop") << true;
+    }
+
     void unexportableItemsAreTold()
     {
+        QFETCH(bool, backdrop);
+        store().setBatchApplyStudioBackdrop(backdrop);
         const QByteArray bytes = BatchFixture::jpeg(QSize(600, 600));
         store().setCatalogItems({photoItem("p1", bytes), photoItem("unreadable", QByteArray("not a picture")),
-                                 videoItem("gone", QDir(files.path()).filePath("gone.mov"))});
+                                 photoItem("p2", bytes), videoItem("gone", QDir(files.path()).filePath("gone.mov"))});
         QVERIFY(exportAll());
-        QCOMPARE(service->exportProgress(), 1);
-        QCOMPARE(service->exportTotal(), 3);
+        QCOMPARE(service->exportProgress(), 2);
+        QCOMPARE(service->exportTotal(), 4);
+        QCOMPARE(f->library.fetchNewestAssets(0).size(), 2);
         QCOMPARE(store().toastMessage(),
-                 std::optional<QString>(L10n::tn("batch.exportSomeFailed", DloLanguage::en, {1, 2})));
+                 std::optional<QString>(L10n::tn("batch.exportSomeFailed", DloLanguage::en, {2, 2})));
     }
 
     // Photos are decoded ahead and saved behind the one being graded: the library still gets them
