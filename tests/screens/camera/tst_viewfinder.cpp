@@ -257,6 +257,7 @@ private slots:
         QSignalSpy rendered(m.get(), &LiveViewfinderModel::sampleRendered);
         m->setActive(true);
         QVERIFY(!m->feedIsSample());
+        QVERIFY(m->sampleImage().isNull()); // nothing decoded before the camera has answered
         QCOMPARE(m->rendersStarted(), 0);
         startCamera(false);
         QVERIFY(m->feedIsSample());

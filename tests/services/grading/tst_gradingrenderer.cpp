@@ -459,6 +459,31 @@ private slots:
         QCOMPARE(at(guarded, 100, 75), at(src, 100, 75));
     }
 
+    // The illumination reference averages whole cells of the source (here six pixels wide, summed
+    // four at a time and two singly): stripes shifted by half a cell have the same cell averages,
+    // so every pixel is lifted as its twin half a cell along.
+    void shadowReferenceIsTheCellAverage()
+    {
+        constexpr int w = 768, h = 384, half = 3; // the reference is 128 cells across, 6 pixels each
+        const auto stripes = [&](int phase) {
+            QImage q(w, h, QImage::Format_RGBA8888_Premultiplied);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const int v = (x + phase) % (2 * half) < half ? 90 : 170;
+                    q.setPixelColor(x, y, QColor(v, v, v));
+                }
+            return Image(q);
+        };
+        GradingInputs in;
+        in.shadowErase = 100;
+        const Image a = stripes(0), b = stripes(half);
+        const Image liftedA = render(a, in), liftedB = render(b, in);
+        QVERIFY(at(liftedA, 0, 10).red() > at(a, 0, 10).red()); // the dark stripes are lifted
+        for (int y = 0; y < h; y += 37)
+            for (int x = 0; x + half < w; ++x)
+                QCOMPARE(at(liftedA, x, y), at(liftedB, x + half, y));
+    }
+
     void clarityIsGentlerOnSkin_data()
     {
         QTest::addColumn<float>("r");
