@@ -660,6 +660,24 @@ RowScratch &rowScratch()
     return scratch;
 }
 
+// Source row y loaded and, when the plan has a shadow lift, lifted against the reference (and the
+// product mask) enlarged to this row.
+template <class V>
+void loadRow(const Context &ctx, RowScratch &rows, int y, float *dst, float *luma, I4 &negative)
+{
+    if (!ctx.plan.shadow) {
+        loadAndLiftRow<V, false, false>(ctx, y, dst, nullptr, nullptr, luma, negative);
+        return;
+    }
+    ctx.referenceUp.row<V>(y, 3, rows.upsample, rows.planes.data());
+    if (!ctx.maskUp.isNull()) {
+        ctx.maskUp.row<V>(y, 1, rows.upsample, rows.mask.data());
+        loadAndLiftRow<V, true, true>(ctx, y, dst, rows.planes.data(), rows.mask.data(), luma, negative);
+    } else {
+        loadAndLiftRow<V, true, false>(ctx, y, dst, rows.planes.data(), nullptr, luma, negative);
+    }
+}
+
 // A band's rows with the halo its blurs need: loaded, lifted and noise-reduced, with the blur
 // clarity compares against.
 struct LoadedBand {
@@ -682,7 +700,6 @@ LoadedBand loadBand(Context &ctx, int y0, int y1)
     FilterScratch &scratch = bandScratch(ctx);
     FloatImage work = FloatImage::fromMat(scratch.take(kWorkSlot, r1 - r0, w, CV_32FC4));
     RowScratch &rows = rowScratch();
-    const bool hasMask = !ctx.maskUp.isNull();
     if (plan.shadow) {
         rows.planes.resize(std::size_t(w) * 3);
         rows.mask.resize(std::size_t(w));
@@ -694,17 +711,7 @@ LoadedBand loadBand(Context &ctx, int y0, int y1)
     for (int y = r0; y < r1; ++y) {
         float *p = work.row(y - r0);
         float *l = lumaWhileLoading ? lumaBuffer.ptr<float>(y - r0) : nullptr;
-        if (!plan.shadow) {
-            loadAndLiftRow<V, false, false>(ctx, y, p, nullptr, nullptr, l, negative);
-            continue;
-        }
-        ctx.referenceUp.row<V>(y, 3, rows.upsample, rows.planes.data());
-        if (hasMask) {
-            ctx.maskUp.row<V>(y, 1, rows.upsample, rows.mask.data());
-            loadAndLiftRow<V, true, true>(ctx, y, p, rows.planes.data(), rows.mask.data(), l, negative);
-        } else {
-            loadAndLiftRow<V, true, false>(ctx, y, p, rows.planes.data(), nullptr, l, negative);
-        }
+        loadRow<V>(ctx, rows, y, p, l, negative);
     }
 
     if (plan.noiseReduction)
@@ -1055,7 +1062,6 @@ void streamBand(Context &ctx, int y0, int y1)
     float *luma = blur ? scratch.take(kLumaSlot, 1, w, CV_32F).ptr<float>() : nullptr;
     float *blurred = blur ? scratch.take(kBlurSlot, 1, w, CV_32F).ptr<float>() : nullptr;
     RowScratch &rows = rowScratch();
-    const bool hasMask = !ctx.maskUp.isNull();
     if (plan.shadow) {
         rows.planes.resize(std::size_t(w) * 3);
         rows.mask.resize(std::size_t(w));
@@ -1070,17 +1076,7 @@ void streamBand(Context &ctx, int y0, int y1)
     I4 negative{};
     for (int y = r0; y < r1; ++y) {
         float *p = lifted(y);
-        if (!plan.shadow) {
-            loadAndLiftRow<V, false, false>(ctx, y, p, nullptr, nullptr, luma, negative);
-        } else {
-            ctx.referenceUp.row<V>(y, 3, rows.upsample, rows.planes.data());
-            if (hasMask) {
-                ctx.maskUp.row<V>(y, 1, rows.upsample, rows.mask.data());
-                loadAndLiftRow<V, true, true>(ctx, y, p, rows.planes.data(), rows.mask.data(), luma, negative);
-            } else {
-                loadAndLiftRow<V, true, false>(ctx, y, p, rows.planes.data(), nullptr, luma, negative);
-            }
-        }
+        loadRow<V>(ctx, rows, y, p, luma, negative);
         if (blur)
             blur->push(luma);
         if (y - reach >= y0 && y - reach < y1)

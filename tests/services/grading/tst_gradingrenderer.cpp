@@ -22,6 +22,17 @@ Image filled(int w, int h, QColor c)
     return Image(q);
 }
 
+// A product mask: white inside the rectangle, black elsewhere.
+Image rectangleMask(QSize size, QRect product)
+{
+    QImage m(size, QImage::Format_Grayscale8);
+    m.fill(0);
+    for (int y = product.top(); y <= product.bottom(); ++y)
+        for (int x = product.left(); x <= product.right(); ++x)
+            m.setPixelColor(x, y, Qt::white);
+    return Image(m);
+}
+
 // Smooth gradients plus fixed-seed speckle: something for every step to act on.
 Image textured(int w, int h)
 {
@@ -407,12 +418,7 @@ private slots:
                 q.setPixelColor(x, y, QColor(c.red() * 2 / 3, c.green() * 2 / 3, c.blue() * 2 / 3)); // a shadow
             }
         const Image src(q);
-        QImage m(40, 24, QImage::Format_Grayscale8);
-        m.fill(0);
-        for (int y = 6; y < 18; ++y)
-            for (int x = 10; x < 30; ++x)
-                m.setPixelColor(x, y, Qt::white);
-        const Image mask(m);
+        const Image mask = rectangleMask(QSize(40, 24), QRect(10, 6, 20, 12));
         GradingInputs in;
         in.strength = strength;
         in.autoCrispEnabled = true;
@@ -449,12 +455,7 @@ private slots:
         QVERIFY(at(fast, 100, 75).red() >= at(fast, 100, 75).blue()); // lifted a touch warm
 
         // The same with the shadowed middle marked as the product: it stays.
-        QImage m(50, 50, QImage::Format_Grayscale8);
-        m.fill(0);
-        for (int y = 10; y < 40; ++y)
-            for (int x = 10; x < 40; ++x)
-                m.setPixelColor(x, y, Qt::white);
-        const Image mask(m);
+        const Image mask = rectangleMask(QSize(50, 50), QRect(10, 10, 30, 30));
         const Image guarded = render(src, in, DloRenderQuality::full, {}, std::nullopt, 0, 4, &mask);
         QCOMPARE(at(guarded, 100, 75), at(src, 100, 75));
     }
