@@ -16,6 +16,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -376,6 +377,14 @@ std::optional<SubjectInstanceMap> DnnSubjectSegmenter::findInstances(const image
     QImage conf = look(photo, quick, m_options.letterbox);
     if (conf.isNull())
         return m_openCv.findInstances(photo, depth);
+    // The letterboxed look, asked for at most once: when the first look is unsure, and when what
+    // the looks found touches the frame.
+    std::optional<QImage> boxed;
+    const auto boxedLook = [&]() -> const QImage & {
+        if (!boxed)
+            boxed = look(photo, quick, true);
+        return *boxed;
+    };
     bool boxedTaken = false;
     if (combine) {
         // A product filling the bottom of the frame can read as a table top: the model is
@@ -385,9 +394,9 @@ std::optional<SubjectInstanceMap> DnnSubjectSegmenter::findInstances(const image
         if (unsure > kUnsureRetry) {
             // Framed by the margin, the whole photo can pass for the subject: such a look is
             // not taken.
-            const QImage boxed = look(photo, quick, true);
-            if (!boxed.isNull() && unsureShare(boxed) < 0.5 * unsure && borderShare(matOf(boxed) >= 128) < 0.5) {
-                conf = boxed;
+            const QImage &framed = boxedLook();
+            if (!framed.isNull() && unsureShare(framed) < 0.5 * unsure && borderShare(matOf(framed) >= 128) < 0.5) {
+                conf = framed;
                 boxedTaken = true;
             }
         }
@@ -425,10 +434,10 @@ std::optional<SubjectInstanceMap> DnnSubjectSegmenter::findInstances(const image
         for (size_t k = 1; k < looks.size(); ++k)
             found |= looks[k].confidence >= 128;
         if (!boxedTaken && borderShare(found) > 0) {
-            const QImage boxed = look(photo, quick, true);
-            if (!boxed.isNull()) {
+            const QImage &framed = boxedLook();
+            if (!framed.isNull()) {
                 cv::Mat onGrid;
-                cv::resize(matOf(boxed), onGrid, c.size(), 0, 0, cv::INTER_LINEAR);
+                cv::resize(matOf(framed), onGrid, c.size(), 0, 0, cv::INTER_LINEAR);
                 // Framed by the margin, the whole photo can pass for the subject.
                 if (borderShare(onGrid >= 128) < 0.5)
                     looks.push_back({onGrid, whole});

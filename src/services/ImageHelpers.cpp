@@ -221,24 +221,26 @@ Image ImageHelpers::applySpotCleanHealer(const Image& image, const QList<QPointF
     return out;
 }
 
-QImage ImageHelpers::applicationSample(const QString& assetName)
+namespace {
+// The encoded sample photo of that name, JPEG or PNG; empty when there is none.
+QByteArray sampleBytes(const QString& assetName)
 {
     for (const char* suffix : {".jpg", ".png"}) {
-        const QImage image(QStringLiteral(":/assets/samples/") + assetName + QLatin1String(suffix));
-        if (!image.isNull())
-            return image;
+        QFile file(QStringLiteral(":/assets/samples/") + assetName + QLatin1String(suffix));
+        if (file.open(QIODevice::ReadOnly))
+            return file.readAll();
     }
     return {};
+}
+} // namespace
+
+QImage ImageHelpers::applicationSample(const QString& assetName)
+{
+    return QImage::fromData(sampleBytes(assetName));
 }
 
 QImage ImageHelpers::applicationSample(const QString& assetName, int maxPixelSize)
 {
-    for (const char* suffix : {".jpg", ".png"}) {
-        QFile file(QStringLiteral(":/assets/samples/") + assetName + QLatin1String(suffix));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        if (const std::optional<Image> image = decodeDownsampledImage(file.readAll(), maxPixelSize))
-            return image->bitmap();
-    }
-    return {};
+    const std::optional<Image> image = decodeDownsampledImage(sampleBytes(assetName), maxPixelSize);
+    return image ? image->bitmap() : QImage();
 }

@@ -61,9 +61,9 @@ struct BatchExportTally
 // graded, the next ones are decoded and the last ones encoded, saved and indexed, at most
 // kQueueDepth photos on each side (with the backdrop, one photo is decoded ahead, and only once
 // the network has looked at the one being graded), so saves, records and progress keep the
-// catalogue's order. A video waits until every photo before it is saved. Owned by the application, so an export goes
-// on when the batch screen closes; screens follow it through the signals. One export at a time:
-// another is refused while one runs.
+// catalogue's order. A video waits until every photo before it is saved. Owned by the
+// application, so an export goes on when the batch screen closes; screens follow it through the
+// signals. One export at a time: another is refused while one runs.
 //
 // Threads: 1. start, the progress and the closing steps (count refresh, haptic, toast) run on
 // the UI thread; 2. the loop (grading, videos) runs as a `BackgroundTask` on this object's

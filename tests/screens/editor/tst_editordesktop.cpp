@@ -129,9 +129,7 @@ private slots:
     // While a tab is open the photo card keeps its size, whatever the panel below it shows.
     void cardKeepsItsSizeWithinATab_data()
     {
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("wide") << QSize(1280, 800);
-        QTest::newRow("phone") << QSize(430, 932);
+        ScreenHarness::addSizeRows();
     }
     void cardKeepsItsSizeWithinATab()
     {

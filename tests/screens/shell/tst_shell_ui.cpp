@@ -235,9 +235,7 @@ private slots:
     // inside a sheet or a cover before its host: Escape peels the layers off one at a time.
     void escapeClosesTheLastLayerFirst_data()
     {
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("phone") << QSize(430, 932);
-        QTest::newRow("laptop") << QSize(1280, 800);
+        ScreenHarness::addSizeRows();
     }
     void escapeClosesTheLastLayerFirst()
     {
