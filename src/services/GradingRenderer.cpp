@@ -545,13 +545,21 @@ void buildBackgroundMask(Context &ctx, const Image &subjectMask)
     ctx.maskUp = Upsampler(&ctx.backgroundMask, w, h);
 }
 
+// A lifted row as three colour planes: a streamed band keeps its rows in flight so, and the
+// base reads them back without regrouping channels (alpha is the source's).
+struct LiftedRow {
+    float *r, *g, *b;
+};
+
 // Source row y as working floats with white balance and exposure applied, then
-// the shadow lift when the plan has one (ref: three planes, mask: one). With
-// a luma row, also each pixel's luma, and whether a colour went negative.
-template <class V, bool shadow, bool hasMask>
-void loadAndLiftRow(const Context &ctx, int y, float *dst, const float *ref, const float *mask, float *luma,
+// the shadow lift when the plan has one (ref: three planes, mask: one), into dst: RGBA
+// floats (float *) or planes (LiftedRow). With a luma row, also each pixel's luma, and
+// whether a colour went negative.
+template <class V, bool shadow, bool hasMask, class Dst>
+void loadAndLiftRow(const Context &ctx, int y, Dst dst, const float *ref, const float *mask, float *luma,
                     I4 &negative)
 {
+    constexpr bool planar = std::is_same_v<Dst, LiftedRow>;
     const int w = ctx.width;
     const std::uint8_t *s = ctx.src.row(y);
     const float *m = ctx.preMatrix.data();
@@ -571,7 +579,13 @@ void loadAndLiftRow(const Context &ctx, int y, float *dst, const float *ref, con
             K::lanes::illuminationShadowErase<hasMask>(r, g, b, loadV<L>(ref + x), loadV<L>(ref + w + x),
                                                        loadV<L>(ref + 2 * w + x),
                                                        hasMask ? loadV<L>(mask + x) : L{}, amount);
-        storePixels(dst + x * 4, r, g, b, a);
+        if constexpr (planar) {
+            std::memcpy(dst.r + x, &r, sizeof r);
+            std::memcpy(dst.g + x, &g, sizeof g);
+            std::memcpy(dst.b + x, &b, sizeof b);
+        } else {
+            storePixels(dst + x * 4, r, g, b, a);
+        }
         if (luma) {
             if (K::lanes::any((r < 0.0f) | (g < 0.0f) | (b < 0.0f)))
                 negative |= I4{} + 1;
@@ -580,11 +594,19 @@ void loadAndLiftRow(const Context &ctx, int y, float *dst, const float *ref, con
         }
     });
     for (; x < w; ++x) {
-        float *p = dst + x * 4;
+        float pixel[4];
+        float *p = pixel;
+        if constexpr (!planar)
+            p = dst + x * 4;
         ctx.loadPixel(s + x * 4, p);
         if constexpr (shadow)
             K::illuminationShadowErase(p[0], p[1], p[2], ref[x], ref[w + x], ref[2 * w + x],
                                        hasMask ? mask[x] : 1.0f, amount, hasMask);
+        if constexpr (planar) {
+            dst.r[x] = p[0];
+            dst.g[x] = p[1];
+            dst.b[x] = p[2];
+        }
         if (luma) {
             if (p[0] < 0.0f || p[1] < 0.0f || p[2] < 0.0f)
                 negative |= I4{} + 1;
@@ -640,7 +662,7 @@ FloatImage lumaPlane(const FloatImage &band, cv::Mat buffer)
 
 // Per-thread row buffers, kept between bands and frames.
 struct RowScratch {
-    std::vector<float> upsample, planes, mask, noise, base;
+    std::vector<float> upsample, planes, mask, noise, base, pixels;
 };
 
 // Per-thread band buffers, kept between bands and frames, so a run of frames reuses the same
@@ -662,8 +684,8 @@ RowScratch &rowScratch()
 
 // Source row y loaded and, when the plan has a shadow lift, lifted against the reference (and the
 // product mask) enlarged to this row.
-template <class V>
-void loadRow(const Context &ctx, RowScratch &rows, int y, float *dst, float *luma, I4 &negative)
+template <class V, class Dst>
+void loadRow(const Context &ctx, RowScratch &rows, int y, Dst dst, float *luma, I4 &negative)
 {
     if (!ctx.plan.shadow) {
         loadAndLiftRow<V, false, false>(ctx, y, dst, nullptr, nullptr, luma, negative);
@@ -735,19 +757,27 @@ LoadedBand loadBand(Context &ctx, int y0, int y1)
     return {std::move(work), r0, std::move(blurred), std::move(blurredLuma)};
 }
 
-// Clarity against the blur, then the shoulder: one row of the base, kept in p, or with an
-// output row o, written straight to bytes there (and to o2 when given) instead.
-template <class V>
-void baseRow(const Context &ctx, float *p, const float *bl, const float *bll, std::uint8_t *o = nullptr,
-             std::uint8_t *o2 = nullptr, const std::uint8_t *src = nullptr)
+// Clarity against the blur, then the shoulder: one row of the base from the lifted row `in` (RGBA
+// floats or planes), kept as RGBA floats in p (which may be `in`), or with an output row o, written
+// straight to bytes there (and to o2 when given) instead. src is the source row.
+template <class V, class In>
+void baseRow(const Context &ctx, In in, float *p, const float *bl, const float *bll, const std::uint8_t *src,
+             std::uint8_t *o = nullptr, std::uint8_t *o2 = nullptr)
 {
+    constexpr bool planar = std::is_same_v<In, LiftedRow>;
     const GradingPlan &plan = ctx.plan;
     const int w = ctx.width;
     const float knee = plan.shoulderKnee;
     int x = forLanes<V>(w, [&](auto lanes, int x) {
         using L = decltype(lanes);
         L r, g, b, a;
-        loadPixels(p + x * 4, r, g, b, a);
+        if constexpr (planar) {
+            r = loadV<L>(in.r + x);
+            g = loadV<L>(in.g + x);
+            b = loadV<L>(in.b + x);
+        } else {
+            loadPixels(in + x * 4, r, g, b, a);
+        }
         if (bl) {
             L br, bg, bb, ba;
             loadPixels(bl + x * 4, br, bg, bb, ba);
@@ -761,6 +791,8 @@ void baseRow(const Context &ctx, float *p, const float *bl, const float *bll, st
         }
         K::lanes::headroomShoulder(r, g, b, knee);
         if (!o) {
+            if constexpr (planar)
+                a = byteChannel(loadBytes<MaskOf<L>>(src + x * 4), 3); // as the interleaved load has it
             storePixels(p + x * 4, r, g, b, a);
             return;
         }
@@ -771,7 +803,16 @@ void baseRow(const Context &ctx, float *p, const float *bl, const float *bll, st
             std::memcpy(o2 + x * 4, &packed, sizeof packed);
     });
     for (; x < w; ++x) {
-        float *q = p + x * 4;
+        float pixel[4];
+        float *q = pixel;
+        if constexpr (planar) {
+            pixel[0] = in.r[x];
+            pixel[1] = in.g[x];
+            pixel[2] = in.b[x];
+            pixel[3] = ctx.byteToFloat[src[x * 4 + 3]];
+        } else {
+            q = in + x * 4;
+        }
         if (bl) {
             const float *c = bl + x * 4;
             K::selectiveMidtoneClarity(q[0], q[1], q[2], c[0], c[1], c[2], plan.clarity->strength,
@@ -786,6 +827,8 @@ void baseRow(const Context &ctx, float *p, const float *bl, const float *bll, st
             ctx.finalPixel(o + x * 4, src + x * 4, q[0], q[1], q[2]);
             if (o2)
                 std::memcpy(o2 + x * 4, o + x * 4, 4);
+        } else if (q != p + x * 4) {
+            std::copy_n(q, 4, p + x * 4);
         }
     }
 }
@@ -1011,24 +1054,33 @@ struct RowFinish {
             rows.noise.resize(std::size_t(ctx.width));
         if (plan.look && dissolve && !plan.halation)
             rows.base.resize(std::size_t(ctx.width) * 4);
+        if (!baseInBytes)
+            rows.pixels.resize(std::size_t(ctx.width) * 4);
     }
 
     // Row y from its lifted floats p (and the blur clarity compares against) to the output, or to
     // the look parked for the halation pass.
-    template <class V>
-    void row(Context &ctx, int y, float *p, const float *bl, const float *bll)
+    // The lifted row is RGBA floats (worked on in place) or planes.
+    template <class V, class In>
+    void row(Context &ctx, int y, In lifted, const float *bl, const float *bll)
     {
+        const std::uint8_t *src = ctx.src.row(y);
         if (baseInBytes) {
             // The base's bytes through the cube: the halation pass reads the look as bytes anyway.
             const int w = ctx.width;
             std::uint8_t *out = ctx.out.row(y);
             std::uint8_t *look = dissolve ? &ctx.lookBytes[std::size_t(y) * w * 4] : out;
-            baseRow<V>(ctx, p, bl, bll, out, dissolve ? look : nullptr, ctx.src.row(y));
+            baseRow<V>(ctx, lifted, nullptr, bl, bll, src, out, dissolve ? look : nullptr);
             ctx.byteCube->apply(Rgba8View{look, w, 1, std::ptrdiff_t(w) * 4}, 0, 1);
             sumGlowFromBytes<V>(ctx, y, look);
             return;
         }
-        baseRow<V>(ctx, p, bl, bll);
+        float *p;
+        if constexpr (std::is_same_v<In, LiftedRow>)
+            p = rows.pixels.data();
+        else
+            p = lifted;
+        baseRow<V>(ctx, lifted, p, bl, bll, src);
         finishRow<V>(ctx, rows, y, p, grainOffset);
     }
 };
@@ -1058,7 +1110,7 @@ void streamBand(Context &ctx, int y0, int y1)
         blur.emplace(r1 - r0, w, 1, plan.clarity->blurRadius, scratch);
     const int reach = blur ? blur->reach() : 0;
     const int inFlight = reach + 1;
-    cv::Mat work = scratch.take(kWorkSlot, inFlight, w, CV_32FC4);
+    cv::Mat work = scratch.take(kWorkSlot, inFlight * 3, w, CV_32F);
     float *luma = blur ? scratch.take(kLumaSlot, 1, w, CV_32F).ptr<float>() : nullptr;
     float *blurred = blur ? scratch.take(kBlurSlot, 1, w, CV_32F).ptr<float>() : nullptr;
     RowScratch &rows = rowScratch();
@@ -1067,7 +1119,10 @@ void streamBand(Context &ctx, int y0, int y1)
         rows.mask.resize(std::size_t(w));
     }
     RowFinish finish(ctx, rows);
-    const auto lifted = [&](int y) { return work.ptr<float>((y - r0) % inFlight); };
+    const auto lifted = [&](int y) {
+        const int i = (y - r0) % inFlight * 3;
+        return LiftedRow{work.ptr<float>(i), work.ptr<float>(i + 1), work.ptr<float>(i + 2)};
+    };
     const auto complete = [&](int y) {
         if (blur)
             blur->take(y - r0, blurred);
@@ -1075,8 +1130,7 @@ void streamBand(Context &ctx, int y0, int y1)
     };
     I4 negative{};
     for (int y = r0; y < r1; ++y) {
-        float *p = lifted(y);
-        loadRow<V>(ctx, rows, y, p, luma, negative);
+        loadRow<V>(ctx, rows, y, lifted(y), luma, negative);
         if (blur)
             blur->push(luma);
         if (y - reach >= y0 && y - reach < y1)
