@@ -1094,20 +1094,27 @@ bool streams(const Context &ctx)
     return !plan.noiseReduction && (!plan.clarity || plan.shadow || !ctx.hasPreMatrix);
 }
 
-// Rows [y0, y1) as a stream: each row is loaded and lifted, its luma goes into the clarity blur,
-// and a row is finished as soon as the blur has the rows below it, so only the blur's reach of
-// lifted rows is in flight and they stay in cache.
+// Bands from `first` on as one stream: each row is loaded and lifted, its luma goes into the
+// clarity blur, and a row is finished as soon as the blur has the rows below it, so only the blur's
+// reach of lifted rows is in flight and they stay in cache. At the end of a band the stream carries
+// on into the next one when no other thread has it, so halo rows are lifted twice only where a
+// stream starts or stops.
 template <class V>
-void streamBand(Context &ctx, int y0, int y1)
+void streamBands(Context &ctx, int first, const BandScheduler::TakeNext &takeNext)
 {
     const GradingPlan &plan = ctx.plan;
     const int w = ctx.width, h = ctx.height;
     const int halo = plan.clarity ? ctx.layout.haloRows : 0;
-    const int r0 = std::max(0, y0 - halo), r1 = std::min(h, y1 + halo);
+    const int bandRows = ctx.layout.bandRows;
+    int band = first;
+    const int y0 = first * bandRows;
+    int y1 = std::min(h, y0 + bandRows);
+    const int r0 = std::max(0, y0 - halo);
     FilterScratch &scratch = bandScratch(ctx);
     std::optional<RowStreamBlur> blur;
+    // The stream may run to the bottom; the blur repeats edge rows only there.
     if (plan.clarity)
-        blur.emplace(r1 - r0, w, 1, plan.clarity->blurRadius, scratch);
+        blur.emplace(h - r0, w, 1, plan.clarity->blurRadius, scratch);
     const int reach = blur ? blur->reach() : 0;
     const int inFlight = reach + 1;
     cv::Mat work = scratch.take(kWorkSlot, inFlight * 3, w, CV_32F);
@@ -1129,15 +1136,22 @@ void streamBand(Context &ctx, int y0, int y1)
         finish.row<V>(ctx, y, lifted(y), nullptr, blurred);
     };
     I4 negative{};
-    for (int y = r0; y < r1; ++y) {
+    int y = r0;
+    for (;; ++y) {
+        if (y == y1 && y1 < h && takeNext(band)) {
+            ++band;
+            y1 = std::min(h, y1 + bandRows);
+        }
+        if (y >= std::min(h, y1 + halo))
+            break;
         loadRow<V>(ctx, rows, y, lifted(y), luma, negative);
         if (blur)
             blur->push(luma);
         if (y - reach >= y0 && y - reach < y1)
             complete(y - reach);
     }
-    for (int y = std::max(y0, r1 - reach); y < y1; ++y)
-        complete(y);
+    for (int left = std::max(y0, y - reach); left < y1; ++left)
+        complete(left);
 }
 
 // Rows [y0, y1) of the image up to the base (and the look, when there is one),
@@ -1145,8 +1159,6 @@ void streamBand(Context &ctx, int y0, int y1)
 template <class V>
 void mainBand(Context &ctx, int y0, int y1)
 {
-    if (streams(ctx))
-        return streamBand<V>(ctx, y0, y1);
     LoadedBand band = loadBand<V>(ctx, y0, y1);
     RowFinish finish(ctx, rowScratch());
     const int off = y0 - band.r0;
@@ -1295,6 +1307,11 @@ __attribute__((target("avx2"), flatten)) void mainBandWide(Context &ctx, int y0,
 {
     mainBand<V8>(ctx, y0, y1);
 }
+__attribute__((target("avx2"), flatten)) void streamBandsWide(Context &ctx, int first,
+                                                               const BandScheduler::TakeNext &takeNext)
+{
+    streamBands<V8>(ctx, first, takeNext);
+}
 __attribute__((target("avx2"), flatten)) void halationBandWide(Context &ctx, int y0, int y1)
 {
     halationBand<V8>(ctx, y0, y1);
@@ -1317,6 +1334,15 @@ void runMainBand(Context &ctx, int y0, int y1)
         return mainBandWide(ctx, y0, y1);
 #endif
     mainBand<V4>(ctx, y0, y1);
+}
+
+void runStreamBands(Context &ctx, int first, const BandScheduler::TakeNext &takeNext)
+{
+#ifdef GRADING_WIDE_LANES
+    if (wideLanes())
+        return streamBandsWide(ctx, first, takeNext);
+#endif
+    streamBands<V4>(ctx, first, takeNext);
 }
 
 void runHalationBand(Context &ctx, int y0, int y1)
@@ -1437,10 +1463,16 @@ Image GradingRenderer::render(const Inputs &in, BandScheduler &scheduler)
 
     const int rows = ctx.layout.bandRows;
     const int bands = (ctx.height + rows - 1) / rows;
-    scheduler.run(bands, [&](int band) {
-        const int y0 = band * rows;
-        runSerialRegion([&] { runMainBand(ctx, y0, std::min(ctx.height, y0 + rows)); });
-    });
+    if (streams(ctx)) {
+        scheduler.runChained(bands, [&](int first, const BandScheduler::TakeNext &takeNext) {
+            runSerialRegion([&] { runStreamBands(ctx, first, takeNext); });
+        });
+    } else {
+        scheduler.run(bands, [&](int band) {
+            const int y0 = band * rows;
+            runSerialRegion([&] { runMainBand(ctx, y0, std::min(ctx.height, y0 + rows)); });
+        });
+    }
 
     if (halation) {
         buildGlow(ctx, scheduler);
