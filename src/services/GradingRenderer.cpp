@@ -1187,10 +1187,18 @@ void buildGlow(Context &ctx, BandScheduler &scheduler)
                 double cell[3];
                 for (int c = 0; c < 3; ++c)
                     cell[c] = fixedSums ? ctx.glowFixedSums[i + c] * kGlowUnit : ctx.glowSums[i + c];
-                const double n = double(rows) * cols;
-                p[cx * 4 + 0] = float(cell[0] / n);
-                p[cx * 4 + 1] = float(cell[1] / n);
-                p[cx * 4 + 2] = float(cell[2] / n);
+                const int n = rows * cols;
+                if ((n & (n - 1)) == 0) {
+                    // Dividing by a power of two only scales, so multiplying by its inverse is the same.
+                    const double inv = 1.0 / n;
+                    p[cx * 4 + 0] = float(cell[0] * inv);
+                    p[cx * 4 + 1] = float(cell[1] * inv);
+                    p[cx * 4 + 2] = float(cell[2] * inv);
+                } else {
+                    p[cx * 4 + 0] = float(cell[0] / n);
+                    p[cx * 4 + 1] = float(cell[1] / n);
+                    p[cx * 4 + 2] = float(cell[2] / n);
+                }
                 p[cx * 4 + 3] = 1.0f;
             }
         }
