@@ -216,13 +216,38 @@ class Upsampler {
 public:
     Upsampler() = default;
     Upsampler(const FloatImage *small, int outWidth, int outHeight)
-        : m_small(small)
+        : Upsampler(small->width(), small->height(), outWidth, outHeight)
+    {
+        // The small image's colour channels as planes, so each output row's vertical step runs along
+        // contiguous columns.
+        const int sw = m_sw, sh = m_sh, sc = small->channels(), planes = std::min(sc, 3);
+        m_planes.reset(new float[std::size_t(planes) * sh * sw]);
+        for (int c = 0; c < planes; ++c)
+            for (int y = 0; y < sh; ++y) {
+                const float *p = small->row(y);
+                float *q = &m_planes[(std::size_t(c) * sh + y) * sw];
+                for (int x = 0; x < sw; ++x)
+                    q[x] = p[x * sc + c];
+            }
+    }
+    // From a small image already in planes: plane c's row y starts at (c x smallHeight + y) x smallWidth.
+    Upsampler(std::unique_ptr<float[]> planes, int smallWidth, int smallHeight, int outWidth, int outHeight)
+        : Upsampler(smallWidth, smallHeight, outWidth, outHeight)
+    {
+        m_planes = std::move(planes);
+    }
+
+    bool isNull() const { return m_sw == 0; }
+
+private:
+    Upsampler(int sw, int sh, int outWidth, int outHeight)
+        : m_sw(sw)
+        , m_sh(sh)
         , m_outHeight(outHeight)
         , m_wx(outWidth)
         , m_lane(outWidth)
         , m_base((outWidth + 7) / 8)
     {
-        const int sw = small->width();
         for (int x = 0; x < outWidth; ++x) {
             const double u = std::clamp((x + 0.5) * sw / outWidth - 0.5, 0.0, double(sw - 1));
             const int x0 = int(u);
@@ -236,21 +261,9 @@ public:
                 m_runs.push_back({x0, std::min(x0 + 1, sw - 1), x});
         }
         m_runs.push_back({0, 0, outWidth});
-        // The small image's colour channels as planes, so each output row's vertical step runs along
-        // contiguous columns.
-        const int sh = small->height(), sc = small->channels(), planes = std::min(sc, 3);
-        m_planes.resize(std::size_t(planes) * sh * sw);
-        for (int c = 0; c < planes; ++c)
-            for (int y = 0; y < sh; ++y) {
-                const float *p = small->row(y);
-                float *q = &m_planes[(std::size_t(c) * sh + y) * sw];
-                for (int x = 0; x < sw; ++x)
-                    q[x] = p[x * sc + c];
-            }
     }
 
-    bool isNull() const { return m_small == nullptr; }
-
+public:
     // `channels` leading channels of output row y into out, one plane of width
     // floats per channel.
     template <class V>
@@ -275,7 +288,7 @@ private:
     template <int channels, bool wide>
     void rowOf(int y, std::vector<float> &scratch, float *out) const
     {
-        const int sw = m_small->width(), sh = m_small->height();
+        const int sw = m_sw, sh = m_sh;
         const double v = std::clamp((y + 0.5) * sh / m_outHeight - 0.5, 0.0, double(sh - 1));
         const int y0 = int(v), y1 = std::min(y0 + 1, sh - 1);
         const float wy = float(v - y0);
@@ -317,9 +330,9 @@ private:
         }
     }
 
-    const FloatImage *m_small = nullptr;
+    int m_sw = 0, m_sh = 0; // the small image's size
     int m_outHeight = 0;
-    std::vector<float> m_planes; // the small image's first channels, plane by plane
+    std::unique_ptr<float[]> m_planes; // the small image's first channels, plane by plane
     std::vector<float> m_wx;
     std::vector<int> m_lane; // x0 of each column less its group's base
     std::vector<int> m_base; // x0 of each group's first column
@@ -392,7 +405,6 @@ struct Context {
     std::vector<double> glowSums; // rgb sums per glow cell
     std::vector<std::int32_t> glowFixedSums; // the same from a look in bytes, in units of kGlowUnit
     std::vector<int> glowCellOfColumn;
-    FloatImage glow;
     Upsampler glowUp;
 
     // The look before halation, when a dissolve needs both; every byte is written before it is read.
@@ -1211,9 +1223,9 @@ void buildGlow(Context &ctx, BandScheduler &scheduler)
     // sees exactly the rows the whole-image blur would.
     const int reach = sigma > 0 ? int(std::ceil(3.0 * sigma)) : 0;
     const int strips = std::clamp(h / std::max(4 * reach, 16), 1, 8);
-    // Every row of the glow is copied in from a strip, and every value of a strip is averaged in,
-    // so neither needs clearing.
-    ctx.glow = FloatImage::fromMat(cv::Mat(h, gw, CV_32FC4));
+    // The glow goes into the enlargement's planes, each row from its strip, and every value of a
+    // strip is averaged in, so neither needs clearing.
+    std::unique_ptr<float[]> planes(new float[std::size_t(3) * h * gw]);
     scheduler.run(strips, [&](int strip) {
         const int y0 = int(std::int64_t(h) * strip / strips), y1 = int(std::int64_t(h) * (strip + 1) / strips);
         const int a = std::max(0, y0 - reach), b = std::min(h, y1 + reach);
@@ -1224,21 +1236,24 @@ void buildGlow(Context &ctx, BandScheduler &scheduler)
             part = gaussianBlur(std::move(part), sigma);
             // The warm tint: each colour unpremultiplied, times its gain, premultiplied again; the
             // diagonal colour matrix does exactly this to these non-negative cells.
+            // Only the strip's own rows are kept.
             const float gains[3] = {tint[0] * g, tint[1] * g, tint[2] * g};
-            for (int yy = 0; yy < part.height(); ++yy) {
-                float *p = part.row(yy);
-                for (int x = 0; x < part.width(); ++x, p += 4) {
-                    const float a = p[3];
-                    const float inv = a > 0 ? 1.0f / a : 0.0f;
-                    const float covered = std::clamp(a, 0.0f, 1.0f);
+            for (int y = y0; y < y1; ++y) {
+                const float *p = part.row(y - a);
+                float *out[3];
+                for (int c = 0; c < 3; ++c)
+                    out[c] = &planes[(std::size_t(c) * h + y) * gw];
+                for (int x = 0; x < gw; ++x, p += 4) {
+                    const float alpha = p[3];
+                    const float inv = alpha > 0 ? 1.0f / alpha : 0.0f;
+                    const float covered = std::clamp(alpha, 0.0f, 1.0f);
                     for (int c = 0; c < 3; ++c)
-                        p[c] = a > 0 ? gains[c] * (p[c] * inv) * covered : 0.0f;
+                        out[c][x] = alpha > 0 ? gains[c] * (p[c] * inv) * covered : 0.0f;
                 }
             }
-            part.mat().rowRange(y0 - a, y1 - a).copyTo(ctx.glow.mat().rowRange(y0, y1));
         });
     });
-    ctx.glowUp = Upsampler(&ctx.glow, ctx.width, ctx.height);
+    ctx.glowUp = Upsampler(std::move(planes), gw, h, ctx.width, ctx.height);
 }
 
 // Screen the glow over the parked look, add grain, blend with the base and write.
