@@ -391,7 +391,6 @@ struct Context {
     std::array<float, 9> preMatrix{};
     float byteToFloat[256];
 
-    FloatImage reference;
     Upsampler referenceUp;
     FloatImage backgroundMask;
     Upsampler maskUp;
@@ -453,6 +452,12 @@ struct Context {
         std::copy_n(src.row(y), std::size_t(splitColumns) * 4, out.row(y));
     }
 };
+
+// Slots of a thread's band buffers (bandScratch): the frame's reference is blurred on the calling
+// thread before its bands start.
+enum BandSlot { kWorkSlot, kLumaSlot, kBlurSlot, kReferenceSlot };
+static_assert(kReferenceSlot < FilterScratch::kSlots);
+FilterScratch &bandScratch(Context &ctx);
 
 void buildReference(Context &ctx, BandScheduler &scheduler)
 {
@@ -535,8 +540,13 @@ void buildReference(Context &ctx, BandScheduler &scheduler)
             p[3] = float(sums[i * 4 + 3] / n);
         }
     }
-    ctx.reference = gaussianBlur(std::move(reduced), ctx.plan.shadow->blurRadius);
-    ctx.referenceUp = Upsampler(&ctx.reference, w, h);
+    // The kit's row blur gives OpenCV's bits where the processor fuses multiply-adds (both do
+    // then), and on this small image with its wide kernel it takes a fraction of the time.
+    const double sigma = ctx.plan.shadow->blurRadius;
+    const FloatImage reference = SimdSupport::fma()
+                                     ? gaussianBlur(reduced, sigma, bandScratch(ctx), kReferenceSlot)
+                                     : gaussianBlur(std::move(reduced), sigma);
+    ctx.referenceUp = Upsampler(&reference, w, h);
 }
 
 void buildBackgroundMask(Context &ctx, const Image &subjectMask)
@@ -679,8 +689,6 @@ struct RowScratch {
 
 // Per-thread band buffers, kept between bands and frames, so a run of frames reuses the same
 // pages instead of faulting in fresh ones; a still brings its own.
-enum BandSlot { kWorkSlot, kLumaSlot, kBlurSlot };
-static_assert(kBlurSlot < FilterScratch::kSlots);
 FilterScratch &bandScratch(Context &ctx)
 {
     if (ctx.stillScratch)
