@@ -455,8 +455,8 @@ struct Context {
 
 // Slots of a thread's band buffers (bandScratch): the frame's reference is blurred on the calling
 // thread before its bands start.
-enum BandSlot { kWorkSlot, kLumaSlot, kBlurSlot, kReferenceSlot };
-static_assert(kReferenceSlot < FilterScratch::kSlots);
+enum BandSlot { kWorkSlot, kLumaSlot, kBlurSlot, kReferenceSlot, kGlowSlot, kGlowBlurSlot };
+static_assert(kGlowBlurSlot < FilterScratch::kSlots);
 FilterScratch &bandScratch(Context &ctx);
 
 void buildReference(Context &ctx, BandScheduler &scheduler)
@@ -1239,9 +1239,12 @@ void buildGlow(Context &ctx, BandScheduler &scheduler)
         const int a = std::max(0, y0 - reach), b = std::min(h, y1 + reach);
         runSerialRegion([&] {
             // Its own image, not a sub-matrix: OpenCV would read a sub-matrix's neighbouring rows as its border.
-            FloatImage part = FloatImage::fromMat(cv::Mat(b - a, gw, CV_32FC4));
+            FilterScratch &scratch = bandScratch(ctx);
+            FloatImage part = FloatImage::fromMat(scratch.take(kGlowSlot, b - a, gw, CV_32FC4));
             averages(part, a, b);
-            part = gaussianBlur(std::move(part), sigma);
+            // As for the shadow reference: the kit's blur where it gives OpenCV's bits.
+            part = SimdSupport::fma() ? gaussianBlur(part, sigma, scratch, kGlowBlurSlot)
+                                      : gaussianBlur(std::move(part), sigma);
             // The warm tint: each colour unpremultiplied, times its gain, premultiplied again; the
             // diagonal colour matrix does exactly this to these non-negative cells.
             // Only the strip's own rows are kept.
