@@ -410,6 +410,7 @@ struct Context {
     std::uint8_t *lookBytes = nullptr;
     BufferPool::Lease ownedLookBytes;
     std::unique_ptr<StillScratch> stillScratch; // for stills, else the thread's own
+    std::shared_ptr<const NoiseTable> grainTable; // frames: the grain's noise of this size, read not hashed
     Rgba8View out;
 
     explicit Context(const GradingPlan &p) : plan(p)
@@ -445,6 +446,15 @@ struct Context {
         o[3] = s[3];
     }
 
+    // The grain's noise for row y.
+    void grainRow(int y, QPoint offset, float *noise) const
+    {
+        if (grainTable)
+            grainTable->row(y, offset, noise);
+        else
+            randomGeneratorRow(y, width, offset, 1, noise);
+    }
+
     void copySplit(int y) const
     {
         if (splitColumns <= 0)
@@ -458,6 +468,33 @@ struct Context {
 enum BandSlot { kWorkSlot, kLumaSlot, kBlurSlot, kReferenceSlot, kGlowSlot, kGlowBlurSlot };
 static_assert(kGlowBlurSlot < FilterScratch::kSlots);
 FilterScratch &bandScratch(Context &ctx);
+
+// The grain's noise tables of the last two frame sizes (live frames and a recording's may
+// alternate), made on a size's first frame.
+std::shared_ptr<const NoiseTable> grainTableFor(int width, int height, BandScheduler &scheduler)
+{
+    static std::mutex mutex;
+    static std::array<std::shared_ptr<const NoiseTable>, 2> kept;
+    {
+        std::lock_guard lock(mutex);
+        for (std::size_t i = 0; i < kept.size(); ++i)
+            if (kept[i] && kept[i]->isFor(width, height, 1)) {
+                std::swap(kept[0], kept[i]);
+                return kept[0];
+            }
+    }
+    // Made outside the lock; two threads meeting a new size at once both make it.
+    auto table = std::make_shared<NoiseTable>(width, height, 1);
+    const int rows = table->tableRows();
+    const int bands = std::min(rows, kTargetBands);
+    scheduler.run(bands, [&](int band) {
+        table->fill(int(std::int64_t(rows) * band / bands), int(std::int64_t(rows) * (band + 1) / bands));
+    });
+    std::lock_guard lock(mutex);
+    kept[1] = std::move(kept[0]);
+    kept[0] = table;
+    return table;
+}
 
 void buildReference(Context &ctx, BandScheduler &scheduler)
 {
@@ -1009,7 +1046,7 @@ void finishRow(Context &ctx, RowScratch &rows, int y, float *p, QPoint grainOffs
 
     const float *n = nullptr;
     if (plan.grain) {
-        randomGeneratorRow(y, w, grainOffset, 1, rows.noise.data());
+        ctx.grainRow(y, grainOffset, rows.noise.data());
         n = rows.noise.data();
     }
     const float *base = !dissolve ? nullptr : lookInBytes ? p : rows.base.data();
@@ -1286,7 +1323,7 @@ void halationBand(Context &ctx, int y0, int y1)
         ctx.glowUp.row<V>(y, 3, rows.upsample, rows.planes.data());
         const float *n = nullptr;
         if (plan.grain) {
-            randomGeneratorRow(y, w, grainOffset, 1, rows.noise.data());
+            ctx.grainRow(y, grainOffset, rows.noise.data());
             n = rows.noise.data();
         }
         const std::uint8_t *look = dissolve ? &ctx.lookBytes[std::size_t(y) * w * 4] : ctx.out.row(y);
@@ -1443,6 +1480,8 @@ Image GradingRenderer::render(const Inputs &in, BandScheduler &scheduler)
     ctx.layout = layoutFor(plan, ctx.width, ctx.height);
     if (std::size_t(ctx.width) * ctx.height > kKeptPixels)
         ctx.stillScratch = std::make_unique<StillScratch>();
+    else if (plan.look && plan.grain)
+        ctx.grainTable = grainTableFor(ctx.width, ctx.height, scheduler);
     ctx.cube = in.cube;
     if (plan.look && plan.lookOnBytes)
         ctx.byteCube = ByteColorCube::shared(in.cube);
