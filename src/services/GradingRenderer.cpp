@@ -895,6 +895,10 @@ void baseRow(const Context &ctx, In in, float *p, const float *bl, const float *
 // multiple of 2^-21, and a cell of d x d pixels sums to at most d^2. Integer sums in units of 2^-21 are
 // therefore the same sums, without a chain of floating-point additions.
 constexpr double kGlowUnit = 1.0 / (1 << 21);
+// Sums kept per glow cell: red, green, blue, and a fourth slot the wide loop adds alpha's ramp into
+// (read by nothing), so a group of pixels adds to its cell as one vector. A cell of at most
+// 10 x 10 pixels keeps an integer sum under 100 x 2^21.
+constexpr int kCellSums = 4;
 
 struct GlowRamp {
     std::int32_t lanes[256]; // for values converted four or eight at a time
@@ -935,7 +939,7 @@ template <class V>
 void sumGlowFromBytes(Context &ctx, int y, const std::uint8_t *look)
 {
     const int w = ctx.width;
-    std::int32_t *cells = &ctx.glowFixedSums[std::size_t(y / ctx.layout.glowFactor) * ctx.glowWidth * 3];
+    std::int32_t *cells = &ctx.glowFixedSums[std::size_t(y / ctx.layout.glowFactor) * ctx.glowWidth * kCellSums];
     const int *cellOf = ctx.glowCellOfColumn.data();
     const GlowRamp &ramp = glowRamp();
     // A byte k is a highlight when k / 255 > kThreshold, that is from kBrightByte on; below it the
@@ -954,12 +958,15 @@ void sumGlowFromBytes(Context &ctx, int y, const std::uint8_t *look)
 #endif
         if (cellOf[x] == cellOf[x + 3]) {
             // Integer sums: adding the four first changes nothing.
-            std::int32_t *cell = cells + cellOf[x] * 3;
+            std::int32_t *cell = cells + cellOf[x] * kCellSums;
 #ifdef GRADING_WIDE_LANES
             if constexpr (kLanes<V> == 8) {
+                // The four pixels' channels added lane by lane straight into the cell's four sums.
                 const I8 sums = rampOfPixels(q) + rampOfPixels(q + 8);
-                for (int c = 0; c < 3; ++c)
-                    cell[c] += sums[c] + sums[4 + c];
+                I4 total;
+                std::memcpy(&total, cell, sizeof total);
+                total += __builtin_shufflevector(sums, sums, 0, 1, 2, 3) + __builtin_shufflevector(sums, sums, 4, 5, 6, 7);
+                std::memcpy(cell, &total, sizeof total);
                 continue;
             }
 #endif
@@ -968,7 +975,7 @@ void sumGlowFromBytes(Context &ctx, int y, const std::uint8_t *look)
             continue;
         }
         for (int i = 0; i < 4; ++i, q += 4) {
-            std::int32_t *cell = cells + cellOf[x + i] * 3;
+            std::int32_t *cell = cells + cellOf[x + i] * kCellSums;
             cell[0] += ramp.lanes[q[0]];
             cell[1] += ramp.lanes[q[1]];
             cell[2] += ramp.lanes[q[2]];
@@ -976,7 +983,7 @@ void sumGlowFromBytes(Context &ctx, int y, const std::uint8_t *look)
     }
     for (; x < w; ++x) {
         const std::uint8_t *q = look + x * 4;
-        std::int32_t *cell = cells + cellOf[x] * 3;
+        std::int32_t *cell = cells + cellOf[x] * kCellSums;
         for (int c = 0; c < 3; ++c)
             cell[c] += ramp.single[q[c]];
     }
@@ -1017,7 +1024,7 @@ void finishRow(Context &ctx, RowScratch &rows, int y, float *p, QPoint grainOffs
     if (plan.halation) {
         // Highlights (the plan's glow ramp) summed per glow cell; bands start on
         // cell boundaries, so no cell is shared between bands.
-        double *cells = &ctx.glowSums[std::size_t(y / d) * ctx.glowWidth * 3];
+        double *cells = &ctx.glowSums[std::size_t(y / d) * ctx.glowWidth * kCellSums];
         const int *cellOf = ctx.glowCellOfColumn.data();
         const float *q = p;
         for (x = 0; x < w; ++x, q += 4) {
@@ -1035,7 +1042,7 @@ void finishRow(Context &ctx, RowScratch &rows, int y, float *p, QPoint grainOffs
             // Below the threshold a channel adds exactly 0.
             const V4 hv = K::lanes::clamp4(
                 GradingPlan::Halation::kRampGain * loadV4(q) - GradingPlan::Halation::kRampOffset, 0.0f, 1.0f);
-            double *cell = cells + cellOf[x] * 3;
+            double *cell = cells + cellOf[x] * kCellSums;
             cell[0] += hv[0];
             cell[1] += hv[1];
             cell[2] += hv[2];
@@ -1240,7 +1247,7 @@ void buildGlow(Context &ctx, BandScheduler &scheduler)
             float *p = part.row(cy - a);
             for (int cx = 0; cx < gw; ++cx) {
                 const int cols = std::min(d, ctx.width - cx * d);
-                const std::size_t i = (std::size_t(cy) * gw + cx) * 3;
+                const std::size_t i = (std::size_t(cy) * gw + cx) * kCellSums;
                 double cell[3];
                 for (int c = 0; c < 3; ++c)
                     cell[c] = fixedSums ? ctx.glowFixedSums[i + c] * kGlowUnit : ctx.glowSums[i + c];
@@ -1522,7 +1529,7 @@ Image GradingRenderer::render(const Inputs &in, BandScheduler &scheduler)
         const int d = ctx.layout.glowFactor;
         ctx.glowWidth = (ctx.width + d - 1) / d;
         ctx.glowHeight = (ctx.height + d - 1) / d;
-        const std::size_t cells = std::size_t(ctx.glowWidth) * ctx.glowHeight * 3;
+        const std::size_t cells = std::size_t(ctx.glowWidth) * ctx.glowHeight * kCellSums;
         if (ctx.byteCube)
             ctx.glowFixedSums.assign(cells, 0);
         else
