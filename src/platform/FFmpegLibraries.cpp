@@ -1,11 +1,8 @@
 #include "platform/FFmpegLibraries.h"
 
+#include "platform/SharedLibrary.h"
+
 #include <QtGlobal>
-
-#include <dlfcn.h>
-
-#include <atomic>
-#include <mutex>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -27,53 +24,37 @@ extern "C" {
 
 namespace {
 
-std::atomic<bool> g_opened{false};
-
 #define RUDIRU_SONAME(name, major) "lib" #name ".so." QT_STRINGIFY(major)
 
-void *handleOf(FFmpegLibraries::Library library)
+SharedLibrary &libraryOf(FFmpegLibraries::Library library)
 {
-    static const char *const names[] = {
-        RUDIRU_SONAME(avutil, LIBAVUTIL_VERSION_MAJOR),     RUDIRU_SONAME(avcodec, LIBAVCODEC_VERSION_MAJOR),
-        RUDIRU_SONAME(avformat, LIBAVFORMAT_VERSION_MAJOR), RUDIRU_SONAME(swscale, LIBSWSCALE_VERSION_MAJOR),
-        RUDIRU_SONAME(swresample, LIBSWRESAMPLE_VERSION_MAJOR),
+    static SharedLibrary libraries[] = {
+        SharedLibrary(RUDIRU_SONAME(avutil, LIBAVUTIL_VERSION_MAJOR)),
+        SharedLibrary(RUDIRU_SONAME(avcodec, LIBAVCODEC_VERSION_MAJOR)),
+        SharedLibrary(RUDIRU_SONAME(avformat, LIBAVFORMAT_VERSION_MAJOR)),
+        SharedLibrary(RUDIRU_SONAME(swscale, LIBSWSCALE_VERSION_MAJOR)),
+        SharedLibrary(RUDIRU_SONAME(swresample, LIBSWRESAMPLE_VERSION_MAJOR)),
     };
-    static std::mutex mutex;
-    static void *handles[5] = {};
-    std::lock_guard lock(mutex);
-    void *&handle = handles[library];
-    if (!handle) {
-        handle = dlopen(names[library], RTLD_NOW | RTLD_LOCAL);
-        if (!handle)
-            qFatal("rudiru: %s could not be loaded: %s", names[library], dlerror());
-        g_opened = true;
-    }
-    return handle;
+    return libraries[library];
 }
 
 } // namespace
 
 void *FFmpegLibraries::symbol(Library library, const char *name)
 {
-    void *function = dlsym(handleOf(library), name);
-    if (!function)
-        qFatal("rudiru: FFmpeg has no %s", name);
-    return function;
+    return libraryOf(library).symbol(name);
 }
 
 bool FFmpegLibraries::anyOpened()
 {
-    return g_opened;
+    for (Library library : {avutil, avcodec, avformat, swscale, swresample})
+        if (libraryOf(library).isOpen())
+            return true;
+    return false;
 }
 
-// Each forwarder has the header's own declaration, so a signature that differs does not compile.
-#define RUDIRU_FFMPEG(library, result, name, parameters, arguments)                                                 \
-    extern "C" result name parameters                                                                               \
-    {                                                                                                               \
-        using Function = result(*) parameters;                                                                      \
-        static const Function real = reinterpret_cast<Function>(FFmpegLibraries::symbol(FFmpegLibraries::library, #name)); \
-        return real arguments;                                                                                      \
-    }
+#define RUDIRU_FFMPEG(library, result, name, parameters, arguments) \
+    RUDIRU_FORWARD(libraryOf(FFmpegLibraries::library), result, name, parameters, arguments)
 
 RUDIRU_FFMPEG(avutil, AVAudioFifo *, av_audio_fifo_alloc, (enum AVSampleFormat sample_fmt, int channels, int nb_samples), (sample_fmt, channels, nb_samples))
 RUDIRU_FFMPEG(avutil, void, av_audio_fifo_free, (AVAudioFifo *af), (af))

@@ -1,5 +1,6 @@
 #include "platform/imagekit/PhotoReader.h"
 
+#include "platform/HeifLibrary.h"
 #include "platform/imagekit/GeometryFilters.h"
 #include "platform/imagekit/Image.h"
 
@@ -431,7 +432,8 @@ PhotoReader::~PhotoReader() = default;
 
 bool PhotoReader::isHeif(const QByteArray& head)
 {
-    return head.size() >= 12
+    // Only a file of boxes can be HEIF: any other photo is told apart without opening libheif.
+    return head.size() >= 12 && head.mid(4, 4) == "ftyp" && HeifLibrary::available()
         && heif_check_filetype(reinterpret_cast<const uint8_t*>(head.constData()), int(head.size()))
         == heif_filetype_yes_supported;
 }

@@ -52,7 +52,8 @@ Item {
         }
 
         // Made when the tabletop screen fades in and gone once it has faded out, so a start on
-        // the camera screen does not build it.
+        // the camera screen does not build it. Named by file, so a start does not load its types
+        // either (nor the shapes module they use).
         Loader {
             objectName: "tabletopLoader"
             anchors.fill: parent
@@ -60,11 +61,8 @@ Item {
             visible: opacity > 0
             Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
             active: visible
-            sourceComponent: TabletopProductStudioView {
-                store: root.store
-                camera: root.camera
-                motion: root.motion
-            }
+            Component.onCompleted: setSource("../camera/TabletopProductStudioView.qml",
+                                             { store: root.store, camera: root.camera, motion: root.motion })
         }
     }
 
@@ -105,7 +103,8 @@ Item {
     }
 
     // Above everything: any screen, sheets and covers included, may pick or share. Each sheet is
-    // made while its platform object is active, so a start does not build them.
+    // made while its platform object is active, so a start does not build them; they are named by
+    // file, so a start does not load their types or the file dialog's module either.
     Loader {
         id: pickerSheet
         objectName: "photoPickerSheet"
@@ -114,9 +113,12 @@ Item {
         z: 100
         active: picker !== null && picker.active
         visible: active
-        sourceComponent: PhotoPickerSheet {
-            picker: pickerSheet.picker
-            language: root.store.language
+        Component.onCompleted: setSource("PhotoPickerSheet.qml", { picker: pickerSheet.picker, language: root.store.language })
+        Binding {
+            when: pickerSheet.item !== null
+            target: pickerSheet.item
+            property: "language"
+            value: root.store.language
         }
     }
 
@@ -128,9 +130,12 @@ Item {
         z: 101
         active: share !== null && share.active
         visible: active
-        sourceComponent: ShareSheet {
-            share: shareSheet.share
-            language: root.store.language
+        Component.onCompleted: setSource("ShareSheet.qml", { share: shareSheet.share, language: root.store.language })
+        Binding {
+            when: shareSheet.item !== null
+            target: shareSheet.item
+            property: "language"
+            value: root.store.language
         }
     }
 }
