@@ -401,8 +401,9 @@ struct Context {
     int splitColumns = 0;
 
     int glowWidth = 0, glowHeight = 0;
-    std::vector<double> glowSums; // rgb sums per glow cell
-    std::vector<std::int32_t> glowFixedSums; // the same from a look in bytes, in units of kGlowUnit
+    // Sums per glow cell (kCellSums each), a row of cells cleared by the band that sums its first row.
+    std::unique_ptr<double[]> glowSums;
+    std::unique_ptr<std::int32_t[]> glowFixedSums; // the same from a look in bytes, in units of kGlowUnit
     std::vector<int> glowCellOfColumn;
     Upsampler glowUp;
 
@@ -940,6 +941,8 @@ void sumGlowFromBytes(Context &ctx, int y, const std::uint8_t *look)
 {
     const int w = ctx.width;
     std::int32_t *cells = &ctx.glowFixedSums[std::size_t(y / ctx.layout.glowFactor) * ctx.glowWidth * kCellSums];
+    if (y % ctx.layout.glowFactor == 0)
+        std::fill_n(cells, std::size_t(ctx.glowWidth) * kCellSums, 0);
     const int *cellOf = ctx.glowCellOfColumn.data();
     const GlowRamp &ramp = glowRamp();
     // A byte k is a highlight when k / 255 > kThreshold, that is from kBrightByte on; below it the
@@ -1025,6 +1028,8 @@ void finishRow(Context &ctx, RowScratch &rows, int y, float *p, QPoint grainOffs
         // Highlights (the plan's glow ramp) summed per glow cell; bands start on
         // cell boundaries, so no cell is shared between bands.
         double *cells = &ctx.glowSums[std::size_t(y / d) * ctx.glowWidth * kCellSums];
+        if (y % d == 0)
+            std::fill_n(cells, std::size_t(ctx.glowWidth) * kCellSums, 0.0);
         const int *cellOf = ctx.glowCellOfColumn.data();
         const float *q = p;
         for (x = 0; x < w; ++x, q += 4) {
@@ -1239,7 +1244,7 @@ void buildGlow(Context &ctx, BandScheduler &scheduler)
 {
     const int d = ctx.layout.glowFactor;
     const int gw = ctx.glowWidth, h = ctx.glowHeight;
-    const bool fixedSums = !ctx.glowFixedSums.empty();
+    const bool fixedSums = ctx.glowFixedSums != nullptr;
     // Glow cells [a, b) of rows as averages, into part's rows from 0.
     const auto averages = [&](FloatImage &part, int a, int b) {
         for (int cy = a; cy < b; ++cy) {
@@ -1531,9 +1536,9 @@ Image GradingRenderer::render(const Inputs &in, BandScheduler &scheduler)
         ctx.glowHeight = (ctx.height + d - 1) / d;
         const std::size_t cells = std::size_t(ctx.glowWidth) * ctx.glowHeight * kCellSums;
         if (ctx.byteCube)
-            ctx.glowFixedSums.assign(cells, 0);
+            ctx.glowFixedSums.reset(new std::int32_t[cells]);
         else
-            ctx.glowSums.assign(cells, 0.0);
+            ctx.glowSums.reset(new double[cells]);
         ctx.glowCellOfColumn.resize(ctx.width);
         for (int x = 0; x < ctx.width; ++x)
             ctx.glowCellOfColumn[x] = x / d;
