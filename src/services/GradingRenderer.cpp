@@ -187,24 +187,31 @@ inline int forLanes(int w, Body &&body)
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define GRADING_WIDE_LANES 1
-// out[x] = t[x0[x]] + (t[x0[x] + 1] - t[x0[x]]) x wx[x], eight columns at a time: each group of eight reads
-// the eight small columns from its first one, base[g], and picks its own with lane[x] = x0[x] - base[g].
-// t is padded with its last value, so t[x0 + 1] is the clamped upper column at the right edge.
-__attribute__((target("avx2"))) void spreadRow(const float *t, const int *base, const int *lane, const float *wx,
-                                                float *out, int w)
+// out[x] = t[x0[x]] + (t[x0[x] + 1] - t[x0[x]]) x wx[x], eight columns at a time, for each of `channels`
+// rows t (stride apart) into rows of out (w apart): each group of eight reads the eight small columns from
+// its first one, base[g], and picks its own with lane[x] = x0[x] - base[g]; the channels share the picks
+// and weights. t is padded with its last value, so t[x0 + 1] is the clamped upper column at the right edge.
+template <int channels>
+__attribute__((target("avx2"))) void spreadRows(const float *t, int stride, const int *base, const int *lane,
+                                                 const float *wx, float *out, int w)
 {
     int x = 0;
     for (; x + 8 <= w; x += 8) {
         const __m256i pick = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(lane + x));
-        const float *from = t + base[x / 8];
-        const __m256 lo = _mm256_permutevar8x32_ps(_mm256_loadu_ps(from), pick);
-        const __m256 hi = _mm256_permutevar8x32_ps(_mm256_loadu_ps(from + 1), pick);
-        _mm256_storeu_ps(out + x, _mm256_add_ps(lo, _mm256_mul_ps(_mm256_sub_ps(hi, lo), _mm256_loadu_ps(wx + x))));
+        const __m256 weight = _mm256_loadu_ps(wx + x);
+        const int from = base[x / 8];
+        for (int c = 0; c < channels; ++c) {
+            const float *tc = t + std::size_t(c) * stride + from;
+            const __m256 lo = _mm256_permutevar8x32_ps(_mm256_loadu_ps(tc), pick);
+            const __m256 hi = _mm256_permutevar8x32_ps(_mm256_loadu_ps(tc + 1), pick);
+            _mm256_storeu_ps(out + std::size_t(c) * w + x, _mm256_add_ps(lo, _mm256_mul_ps(_mm256_sub_ps(hi, lo), weight)));
+        }
     }
-    for (; x < w; ++x) {
-        const float lo = t[base[x / 8] + lane[x]];
-        out[x] = lo + (t[base[x / 8] + lane[x] + 1] - lo) * wx[x];
-    }
+    for (; x < w; ++x)
+        for (int c = 0; c < channels; ++c) {
+            const float *tc = t + std::size_t(c) * stride + base[x / 8] + lane[x];
+            out[std::size_t(c) * w + x] = tc[0] + (tc[1] - tc[0]) * wx[x];
+        }
 }
 #endif
 
@@ -311,17 +318,17 @@ private:
         }
         const int w = int(m_wx.size());
         const float *wx = m_wx.data();
+#ifdef GRADING_WIDE_LANES
+        if constexpr (wide) {
+            if (m_picks) {
+                spreadRows<channels>(scratch.data(), stride, m_base.data(), m_lane.data(), wx, out, w);
+                return;
+            }
+        }
+#endif
         for (int c = 0; c < channels; ++c) {
             const float *t = &scratch[std::size_t(c) * stride];
             float *o = out + std::size_t(c) * w;
-#ifdef GRADING_WIDE_LANES
-            if constexpr (wide) {
-                if (m_picks) {
-                    spreadRow(t, m_base.data(), m_lane.data(), wx, o, w);
-                    continue;
-                }
-            }
-#endif
             for (std::size_t i = 0; i + 1 < m_runs.size(); ++i) {
                 const float lo = t[m_runs[i].x0], step = t[m_runs[i].x1] - lo;
                 for (int x = m_runs[i].begin, end = m_runs[i + 1].begin; x < end; ++x)
