@@ -216,13 +216,38 @@ class Upsampler {
 public:
     Upsampler() = default;
     Upsampler(const FloatImage *small, int outWidth, int outHeight)
-        : m_small(small)
+        : Upsampler(small->width(), small->height(), outWidth, outHeight)
+    {
+        // The small image's colour channels as planes, so each output row's vertical step runs along
+        // contiguous columns.
+        const int sw = m_sw, sh = m_sh, sc = small->channels(), planes = std::min(sc, 3);
+        m_planes.reset(new float[std::size_t(planes) * sh * sw]);
+        for (int c = 0; c < planes; ++c)
+            for (int y = 0; y < sh; ++y) {
+                const float *p = small->row(y);
+                float *q = &m_planes[(std::size_t(c) * sh + y) * sw];
+                for (int x = 0; x < sw; ++x)
+                    q[x] = p[x * sc + c];
+            }
+    }
+    // From a small image already in planes: plane c's row y starts at (c x smallHeight + y) x smallWidth.
+    Upsampler(std::unique_ptr<float[]> planes, int smallWidth, int smallHeight, int outWidth, int outHeight)
+        : Upsampler(smallWidth, smallHeight, outWidth, outHeight)
+    {
+        m_planes = std::move(planes);
+    }
+
+    bool isNull() const { return m_sw == 0; }
+
+private:
+    Upsampler(int sw, int sh, int outWidth, int outHeight)
+        : m_sw(sw)
+        , m_sh(sh)
         , m_outHeight(outHeight)
         , m_wx(outWidth)
         , m_lane(outWidth)
         , m_base((outWidth + 7) / 8)
     {
-        const int sw = small->width();
         for (int x = 0; x < outWidth; ++x) {
             const double u = std::clamp((x + 0.5) * sw / outWidth - 0.5, 0.0, double(sw - 1));
             const int x0 = int(u);
@@ -236,21 +261,9 @@ public:
                 m_runs.push_back({x0, std::min(x0 + 1, sw - 1), x});
         }
         m_runs.push_back({0, 0, outWidth});
-        // The small image's colour channels as planes, so each output row's vertical step runs along
-        // contiguous columns.
-        const int sh = small->height(), sc = small->channels(), planes = std::min(sc, 3);
-        m_planes.resize(std::size_t(planes) * sh * sw);
-        for (int c = 0; c < planes; ++c)
-            for (int y = 0; y < sh; ++y) {
-                const float *p = small->row(y);
-                float *q = &m_planes[(std::size_t(c) * sh + y) * sw];
-                for (int x = 0; x < sw; ++x)
-                    q[x] = p[x * sc + c];
-            }
     }
 
-    bool isNull() const { return m_small == nullptr; }
-
+public:
     // `channels` leading channels of output row y into out, one plane of width
     // floats per channel.
     template <class V>
@@ -275,7 +288,7 @@ private:
     template <int channels, bool wide>
     void rowOf(int y, std::vector<float> &scratch, float *out) const
     {
-        const int sw = m_small->width(), sh = m_small->height();
+        const int sw = m_sw, sh = m_sh;
         const double v = std::clamp((y + 0.5) * sh / m_outHeight - 0.5, 0.0, double(sh - 1));
         const int y0 = int(v), y1 = std::min(y0 + 1, sh - 1);
         const float wy = float(v - y0);
@@ -317,9 +330,9 @@ private:
         }
     }
 
-    const FloatImage *m_small = nullptr;
+    int m_sw = 0, m_sh = 0; // the small image's size
     int m_outHeight = 0;
-    std::vector<float> m_planes; // the small image's first channels, plane by plane
+    std::unique_ptr<float[]> m_planes; // the small image's first channels, plane by plane
     std::vector<float> m_wx;
     std::vector<int> m_lane; // x0 of each column less its group's base
     std::vector<int> m_base; // x0 of each group's first column
@@ -378,7 +391,6 @@ struct Context {
     std::array<float, 9> preMatrix{};
     float byteToFloat[256];
 
-    FloatImage reference;
     Upsampler referenceUp;
     FloatImage backgroundMask;
     Upsampler maskUp;
@@ -392,13 +404,13 @@ struct Context {
     std::vector<double> glowSums; // rgb sums per glow cell
     std::vector<std::int32_t> glowFixedSums; // the same from a look in bytes, in units of kGlowUnit
     std::vector<int> glowCellOfColumn;
-    FloatImage glow;
     Upsampler glowUp;
 
     // The look before halation, when a dissolve needs both; every byte is written before it is read.
     std::uint8_t *lookBytes = nullptr;
     BufferPool::Lease ownedLookBytes;
     std::unique_ptr<StillScratch> stillScratch; // for stills, else the thread's own
+    std::shared_ptr<const NoiseTable> grainTable; // frames: the grain's noise of this size, read not hashed
     Rgba8View out;
 
     explicit Context(const GradingPlan &p) : plan(p)
@@ -434,6 +446,15 @@ struct Context {
         o[3] = s[3];
     }
 
+    // The grain's noise for row y.
+    void grainRow(int y, QPoint offset, float *noise) const
+    {
+        if (grainTable)
+            grainTable->row(y, offset, noise);
+        else
+            randomGeneratorRow(y, width, offset, 1, noise);
+    }
+
     void copySplit(int y) const
     {
         if (splitColumns <= 0)
@@ -441,6 +462,39 @@ struct Context {
         std::copy_n(src.row(y), std::size_t(splitColumns) * 4, out.row(y));
     }
 };
+
+// Slots of a thread's band buffers (bandScratch): the frame's reference is blurred on the calling
+// thread before its bands start.
+enum BandSlot { kWorkSlot, kLumaSlot, kBlurSlot, kReferenceSlot, kGlowSlot, kGlowBlurSlot };
+static_assert(kGlowBlurSlot < FilterScratch::kSlots);
+FilterScratch &bandScratch(Context &ctx);
+
+// The grain's noise tables of the last two frame sizes (live frames and a recording's may
+// alternate), made on a size's first frame.
+std::shared_ptr<const NoiseTable> grainTableFor(int width, int height, BandScheduler &scheduler)
+{
+    static std::mutex mutex;
+    static std::array<std::shared_ptr<const NoiseTable>, 2> kept;
+    {
+        std::lock_guard lock(mutex);
+        for (std::size_t i = 0; i < kept.size(); ++i)
+            if (kept[i] && kept[i]->isFor(width, height, 1)) {
+                std::swap(kept[0], kept[i]);
+                return kept[0];
+            }
+    }
+    // Made outside the lock; two threads meeting a new size at once both make it.
+    auto table = std::make_shared<NoiseTable>(width, height, 1);
+    const int rows = table->tableRows();
+    const int bands = std::min(rows, kTargetBands);
+    scheduler.run(bands, [&](int band) {
+        table->fill(int(std::int64_t(rows) * band / bands), int(std::int64_t(rows) * (band + 1) / bands));
+    });
+    std::lock_guard lock(mutex);
+    kept[1] = std::move(kept[0]);
+    kept[0] = table;
+    return table;
+}
 
 void buildReference(Context &ctx, BandScheduler &scheduler)
 {
@@ -523,8 +577,13 @@ void buildReference(Context &ctx, BandScheduler &scheduler)
             p[3] = float(sums[i * 4 + 3] / n);
         }
     }
-    ctx.reference = gaussianBlur(std::move(reduced), ctx.plan.shadow->blurRadius);
-    ctx.referenceUp = Upsampler(&ctx.reference, w, h);
+    // The kit's row blur gives OpenCV's bits where the processor fuses multiply-adds (both do
+    // then), and on this small image with its wide kernel it takes a fraction of the time.
+    const double sigma = ctx.plan.shadow->blurRadius;
+    const FloatImage reference = SimdSupport::fma()
+                                     ? gaussianBlur(reduced, sigma, bandScratch(ctx), kReferenceSlot)
+                                     : gaussianBlur(std::move(reduced), sigma);
+    ctx.referenceUp = Upsampler(&reference, w, h);
 }
 
 void buildBackgroundMask(Context &ctx, const Image &subjectMask)
@@ -667,8 +726,6 @@ struct RowScratch {
 
 // Per-thread band buffers, kept between bands and frames, so a run of frames reuses the same
 // pages instead of faulting in fresh ones; a still brings its own.
-enum BandSlot { kWorkSlot, kLumaSlot, kBlurSlot };
-static_assert(kBlurSlot < FilterScratch::kSlots);
 FilterScratch &bandScratch(Context &ctx)
 {
     if (ctx.stillScratch)
@@ -989,7 +1046,7 @@ void finishRow(Context &ctx, RowScratch &rows, int y, float *p, QPoint grainOffs
 
     const float *n = nullptr;
     if (plan.grain) {
-        randomGeneratorRow(y, w, grainOffset, 1, rows.noise.data());
+        ctx.grainRow(y, grainOffset, rows.noise.data());
         n = rows.noise.data();
     }
     const float *base = !dissolve ? nullptr : lookInBytes ? p : rows.base.data();
@@ -1187,10 +1244,18 @@ void buildGlow(Context &ctx, BandScheduler &scheduler)
                 double cell[3];
                 for (int c = 0; c < 3; ++c)
                     cell[c] = fixedSums ? ctx.glowFixedSums[i + c] * kGlowUnit : ctx.glowSums[i + c];
-                const double n = double(rows) * cols;
-                p[cx * 4 + 0] = float(cell[0] / n);
-                p[cx * 4 + 1] = float(cell[1] / n);
-                p[cx * 4 + 2] = float(cell[2] / n);
+                const int n = rows * cols;
+                if ((n & (n - 1)) == 0) {
+                    // Dividing by a power of two only scales, so multiplying by its inverse is the same.
+                    const double inv = 1.0 / n;
+                    p[cx * 4 + 0] = float(cell[0] * inv);
+                    p[cx * 4 + 1] = float(cell[1] * inv);
+                    p[cx * 4 + 2] = float(cell[2] * inv);
+                } else {
+                    p[cx * 4 + 0] = float(cell[0] / n);
+                    p[cx * 4 + 1] = float(cell[1] / n);
+                    p[cx * 4 + 2] = float(cell[2] / n);
+                }
                 p[cx * 4 + 3] = 1.0f;
             }
         }
@@ -1203,34 +1268,40 @@ void buildGlow(Context &ctx, BandScheduler &scheduler)
     // sees exactly the rows the whole-image blur would.
     const int reach = sigma > 0 ? int(std::ceil(3.0 * sigma)) : 0;
     const int strips = std::clamp(h / std::max(4 * reach, 16), 1, 8);
-    // Every row of the glow is copied in from a strip, and every value of a strip is averaged in,
-    // so neither needs clearing.
-    ctx.glow = FloatImage::fromMat(cv::Mat(h, gw, CV_32FC4));
+    // The glow goes into the enlargement's planes, each row from its strip, and every value of a
+    // strip is averaged in, so neither needs clearing.
+    std::unique_ptr<float[]> planes(new float[std::size_t(3) * h * gw]);
     scheduler.run(strips, [&](int strip) {
         const int y0 = int(std::int64_t(h) * strip / strips), y1 = int(std::int64_t(h) * (strip + 1) / strips);
         const int a = std::max(0, y0 - reach), b = std::min(h, y1 + reach);
         runSerialRegion([&] {
             // Its own image, not a sub-matrix: OpenCV would read a sub-matrix's neighbouring rows as its border.
-            FloatImage part = FloatImage::fromMat(cv::Mat(b - a, gw, CV_32FC4));
+            FilterScratch &scratch = bandScratch(ctx);
+            FloatImage part = FloatImage::fromMat(scratch.take(kGlowSlot, b - a, gw, CV_32FC4));
             averages(part, a, b);
-            part = gaussianBlur(std::move(part), sigma);
+            // As for the shadow reference: the kit's blur where it gives OpenCV's bits.
+            part = SimdSupport::fma() ? gaussianBlur(part, sigma, scratch, kGlowBlurSlot)
+                                      : gaussianBlur(std::move(part), sigma);
             // The warm tint: each colour unpremultiplied, times its gain, premultiplied again; the
             // diagonal colour matrix does exactly this to these non-negative cells.
+            // Only the strip's own rows are kept.
             const float gains[3] = {tint[0] * g, tint[1] * g, tint[2] * g};
-            for (int yy = 0; yy < part.height(); ++yy) {
-                float *p = part.row(yy);
-                for (int x = 0; x < part.width(); ++x, p += 4) {
-                    const float a = p[3];
-                    const float inv = a > 0 ? 1.0f / a : 0.0f;
-                    const float covered = std::clamp(a, 0.0f, 1.0f);
+            for (int y = y0; y < y1; ++y) {
+                const float *p = part.row(y - a);
+                float *out[3];
+                for (int c = 0; c < 3; ++c)
+                    out[c] = &planes[(std::size_t(c) * h + y) * gw];
+                for (int x = 0; x < gw; ++x, p += 4) {
+                    const float alpha = p[3];
+                    const float inv = alpha > 0 ? 1.0f / alpha : 0.0f;
+                    const float covered = std::clamp(alpha, 0.0f, 1.0f);
                     for (int c = 0; c < 3; ++c)
-                        p[c] = a > 0 ? gains[c] * (p[c] * inv) * covered : 0.0f;
+                        out[c][x] = alpha > 0 ? gains[c] * (p[c] * inv) * covered : 0.0f;
                 }
             }
-            part.mat().rowRange(y0 - a, y1 - a).copyTo(ctx.glow.mat().rowRange(y0, y1));
         });
     });
-    ctx.glowUp = Upsampler(&ctx.glow, ctx.width, ctx.height);
+    ctx.glowUp = Upsampler(std::move(planes), gw, h, ctx.width, ctx.height);
 }
 
 // Screen the glow over the parked look, add grain, blend with the base and write.
@@ -1252,7 +1323,7 @@ void halationBand(Context &ctx, int y0, int y1)
         ctx.glowUp.row<V>(y, 3, rows.upsample, rows.planes.data());
         const float *n = nullptr;
         if (plan.grain) {
-            randomGeneratorRow(y, w, grainOffset, 1, rows.noise.data());
+            ctx.grainRow(y, grainOffset, rows.noise.data());
             n = rows.noise.data();
         }
         const std::uint8_t *look = dissolve ? &ctx.lookBytes[std::size_t(y) * w * 4] : ctx.out.row(y);
@@ -1409,6 +1480,8 @@ Image GradingRenderer::render(const Inputs &in, BandScheduler &scheduler)
     ctx.layout = layoutFor(plan, ctx.width, ctx.height);
     if (std::size_t(ctx.width) * ctx.height > kKeptPixels)
         ctx.stillScratch = std::make_unique<StillScratch>();
+    else if (plan.look && plan.grain)
+        ctx.grainTable = grainTableFor(ctx.width, ctx.height, scheduler);
     ctx.cube = in.cube;
     if (plan.look && plan.lookOnBytes)
         ctx.byteCube = ByteColorCube::shared(in.cube);
