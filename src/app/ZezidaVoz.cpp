@@ -27,6 +27,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeySequence>
+#include <QQmlComponent>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QScreen>
@@ -182,8 +183,13 @@ bool ZezidaVoz::showWindow()
         {QStringLiteral("picker"), QVariant::fromValue(static_cast<QObject *>(m_picker.get()))},
         {QStringLiteral("share"), QVariant::fromValue(static_cast<QObject *>(m_share.get()))},
     });
+    // The window's types are read and their modules loaded first (the engine's loader thread does
+    // it while this one waits), as the installed fonts are still being read (FontPreload); the
+    // font is set once both are done, before anything is made.
+    const QUrl main(QStringLiteral("qrc:/Rudiru/screens/shell/Main.qml"));
+    const QQmlComponent types(m_engine.get(), main);
     QGuiApplication::setFont(applicationFont(m_state->language()));
-    m_engine->load(QUrl(QStringLiteral("qrc:/Rudiru/screens/shell/Main.qml")));
+    m_engine->load(main);
     const QList<QObject *> roots = m_engine->rootObjects();
     m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
     if (!m_window)

@@ -1,3 +1,4 @@
+#include "app/FontPreload.h"
 #include "app/ZezidaVoz.h"
 #include "platform/HeapTuning.h"
 
@@ -10,5 +11,6 @@ int main(int argc, char *argv[])
 {
     HeapTuning::returnLargeBuffersWhenFreed();
     QGuiApplication app(argc, argv);
+    const FontPreload fonts;
     return ZezidaVoz::exec(app);
 }
