@@ -30,10 +30,10 @@ endif()
 function(rudiru_add_test name)
   cmake_parse_arguments(ARG "OWN_MAIN" "" "SOURCES;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  # Tests read movies back with FFmpeg directly (support/MovieReadBack.h) and write HEIC files with
-  # libheif's encoder (support/HeicFixture.h).
+  # Tests read movies back with FFmpeg directly (support/MovieReadBack.h), write HEIC files with
+  # libheif's encoder (support/HeicFixture.h) and read QR codes back with ZXing.
   target_link_libraries(${name} PRIVATE rudiru rudiruplugin Qt6::Test Qt6::QuickTest rudiru_test_support
-    PkgConfig::LIBAV PkgConfig::LIBHEIF)
+    PkgConfig::LIBAV PkgConfig::LIBHEIF ZXing::ZXing)
   if(NOT ARG_OWN_MAIN)
     target_link_libraries(${name} PRIVATE rudiru_test_main)
   endif()

@@ -1,6 +1,7 @@
 #include "platform/SubjectSegmenter.h"
 
 #include "platform/DnnSubjectSegmenter.h"
+#include "platform/OpenCvDnnLibrary.h"
 
 #include <algorithm>
 #include <memory>
@@ -10,14 +11,19 @@ std::atomic<const SubjectSegmenter *> g_current{nullptr};
 } // namespace
 
 namespace {
-// The learned finder when its model files are in place; said once in the log when they are not.
+// The learned finder when its model files are in place and OpenCV's DNN module loads; said once in
+// the log when not.
 const SubjectSegmenter &processFinder()
 {
     static const std::unique_ptr<const SubjectSegmenter> finder = []() -> std::unique_ptr<const SubjectSegmenter> {
         const QString dir = DnnSubjectSegmenter::defaultModelDir();
-        if (DnnSubjectSegmenter::modelFilesPresent(dir))
+        const bool modelPresent = DnnSubjectSegmenter::modelFilesPresent(dir);
+        if (modelPresent && OpenCvDnnLibrary::available())
             return std::make_unique<DnnSubjectSegmenter>(dir);
-        qInfo("Cut-out: no subject model in %s (./dev fetches it); using the OpenCV subject finder", qPrintable(dir));
+        if (modelPresent)
+            qInfo("Cut-out: OpenCV's DNN module cannot be loaded; using the OpenCV subject finder");
+        else
+            qInfo("Cut-out: no subject model in %s (./dev fetches it); using the OpenCV subject finder", qPrintable(dir));
         return std::make_unique<OpenCvSubjectSegmenter>();
     }();
     return *finder;

@@ -335,31 +335,17 @@ Item {
                                 }
                             }
                         }
-                        Column {
+                        // Its own file: the slider rows' modules load only when the deck is shown.
+                        Loader {
+                            id: deckSliders
                             width: parent.width
-                            spacing: 8
-                            DloPrecisionSliderRow {
-                                objectName: "backdropBrightSlider"
-                                width: parent.width
-                                title: L10n.t("slider.backdropBright", screen.language)
-                                labelWidth: 96
-                                from: 0
-                                to: 100
-                                unit: "%"
-                                value: vm.backdropBright
-                                onValueEdited: (value) => vm.setBackdropBright(value)
-                            }
-                            DloPrecisionSliderRow {
-                                objectName: "crispClaritySlider"
-                                width: parent.width
-                                title: L10n.t("slider.crispClarity", screen.language)
-                                labelWidth: 96
-                                from: 0
-                                to: 100
-                                unit: "%"
-                                value: vm.crispClarity
-                                onValueEdited: (value) => vm.setCrispClarity(value)
-                            }
+                            Component.onCompleted: setSource("CameraDeckSliders.qml", { model: vm, language: screen.language })
+                        }
+                        Binding {
+                            when: deckSliders.item !== null
+                            target: deckSliders.item
+                            property: "language"
+                            value: screen.language
                         }
                     }
 

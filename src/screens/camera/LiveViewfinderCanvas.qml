@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Rudiru
 
 // The viewfinder the camera and tabletop screens share: the live graded feed (or the graded
@@ -341,38 +340,13 @@ Item {
                         anchors.centerIn: parent
                         spacing: 8
                         Glyph { symbol: "sun.min"; font.pixelSize: 13; opacity: 0.85 }
-                        Slider {
-                            id: evSlider
-                            objectName: "exposureSlider"
+                        // Its own file, made while the row shows: a start loads no controls module.
+                        Loader {
                             anchors.verticalCenter: parent.verticalCenter
                             width: Math.min(160, canvas.width - 100)
                             height: 24
-                            from: -2
-                            to: 2
-                            value: canvas.camera.exposureBias
-                            onMoved: vm.setExposureBias(value)
-                            background: Rectangle {
-                                x: evSlider.leftPadding
-                                y: evSlider.topPadding + evSlider.availableHeight / 2 - height / 2
-                                width: evSlider.availableWidth
-                                height: 3
-                                radius: 1.5
-                                color: Qt.rgba(1, 1, 1, 0.3)
-                                Rectangle {
-                                    width: evSlider.visualPosition * parent.width
-                                    height: parent.height
-                                    radius: 1.5
-                                    color: DloTheme.coralAccent
-                                }
-                            }
-                            handle: Rectangle {
-                                x: evSlider.leftPadding + evSlider.visualPosition * (evSlider.availableWidth - width)
-                                y: evSlider.topPadding + evSlider.availableHeight / 2 - height / 2
-                                width: 18
-                                height: 18
-                                radius: 9
-                                color: "white"
-                            }
+                            active: vm.showEVControl && focusRow.shown
+                            Component.onCompleted: setSource("CameraExposureSlider.qml", { camera: canvas.camera, viewfinder: vm })
                         }
                         Glyph { symbol: "sun.max.fill"; font.pixelSize: 13; color: DloTheme.coralAccent }
                     }

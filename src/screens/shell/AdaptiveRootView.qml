@@ -114,12 +114,12 @@ Item {
         active: picker !== null && picker.active
         visible: active
         Component.onCompleted: setSource("PhotoPickerSheet.qml", { picker: pickerSheet.picker, language: root.store.language })
-        Binding {
-            when: pickerSheet.item !== null
-            target: pickerSheet.item
-            property: "language"
-            value: root.store.language
-        }
+    }
+    Binding {
+        when: pickerSheet.item !== null
+        target: pickerSheet.item
+        property: "language"
+        value: root.store.language
     }
 
     Loader {
@@ -131,11 +131,11 @@ Item {
         active: share !== null && share.active
         visible: active
         Component.onCompleted: setSource("ShareSheet.qml", { share: shareSheet.share, language: root.store.language })
-        Binding {
-            when: shareSheet.item !== null
-            target: shareSheet.item
-            property: "language"
-            value: root.store.language
-        }
+    }
+    Binding {
+        when: shareSheet.item !== null
+        target: shareSheet.item
+        property: "language"
+        value: root.store.language
     }
 }
