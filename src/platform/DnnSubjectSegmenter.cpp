@@ -26,6 +26,11 @@
 
 namespace {
 
+// How much finer than the network's grid the outlines are drawn, where the photo has the pixels:
+// the closer look sees the product larger, and on the network's own grid its outline would be
+// lost again.
+constexpr double kDetail = 2.0;
+
 // Share of the model's input side left as margin on each side of a letterboxed photo.
 constexpr double kLetterboxMargin = 0.1;
 // The closer look: the margin around what the first look found (share of its size on each side),
@@ -58,6 +63,41 @@ cv::Size gridSize(int width, int height, int side)
 {
     const double k = double(side) / std::max(width, height);
     return {std::max(int(std::lround(width * k)), 1), std::max(int(std::lround(height * k)), 1)};
+}
+
+// The grid a look's outlines are drawn on: kDetail times the network's grid, at most the photo's
+// own size, never coarser than the network's grid.
+cv::Size detailGrid(QSize photo, cv::Size grid)
+{
+    const int longest = std::max(photo.width(), photo.height());
+    const int side = std::max(grid.width, grid.height);
+    const int cells = std::max(side, std::min(longest, int(kDetail * side)));
+    return gridSize(photo.width(), photo.height(), cells);
+}
+
+// The cells of a grid over the photo that a rectangle of photo pixels covers.
+cv::Rect cellsOf(const QRect &rect, QSize photo, cv::Size grid)
+{
+    const double kx = double(grid.width) / photo.width(), ky = double(grid.height) / photo.height();
+    return cv::Rect(int(std::lround(rect.x() * kx)), int(std::lround(rect.y() * ky)), int(std::lround(rect.width() * kx)),
+                    int(std::lround(rect.height() * ky)));
+}
+
+// A look (or any grey grid) resampled onto another grid: averaged where it shrinks, interpolated
+// where it grows.
+void resampleInto(const cv::Mat &from, cv::Mat to)
+{
+    const bool grows = to.cols > from.cols || to.rows > from.rows;
+    cv::resize(from, to, to.size(), 0, 0, grows ? cv::INTER_LINEAR : cv::INTER_AREA);
+}
+
+cv::Mat resampled(const cv::Mat &from, cv::Size size)
+{
+    if (from.size() == size)
+        return from.clone();
+    cv::Mat out(size, from.type());
+    resampleInto(from, out);
+    return out;
 }
 
 // How much of the grid the model is unsure about (confidence between 0.15 and 0.85), against
@@ -407,29 +447,37 @@ std::optional<SubjectInstanceMap> DnnSubjectSegmenter::findInstances(const image
         // taken for an object, a product's cut end taken for a table's edge), and no one look is
         // right most often. Closer up the product is larger to the network; the other network
         // sees the photo at another scale; fitted inside a margin, a product the frame cuts ends
-        // at an edge the network can see. Each has a say object by object.
+        // at an edge the network can see. Each has a say object by object. The objects are
+        // decided on the network's grid; their outlines are drawn on a finer one, where the
+        // closer look keeps its detail.
         const cv::Rect whole(0, 0, c.cols, c.rows);
-        std::vector<SubjectMaskParts::GridLook> looks{{c, whole}};
+        const cv::Size fineGrid = detailGrid(photo.bitmap().size(), c.size());
+        const cv::Rect fineWhole(0, 0, fineGrid.width, fineGrid.height);
+        std::vector<SubjectMaskParts::GridLook> looks{{c, whole}}, fine{{resampled(c, fineGrid), fineWhole}};
         const QRect crop = nearerLook(c >= 128, photo.bitmap().size());
         if (!crop.isEmpty()) {
             const QImage near = look(imagekit::Image(photo.bitmap().copy(crop)), quick, false);
             if (!near.isNull()) {
-                const double kx = double(c.cols) / photo.width(), ky = double(c.rows) / photo.height();
-                const cv::Rect cell = cv::Rect(int(std::lround(crop.x() * kx)), int(std::lround(crop.y() * ky)),
-                                               int(std::lround(crop.width() * kx)), int(std::lround(crop.height() * ky)))
-                                      & whole;
-                if (cell.area() > 0) {
-                    cv::Mat onGrid(c.size(), CV_8U, cv::Scalar(0));
+                const cv::Rect cell = cellsOf(crop, photo.bitmap().size(), c.size()) & whole;
+                const cv::Rect fineCell = cellsOf(crop, photo.bitmap().size(), fineGrid) & fineWhole;
+                if (cell.area() > 0 && fineCell.area() > 0) {
+                    cv::Mat onGrid(c.size(), CV_8U, cv::Scalar(0)), onFine(fineGrid, CV_8U, cv::Scalar(0));
                     cv::resize(matOf(near), onGrid(cell), cell.size(), 0, 0, cv::INTER_AREA);
+                    resampleInto(matOf(near), onFine(fineCell));
                     looks.push_back({onGrid, cell});
+                    fine.push_back({onFine, fineCell});
                 }
             }
         }
-        if (!other.isNull()) {
+        // Another look of the whole photo, on both grids.
+        const auto addWhole = [&](const QImage &other) {
             cv::Mat onGrid;
             cv::resize(matOf(other), onGrid, c.size(), 0, 0, cv::INTER_LINEAR);
             looks.push_back({onGrid, whole});
-        }
+            fine.push_back({resampled(matOf(other), fineGrid), fineWhole});
+        };
+        if (!other.isNull())
+            addWhole(other);
         cv::Mat found = c >= 128;
         for (size_t k = 1; k < looks.size(); ++k)
             found |= looks[k].confidence >= 128;
@@ -440,10 +488,10 @@ std::optional<SubjectInstanceMap> DnnSubjectSegmenter::findInstances(const image
                 cv::resize(matOf(framed), onGrid, c.size(), 0, 0, cv::INTER_LINEAR);
                 // Framed by the margin, the whole photo can pass for the subject.
                 if (borderShare(onGrid >= 128) < 0.5)
-                    looks.push_back({onGrid, whole});
+                    addWhole(framed);
             }
         }
-        c = SubjectMaskParts::fusedLooks(looks);
+        c = SubjectMaskParts::fusedLooks(looks, fine);
     }
     cv::Mat hard = c >= 128;
     cv::Mat small, lab;
@@ -458,6 +506,7 @@ std::optional<SubjectInstanceMap> DnnSubjectSegmenter::findInstances(const image
     cv::Mat sure(map->height, map->width, CV_8U, map->confidence.data());
     c.copyTo(sure);
     sure.setTo(255, hard & ~before); // the holes closed above
+    SubjectMaskParts::joinAttachedParts(*map, sure);
 
     return map;
 }

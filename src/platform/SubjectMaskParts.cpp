@@ -50,32 +50,154 @@ std::optional<SubjectInstanceMap> instancesOf(const cv::Mat &mask)
     return map;
 }
 
-cv::Mat fusedLooks(const std::vector<GridLook> &looks)
+namespace {
+// A part joins a larger one as its attachment (a mug's handle) when it is this much smaller at
+// most, lies this close (share of the grid's longer side), is this sure (0 to 255) on average,
+// and bridged to the larger one encloses an opening of at least this share of its own area.
+constexpr double kAttachedShare = 0.25;
+constexpr double kAttachedGap = 0.025;
+constexpr double kAttachedSure = 230;
+constexpr double kAttachedOpening = 0.1;
+// Parts that may take attachments: the largest few.
+constexpr int kAttachedHosts = 8;
+
+// Area of the holes of a mask after its gaps up to `gap` cells are bridged.
+int enclosedArea(const cv::Mat &mask, double gap)
+{
+    const int d = 2 * int(std::ceil(gap)) + 3;
+    cv::Mat closed, padded;
+    cv::copyMakeBorder(mask, padded, d, d, d, d, cv::BORDER_CONSTANT, cv::Scalar(0));
+    cv::morphologyEx(padded, closed, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(d, d)));
+    cv::Mat outside = closed.clone();
+    cv::floodFill(outside, cv::Point(0, 0), cv::Scalar(255));
+    return int(outside.total()) - cv::countNonZero(outside);
+}
+} // namespace
+
+void joinAttachedParts(SubjectInstanceMap &map, const cv::Mat &confidence)
+{
+    const int count = int(map.instances.size());
+    if (count < 2 || confidence.size() != cv::Size(map.width, map.height))
+        return;
+    cv::Mat labels(map.height, map.width, CV_8U, map.labels.data());
+    const double gapAtMost = kAttachedGap * std::max(map.width, map.height);
+    std::vector<int> area(size_t(count) + 1, 0), joinedTo(size_t(count) + 1, 0);
+    std::vector<double> sure(size_t(count) + 1, 0.0);
+    std::vector<cv::Rect> boxes(size_t(count) + 1);
+    for (const int label : map.instances) {
+        const cv::Mat part = labels == label;
+        area[size_t(label)] = cv::countNonZero(part);
+        sure[size_t(label)] = cv::mean(confidence, part)[0];
+        boxes[size_t(label)] = cv::boundingRect(part);
+    }
+    // Labels rank the parts by area, largest first.
+    for (int host = 1; host <= std::min(count, kAttachedHosts); ++host) {
+        if (joinedTo[size_t(host)])
+            continue;
+        cv::Mat away;
+        cv::distanceTransform(labels != host, away, cv::DIST_L2, 3);
+        for (int part = host + 1; part <= count; ++part) {
+            if (joinedTo[size_t(part)] || area[size_t(part)] > kAttachedShare * area[size_t(host)]
+                || sure[size_t(part)] < kAttachedSure)
+                continue;
+            double gap = 0;
+            cv::minMaxLoc(away, &gap, nullptr, nullptr, nullptr, labels == part);
+            if (gap > gapAtMost)
+                continue;
+            // A handle and its body close around the handle's opening; a thing beside the body
+            // closes around nothing.
+            const cv::Rect box = boxes[size_t(host)] | boxes[size_t(part)];
+            const cv::Mat hostCells = labels(box) == host;
+            const int opening = enclosedArea(hostCells | (labels(box) == part), gap) - enclosedArea(hostCells, gap);
+            if (opening < kAttachedOpening * area[size_t(part)])
+                continue;
+            joinedTo[size_t(part)] = host;
+        }
+    }
+    const bool joined = std::any_of(joinedTo.begin(), joinedTo.end(), [](int host) { return host != 0; });
+    if (!joined)
+        return;
+    // Joined parts take their host's label; the labels left are numbered again from 1, in order.
+    std::vector<uchar> relabel(256, 0);
+    QList<int> instances;
+    for (const int label : map.instances) {
+        if (joinedTo[size_t(label)])
+            continue;
+        instances.append(int(instances.size()) + 1);
+        relabel[size_t(label)] = uchar(instances.size());
+    }
+    for (const int label : map.instances)
+        if (joinedTo[size_t(label)])
+            relabel[size_t(label)] = relabel[size_t(joinedTo[size_t(label)])];
+    for (int y = 0; y < labels.rows; ++y) {
+        uchar *l = labels.ptr<uchar>(y);
+        for (int x = 0; x < labels.cols; ++x)
+            l[x] = relabel[l[x]];
+    }
+    map.instances = instances;
+}
+
+namespace {
+
+// Per cell, the mean of the looks that saw it (8-bit).
+cv::Mat meanOfLooks(const std::vector<GridLook> &looks)
+{
+    const cv::Size grid = looks[0].confidence.size();
+    const cv::Rect all(0, 0, grid.width, grid.height);
+    cv::Mat sum(grid, CV_32F, cv::Scalar(0)), count(grid, CV_32F, cv::Scalar(0));
+    for (const GridLook &look : looks) {
+        const cv::Rect seen = look.confidence.size() == grid ? look.seen & all : cv::Rect();
+        if (seen.empty())
+            continue;
+        cv::Mat f;
+        look.confidence(seen).convertTo(f, CV_32F);
+        sum(seen) += f;
+        count(seen) += 1.0;
+    }
+    cv::divide(sum, cv::max(count, 1.0), sum);
+    cv::Mat mean;
+    sum.convertTo(mean, CV_8U);
+    return mean;
+}
+
+// The mean of the chosen looks over `box`, written where `region` (the box's size) is set.
+void drawAverage(cv::Mat &fused, const std::vector<GridLook> &looks, const std::vector<size_t> &chosen, const cv::Rect &box,
+                 const cv::Mat &region)
+{
+    cv::Mat total(box.size(), CV_32F, cv::Scalar(0));
+    for (const size_t k : chosen) {
+        cv::Mat c;
+        looks[k].confidence(box).convertTo(c, CV_32F);
+        total += c;
+    }
+    total.convertTo(total, CV_8U, 1.0 / double(std::max<size_t>(chosen.size(), 1)));
+    total.copyTo(fused(box), region);
+}
+
+} // namespace
+
+cv::Mat fusedLooks(const std::vector<GridLook> &looks, const std::vector<GridLook> &drawn)
 {
     if (looks.empty() || looks[0].confidence.empty())
         return {};
+    const bool finer = drawn.size() == looks.size() && !drawn[0].confidence.empty();
     const cv::Size grid = looks[0].confidence.size();
     const cv::Rect all(0, 0, grid.width, grid.height);
     const size_t n = looks.size();
     std::vector<cv::Mat> hard(n);
     std::vector<cv::Rect> seen(n);
-    cv::Mat sum(grid, CV_32F, cv::Scalar(0)), count(grid, CV_32F, cv::Scalar(0)), any(grid, CV_8U, cv::Scalar(0));
+    cv::Mat any(grid, CV_8U, cv::Scalar(0));
     for (size_t k = 0; k < n; ++k) {
         seen[k] = looks[k].confidence.size() == grid ? looks[k].seen & all : cv::Rect();
         hard[k] = cv::Mat(grid, CV_8U, cv::Scalar(0));
         if (seen[k].empty())
             continue;
-        const cv::Mat c = looks[k].confidence(seen[k]);
-        hard[k](seen[k]).setTo(255, c >= 128);
+        hard[k](seen[k]).setTo(255, looks[k].confidence(seen[k]) >= 128);
         any |= hard[k];
-        cv::Mat f;
-        c.convertTo(f, CV_32F);
-        sum(seen[k]) += f;
-        count(seen[k]) += 1.0;
     }
-    cv::Mat fused;
-    cv::divide(sum, cv::max(count, 1.0), sum);
-    sum.convertTo(fused, CV_8U);
+    cv::Mat fused = meanOfLooks(finer ? drawn : looks);
+    const cv::Size fineGrid = fused.size();
+    const double sx = double(fineGrid.width) / grid.width, sy = double(fineGrid.height) / grid.height;
     cv::Mat labels, stats, centres;
     const int objects = cv::connectedComponentsWithStats(any, labels, stats, centres, 8, CV_32S);
     const int reach = std::max(2, std::max(grid.width, grid.height) / 128);
@@ -116,20 +238,25 @@ cv::Mat fusedLooks(const std::vector<GridLook> &looks)
                 best = a;
             }
         }
-        cv::Mat total(around.size(), CV_32F, cv::Scalar(0));
-        int agreeing = 0;
+        std::vector<size_t> agreeing;
         for (size_t a = 0; a < m; ++a) {
             const int both = cv::countNonZero(parts[a] & parts[best]);
             const int either = area[a] + area[best] - both;
-            if (a != best && (either == 0 || double(both) / either < kAgree))
-                continue;
-            cv::Mat c;
-            looks[voters[a]].confidence(around).convertTo(c, CV_32F);
-            total += c;
-            ++agreeing;
+            if (a == best || (either > 0 && double(both) / either >= kAgree))
+                agreeing.push_back(voters[a]);
         }
-        total.convertTo(total, CV_8U, 1.0 / agreeing);
-        total.copyTo(fused(around), region);
+        if (!finer) {
+            drawAverage(fused, looks, agreeing, around, region);
+            continue;
+        }
+        const int x0 = int(std::floor(around.x * sx)), y0 = int(std::floor(around.y * sy));
+        const cv::Rect fineAround = cv::Rect(x0, y0, int(std::ceil(around.br().x * sx)) - x0, int(std::ceil(around.br().y * sy)) - y0)
+                                    & cv::Rect(0, 0, fineGrid.width, fineGrid.height);
+        if (fineAround.empty())
+            continue;
+        cv::Mat fineRegion;
+        cv::resize(region, fineRegion, fineAround.size(), 0, 0, cv::INTER_NEAREST);
+        drawAverage(fused, drawn, agreeing, fineAround, fineRegion);
     }
     return fused;
 }

@@ -16,6 +16,11 @@ namespace SubjectMaskParts {
 // no part is left.
 std::optional<SubjectInstanceMap> instancesOf(const cv::Mat &mask);
 
+// Gives each small part that hangs off a larger one (a mug's handle the mask shows apart from its
+// body) the larger one's label: it is close, faces the larger part along a good length and is
+// sure (confidence, 8-bit, on the map's grid). The labels are numbered again from 1.
+void joinAttachedParts(SubjectInstanceMap &map, const cv::Mat &confidence);
+
 // A small 0...1 mask brought to the photo's size along the photo's own edges and tightened to
 // about the width of an anti-aliased edge, as 8-bit grey.
 QImage upsampledAlongEdges(const imagekit::FloatImage &small, const imagekit::Image &photo);
@@ -32,7 +37,9 @@ struct GridLook
 // takes for subject. Of the looks that saw all of it, the most decided around it (its confidence
 // farthest from one half) stands there, averaged with the looks whose part of the object agrees
 // with its part (IoU 0.8 or more). Elsewhere the mean of the looks that saw the cell stands. The
-// first look sets the grid.
-cv::Mat fusedLooks(const std::vector<GridLook> &looks);
+// first look sets the grid. `drawn`, when given, holds the same looks on a finer grid over the
+// same photo: the objects are decided on the looks' grid and drawn from these, on the finer
+// grid, which the result then has.
+cv::Mat fusedLooks(const std::vector<GridLook> &looks, const std::vector<GridLook> &drawn = {});
 
 } // namespace SubjectMaskParts

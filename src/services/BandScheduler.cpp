@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -36,6 +37,55 @@ struct BandJob {
             if (failure && !error)
                 error = failure;
             if (++finished == bandCount)
+                done.notify_all();
+        }
+    }
+};
+
+// Bands claimed one by one through flags: a worker starts on the next unclaimed band of the
+// start order, and may claim the band after each one it finishes.
+struct ChainJob {
+    const std::function<void(int, const BandScheduler::TakeNext &)> *work = nullptr;
+    int bandCount = 0;
+    std::vector<int> order;
+    std::unique_ptr<std::atomic<bool>[]> taken;
+    std::atomic<int> cursor{0};
+    std::mutex mutex;
+    std::condition_variable done;
+    int finished = 0;
+    std::exception_ptr error;
+
+    bool claim(int band) { return !taken[band].load(std::memory_order_relaxed) && !taken[band].exchange(true); }
+
+    void drain()
+    {
+        for (;;) {
+            int first = -1;
+            while (first < 0) {
+                const int i = cursor.fetch_add(1);
+                if (i >= bandCount)
+                    return;
+                if (claim(order[i]))
+                    first = order[i];
+            }
+            int claimed = 1;
+            const BandScheduler::TakeNext takeNext = [&](int band) {
+                if (band + 1 >= bandCount || !claim(band + 1))
+                    return false;
+                ++claimed;
+                return true;
+            };
+            std::exception_ptr failure;
+            try {
+                (*work)(first, takeNext);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            std::lock_guard lock(mutex);
+            if (failure && !error)
+                error = failure;
+            finished += claimed;
+            if (finished == bandCount)
                 done.notify_all();
         }
     }
@@ -74,6 +124,32 @@ void BandScheduler::run(int bandCount, const std::function<void(int band)> &work
     job->bandCount = bandCount;
     const int helpers = std::min(threadCount(), bandCount) - 1;
     for (int i = 0; i < helpers; ++i)
+        m_pool->start([job] { job->drain(); });
+    job->drain();
+    std::unique_lock lock(job->mutex);
+    job->done.wait(lock, [&] { return job->finished == job->bandCount; });
+    if (job->error)
+        std::rethrow_exception(job->error);
+}
+
+void BandScheduler::runChained(int bandCount, const std::function<void(int first, const TakeNext &takeNext)> &work)
+{
+    if (bandCount <= 0)
+        return;
+    auto job = std::make_shared<ChainJob>();
+    job->work = &work;
+    job->bandCount = bandCount;
+    job->taken = std::make_unique<std::atomic<bool>[]>(std::size_t(bandCount));
+    for (int i = 0; i < bandCount; ++i)
+        job->taken[i] = false;
+    // Starts spread over the image: 0, s, 2s, ... then 1, 1 + s, ...
+    const int threads = std::min(threadCount(), bandCount);
+    const int stride = (bandCount + threads - 1) / threads;
+    job->order.reserve(std::size_t(bandCount));
+    for (int offset = 0; offset < stride; ++offset)
+        for (int band = offset; band < bandCount; band += stride)
+            job->order.push_back(band);
+    for (int i = 0; i < threads - 1; ++i)
         m_pool->start([job] { job->drain(); });
     job->drain();
     std::unique_lock lock(job->mutex);

@@ -25,6 +25,14 @@ public:
     // after the others are done.
     void run(int bandCount, const std::function<void(int band)> &work);
 
+    // The same for bands that cost less run one after another than apart (each band alone
+    // recomputes rows of its neighbours). work(first, takeNext) runs from band `first`; at the end
+    // of each band it calls takeNext(band), which claims band + 1 when no worker has it yet, and
+    // then carries on into it. The first bands claimed lie evenly spaced, so each thread can run
+    // a stretch of bands; the rest are taken as workers come free.
+    using TakeNext = std::function<bool(int band)>;
+    void runChained(int bandCount, const std::function<void(int first, const TakeNext &takeNext)> &work);
+
 private:
     std::unique_ptr<QThreadPool> m_pool;
     std::atomic<int> m_threads;

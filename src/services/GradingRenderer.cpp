@@ -187,24 +187,31 @@ inline int forLanes(int w, Body &&body)
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define GRADING_WIDE_LANES 1
-// out[x] = t[x0[x]] + (t[x0[x] + 1] - t[x0[x]]) x wx[x], eight columns at a time: each group of eight reads
-// the eight small columns from its first one, base[g], and picks its own with lane[x] = x0[x] - base[g].
-// t is padded with its last value, so t[x0 + 1] is the clamped upper column at the right edge.
-__attribute__((target("avx2"))) void spreadRow(const float *t, const int *base, const int *lane, const float *wx,
-                                                float *out, int w)
+// out[x] = t[x0[x]] + (t[x0[x] + 1] - t[x0[x]]) x wx[x], eight columns at a time, for each of `channels`
+// rows t (stride apart) into rows of out (w apart): each group of eight reads the eight small columns from
+// its first one, base[g], and picks its own with lane[x] = x0[x] - base[g]; the channels share the picks
+// and weights. t is padded with its last value, so t[x0 + 1] is the clamped upper column at the right edge.
+template <int channels>
+__attribute__((target("avx2"))) void spreadRows(const float *t, int stride, const int *base, const int *lane,
+                                                 const float *wx, float *out, int w)
 {
     int x = 0;
     for (; x + 8 <= w; x += 8) {
         const __m256i pick = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(lane + x));
-        const float *from = t + base[x / 8];
-        const __m256 lo = _mm256_permutevar8x32_ps(_mm256_loadu_ps(from), pick);
-        const __m256 hi = _mm256_permutevar8x32_ps(_mm256_loadu_ps(from + 1), pick);
-        _mm256_storeu_ps(out + x, _mm256_add_ps(lo, _mm256_mul_ps(_mm256_sub_ps(hi, lo), _mm256_loadu_ps(wx + x))));
+        const __m256 weight = _mm256_loadu_ps(wx + x);
+        const int from = base[x / 8];
+        for (int c = 0; c < channels; ++c) {
+            const float *tc = t + std::size_t(c) * stride + from;
+            const __m256 lo = _mm256_permutevar8x32_ps(_mm256_loadu_ps(tc), pick);
+            const __m256 hi = _mm256_permutevar8x32_ps(_mm256_loadu_ps(tc + 1), pick);
+            _mm256_storeu_ps(out + std::size_t(c) * w + x, _mm256_add_ps(lo, _mm256_mul_ps(_mm256_sub_ps(hi, lo), weight)));
+        }
     }
-    for (; x < w; ++x) {
-        const float lo = t[base[x / 8] + lane[x]];
-        out[x] = lo + (t[base[x / 8] + lane[x] + 1] - lo) * wx[x];
-    }
+    for (; x < w; ++x)
+        for (int c = 0; c < channels; ++c) {
+            const float *tc = t + std::size_t(c) * stride + base[x / 8] + lane[x];
+            out[std::size_t(c) * w + x] = tc[0] + (tc[1] - tc[0]) * wx[x];
+        }
 }
 #endif
 
@@ -216,13 +223,38 @@ class Upsampler {
 public:
     Upsampler() = default;
     Upsampler(const FloatImage *small, int outWidth, int outHeight)
-        : m_small(small)
+        : Upsampler(small->width(), small->height(), outWidth, outHeight)
+    {
+        // The small image's colour channels as planes, so each output row's vertical step runs along
+        // contiguous columns.
+        const int sw = m_sw, sh = m_sh, sc = small->channels(), planes = std::min(sc, 3);
+        m_planes.reset(new float[std::size_t(planes) * sh * sw]);
+        for (int c = 0; c < planes; ++c)
+            for (int y = 0; y < sh; ++y) {
+                const float *p = small->row(y);
+                float *q = &m_planes[(std::size_t(c) * sh + y) * sw];
+                for (int x = 0; x < sw; ++x)
+                    q[x] = p[x * sc + c];
+            }
+    }
+    // From a small image already in planes: plane c's row y starts at (c x smallHeight + y) x smallWidth.
+    Upsampler(std::unique_ptr<float[]> planes, int smallWidth, int smallHeight, int outWidth, int outHeight)
+        : Upsampler(smallWidth, smallHeight, outWidth, outHeight)
+    {
+        m_planes = std::move(planes);
+    }
+
+    bool isNull() const { return m_sw == 0; }
+
+private:
+    Upsampler(int sw, int sh, int outWidth, int outHeight)
+        : m_sw(sw)
+        , m_sh(sh)
         , m_outHeight(outHeight)
         , m_wx(outWidth)
         , m_lane(outWidth)
         , m_base((outWidth + 7) / 8)
     {
-        const int sw = small->width();
         for (int x = 0; x < outWidth; ++x) {
             const double u = std::clamp((x + 0.5) * sw / outWidth - 0.5, 0.0, double(sw - 1));
             const int x0 = int(u);
@@ -236,21 +268,9 @@ public:
                 m_runs.push_back({x0, std::min(x0 + 1, sw - 1), x});
         }
         m_runs.push_back({0, 0, outWidth});
-        // The small image's colour channels as planes, so each output row's vertical step runs along
-        // contiguous columns.
-        const int sh = small->height(), sc = small->channels(), planes = std::min(sc, 3);
-        m_planes.resize(std::size_t(planes) * sh * sw);
-        for (int c = 0; c < planes; ++c)
-            for (int y = 0; y < sh; ++y) {
-                const float *p = small->row(y);
-                float *q = &m_planes[(std::size_t(c) * sh + y) * sw];
-                for (int x = 0; x < sw; ++x)
-                    q[x] = p[x * sc + c];
-            }
     }
 
-    bool isNull() const { return m_small == nullptr; }
-
+public:
     // `channels` leading channels of output row y into out, one plane of width
     // floats per channel.
     template <class V>
@@ -275,7 +295,7 @@ private:
     template <int channels, bool wide>
     void rowOf(int y, std::vector<float> &scratch, float *out) const
     {
-        const int sw = m_small->width(), sh = m_small->height();
+        const int sw = m_sw, sh = m_sh;
         const double v = std::clamp((y + 0.5) * sh / m_outHeight - 0.5, 0.0, double(sh - 1));
         const int y0 = int(v), y1 = std::min(y0 + 1, sh - 1);
         const float wy = float(v - y0);
@@ -298,17 +318,17 @@ private:
         }
         const int w = int(m_wx.size());
         const float *wx = m_wx.data();
+#ifdef GRADING_WIDE_LANES
+        if constexpr (wide) {
+            if (m_picks) {
+                spreadRows<channels>(scratch.data(), stride, m_base.data(), m_lane.data(), wx, out, w);
+                return;
+            }
+        }
+#endif
         for (int c = 0; c < channels; ++c) {
             const float *t = &scratch[std::size_t(c) * stride];
             float *o = out + std::size_t(c) * w;
-#ifdef GRADING_WIDE_LANES
-            if constexpr (wide) {
-                if (m_picks) {
-                    spreadRow(t, m_base.data(), m_lane.data(), wx, o, w);
-                    continue;
-                }
-            }
-#endif
             for (std::size_t i = 0; i + 1 < m_runs.size(); ++i) {
                 const float lo = t[m_runs[i].x0], step = t[m_runs[i].x1] - lo;
                 for (int x = m_runs[i].begin, end = m_runs[i + 1].begin; x < end; ++x)
@@ -317,9 +337,9 @@ private:
         }
     }
 
-    const FloatImage *m_small = nullptr;
+    int m_sw = 0, m_sh = 0; // the small image's size
     int m_outHeight = 0;
-    std::vector<float> m_planes; // the small image's first channels, plane by plane
+    std::unique_ptr<float[]> m_planes; // the small image's first channels, plane by plane
     std::vector<float> m_wx;
     std::vector<int> m_lane; // x0 of each column less its group's base
     std::vector<int> m_base; // x0 of each group's first column
@@ -378,7 +398,6 @@ struct Context {
     std::array<float, 9> preMatrix{};
     float byteToFloat[256];
 
-    FloatImage reference;
     Upsampler referenceUp;
     FloatImage backgroundMask;
     Upsampler maskUp;
@@ -389,16 +408,17 @@ struct Context {
     int splitColumns = 0;
 
     int glowWidth = 0, glowHeight = 0;
-    std::vector<double> glowSums; // rgb sums per glow cell
-    std::vector<std::int32_t> glowFixedSums; // the same from a look in bytes, in units of kGlowUnit
+    // Sums per glow cell (kCellSums each), a row of cells cleared by the band that sums its first row.
+    std::unique_ptr<double[]> glowSums;
+    std::unique_ptr<std::int32_t[]> glowFixedSums; // the same from a look in bytes, in units of kGlowUnit
     std::vector<int> glowCellOfColumn;
-    FloatImage glow;
     Upsampler glowUp;
 
     // The look before halation, when a dissolve needs both; every byte is written before it is read.
     std::uint8_t *lookBytes = nullptr;
     BufferPool::Lease ownedLookBytes;
     std::unique_ptr<StillScratch> stillScratch; // for stills, else the thread's own
+    std::shared_ptr<const NoiseTable> grainTable; // frames: the grain's noise of this size, read not hashed
     Rgba8View out;
 
     explicit Context(const GradingPlan &p) : plan(p)
@@ -434,6 +454,15 @@ struct Context {
         o[3] = s[3];
     }
 
+    // The grain's noise for row y.
+    void grainRow(int y, QPoint offset, float *noise) const
+    {
+        if (grainTable)
+            grainTable->row(y, offset, noise);
+        else
+            randomGeneratorRow(y, width, offset, 1, noise);
+    }
+
     void copySplit(int y) const
     {
         if (splitColumns <= 0)
@@ -441,6 +470,39 @@ struct Context {
         std::copy_n(src.row(y), std::size_t(splitColumns) * 4, out.row(y));
     }
 };
+
+// Slots of a thread's band buffers (bandScratch): the frame's reference is blurred on the calling
+// thread before its bands start.
+enum BandSlot { kWorkSlot, kLumaSlot, kBlurSlot, kReferenceSlot, kGlowSlot, kGlowBlurSlot };
+static_assert(kGlowBlurSlot < FilterScratch::kSlots);
+FilterScratch &bandScratch(Context &ctx);
+
+// The grain's noise tables of the last two frame sizes (live frames and a recording's may
+// alternate), made on a size's first frame.
+std::shared_ptr<const NoiseTable> grainTableFor(int width, int height, BandScheduler &scheduler)
+{
+    static std::mutex mutex;
+    static std::array<std::shared_ptr<const NoiseTable>, 2> kept;
+    {
+        std::lock_guard lock(mutex);
+        for (std::size_t i = 0; i < kept.size(); ++i)
+            if (kept[i] && kept[i]->isFor(width, height, 1)) {
+                std::swap(kept[0], kept[i]);
+                return kept[0];
+            }
+    }
+    // Made outside the lock; two threads meeting a new size at once both make it.
+    auto table = std::make_shared<NoiseTable>(width, height, 1);
+    const int rows = table->tableRows();
+    const int bands = std::min(rows, kTargetBands);
+    scheduler.run(bands, [&](int band) {
+        table->fill(int(std::int64_t(rows) * band / bands), int(std::int64_t(rows) * (band + 1) / bands));
+    });
+    std::lock_guard lock(mutex);
+    kept[1] = std::move(kept[0]);
+    kept[0] = table;
+    return table;
+}
 
 void buildReference(Context &ctx, BandScheduler &scheduler)
 {
@@ -523,8 +585,13 @@ void buildReference(Context &ctx, BandScheduler &scheduler)
             p[3] = float(sums[i * 4 + 3] / n);
         }
     }
-    ctx.reference = gaussianBlur(std::move(reduced), ctx.plan.shadow->blurRadius);
-    ctx.referenceUp = Upsampler(&ctx.reference, w, h);
+    // The kit's row blur gives OpenCV's bits where the processor fuses multiply-adds (both do
+    // then), and on this small image with its wide kernel it takes a fraction of the time.
+    const double sigma = ctx.plan.shadow->blurRadius;
+    const FloatImage reference = SimdSupport::fma()
+                                     ? gaussianBlur(reduced, sigma, bandScratch(ctx), kReferenceSlot)
+                                     : gaussianBlur(std::move(reduced), sigma);
+    ctx.referenceUp = Upsampler(&reference, w, h);
 }
 
 void buildBackgroundMask(Context &ctx, const Image &subjectMask)
@@ -545,13 +612,21 @@ void buildBackgroundMask(Context &ctx, const Image &subjectMask)
     ctx.maskUp = Upsampler(&ctx.backgroundMask, w, h);
 }
 
+// A lifted row as three colour planes: a streamed band keeps its rows in flight so, and the
+// base reads them back without regrouping channels (alpha is the source's).
+struct LiftedRow {
+    float *r, *g, *b;
+};
+
 // Source row y as working floats with white balance and exposure applied, then
-// the shadow lift when the plan has one (ref: three planes, mask: one). With
-// a luma row, also each pixel's luma, and whether a colour went negative.
-template <class V, bool shadow, bool hasMask>
-void loadAndLiftRow(const Context &ctx, int y, float *dst, const float *ref, const float *mask, float *luma,
+// the shadow lift when the plan has one (ref: three planes, mask: one), into dst: RGBA
+// floats (float *) or planes (LiftedRow). With a luma row, also each pixel's luma, and
+// whether a colour went negative.
+template <class V, bool shadow, bool hasMask, class Dst>
+void loadAndLiftRow(const Context &ctx, int y, Dst dst, const float *ref, const float *mask, float *luma,
                     I4 &negative)
 {
+    constexpr bool planar = std::is_same_v<Dst, LiftedRow>;
     const int w = ctx.width;
     const std::uint8_t *s = ctx.src.row(y);
     const float *m = ctx.preMatrix.data();
@@ -571,7 +646,13 @@ void loadAndLiftRow(const Context &ctx, int y, float *dst, const float *ref, con
             K::lanes::illuminationShadowErase<hasMask>(r, g, b, loadV<L>(ref + x), loadV<L>(ref + w + x),
                                                        loadV<L>(ref + 2 * w + x),
                                                        hasMask ? loadV<L>(mask + x) : L{}, amount);
-        storePixels(dst + x * 4, r, g, b, a);
+        if constexpr (planar) {
+            std::memcpy(dst.r + x, &r, sizeof r);
+            std::memcpy(dst.g + x, &g, sizeof g);
+            std::memcpy(dst.b + x, &b, sizeof b);
+        } else {
+            storePixels(dst + x * 4, r, g, b, a);
+        }
         if (luma) {
             if (K::lanes::any((r < 0.0f) | (g < 0.0f) | (b < 0.0f)))
                 negative |= I4{} + 1;
@@ -580,11 +661,19 @@ void loadAndLiftRow(const Context &ctx, int y, float *dst, const float *ref, con
         }
     });
     for (; x < w; ++x) {
-        float *p = dst + x * 4;
+        float pixel[4];
+        float *p = pixel;
+        if constexpr (!planar)
+            p = dst + x * 4;
         ctx.loadPixel(s + x * 4, p);
         if constexpr (shadow)
             K::illuminationShadowErase(p[0], p[1], p[2], ref[x], ref[w + x], ref[2 * w + x],
                                        hasMask ? mask[x] : 1.0f, amount, hasMask);
+        if constexpr (planar) {
+            dst.r[x] = p[0];
+            dst.g[x] = p[1];
+            dst.b[x] = p[2];
+        }
         if (luma) {
             if (p[0] < 0.0f || p[1] < 0.0f || p[2] < 0.0f)
                 negative |= I4{} + 1;
@@ -640,13 +729,11 @@ FloatImage lumaPlane(const FloatImage &band, cv::Mat buffer)
 
 // Per-thread row buffers, kept between bands and frames.
 struct RowScratch {
-    std::vector<float> upsample, planes, mask, noise, base;
+    std::vector<float> upsample, planes, mask, noise, base, pixels;
 };
 
 // Per-thread band buffers, kept between bands and frames, so a run of frames reuses the same
 // pages instead of faulting in fresh ones; a still brings its own.
-enum BandSlot { kWorkSlot, kLumaSlot, kBlurSlot };
-static_assert(kBlurSlot < FilterScratch::kSlots);
 FilterScratch &bandScratch(Context &ctx)
 {
     if (ctx.stillScratch)
@@ -662,8 +749,8 @@ RowScratch &rowScratch()
 
 // Source row y loaded and, when the plan has a shadow lift, lifted against the reference (and the
 // product mask) enlarged to this row.
-template <class V>
-void loadRow(const Context &ctx, RowScratch &rows, int y, float *dst, float *luma, I4 &negative)
+template <class V, class Dst>
+void loadRow(const Context &ctx, RowScratch &rows, int y, Dst dst, float *luma, I4 &negative)
 {
     if (!ctx.plan.shadow) {
         loadAndLiftRow<V, false, false>(ctx, y, dst, nullptr, nullptr, luma, negative);
@@ -735,19 +822,27 @@ LoadedBand loadBand(Context &ctx, int y0, int y1)
     return {std::move(work), r0, std::move(blurred), std::move(blurredLuma)};
 }
 
-// Clarity against the blur, then the shoulder: one row of the base, kept in p, or with an
-// output row o, written straight to bytes there (and to o2 when given) instead.
-template <class V>
-void baseRow(const Context &ctx, float *p, const float *bl, const float *bll, std::uint8_t *o = nullptr,
-             std::uint8_t *o2 = nullptr, const std::uint8_t *src = nullptr)
+// Clarity against the blur, then the shoulder: one row of the base from the lifted row `in` (RGBA
+// floats or planes), kept as RGBA floats in p (which may be `in`), or with an output row o, written
+// straight to bytes there (and to o2 when given) instead. src is the source row.
+template <class V, class In>
+void baseRow(const Context &ctx, In in, float *p, const float *bl, const float *bll, const std::uint8_t *src,
+             std::uint8_t *o = nullptr, std::uint8_t *o2 = nullptr)
 {
+    constexpr bool planar = std::is_same_v<In, LiftedRow>;
     const GradingPlan &plan = ctx.plan;
     const int w = ctx.width;
     const float knee = plan.shoulderKnee;
     int x = forLanes<V>(w, [&](auto lanes, int x) {
         using L = decltype(lanes);
         L r, g, b, a;
-        loadPixels(p + x * 4, r, g, b, a);
+        if constexpr (planar) {
+            r = loadV<L>(in.r + x);
+            g = loadV<L>(in.g + x);
+            b = loadV<L>(in.b + x);
+        } else {
+            loadPixels(in + x * 4, r, g, b, a);
+        }
         if (bl) {
             L br, bg, bb, ba;
             loadPixels(bl + x * 4, br, bg, bb, ba);
@@ -761,6 +856,8 @@ void baseRow(const Context &ctx, float *p, const float *bl, const float *bll, st
         }
         K::lanes::headroomShoulder(r, g, b, knee);
         if (!o) {
+            if constexpr (planar)
+                a = byteChannel(loadBytes<MaskOf<L>>(src + x * 4), 3); // as the interleaved load has it
             storePixels(p + x * 4, r, g, b, a);
             return;
         }
@@ -771,7 +868,16 @@ void baseRow(const Context &ctx, float *p, const float *bl, const float *bll, st
             std::memcpy(o2 + x * 4, &packed, sizeof packed);
     });
     for (; x < w; ++x) {
-        float *q = p + x * 4;
+        float pixel[4];
+        float *q = pixel;
+        if constexpr (planar) {
+            pixel[0] = in.r[x];
+            pixel[1] = in.g[x];
+            pixel[2] = in.b[x];
+            pixel[3] = ctx.byteToFloat[src[x * 4 + 3]];
+        } else {
+            q = in + x * 4;
+        }
         if (bl) {
             const float *c = bl + x * 4;
             K::selectiveMidtoneClarity(q[0], q[1], q[2], c[0], c[1], c[2], plan.clarity->strength,
@@ -786,6 +892,8 @@ void baseRow(const Context &ctx, float *p, const float *bl, const float *bll, st
             ctx.finalPixel(o + x * 4, src + x * 4, q[0], q[1], q[2]);
             if (o2)
                 std::memcpy(o2 + x * 4, o + x * 4, 4);
+        } else if (q != p + x * 4) {
+            std::copy_n(q, 4, p + x * 4);
         }
     }
 }
@@ -795,6 +903,10 @@ void baseRow(const Context &ctx, float *p, const float *bl, const float *bll, st
 // multiple of 2^-21, and a cell of d x d pixels sums to at most d^2. Integer sums in units of 2^-21 are
 // therefore the same sums, without a chain of floating-point additions.
 constexpr double kGlowUnit = 1.0 / (1 << 21);
+// Sums kept per glow cell: red, green, blue, and a fourth slot the wide loop adds alpha's ramp into
+// (read by nothing), so a group of pixels adds to its cell as one vector. A cell of at most
+// 10 x 10 pixels keeps an integer sum under 100 x 2^21.
+constexpr int kCellSums = 4;
 
 struct GlowRamp {
     std::int32_t lanes[256]; // for values converted four or eight at a time
@@ -835,7 +947,9 @@ template <class V>
 void sumGlowFromBytes(Context &ctx, int y, const std::uint8_t *look)
 {
     const int w = ctx.width;
-    std::int32_t *cells = &ctx.glowFixedSums[std::size_t(y / ctx.layout.glowFactor) * ctx.glowWidth * 3];
+    std::int32_t *cells = &ctx.glowFixedSums[std::size_t(y / ctx.layout.glowFactor) * ctx.glowWidth * kCellSums];
+    if (y % ctx.layout.glowFactor == 0)
+        std::fill_n(cells, std::size_t(ctx.glowWidth) * kCellSums, 0);
     const int *cellOf = ctx.glowCellOfColumn.data();
     const GlowRamp &ramp = glowRamp();
     // A byte k is a highlight when k / 255 > kThreshold, that is from kBrightByte on; below it the
@@ -854,12 +968,15 @@ void sumGlowFromBytes(Context &ctx, int y, const std::uint8_t *look)
 #endif
         if (cellOf[x] == cellOf[x + 3]) {
             // Integer sums: adding the four first changes nothing.
-            std::int32_t *cell = cells + cellOf[x] * 3;
+            std::int32_t *cell = cells + cellOf[x] * kCellSums;
 #ifdef GRADING_WIDE_LANES
             if constexpr (kLanes<V> == 8) {
+                // The four pixels' channels added lane by lane straight into the cell's four sums.
                 const I8 sums = rampOfPixels(q) + rampOfPixels(q + 8);
-                for (int c = 0; c < 3; ++c)
-                    cell[c] += sums[c] + sums[4 + c];
+                I4 total;
+                std::memcpy(&total, cell, sizeof total);
+                total += __builtin_shufflevector(sums, sums, 0, 1, 2, 3) + __builtin_shufflevector(sums, sums, 4, 5, 6, 7);
+                std::memcpy(cell, &total, sizeof total);
                 continue;
             }
 #endif
@@ -868,7 +985,7 @@ void sumGlowFromBytes(Context &ctx, int y, const std::uint8_t *look)
             continue;
         }
         for (int i = 0; i < 4; ++i, q += 4) {
-            std::int32_t *cell = cells + cellOf[x + i] * 3;
+            std::int32_t *cell = cells + cellOf[x + i] * kCellSums;
             cell[0] += ramp.lanes[q[0]];
             cell[1] += ramp.lanes[q[1]];
             cell[2] += ramp.lanes[q[2]];
@@ -876,7 +993,7 @@ void sumGlowFromBytes(Context &ctx, int y, const std::uint8_t *look)
     }
     for (; x < w; ++x) {
         const std::uint8_t *q = look + x * 4;
-        std::int32_t *cell = cells + cellOf[x] * 3;
+        std::int32_t *cell = cells + cellOf[x] * kCellSums;
         for (int c = 0; c < 3; ++c)
             cell[c] += ramp.single[q[c]];
     }
@@ -917,7 +1034,9 @@ void finishRow(Context &ctx, RowScratch &rows, int y, float *p, QPoint grainOffs
     if (plan.halation) {
         // Highlights (the plan's glow ramp) summed per glow cell; bands start on
         // cell boundaries, so no cell is shared between bands.
-        double *cells = &ctx.glowSums[std::size_t(y / d) * ctx.glowWidth * 3];
+        double *cells = &ctx.glowSums[std::size_t(y / d) * ctx.glowWidth * kCellSums];
+        if (y % d == 0)
+            std::fill_n(cells, std::size_t(ctx.glowWidth) * kCellSums, 0.0);
         const int *cellOf = ctx.glowCellOfColumn.data();
         const float *q = p;
         for (x = 0; x < w; ++x, q += 4) {
@@ -935,7 +1054,7 @@ void finishRow(Context &ctx, RowScratch &rows, int y, float *p, QPoint grainOffs
             // Below the threshold a channel adds exactly 0.
             const V4 hv = K::lanes::clamp4(
                 GradingPlan::Halation::kRampGain * loadV4(q) - GradingPlan::Halation::kRampOffset, 0.0f, 1.0f);
-            double *cell = cells + cellOf[x] * 3;
+            double *cell = cells + cellOf[x] * kCellSums;
             cell[0] += hv[0];
             cell[1] += hv[1];
             cell[2] += hv[2];
@@ -946,7 +1065,7 @@ void finishRow(Context &ctx, RowScratch &rows, int y, float *p, QPoint grainOffs
 
     const float *n = nullptr;
     if (plan.grain) {
-        randomGeneratorRow(y, w, grainOffset, 1, rows.noise.data());
+        ctx.grainRow(y, grainOffset, rows.noise.data());
         n = rows.noise.data();
     }
     const float *base = !dissolve ? nullptr : lookInBytes ? p : rows.base.data();
@@ -1011,24 +1130,33 @@ struct RowFinish {
             rows.noise.resize(std::size_t(ctx.width));
         if (plan.look && dissolve && !plan.halation)
             rows.base.resize(std::size_t(ctx.width) * 4);
+        if (!baseInBytes)
+            rows.pixels.resize(std::size_t(ctx.width) * 4);
     }
 
     // Row y from its lifted floats p (and the blur clarity compares against) to the output, or to
     // the look parked for the halation pass.
-    template <class V>
-    void row(Context &ctx, int y, float *p, const float *bl, const float *bll)
+    // The lifted row is RGBA floats (worked on in place) or planes.
+    template <class V, class In>
+    void row(Context &ctx, int y, In lifted, const float *bl, const float *bll)
     {
+        const std::uint8_t *src = ctx.src.row(y);
         if (baseInBytes) {
             // The base's bytes through the cube: the halation pass reads the look as bytes anyway.
             const int w = ctx.width;
             std::uint8_t *out = ctx.out.row(y);
             std::uint8_t *look = dissolve ? &ctx.lookBytes[std::size_t(y) * w * 4] : out;
-            baseRow<V>(ctx, p, bl, bll, out, dissolve ? look : nullptr, ctx.src.row(y));
+            baseRow<V>(ctx, lifted, nullptr, bl, bll, src, out, dissolve ? look : nullptr);
             ctx.byteCube->apply(Rgba8View{look, w, 1, std::ptrdiff_t(w) * 4}, 0, 1);
             sumGlowFromBytes<V>(ctx, y, look);
             return;
         }
-        baseRow<V>(ctx, p, bl, bll);
+        float *p;
+        if constexpr (std::is_same_v<In, LiftedRow>)
+            p = rows.pixels.data();
+        else
+            p = lifted;
+        baseRow<V>(ctx, lifted, p, bl, bll, src);
         finishRow<V>(ctx, rows, y, p, grainOffset);
     }
 };
@@ -1042,23 +1170,30 @@ bool streams(const Context &ctx)
     return !plan.noiseReduction && (!plan.clarity || plan.shadow || !ctx.hasPreMatrix);
 }
 
-// Rows [y0, y1) as a stream: each row is loaded and lifted, its luma goes into the clarity blur,
-// and a row is finished as soon as the blur has the rows below it, so only the blur's reach of
-// lifted rows is in flight and they stay in cache.
+// Bands from `first` on as one stream: each row is loaded and lifted, its luma goes into the
+// clarity blur, and a row is finished as soon as the blur has the rows below it, so only the blur's
+// reach of lifted rows is in flight and they stay in cache. At the end of a band the stream carries
+// on into the next one when no other thread has it, so halo rows are lifted twice only where a
+// stream starts or stops.
 template <class V>
-void streamBand(Context &ctx, int y0, int y1)
+void streamBands(Context &ctx, int first, const BandScheduler::TakeNext &takeNext)
 {
     const GradingPlan &plan = ctx.plan;
     const int w = ctx.width, h = ctx.height;
     const int halo = plan.clarity ? ctx.layout.haloRows : 0;
-    const int r0 = std::max(0, y0 - halo), r1 = std::min(h, y1 + halo);
+    const int bandRows = ctx.layout.bandRows;
+    int band = first;
+    const int y0 = first * bandRows;
+    int y1 = std::min(h, y0 + bandRows);
+    const int r0 = std::max(0, y0 - halo);
     FilterScratch &scratch = bandScratch(ctx);
     std::optional<RowStreamBlur> blur;
+    // The stream may run to the bottom; the blur repeats edge rows only there.
     if (plan.clarity)
-        blur.emplace(r1 - r0, w, 1, plan.clarity->blurRadius, scratch);
+        blur.emplace(h - r0, w, 1, plan.clarity->blurRadius, scratch);
     const int reach = blur ? blur->reach() : 0;
     const int inFlight = reach + 1;
-    cv::Mat work = scratch.take(kWorkSlot, inFlight, w, CV_32FC4);
+    cv::Mat work = scratch.take(kWorkSlot, inFlight * 3, w, CV_32F);
     float *luma = blur ? scratch.take(kLumaSlot, 1, w, CV_32F).ptr<float>() : nullptr;
     float *blurred = blur ? scratch.take(kBlurSlot, 1, w, CV_32F).ptr<float>() : nullptr;
     RowScratch &rows = rowScratch();
@@ -1067,23 +1202,32 @@ void streamBand(Context &ctx, int y0, int y1)
         rows.mask.resize(std::size_t(w));
     }
     RowFinish finish(ctx, rows);
-    const auto lifted = [&](int y) { return work.ptr<float>((y - r0) % inFlight); };
+    const auto lifted = [&](int y) {
+        const int i = (y - r0) % inFlight * 3;
+        return LiftedRow{work.ptr<float>(i), work.ptr<float>(i + 1), work.ptr<float>(i + 2)};
+    };
     const auto complete = [&](int y) {
         if (blur)
             blur->take(y - r0, blurred);
         finish.row<V>(ctx, y, lifted(y), nullptr, blurred);
     };
     I4 negative{};
-    for (int y = r0; y < r1; ++y) {
-        float *p = lifted(y);
-        loadRow<V>(ctx, rows, y, p, luma, negative);
+    int y = r0;
+    for (;; ++y) {
+        if (y == y1 && y1 < h && takeNext(band)) {
+            ++band;
+            y1 = std::min(h, y1 + bandRows);
+        }
+        if (y >= std::min(h, y1 + halo))
+            break;
+        loadRow<V>(ctx, rows, y, lifted(y), luma, negative);
         if (blur)
             blur->push(luma);
         if (y - reach >= y0 && y - reach < y1)
             complete(y - reach);
     }
-    for (int y = std::max(y0, r1 - reach); y < y1; ++y)
-        complete(y);
+    for (int left = std::max(y0, y - reach); left < y1; ++left)
+        complete(left);
 }
 
 // Rows [y0, y1) of the image up to the base (and the look, when there is one),
@@ -1091,8 +1235,6 @@ void streamBand(Context &ctx, int y0, int y1)
 template <class V>
 void mainBand(Context &ctx, int y0, int y1)
 {
-    if (streams(ctx))
-        return streamBand<V>(ctx, y0, y1);
     LoadedBand band = loadBand<V>(ctx, y0, y1);
     RowFinish finish(ctx, rowScratch());
     const int off = y0 - band.r0;
@@ -1109,7 +1251,7 @@ void buildGlow(Context &ctx, BandScheduler &scheduler)
 {
     const int d = ctx.layout.glowFactor;
     const int gw = ctx.glowWidth, h = ctx.glowHeight;
-    const bool fixedSums = !ctx.glowFixedSums.empty();
+    const bool fixedSums = ctx.glowFixedSums != nullptr;
     // Glow cells [a, b) of rows as averages, into part's rows from 0.
     const auto averages = [&](FloatImage &part, int a, int b) {
         for (int cy = a; cy < b; ++cy) {
@@ -1117,14 +1259,22 @@ void buildGlow(Context &ctx, BandScheduler &scheduler)
             float *p = part.row(cy - a);
             for (int cx = 0; cx < gw; ++cx) {
                 const int cols = std::min(d, ctx.width - cx * d);
-                const std::size_t i = (std::size_t(cy) * gw + cx) * 3;
+                const std::size_t i = (std::size_t(cy) * gw + cx) * kCellSums;
                 double cell[3];
                 for (int c = 0; c < 3; ++c)
                     cell[c] = fixedSums ? ctx.glowFixedSums[i + c] * kGlowUnit : ctx.glowSums[i + c];
-                const double n = double(rows) * cols;
-                p[cx * 4 + 0] = float(cell[0] / n);
-                p[cx * 4 + 1] = float(cell[1] / n);
-                p[cx * 4 + 2] = float(cell[2] / n);
+                const int n = rows * cols;
+                if ((n & (n - 1)) == 0) {
+                    // Dividing by a power of two only scales, so multiplying by its inverse is the same.
+                    const double inv = 1.0 / n;
+                    p[cx * 4 + 0] = float(cell[0] * inv);
+                    p[cx * 4 + 1] = float(cell[1] * inv);
+                    p[cx * 4 + 2] = float(cell[2] * inv);
+                } else {
+                    p[cx * 4 + 0] = float(cell[0] / n);
+                    p[cx * 4 + 1] = float(cell[1] / n);
+                    p[cx * 4 + 2] = float(cell[2] / n);
+                }
                 p[cx * 4 + 3] = 1.0f;
             }
         }
@@ -1137,34 +1287,40 @@ void buildGlow(Context &ctx, BandScheduler &scheduler)
     // sees exactly the rows the whole-image blur would.
     const int reach = sigma > 0 ? int(std::ceil(3.0 * sigma)) : 0;
     const int strips = std::clamp(h / std::max(4 * reach, 16), 1, 8);
-    // Every row of the glow is copied in from a strip, and every value of a strip is averaged in,
-    // so neither needs clearing.
-    ctx.glow = FloatImage::fromMat(cv::Mat(h, gw, CV_32FC4));
+    // The glow goes into the enlargement's planes, each row from its strip, and every value of a
+    // strip is averaged in, so neither needs clearing.
+    std::unique_ptr<float[]> planes(new float[std::size_t(3) * h * gw]);
     scheduler.run(strips, [&](int strip) {
         const int y0 = int(std::int64_t(h) * strip / strips), y1 = int(std::int64_t(h) * (strip + 1) / strips);
         const int a = std::max(0, y0 - reach), b = std::min(h, y1 + reach);
         runSerialRegion([&] {
             // Its own image, not a sub-matrix: OpenCV would read a sub-matrix's neighbouring rows as its border.
-            FloatImage part = FloatImage::fromMat(cv::Mat(b - a, gw, CV_32FC4));
+            FilterScratch &scratch = bandScratch(ctx);
+            FloatImage part = FloatImage::fromMat(scratch.take(kGlowSlot, b - a, gw, CV_32FC4));
             averages(part, a, b);
-            part = gaussianBlur(std::move(part), sigma);
+            // As for the shadow reference: the kit's blur where it gives OpenCV's bits.
+            part = SimdSupport::fma() ? gaussianBlur(part, sigma, scratch, kGlowBlurSlot)
+                                      : gaussianBlur(std::move(part), sigma);
             // The warm tint: each colour unpremultiplied, times its gain, premultiplied again; the
             // diagonal colour matrix does exactly this to these non-negative cells.
+            // Only the strip's own rows are kept.
             const float gains[3] = {tint[0] * g, tint[1] * g, tint[2] * g};
-            for (int yy = 0; yy < part.height(); ++yy) {
-                float *p = part.row(yy);
-                for (int x = 0; x < part.width(); ++x, p += 4) {
-                    const float a = p[3];
-                    const float inv = a > 0 ? 1.0f / a : 0.0f;
-                    const float covered = std::clamp(a, 0.0f, 1.0f);
+            for (int y = y0; y < y1; ++y) {
+                const float *p = part.row(y - a);
+                float *out[3];
+                for (int c = 0; c < 3; ++c)
+                    out[c] = &planes[(std::size_t(c) * h + y) * gw];
+                for (int x = 0; x < gw; ++x, p += 4) {
+                    const float alpha = p[3];
+                    const float inv = alpha > 0 ? 1.0f / alpha : 0.0f;
+                    const float covered = std::clamp(alpha, 0.0f, 1.0f);
                     for (int c = 0; c < 3; ++c)
-                        p[c] = a > 0 ? gains[c] * (p[c] * inv) * covered : 0.0f;
+                        out[c][x] = alpha > 0 ? gains[c] * (p[c] * inv) * covered : 0.0f;
                 }
             }
-            part.mat().rowRange(y0 - a, y1 - a).copyTo(ctx.glow.mat().rowRange(y0, y1));
         });
     });
-    ctx.glowUp = Upsampler(&ctx.glow, ctx.width, ctx.height);
+    ctx.glowUp = Upsampler(std::move(planes), gw, h, ctx.width, ctx.height);
 }
 
 // Screen the glow over the parked look, add grain, blend with the base and write.
@@ -1186,7 +1342,7 @@ void halationBand(Context &ctx, int y0, int y1)
         ctx.glowUp.row<V>(y, 3, rows.upsample, rows.planes.data());
         const float *n = nullptr;
         if (plan.grain) {
-            randomGeneratorRow(y, w, grainOffset, 1, rows.noise.data());
+            ctx.grainRow(y, grainOffset, rows.noise.data());
             n = rows.noise.data();
         }
         const std::uint8_t *look = dissolve ? &ctx.lookBytes[std::size_t(y) * w * 4] : ctx.out.row(y);
@@ -1241,6 +1397,11 @@ __attribute__((target("avx2"), flatten)) void mainBandWide(Context &ctx, int y0,
 {
     mainBand<V8>(ctx, y0, y1);
 }
+__attribute__((target("avx2"), flatten)) void streamBandsWide(Context &ctx, int first,
+                                                               const BandScheduler::TakeNext &takeNext)
+{
+    streamBands<V8>(ctx, first, takeNext);
+}
 __attribute__((target("avx2"), flatten)) void halationBandWide(Context &ctx, int y0, int y1)
 {
     halationBand<V8>(ctx, y0, y1);
@@ -1263,6 +1424,15 @@ void runMainBand(Context &ctx, int y0, int y1)
         return mainBandWide(ctx, y0, y1);
 #endif
     mainBand<V4>(ctx, y0, y1);
+}
+
+void runStreamBands(Context &ctx, int first, const BandScheduler::TakeNext &takeNext)
+{
+#ifdef GRADING_WIDE_LANES
+    if (wideLanes())
+        return streamBandsWide(ctx, first, takeNext);
+#endif
+    streamBands<V4>(ctx, first, takeNext);
 }
 
 void runHalationBand(Context &ctx, int y0, int y1)
@@ -1329,6 +1499,8 @@ Image GradingRenderer::render(const Inputs &in, BandScheduler &scheduler)
     ctx.layout = layoutFor(plan, ctx.width, ctx.height);
     if (std::size_t(ctx.width) * ctx.height > kKeptPixels)
         ctx.stillScratch = std::make_unique<StillScratch>();
+    else if (plan.look && plan.grain)
+        ctx.grainTable = grainTableFor(ctx.width, ctx.height, scheduler);
     ctx.cube = in.cube;
     if (plan.look && plan.lookOnBytes)
         ctx.byteCube = ByteColorCube::shared(in.cube);
@@ -1369,11 +1541,11 @@ Image GradingRenderer::render(const Inputs &in, BandScheduler &scheduler)
         const int d = ctx.layout.glowFactor;
         ctx.glowWidth = (ctx.width + d - 1) / d;
         ctx.glowHeight = (ctx.height + d - 1) / d;
-        const std::size_t cells = std::size_t(ctx.glowWidth) * ctx.glowHeight * 3;
+        const std::size_t cells = std::size_t(ctx.glowWidth) * ctx.glowHeight * kCellSums;
         if (ctx.byteCube)
-            ctx.glowFixedSums.assign(cells, 0);
+            ctx.glowFixedSums.reset(new std::int32_t[cells]);
         else
-            ctx.glowSums.assign(cells, 0.0);
+            ctx.glowSums.reset(new double[cells]);
         ctx.glowCellOfColumn.resize(ctx.width);
         for (int x = 0; x < ctx.width; ++x)
             ctx.glowCellOfColumn[x] = x / d;
@@ -1383,10 +1555,16 @@ Image GradingRenderer::render(const Inputs &in, BandScheduler &scheduler)
 
     const int rows = ctx.layout.bandRows;
     const int bands = (ctx.height + rows - 1) / rows;
-    scheduler.run(bands, [&](int band) {
-        const int y0 = band * rows;
-        runSerialRegion([&] { runMainBand(ctx, y0, std::min(ctx.height, y0 + rows)); });
-    });
+    if (streams(ctx)) {
+        scheduler.runChained(bands, [&](int first, const BandScheduler::TakeNext &takeNext) {
+            runSerialRegion([&] { runStreamBands(ctx, first, takeNext); });
+        });
+    } else {
+        scheduler.run(bands, [&](int band) {
+            const int y0 = band * rows;
+            runSerialRegion([&] { runMainBand(ctx, y0, std::min(ctx.height, y0 + rows)); });
+        });
+    }
 
     if (halation) {
         buildGlow(ctx, scheduler);

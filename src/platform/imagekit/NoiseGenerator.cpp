@@ -81,6 +81,39 @@ void randomGeneratorRow(int y, int width, QPoint offset, int channel, float* out
     }
 }
 
+// Table row r holds field row r - (kOffsetsY - 1), column i field column i - (kOffsetsX - 1).
+NoiseTable::NoiseTable(int width, int height, int channel)
+    : m_width(width)
+    , m_height(height)
+    , m_channel(channel)
+    , m_stride(width + kOffsetsX - 1)
+    , m_levels(new std::uint16_t[std::size_t(m_stride) * std::size_t(height + kOffsetsY - 1)])
+{
+}
+
+void NoiseTable::fill(int beginRow, int endRow)
+{
+    std::unique_ptr<float[]> values(new float[std::size_t(m_stride)]);
+    for (int r = beginRow; r < endRow; ++r) {
+        randomGeneratorRow(r, m_stride, QPoint(kOffsetsX - 1, kOffsetsY - 1), m_channel, values.get());
+        std::uint16_t* levels = &m_levels[std::size_t(r) * m_stride];
+        for (int i = 0; i < m_stride; ++i)
+            levels[i] = std::uint16_t(values[i] * 65536.0f); // a level times 2^-16, so exact
+    }
+}
+
+void NoiseTable::row(int y, QPoint offset, float* out) const
+{
+    const int ox = offset.x(), oy = offset.y();
+    if (ox < 0 || ox >= kOffsetsX || oy < 0 || oy >= kOffsetsY || y < 0 || y >= m_height) {
+        randomGeneratorRow(y, m_width, offset, m_channel, out);
+        return;
+    }
+    const std::uint16_t* levels = &m_levels[std::size_t(y - oy + kOffsetsY - 1) * m_stride + (kOffsetsX - 1 - ox)];
+    for (int x = 0; x < m_width; ++x)
+        out[x] = float(levels[x]) * kUnit;
+}
+
 FloatImage randomGenerator(QSize size, QPoint offset)
 {
     if (size.isEmpty())

@@ -206,13 +206,15 @@ private slots:
         // Entering a window shows the stored frame.
         loose->setParentItem(window->contentItem());
         QTRY_COMPARE(loose->stats().draws, 1);
+        // The window's frame comes back before the item shrinks, so nothing else is in flight.
+        QTRY_COMPARE(loose->stats().shown, 1);
 
         loose->setSize(QSizeF(1, 1));
         deliver(1);
         turn();
         QCOMPARE(loose->stats().draws, 1);
         QCOMPARE(loose->framesInFlight(), 0);
-        QTRY_COMPARE(loose->stats().shown, 1);
+        QCOMPARE(loose->stats().shown, 1);
         delete loose;
     }
 

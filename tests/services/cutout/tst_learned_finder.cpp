@@ -267,6 +267,57 @@ private slots:
         QVERIFY2(value >= lowest && value <= highest, qPrintable(QString::number(value)));
     }
 
+
+    // A mug's handle that the mask shows apart from its body belongs to the mug; a small thing
+    // beside it does not.
+    void handleStaysWithItsMug_data()
+    {
+        QTest::addColumn<double>("gap");
+        QTest::addColumn<bool>("ball");
+        QTest::newRow("handle 14 px off the body") << 14.0 << false;
+        QTest::newRow("handle 24 px off the body") << 24.0 << false;
+        QTest::newRow("ball 14 px off the body") << 14.0 << true;
+    }
+
+    void handleStaysWithItsMug()
+    {
+        QFETCH(double, gap);
+        QFETCH(bool, ball);
+        const QString dir = DnnSubjectSegmenter::defaultModelDir();
+        if (!DnnSubjectSegmenter::modelFilesPresent(dir))
+            QSKIP(qPrintable(QStringLiteral("no subject model in %1 (./dev fetches it; the download may have failed)").arg(dir)));
+        const QSize size(1200, 900);
+        QPainterPath body, side;
+        body.addRoundedRect(QRectF(500, 300, 300, 360), 20, 20);
+        if (ball) {
+            side.addEllipse(QRectF(500 - gap - 70, 560, 70, 70));
+        } else {
+            QPainterPath outer, inner, cut;
+            outer.addEllipse(QRectF(500 - gap - 130, 380, 150, 190));
+            inner.addEllipse(QRectF(500 - gap - 100, 415, 90, 120));
+            cut.addRect(QRectF(500 - gap, 300, 400, 400));
+            side = outer.subtracted(inner).subtracted(cut);
+        }
+        QImage scene = CutoutFixtures::sweep(size);
+        {
+            QPainter p(&scene);
+            p.setRenderHint(QPainter::Antialiasing);
+            CutoutFixtures::shadedProduct(p, body, QColor(60, 170, 150));
+            CutoutFixtures::shadedProduct(p, side, ball ? QColor(200, 60, 40) : QColor(60, 170, 150));
+        }
+        const QImage bodyMask = CutoutFixtures::maskOf(size, body), sideMask = CutoutFixtures::maskOf(size, side);
+        const DnnSubjectSegmenter finder(dir);
+        const ProductCutoutCompositor compositor(&finder);
+        for (const bool preview : {true, false}) {
+            const auto session = compositor.createMaskSession(Image(scene), preview);
+            QVERIFY(session);
+            QVERIFY(CutoutFixtures::coverOf(session->rawMaskCG, bodyMask) > 0.97);
+            const double sideCover = CutoutFixtures::coverOf(session->rawMaskCG, sideMask);
+            QVERIFY2(ball ? sideCover < 0.05 : sideCover > 0.9,
+                     qPrintable(QStringLiteral("%1: %2 of the side part shown").arg(preview ? "preview" : "export").arg(sideCover)));
+        }
+    }
+
     void withoutAUsableModelTheOpenCvFinderTakesOver()
     {
         // A model file that is not a model, as after a broken download.

@@ -255,9 +255,18 @@ private slots:
     }
 
     // The band halos must be wide enough that banding changes nothing: the
-    // clarity step against the same arithmetic on the whole image at once.
+    // clarity step against the same arithmetic on the whole image at once. One thread runs every
+    // band as one stream; more threads start and stop streams between bands.
+    void bandsMatchTheWholeImage_data()
+    {
+        QTest::addColumn<int>("threads");
+        QTest::newRow("one stream") << 1;
+        QTest::newRow("streams of 3 threads") << 3;
+        QTest::newRow("streams of 8 threads") << 8;
+    }
     void bandsMatchTheWholeImage()
     {
+        QFETCH(int, threads);
         const Image src = textured(120, 500);
         GradingInputs in;
         in.autoCrispEnabled = true;
@@ -281,7 +290,10 @@ private slots:
             }
         }
         // Float summation order may differ by a rounding step; a short halo would show as far more.
-        QVERIFY(maxDifference(render(src, in, DloRenderQuality::video).bitmap(), ref.toImage().bitmap()) <= 1);
+        const Image graded = render(src, in, DloRenderQuality::video, {}, std::nullopt, 0, threads);
+        QVERIFY(maxDifference(graded.bitmap(), ref.toImage().bitmap()) <= 1);
+        // Where streams start and stop changes no byte.
+        QCOMPARE(graded.bitmap(), render(src, in, DloRenderQuality::video, {}, std::nullopt, 0, 4).bitmap());
     }
 
     // The glow is blurred small; it must still match a full-size blur closely.

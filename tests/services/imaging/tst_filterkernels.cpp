@@ -134,6 +134,7 @@ private slots:
         QTest::newRow("12 MP luma band") << 4032 << 40 << 1 << 3.2 << false;
         QTest::newRow("colour, odd width") << 37 << 25 << 4 << 1.89 << false;
         QTest::newRow("shorter than the kernel") << 161 << 6 << 4 << 3.2 << false;
+        QTest::newRow("a shadow reference, reach beyond 32") << 114 << 64 << 4 << 14.0 << false;
         QTest::newRow("two by two") << 2 << 2 << 1 << 0.9 << false;
         QTest::newRow("narrow, a tail of five") << 21 << 30 << 1 << 1.35 << true;
         QTest::newRow("narrow colour") << 19 << 17 << 4 << 3.2 << true;

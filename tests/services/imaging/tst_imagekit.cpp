@@ -397,6 +397,35 @@ private slots:
         }
     }
 
+    // A frame size's table gives the hashed field's values for every offset it covers, and hashes
+    // the others.
+    void noiseTableReadsTheField_data()
+    {
+        QTest::addColumn<QPoint>("offset");
+        QTest::newRow("no offset") << QPoint(0, 0);
+        QTest::newRow("largest covered") << QPoint(NoiseTable::kOffsetsX - 1, NoiseTable::kOffsetsY - 1);
+        QTest::newRow("inside") << QPoint(97, 53);
+        QTest::newRow("beyond in x") << QPoint(NoiseTable::kOffsetsX, 3);
+        QTest::newRow("beyond in y") << QPoint(3, NoiseTable::kOffsetsY);
+        QTest::newRow("negative") << QPoint(-5, 7);
+    }
+    void noiseTableReadsTheField()
+    {
+        QFETCH(QPoint, offset);
+        constexpr int w = 37, h = 11;
+        NoiseTable table(w, h, 1);
+        const int rows = table.tableRows();
+        table.fill(0, rows / 3);
+        table.fill(rows / 3, rows);
+        float expected[w], got[w];
+        for (int y : {0, 5, h - 1}) {
+            randomGeneratorRow(y, w, offset, 1, expected);
+            table.row(y, offset, got);
+            for (int x = 0; x < w; ++x)
+                QCOMPARE(got[x], expected[x]);
+        }
+    }
+
     void noiseReductionSmoothsButKeepsEdges()
     {
         FloatImage img(32, 16, 4);
