@@ -46,13 +46,16 @@ Item {
                     anchors.fill: parent
                     radius: 12
                     color: bar.darkSurface ? DloTheme.cameraSurface : DloTheme.studioCard
-                    Text {
-                        visible: !bar.model.hasStudioPicture
+                    // Made only while there is no picture: a start with one loads no font at its size.
+                    Loader {
                         anchors.centerIn: parent
-                        text: DloSymbols.glyph("photo.on.rectangle.angled")
-                        font.family: DloSymbols.fontFamily
-                        font.pixelSize: 22
-                        color: bar.darkSurface ? "white" : DloTheme.inkPrimary
+                        active: !bar.model.hasStudioPicture
+                        sourceComponent: Text {
+                            text: DloSymbols.glyph("photo.on.rectangle.angled")
+                            font.family: DloSymbols.fontFamily
+                            font.pixelSize: 22
+                            color: bar.darkSurface ? "white" : DloTheme.inkPrimary
+                        }
                     }
                 }
                 DloClippedFillImage {
@@ -80,13 +83,17 @@ Item {
                     height: badgeLabel.implicitHeight + 2
                     radius: height / 2
                     color: DloTheme.emeraldLock
-                    Text {
+                    // Made while the badge shows: a start loads no font at its size.
+                    Loader {
                         id: badgeLabel
                         anchors.centerIn: parent
-                        text: bar.model.studioBadge
-                        color: "white"
-                        font.pixelSize: 9
-                        font.weight: Font.Bold
+                        active: parent.visible
+                        sourceComponent: Text {
+                            text: bar.model.studioBadge
+                            color: "white"
+                            font.pixelSize: 9
+                            font.weight: Font.Bold
+                        }
                     }
                 }
             }

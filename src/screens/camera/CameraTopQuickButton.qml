@@ -43,13 +43,17 @@ Item {
         height: badgeText.implicitHeight + 2
         radius: height / 2
         color: DloTheme.coralAccent
-        Text {
+        // Made while the badge shows: a start loads no font at its size.
+        Loader {
             id: badgeText
             anchors.centerIn: parent
-            text: button.badge
-            color: "white"
-            font.pixelSize: 9
-            font.weight: Font.Bold
+            active: parent.visible
+            sourceComponent: Text {
+                text: button.badge
+                color: "white"
+                font.pixelSize: 9
+                font.weight: Font.Bold
+            }
         }
     }
 

@@ -113,24 +113,28 @@ Item {
             height: readout.height + 10
             radius: Math.min(width, height) / 2
             color: DloTheme.cameraGlass
-            Column {
+            // Made while the row shows: a start loads no font at its sizes.
+            Loader {
                 id: readout
                 anchors.centerIn: parent
-                spacing: 4
-                Text {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: DloSymbols.glyph("sun.max.fill")
-                    font.family: DloSymbols.fontFamily
-                    font.pixelSize: 11
-                    color: DloTheme.coralAccent
-                }
-                Text {
-                    objectName: "exposureReadout"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: vm.exposureText
-                    font.pixelSize: 10
-                    font.bold: true
-                    color: "white"
+                active: focusRow.visible
+                sourceComponent: Column {
+                    spacing: 4
+                    Text {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: DloSymbols.glyph("sun.max.fill")
+                        font.family: DloSymbols.fontFamily
+                        font.pixelSize: 11
+                        color: DloTheme.coralAccent
+                    }
+                    Text {
+                        objectName: "exposureReadout"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: vm.exposureText
+                        font.pixelSize: 10
+                        font.bold: true
+                        color: "white"
+                    }
                 }
             }
         }
@@ -176,12 +180,16 @@ Item {
             height: 32
             radius: 16
             color: "white"
-            Text {
+            // Made while the split shows: a start loads no font at its size.
+            Loader {
                 anchors.centerIn: parent
-                text: DloSymbols.glyph("arrow.left.and.right")
-                font.family: DloSymbols.fontFamily
-                font.pixelSize: 14
-                color: DloTheme.inkPrimary
+                active: split.visible
+                sourceComponent: Text {
+                    text: DloSymbols.glyph("arrow.left.and.right")
+                    font.family: DloSymbols.fontFamily
+                    font.pixelSize: 14
+                    color: DloTheme.inkPrimary
+                }
             }
             MouseArea {
                 anchors.fill: parent
@@ -224,13 +232,15 @@ Item {
         lineOpacity: 0.88
     }
 
-    // 6. The template preview, read-only.
-    TextArtCanvasOverlay {
-        objectName: "templatePreview"
+    // 6. The template preview, read-only; made while shown, so a start does not lay out its texts.
+    Loader {
         anchors.fill: parent
-        visible: vm.templatePreviewShown
-        enabled: false
-        controller: vm.templatePreview
+        active: vm.templatePreviewShown
+        sourceComponent: TextArtCanvasOverlay {
+            objectName: "templatePreview"
+            enabled: false
+            controller: vm.templatePreview
+        }
     }
 
     // 7. The control layer.
@@ -473,12 +483,18 @@ Item {
             border.width: 5
             border.color: DloTheme.coralAccent
         }
-        Text {
+        // Made while the badge shows: a start loads no font at its size.
+        Loader {
+            id: countdownNumber
+            readonly property bool shown: parent.shown
             anchors.centerIn: parent
-            text: parent.shown ? canvas.countdownSeconds + "s" : ""
-            font.pixelSize: 36
-            font.bold: true
-            color: "white"
+            active: parent.visible
+            sourceComponent: Text {
+                text: countdownNumber.shown ? canvas.countdownSeconds + "s" : ""
+                font.pixelSize: 36
+                font.bold: true
+                color: "white"
+            }
         }
     }
 

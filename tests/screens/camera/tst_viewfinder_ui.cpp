@@ -86,6 +86,11 @@ private slots:
         QVERIFY(std::abs(camera->focusIndicatorPoint()->x() - 0.25) < 0.01);
         QTRY_VERIFY(item(QStringLiteral("exposureRow"))->isVisible());
         QVERIFY(screen->insideWindow(item(QStringLiteral("exposureRow"))));
+        // Its slider is made with it and sets the bias.
+        const QQuickItem *exposure = item(QStringLiteral("exposureSlider"));
+        QVERIFY(exposure);
+        screen->click(exposure, QPointF(exposure->width() - 1, exposure->height() / 2));
+        QTRY_VERIFY(camera->exposureBias() > 1.5f);
 
         const bool crisp = store->activeRecipe().autoCrispEnabled;
         screen->click(item(QStringLiteral("autoCrispPill")));
