@@ -12,8 +12,10 @@
 // Where the model is unsure over a wide area it looks again at the photo fitted inside a margin.
 // Except for a glance it also looks closer at what it found, a full look also asks the quick network,
 // and a look whose subject touches the frame also sees the photo fitted inside a margin; the
-// looks are then decided object by object (SubjectMaskParts::fusedLooks). The OpenCV finder
-// takes over where the model is missing, cannot be loaded or finds nothing.
+// looks are then decided object by object (SubjectMaskParts::fusedLooks) and drawn on a grid twice
+// as fine, where the closer look keeps its detail; a part that hangs off a larger one (a mug's
+// handle) takes its label. The OpenCV finder takes over where the model is missing, cannot be
+// loaded or finds nothing.
 //
 // Threads: any thread may call; looks run one at a time (one lock). One network is in memory at
 // a time: a look at the other input side replaces it, and releaseLookMemory drops it.

@@ -22,5 +22,7 @@ struct CutoutMaskSession
     int instanceGridWidth = 1;     // 1 for a fallback mask
     int instanceGridHeight = 1;
     QByteArray instanceGrid;       // label per grid cell, row by row from the top, 0 = background
+    QByteArray instanceConfidence; // the finder's confidence per grid cell (0 to 255), when it gives
+                                   // one: a new selection's mask keeps its soft edge
     QRectF opaqueBoundsNormalized; // the mask's bounding box in fractions, origin top-left
 };

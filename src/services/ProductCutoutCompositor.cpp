@@ -179,6 +179,8 @@ std::optional<CutoutMaskSession> ProductCutoutCompositor::buildSegmenterMaskSess
     session.instanceGridWidth = analysis.width;
     session.instanceGridHeight = analysis.height;
     session.instanceGrid = analysis.grid;
+    if (map->confidence.size() == analysis.grid.size())
+        session.instanceConfidence = map->confidence;
     session.opaqueBoundsNormalized = computeNormalizedMaskBounds(mask);
     return session;
 }
@@ -470,15 +472,31 @@ std::optional<CutoutMaskSession> ProductCutoutCompositor::rebuildMaskFromCachedG
     const int w = session.instanceGridWidth, h = session.instanceGridHeight;
     if (w < 5 || h < 5 || session.instanceGrid.size() != qsizetype(w) * h || session.workingImage.isNull())
         return std::nullopt;
-    QImage grid(w, h, QImage::Format_Grayscale8);
-    for (int y = 0; y < h; ++y) {
-        uchar *line = grid.scanLine(y);
-        for (int x = 0; x < w; ++x) {
-            const int label = uchar(session.instanceGrid[y * w + x]);
-            line[x] = label != 0 && selectedInstances.contains(label) ? 255 : 0;
-        }
+    QImage mask;
+    if (session.instanceConfidence.size() == session.instanceGrid.size()) {
+        // The finder's soft mask of the new selection, made from its grid as the first one was:
+        // the labels alone would cut a hard edge.
+        SubjectInstanceMap map;
+        map.width = w;
+        map.height = h;
+        map.labels = session.instanceGrid;
+        map.instances = session.detectedInstances;
+        map.confidence = session.instanceConfidence;
+        const QImage scaled = segmenter().maskForInstances(map, selectedInstances, session.workingImage);
+        if (!scaled.isNull())
+            mask = maskAtExtent(scaled, session.workingImage);
     }
-    const QImage mask = maskAtExtent(grid, session.workingImage);
+    if (mask.isNull()) {
+        QImage grid(w, h, QImage::Format_Grayscale8);
+        for (int y = 0; y < h; ++y) {
+            uchar *line = grid.scanLine(y);
+            for (int x = 0; x < w; ++x) {
+                const int label = uchar(session.instanceGrid[y * w + x]);
+                line[x] = label != 0 && selectedInstances.contains(label) ? 255 : 0;
+            }
+        }
+        mask = maskAtExtent(grid, session.workingImage);
+    }
     if (mask.isNull())
         return std::nullopt;
     CutoutMaskSession next = session;

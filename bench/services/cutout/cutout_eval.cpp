@@ -18,6 +18,9 @@
 //            2400 px working copy (640 and 768 stretched and letterboxed, 1024 stretched, 768 on
 //            the subject's surroundings) with the true mask and the photo on the same grid, for
 //            working out how to combine them without running the network again
+//   cutout_eval edges <out folder> <set> [name filter]    ways of bringing the learned finder's soft
+//            grid to the working size (guided by luma or colour, window and regularisation, plain
+//            bilinear), scored with and without the default edge shrink and feather
 //   cutout_eval fuse <out folder> <set> [name filter]     from the saved looks, the grid-level IoU
 //            of the best-ranked part for single looks, the stretched look averaged with the
 //            closer one, and the looks decided object by object as the finder does
@@ -46,6 +49,7 @@
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
+#include <opencv2/ximgproc/edge_filter.hpp>
 
 #include <algorithm>
 #include <cstdio>
@@ -598,6 +602,144 @@ int runFuse(const SceneSet &set, const QString &outDir, const QString &only)
     return 0;
 }
 
+// A way of bringing the learned finder's soft grid up to the working size.
+struct EdgeVariant
+{
+    const char *name;
+    double radiusCells; // the guided filter's window radius in grid cells; 0 = none
+    double eps;         // its regularisation, as a spread of the guide's values
+    bool colour;        // guided by the photo's colours instead of its luma
+    float lo, hi;       // the tightening to an anti-aliased edge; lo >= hi = none
+};
+
+const EdgeVariant kEdgeVariants[] = {
+    {"app (luma 1.2, 0.05)", 1.2, 0.05, false, 0.3f, 0.7f},
+    {"bilinear", 0, 0, false, 1, 0},
+    {"bilinear, tightened", 0, 0, false, 0.3f, 0.7f},
+    {"luma 1.2, untightened", 1.2, 0.05, false, 1, 0},
+    {"luma 0.6", 0.6, 0.05, false, 0.3f, 0.7f},
+    {"luma 2.4", 2.4, 0.05, false, 0.3f, 0.7f},
+    {"luma 1.2, 0.02", 1.2, 0.02, false, 0.3f, 0.7f},
+    {"luma 1.2, 0.10", 1.2, 0.10, false, 0.3f, 0.7f},
+    {"colour 1.2", 1.2, 0.05, true, 0.3f, 0.7f},
+    {"colour 2.4", 2.4, 0.05, true, 0.3f, 0.7f},
+    {"colour 1.2, 0.02", 1.2, 0.02, true, 0.3f, 0.7f},
+    {"colour 2.4, 0.02", 2.4, 0.02, true, 0.3f, 0.7f},
+    {"colour 1.2, untightened", 1.2, 0.05, true, 1, 0},
+};
+constexpr int kEdgeVariantCount = int(sizeof(kEdgeVariants) / sizeof(kEdgeVariants[0]));
+
+cv::Mat upsampleVariant(const cv::Mat &small, const imagekit::Image &working, const EdgeVariant &v, const cv::Mat &rgbF,
+                        const cv::Mat &lumaF)
+{
+    const int W = working.width(), H = working.height();
+    cv::Mat up;
+    cv::resize(small, up, cv::Size(W, H), 0, 0, cv::INTER_LINEAR);
+    if (v.radiusCells > 0) {
+        const double enlargement = double(W) / small.cols;
+        const int radius = std::max(1, int(std::lround(v.radiusCells * enlargement)));
+        cv::Mat out;
+        cv::ximgproc::guidedFilter(v.colour ? rgbF : lumaF, up, out, radius, v.eps * v.eps, CV_32F);
+        up = out;
+    }
+    if (v.lo < v.hi) {
+        for (int y = 0; y < H; ++y) {
+            float *row = up.ptr<float>(y);
+            for (int x = 0; x < W; ++x) {
+                const float t = std::clamp((row[x] - v.lo) / (v.hi - v.lo), 0.0f, 1.0f);
+                row[x] = t * t * (3.0f - 2.0f * t);
+            }
+        }
+    }
+    cv::min(cv::max(up, 0.0), 1.0, up);
+    return up;
+}
+
+// The soft grid the learned finder hands its upsampling, for the best-ranked instance.
+cv::Mat chosenSoftGrid(const SubjectInstanceMap &map)
+{
+    const auto analysis = ProductCutoutCompositor::analyzeInstanceMask(map);
+    const cv::Mat labels(map.height, map.width, CV_8U, const_cast<char *>(map.labels.constData()));
+    const cv::Mat conf(map.height, map.width, CV_8U, const_cast<char *>(map.confidence.constData()));
+    const int pick = analysis.ranked.isEmpty() ? 1 : analysis.ranked.first();
+    const cv::Mat chosen = labels == pick, others = (labels != pick) & (labels != 0);
+    const int reach = std::max(3, std::max(map.width, map.height) / 128) | 1;
+    cv::Mat near;
+    cv::dilate(chosen, near, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(reach, reach)));
+    near &= ~others;
+    cv::Mat small(map.height, map.width, CV_32F, cv::Scalar(0));
+    conf.convertTo(small, CV_32F, 1.0 / 255.0);
+    small.setTo(0, ~near);
+    return small;
+}
+
+// The learned finder's look of each path (the preview's quick look at 1200 px, the export's full
+// look at 2400 px), its best-ranked instance brought to the working size in each way above, then
+// refined with the default edge shrink and feather as a cut-out is; also scored unrefined.
+int runEdges(const SceneSet &set, const QString &only)
+{
+    const QString dir = DnnSubjectSegmenter::defaultModelDir();
+    const DnnSubjectSegmenter finder(dir);
+    struct Sum
+    {
+        double iou = 0, bf = 0, fine = 0, rawFine = 0;
+    };
+    std::vector<Sum> sums(size_t(2 * kEdgeVariantCount));
+    int scenes = 0;
+    for (int i = 0; i < set.count; ++i) {
+        const QString name = set.nameOf(i);
+        if (!only.isEmpty() && !name.contains(only))
+            continue;
+        const EvaluationScenes::Scene scene = set.render(i);
+        const double cover = cv::mean(grayMat(scene.truth))[0] / 255.0;
+        if (cover < 0.02)
+            continue;
+        ++scenes;
+        std::printf("%-26s", qPrintable(name));
+        for (int path = 0; path < 2; ++path) {
+            const bool preview = path == 0;
+            const imagekit::Image working = ProductCutoutCompositor::downscaleIfNeeded(imagekit::Image(scene.photo), preview ? 1200 : 2400);
+            const auto map = finder.findInstances(working, preview ? SubjectSegmenter::Look::quick : SubjectSegmenter::Look::full);
+            if (!preview)
+                finder.releaseLookMemory();
+            if (!map || map->confidence.isEmpty())
+                continue;
+            const cv::Mat small = chosenSoftGrid(*map);
+            const QImage rgb = working.bitmap().convertToFormat(QImage::Format_RGB888);
+            cv::Mat rgbF;
+            cv::Mat(rgb.height(), rgb.width(), CV_8UC3, const_cast<uchar *>(rgb.constBits()), size_t(rgb.bytesPerLine()))
+                .convertTo(rgbF, CV_32FC3, 1.0 / 255.0);
+            cv::Mat lumaF;
+            cv::transform(rgbF, lumaF, cv::Matx13f(0.2126f, 0.7152f, 0.0722f));
+            const double f = std::max(std::max(working.width(), working.height()) / 2400.0, 0.35);
+            for (int k = 0; k < kEdgeVariantCount; ++k) {
+                const cv::Mat up = upsampleVariant(small, working, kEdgeVariants[k], rgbF, lumaF);
+                imagekit::FloatImage m = imagekit::FloatImage::fromMat(up.clone());
+                const imagekit::FloatImage refined = ProductCutoutCompositor::refineMask(m, f * kShrink, f * kFeather, working.bitmap().size());
+                const Score s = score(refined.toGray8(), scene.truth);
+                const Score raw = score(m.toGray8(), scene.truth);
+                Sum &t = sums[size_t(path * kEdgeVariantCount + k)];
+                t.iou += s.iou;
+                t.bf += s.bf;
+                t.fine += s.fine;
+                t.rawFine += raw.fine;
+                if (k == 0)
+                    std::printf("  %s fine %.3f (unrefined %.3f)", preview ? "preview" : "export", s.fine, raw.fine);
+            }
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+    for (int path = 0; path < 2; ++path)
+        for (int k = 0; k < kEdgeVariantCount; ++k) {
+            const Sum &t = sums[size_t(path * kEdgeVariantCount + k)];
+            const int n = std::max(scenes, 1);
+            std::printf("%-8s %-24s IoU %.4f  BF %.4f  fine %.4f  (unrefined fine %.4f)\n", path ? "export" : "preview",
+                        kEdgeVariants[k].name, t.iou / n, t.bf / n, t.fine / n, t.rawFine / n);
+        }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -616,9 +758,11 @@ int main(int argc, char **argv)
         return runScenes(*set, outDir, only);
     if (!outDir.isEmpty() && set && command == QLatin1String("looks"))
         return runLooks(*set, outDir, only);
+    if (!outDir.isEmpty() && set && command == QLatin1String("edges"))
+        return runEdges(*set, only);
     if (!outDir.isEmpty() && set && command == QLatin1String("fuse"))
         return runFuse(*set, outDir, only);
-    std::fprintf(stderr, "usage: cutout_eval paths|scenes|looks|fuse <out folder> studio|tuning|held|photos|photos-tuning [filter]\n"
+    std::fprintf(stderr, "usage: cutout_eval paths|scenes|looks|edges|fuse <out folder> studio|tuning|held|photos|photos-tuning [filter]\n"
                          "       cutout_eval sheet <out folder>\n");
     return 2;
 }

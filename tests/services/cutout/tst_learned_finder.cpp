@@ -37,6 +37,20 @@ double iou(const QImage &mask, const QImage &truth)
     return double(both) / double(std::max(either, 1LL));
 }
 
+// Pixels of `rect` where two masks of the same size differ by more than two levels.
+int differingPixels(const QImage &a, const QImage &b, QRect rect)
+{
+    const QImage ga = a.convertToFormat(QImage::Format_Grayscale8), gb = b.convertToFormat(QImage::Format_Grayscale8);
+    if (ga.size() != gb.size())
+        return -1;
+    rect &= ga.rect();
+    int differing = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            differing += std::abs(ga.constScanLine(y)[x] - gb.constScanLine(y)[x]) > 2;
+    return differing;
+}
+
 // A rough truth for the apple: its red pixels, with the holes its highlights leave filled row
 // by row between the leftmost and rightmost red pixel.
 QImage redPixels(const QImage &photo)
@@ -167,6 +181,9 @@ private slots:
         // A tap adds the other product, a second takes the first away: the save follows.
         const auto both = compositor.toggleInstance(centre[other], *preview, photo);
         QVERIFY(both);
+        // The product shown before keeps its soft edge, not one cut from the labels.
+        const QRect around = (shown == 0 ? bottle : jar).boundingRect().toAlignedRect().adjusted(-20, -20, 20, 20);
+        QCOMPARE(differingPixels(preview->rawMaskCG, both->rawMaskCG, around), 0);
         const auto picked = compositor.toggleInstance(centre[shown], *both, photo);
         QVERIFY(picked);
         QCOMPARE(picked->selectedInstances.size(), 1);
