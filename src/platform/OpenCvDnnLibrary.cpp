@@ -14,15 +14,6 @@ namespace {
 
 SharedLibrary g_dnn("libopencv_dnn.so.406");
 
-// `name`'s function in the library as a plain function. On this ABI a member function takes the
-// object as its first argument (after the address of a returned object, as a free function
-// returning one does), so the pointer has the member function's own shape.
-template<typename Function>
-Function real(const char *name)
-{
-    return reinterpret_cast<Function>(g_dnn.symbol(name));
-}
-
 } // namespace
 
 bool OpenCvDnnLibrary::available()
@@ -42,26 +33,26 @@ CV__DNN_INLINE_NS_BEGIN
 // here, and its destructor ends them, so they are made empty again for this one to end in turn.
 Net::Net()
 {
-    static const auto construct = real<void (*)(Net *)>("_ZN2cv3dnn14dnn4_v202205243NetC1Ev");
+    static const auto construct = g_dnn.function<void (*)(Net *)>("_ZN2cv3dnn14dnn4_v202205243NetC1Ev");
     construct(this);
 }
 
 Net::~Net()
 {
-    static const auto destroy = real<void (*)(Net *)>("_ZN2cv3dnn14dnn4_v202205243NetD1Ev");
+    static const auto destroy = g_dnn.function<void (*)(Net *)>("_ZN2cv3dnn14dnn4_v202205243NetD1Ev");
     destroy(this);
     new (&impl) Ptr<Impl>();
 }
 
 bool Net::empty() const
 {
-    static const auto empty = real<bool (*)(const Net *)>("_ZNK2cv3dnn14dnn4_v202205243Net5emptyEv");
+    static const auto empty = g_dnn.function<bool (*)(const Net *)>("_ZNK2cv3dnn14dnn4_v202205243Net5emptyEv");
     return empty(this);
 }
 
 void Net::setInput(InputArray blob, const String &name, double scalefactor, const Scalar &mean)
 {
-    static const auto setInput = real<void (*)(Net *, InputArray, const String &, double, const Scalar &)>(
+    static const auto setInput = g_dnn.function<void (*)(Net *, InputArray, const String &, double, const Scalar &)>(
         "_ZN2cv3dnn14dnn4_v202205243Net8setInputERKNS_11_InputArrayERKNSt7__cxx1112basic_stringIcSt11char_"
         "traitsIcESaIcEEEdRKNS_7Scalar_IdEE");
     setInput(this, blob, name, scalefactor, mean);
@@ -69,14 +60,14 @@ void Net::setInput(InputArray blob, const String &name, double scalefactor, cons
 
 Mat Net::forward(const String &outputName)
 {
-    static const auto forward = real<Mat (*)(Net *, const String &)>(
+    static const auto forward = g_dnn.function<Mat (*)(Net *, const String &)>(
         "_ZN2cv3dnn14dnn4_v202205243Net7forwardERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE");
     return forward(this, outputName);
 }
 
 Net readNetFromONNX(const String &onnxFile)
 {
-    static const auto read = real<Net (*)(const String &)>(
+    static const auto read = g_dnn.function<Net (*)(const String &)>(
         "_ZN2cv3dnn14dnn4_v2022052415readNetFromONNXERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE");
     return read(onnxFile);
 }
@@ -84,7 +75,7 @@ Net readNetFromONNX(const String &onnxFile)
 Mat blobFromImage(InputArray image, double scalefactor, const Size &size, const Scalar &mean, bool swapRB, bool crop,
                   int ddepth)
 {
-    static const auto blob = real<Mat (*)(InputArray, double, const Size &, const Scalar &, bool, bool, int)>(
+    static const auto blob = g_dnn.function<Mat (*)(InputArray, double, const Size &, const Scalar &, bool, bool, int)>(
         "_ZN2cv3dnn14dnn4_v2022052413blobFromImageERKNS_11_InputArrayEdRKNS_5Size_IiEERKNS_7Scalar_IdEEbbi");
     return blob(image, scalefactor, size, mean, swapRB, crop, ddepth);
 }

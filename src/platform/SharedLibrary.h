@@ -17,6 +17,14 @@ public:
     // The library's own function `name`. A library that cannot be opened, or lacks the function,
     // ends the process with a message, as either would have at start-up.
     void *symbol(const char *name);
+    // The same as a pointer to `Function`. On this ABI a member function takes the object as its
+    // first argument (after the address of a returned object, as a free function returning one
+    // does), so a member function is reached through a plain function of that shape.
+    template<typename Function>
+    Function function(const char *name)
+    {
+        return reinterpret_cast<Function>(symbol(name));
+    }
 
 private:
     const char *m_soname;
