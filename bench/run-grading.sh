@@ -26,13 +26,15 @@ ffmpeg_ms() {
   start=$(date +%s%N); run "$1" "$2" "$3" "$chain"; mid=$(date +%s%N); run "$1" "$2" "$3" null; end=$(date +%s%N)
   echo "$start $mid $end $frames" | awk '{printf "%.2f", (($2 - $1) - ($3 - $2)) / 1e6 / $4}'
 }
-for size in "preview-720p 1280 720" "video-1080p 1920 1080" "full-12mp 4032 3024"; do
+# A preview or video grade runs as a stream: a second of frames per round, so its median is a
+# steady frame's and not the first few's, which fill the buffer pools.
+for size in "preview-720p 1280 720 30" "video-1080p 1920 1080 30" "full-12mp 4032 3024 6"; do
   set -- $size
   "$tool" source "$1" "$work/$1.rgba"
   "$tool" cube "$1" "$work/$1.cube"
   best_ours=1e9; best_ffmpeg=1e9; cpu=0; faults=0
   for _ in 1 2 3; do
-    "$tool" run "$1" 8 6 > "$work/ours.txt"
+    "$tool" run "$1" 8 "$4" > "$work/ours.txt"
     t=$(awk '/best_wall_ms/ {print $2}' "$work/ours.txt")
     best_ours=$(echo "$t $best_ours" | awk '{print ($1 < $2) ? $1 : $2}')
     cpu=$(awk '/cpu_ms/ {print $4}' "$work/ours.txt" | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}')
