@@ -91,6 +91,20 @@ struct ChainJob {
     }
 };
 
+// Has `helpers` pool threads drain the job beside the caller, then waits for its last band and
+// passes on the first failure.
+template<typename Job>
+void drainWithHelpers(QThreadPool &pool, const std::shared_ptr<Job> &job, int helpers)
+{
+    for (int i = 0; i < helpers; ++i)
+        pool.start([job] { job->drain(); });
+    job->drain();
+    std::unique_lock lock(job->mutex);
+    job->done.wait(lock, [&] { return job->finished == job->bandCount; });
+    if (job->error)
+        std::rethrow_exception(job->error);
+}
+
 } // namespace
 
 BandScheduler::BandScheduler(int maxWorkers)
@@ -122,14 +136,7 @@ void BandScheduler::run(int bandCount, const std::function<void(int band)> &work
     auto job = std::make_shared<BandJob>();
     job->work = &work;
     job->bandCount = bandCount;
-    const int helpers = std::min(threadCount(), bandCount) - 1;
-    for (int i = 0; i < helpers; ++i)
-        m_pool->start([job] { job->drain(); });
-    job->drain();
-    std::unique_lock lock(job->mutex);
-    job->done.wait(lock, [&] { return job->finished == job->bandCount; });
-    if (job->error)
-        std::rethrow_exception(job->error);
+    drainWithHelpers(*m_pool, job, std::min(threadCount(), bandCount) - 1);
 }
 
 void BandScheduler::runChained(int bandCount, const std::function<void(int first, const TakeNext &takeNext)> &work)
@@ -149,11 +156,5 @@ void BandScheduler::runChained(int bandCount, const std::function<void(int first
     for (int offset = 0; offset < stride; ++offset)
         for (int band = offset; band < bandCount; band += stride)
             job->order.push_back(band);
-    for (int i = 0; i < threads - 1; ++i)
-        m_pool->start([job] { job->drain(); });
-    job->drain();
-    std::unique_lock lock(job->mutex);
-    job->done.wait(lock, [&] { return job->finished == job->bandCount; });
-    if (job->error)
-        std::rethrow_exception(job->error);
+    drainWithHelpers(*m_pool, job, threads - 1);
 }
