@@ -469,26 +469,28 @@ std::optional<SubjectInstanceMap> DnnSubjectSegmenter::findInstances(const image
                 }
             }
         }
-        // Another look of the whole photo, on both grids.
-        const auto addWhole = [&](const QImage &other) {
+        const auto onNetworkGrid = [&](const QImage &wholeLook) {
             cv::Mat onGrid;
-            cv::resize(matOf(other), onGrid, c.size(), 0, 0, cv::INTER_LINEAR);
+            cv::resize(matOf(wholeLook), onGrid, c.size(), 0, 0, cv::INTER_LINEAR);
+            return onGrid;
+        };
+        // Another look of the whole photo, on both grids (onGrid: on the network's).
+        const auto addWhole = [&](const QImage &wholeLook, const cv::Mat &onGrid) {
             looks.push_back({onGrid, whole});
-            fine.push_back({resampled(matOf(other), fineGrid), fineWhole});
+            fine.push_back({resampled(matOf(wholeLook), fineGrid), fineWhole});
         };
         if (!other.isNull())
-            addWhole(other);
+            addWhole(other, onNetworkGrid(other));
         cv::Mat found = c >= 128;
         for (size_t k = 1; k < looks.size(); ++k)
             found |= looks[k].confidence >= 128;
         if (!boxedTaken && borderShare(found) > 0) {
             const QImage &framed = boxedLook();
             if (!framed.isNull()) {
-                cv::Mat onGrid;
-                cv::resize(matOf(framed), onGrid, c.size(), 0, 0, cv::INTER_LINEAR);
+                const cv::Mat onGrid = onNetworkGrid(framed);
                 // Framed by the margin, the whole photo can pass for the subject.
                 if (borderShare(onGrid >= 128) < 0.5)
-                    addWhole(framed);
+                    addWhole(framed, onGrid);
             }
         }
         c = SubjectMaskParts::fusedLooks(looks, fine);

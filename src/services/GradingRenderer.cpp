@@ -477,6 +477,14 @@ enum BandSlot { kWorkSlot, kLumaSlot, kBlurSlot, kReferenceSlot, kGlowSlot, kGlo
 static_assert(kGlowBlurSlot < FilterScratch::kSlots);
 FilterScratch &bandScratch(Context &ctx);
 
+// A small image's blur (the shadow reference, the glow strips): the kit's row blur gives OpenCV's
+// bits where the processor fuses multiply-adds (both do then), and with these wide kernels it
+// takes a fraction of the time; elsewhere OpenCV's own.
+FloatImage smallImageBlur(FloatImage image, double sigma, FilterScratch &scratch, BandSlot slot)
+{
+    return SimdSupport::fma() ? gaussianBlur(image, sigma, scratch, slot) : gaussianBlur(std::move(image), sigma);
+}
+
 // The grain's noise tables of the last two frame sizes (live frames and a recording's may
 // alternate), made on a size's first frame.
 std::shared_ptr<const NoiseTable> grainTableFor(int width, int height, BandScheduler &scheduler)
@@ -585,12 +593,8 @@ void buildReference(Context &ctx, BandScheduler &scheduler)
             p[3] = float(sums[i * 4 + 3] / n);
         }
     }
-    // The kit's row blur gives OpenCV's bits where the processor fuses multiply-adds (both do
-    // then), and on this small image with its wide kernel it takes a fraction of the time.
-    const double sigma = ctx.plan.shadow->blurRadius;
-    const FloatImage reference = SimdSupport::fma()
-                                     ? gaussianBlur(reduced, sigma, bandScratch(ctx), kReferenceSlot)
-                                     : gaussianBlur(std::move(reduced), sigma);
+    const FloatImage reference =
+        smallImageBlur(std::move(reduced), ctx.plan.shadow->blurRadius, bandScratch(ctx), kReferenceSlot);
     ctx.referenceUp = Upsampler(&reference, w, h);
 }
 
@@ -1264,17 +1268,11 @@ void buildGlow(Context &ctx, BandScheduler &scheduler)
                 for (int c = 0; c < 3; ++c)
                     cell[c] = fixedSums ? ctx.glowFixedSums[i + c] * kGlowUnit : ctx.glowSums[i + c];
                 const int n = rows * cols;
-                if ((n & (n - 1)) == 0) {
-                    // Dividing by a power of two only scales, so multiplying by its inverse is the same.
-                    const double inv = 1.0 / n;
-                    p[cx * 4 + 0] = float(cell[0] * inv);
-                    p[cx * 4 + 1] = float(cell[1] * inv);
-                    p[cx * 4 + 2] = float(cell[2] * inv);
-                } else {
-                    p[cx * 4 + 0] = float(cell[0] / n);
-                    p[cx * 4 + 1] = float(cell[1] / n);
-                    p[cx * 4 + 2] = float(cell[2] / n);
-                }
+                // Dividing by a power of two only scales, so multiplying by its inverse is the same.
+                const bool powerOfTwo = (n & (n - 1)) == 0;
+                const double inv = 1.0 / n;
+                for (int c = 0; c < 3; ++c)
+                    p[cx * 4 + c] = float(powerOfTwo ? cell[c] * inv : cell[c] / n);
                 p[cx * 4 + 3] = 1.0f;
             }
         }
@@ -1298,9 +1296,7 @@ void buildGlow(Context &ctx, BandScheduler &scheduler)
             FilterScratch &scratch = bandScratch(ctx);
             FloatImage part = FloatImage::fromMat(scratch.take(kGlowSlot, b - a, gw, CV_32FC4));
             averages(part, a, b);
-            // As for the shadow reference: the kit's blur where it gives OpenCV's bits.
-            part = SimdSupport::fma() ? gaussianBlur(part, sigma, scratch, kGlowBlurSlot)
-                                      : gaussianBlur(std::move(part), sigma);
+            part = smallImageBlur(std::move(part), sigma, scratch, kGlowBlurSlot);
             // The warm tint: each colour unpremultiplied, times its gain, premultiplied again; the
             // diagonal colour matrix does exactly this to these non-negative cells.
             // Only the strip's own rows are kept.
