@@ -94,6 +94,13 @@ SubjectMaskParts::GridLook gridLook(const LookSpec &spec)
 
 Q_DECLARE_METATYPE(QList<LookSpec>)
 
+
+// Declares `dir`, the real model's folder, and skips the test function when the model is not there.
+#define SKIP_WITHOUT_MODEL(dir)                                                                                         \
+    const QString dir = DnnSubjectSegmenter::defaultModelDir();                                                         \
+    if (!DnnSubjectSegmenter::modelFilesPresent(dir))                                                                   \
+        QSKIP(qPrintable(QStringLiteral("no subject model in %1 (./dev fetches it; the download may have failed)").arg(dir)))
+
 class LearnedFinderTest : public QObject
 {
     Q_OBJECT
@@ -101,9 +108,7 @@ class LearnedFinderTest : public QObject
 private slots:
     void cutsOutAnAppleFromARealPhoto()
     {
-        const QString dir = DnnSubjectSegmenter::defaultModelDir();
-        if (!DnnSubjectSegmenter::modelFilesPresent(dir))
-            QSKIP(qPrintable(QStringLiteral("no subject model in %1 (./dev fetches it; the download may have failed)").arg(dir)));
+        SKIP_WITHOUT_MODEL(dir);
         const QImage file(QString::fromLatin1(kApplePhoto));
         if (file.isNull())
             QSKIP("the opencv-doc package's sample photos are not installed");
@@ -142,9 +147,7 @@ private slots:
     // its own way: it must show the product the preview showed, and the one a tap chose.
     void saveShowsThePreviewsProduct()
     {
-        const QString dir = DnnSubjectSegmenter::defaultModelDir();
-        if (!DnnSubjectSegmenter::modelFilesPresent(dir))
-            QSKIP(qPrintable(QStringLiteral("no subject model in %1 (./dev fetches it; the download may have failed)").arg(dir)));
+        SKIP_WITHOUT_MODEL(dir);
         // A red bottle and a blue jar of about the same size side by side.
         const QSize size(1200, 800);
         QPainterPath bottle, jar;
@@ -229,9 +232,7 @@ private slots:
     {
         QFETCH(QImage, scene);
         QFETCH(QImage, truth);
-        const QString dir = DnnSubjectSegmenter::defaultModelDir();
-        if (!DnnSubjectSegmenter::modelFilesPresent(dir))
-            QSKIP(qPrintable(QStringLiteral("no subject model in %1 (./dev fetches it; the download may have failed)").arg(dir)));
+        SKIP_WITHOUT_MODEL(dir);
         const DnnSubjectSegmenter finder(dir);
         const ProductCutoutCompositor compositor(&finder);
         for (const bool preview : {true, false}) {
@@ -300,9 +301,7 @@ private slots:
     {
         QFETCH(double, gap);
         QFETCH(bool, ball);
-        const QString dir = DnnSubjectSegmenter::defaultModelDir();
-        if (!DnnSubjectSegmenter::modelFilesPresent(dir))
-            QSKIP(qPrintable(QStringLiteral("no subject model in %1 (./dev fetches it; the download may have failed)").arg(dir)));
+        SKIP_WITHOUT_MODEL(dir);
         const QSize size(1200, 900);
         QPainterPath body, side;
         body.addRoundedRect(QRectF(500, 300, 300, 360), 20, 20);
