@@ -168,6 +168,39 @@ std::vector<char> cutByTheFrame(const cv::Mat &hard, const std::vector<cv::Point
     return closed;
 }
 
+// Whether a hole shows what lies just outside the product: each of its cells against the outside
+// cell nearest it, the median within a few Lab units. Where the hole straddles a wall's foot or a
+// shadow, its mean and the surroundings' differ although every part matches what is beside it.
+bool continuesOutside(const cv::Mat &lab, const cv::Mat &holeCells, const cv::Mat &outsideCells)
+{
+    // Cells at the product's rim mix its colour with the background's: both sides are taken a
+    // few cells in from it.
+    const cv::Mat rim = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(7, 7));
+    cv::Mat hole, outside;
+    cv::erode(holeCells, hole, rim);
+    cv::erode(outsideCells, outside, rim);
+    if (cv::countNonZero(hole) == 0 || cv::countNonZero(outside) == 0)
+        return false;
+    cv::Mat distance, nearest;
+    cv::distanceTransform(~outside, distance, nearest, cv::DIST_L2, 3, cv::DIST_LABEL_PIXEL);
+    std::vector<cv::Vec3b> colourOf(lab.total() + 1);
+    for (int y = 0; y < lab.rows; ++y)
+        for (int x = 0; x < lab.cols; ++x)
+            if (outside.at<uchar>(y, x))
+                colourOf[size_t(nearest.at<int>(y, x))] = lab.at<cv::Vec3b>(y, x);
+    std::vector<float> gaps;
+    for (int y = 0; y < lab.rows; ++y)
+        for (int x = 0; x < lab.cols; ++x) {
+            if (!hole.at<uchar>(y, x))
+                continue;
+            const cv::Vec3b a = lab.at<cv::Vec3b>(y, x), b = colourOf[size_t(nearest.at<int>(y, x))];
+            const double dL = (a[0] - b[0]) * 100.0 / 255.0, da = a[1] - b[1], db = a[2] - b[2];
+            gaps.push_back(float(std::sqrt(dL * dL + da * da + db * db)));
+        }
+    std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+    return gaps[gaps.size() / 2] <= 6.0f;
+}
+
 // Closes the holes the model leaves where a product shows a face much like the backdrop (a
 // cream label, a speaker's cones): a hole is kept only when it sits close to the outline (a
 // handle's opening) and shows the colour of the background just outside. A hole may run out of
@@ -229,7 +262,8 @@ void fillInnerHoles(cv::Mat &hard, const cv::Mat &lab)
                              db = inside[2] - outside[2];
                 const bool plainerInside = outsideSpread[0] > 2.0 * insideSpread[0]
                                            && (outsideSpread[0] - insideSpread[0]) * 100.0 / 255.0 > 3.0;
-                fill = std::sqrt(dL * dL + da * da + db * db) > 6.0 || plainerInside;
+                fill = (std::sqrt(dL * dL + da * da + db * db) > 6.0 && !continuesOutside(lab(around), holeInAround, near))
+                       || plainerInside;
             }
         }
         if (fill)

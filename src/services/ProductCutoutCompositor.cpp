@@ -22,6 +22,26 @@ namespace {
 constexpr int kPreviewEdge = 1200;
 constexpr int kExportEdge = 2400;
 constexpr int kFallbackEdge = 360;
+// A session made to show what another showed keeps at least this share of it; below, a closer
+// look lost part of what the user saw.
+constexpr double kShownKept = 0.9;
+
+// Share of `shown`'s subject that `mask` covers too, at `shown`'s size.
+double shareKept(const QImage &mask, const QImage &shown)
+{
+    const QImage a = grayOf(shown), b = grayOf(mask).scaled(a.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (a.isNull() || b.isNull())
+        return 1.0;
+    long long both = 0, subject = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const uchar *s = a.constScanLine(y), *m = b.constScanLine(y);
+        for (int x = 0; x < a.width(); ++x) {
+            subject += s[x] >= 128;
+            both += s[x] >= 128 && m[x] >= 128;
+        }
+    }
+    return subject > 0 ? double(both) / double(subject) : 1.0;
+}
 
 // A mask brought to the working image's extent: guided upsampling when it is much smaller, a
 // plain rescale for small differences, clamped, as 8-bit grey.
@@ -86,7 +106,17 @@ std::optional<CutoutMaskSession> ProductCutoutCompositor::createMaskSession(cons
 std::optional<CutoutMaskSession> ProductCutoutCompositor::createMaskSession(const Image &image, bool previewMode,
                                                                           const CutoutMaskSession &shown) const
 {
-    return createMaskSession(image, previewMode, std::nullopt, &shown.rawMaskCG);
+    std::optional<CutoutMaskSession> made = createMaskSession(image, previewMode, std::nullopt, &shown.rawMaskCG);
+    // The other look can lose part of what the user saw (a product's cut end read as the table,
+    // a cap taken for the whole): the session then shows the shown finding at its own size.
+    if (made && shareKept(made->rawMaskCG, shown.rawMaskCG) < kShownKept) {
+        CutoutMaskSession carried = shown;
+        carried.workingImage = made->workingImage;
+        carried.sourceSize = made->sourceSize;
+        if (auto rebuilt = rebuildMaskFromCachedGrid(carried, shown.selectedInstances))
+            return rebuilt;
+    }
+    return made;
 }
 
 std::optional<CutoutMaskSession> ProductCutoutCompositor::createMaskSession(const Image &image, bool previewMode,

@@ -11,7 +11,7 @@
 // within 0.1 %. A true mask under 2 % of the frame is left out of the sums (the app refuses such
 // products). "other object" counts saves whose cut-out overlaps its preview's by less than half.
 //
-//   cutout_eval paths <out folder> <set> [name filter]
+//   cutout_eval paths <out folder> <set> [name filter]   (the filter: a regular expression)
 //   cutout_eval scenes <out folder> <set> [name filter]   the photos and true masks, to look at
 //   cutout_eval sheet <out folder>                        contact sheet of the real photos
 //   cutout_eval looks <out folder> <set> [name filter]    the network's separate looks at a
@@ -26,10 +26,11 @@
 //            closer one, and the looks decided object by object as the finder does
 //
 // Sets: "studio" (EvaluationScenes, which the finder was first built on), "tuning" and "held"
-// (ShadedScenes' two splits), "photos" and "photos-tuning" (real photos with drawn outlines,
-// RealPhotos, split the same way). Constants are worked out on "studio", "tuning" and
-// "photos-tuning" only; "held" and "photos" are what is reported. Rendered scenes are kept in
-// <out folder>/cache, so a second run skips rendering.
+// (ShadedScenes' two splits; "tuning-wide" is 96 more scenes from the tuning seeds), "photos"
+// and "photos-tuning" (real photos with drawn outlines, RealPhotos, split the same way).
+// Constants are worked out on "studio", "tuning", "tuning-wide" and "photos-tuning" only; "held"
+// and "photos" are what is reported. Rendered scenes are kept in <out folder>/cache, so a second
+// run skips rendering.
 #include "EvaluationScenes.h"
 #include "RealPhotos.h"
 #include "ShadedScenes.h"
@@ -46,6 +47,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QRegularExpression>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -115,6 +117,17 @@ std::optional<SceneSet> sceneSet(const QString &name, const QString &cacheDir)
         };
         return set;
     }
+    if (name == QLatin1String("tuning-wide")) {
+        // More scenes from the tuning seeds, for finding what the first 48 do not show.
+        constexpr int first = 48;
+        set.count = 96;
+        set.nameOf = [](int i) { return ShadedScenes::name(ShadedScenes::Split::tuning, first + i); };
+        set.render = [cacheDir](int i) {
+            return cached(cacheDir, ShadedScenes::name(ShadedScenes::Split::tuning, first + i),
+                          [i] { return ShadedScenes::render(ShadedScenes::Split::tuning, first + i); });
+        };
+        return set;
+    }
     if (name == QLatin1String("photos") || name == QLatin1String("photos-tuning")) {
         const bool tuning = name == QLatin1String("photos-tuning");
         std::vector<int> chosen;
@@ -127,6 +140,12 @@ std::optional<SceneSet> sceneSet(const QString &name, const QString &cacheDir)
         return set;
     }
     return std::nullopt;
+}
+
+// The filter is a regular expression searched for in the scene's name.
+bool chosen(const QString &name, const QString &only)
+{
+    return only.isEmpty() || QRegularExpression(only).match(name).hasMatch();
 }
 
 cv::Mat grayMat(const QImage &gray)
@@ -277,7 +296,7 @@ int runPaths(const SceneSet &set, const QString &outDir, const QString &only)
                 "save", "batch", "network");
     for (int i = 0; i < set.count; ++i) {
         const QString name = set.nameOf(i);
-        if (!only.isEmpty() && !name.contains(only))
+        if (!chosen(name, only))
             continue;
         const EvaluationScenes::Scene scene = set.render(i);
         const imagekit::Image photo(scene.photo);
@@ -351,7 +370,7 @@ int runScenes(const SceneSet &set, const QString &outDir, const QString &only)
     QDir().mkpath(outDir);
     for (int i = 0; i < set.count; ++i) {
         const QString name = set.nameOf(i);
-        if (!only.isEmpty() && !name.contains(only))
+        if (!chosen(name, only))
             continue;
         QElapsedTimer timer;
         timer.start();
@@ -436,7 +455,7 @@ int runLooks(const SceneSet &set, const QString &outDir, const QString &only)
     const DnnSubjectSegmenter mid(dir, at768), full(dir, at1024);
     for (int i = 0; i < set.count; ++i) {
         const QString name = set.nameOf(i);
-        if (!only.isEmpty() && !name.contains(only))
+        if (!chosen(name, only))
             continue;
         const QString folder = QDir(outDir).filePath(QStringLiteral("looks/") + name);
         if (QFileInfo::exists(folder + QStringLiteral("/photo.png")))
@@ -531,7 +550,7 @@ int runFuse(const SceneSet &set, const QString &outDir, const QString &only)
     std::printf("\n");
     for (int i = 0; i < set.count; ++i) {
         const QString name = set.nameOf(i);
-        if (!only.isEmpty() && !name.contains(only))
+        if (!chosen(name, only))
             continue;
         const QString folder = QDir(outDir).filePath(QStringLiteral("looks/") + name);
         const auto load = [&](const char *file) {
@@ -688,7 +707,7 @@ int runEdges(const SceneSet &set, const QString &only)
     int scenes = 0;
     for (int i = 0; i < set.count; ++i) {
         const QString name = set.nameOf(i);
-        if (!only.isEmpty() && !name.contains(only))
+        if (!chosen(name, only))
             continue;
         const EvaluationScenes::Scene scene = set.render(i);
         const double cover = cv::mean(grayMat(scene.truth))[0] / 255.0;
@@ -762,7 +781,7 @@ int main(int argc, char **argv)
         return runEdges(*set, only);
     if (!outDir.isEmpty() && set && command == QLatin1String("fuse"))
         return runFuse(*set, outDir, only);
-    std::fprintf(stderr, "usage: cutout_eval paths|scenes|looks|edges|fuse <out folder> studio|tuning|held|photos|photos-tuning [filter]\n"
+    std::fprintf(stderr, "usage: cutout_eval paths|scenes|looks|edges|fuse <out folder> studio|tuning|tuning-wide|held|photos|photos-tuning [filter]\n"
                          "       cutout_eval sheet <out folder>\n");
     return 2;
 }

@@ -334,6 +334,40 @@ private slots:
         }
     }
 
+    // The opening of a bag's handle shows the wall and the floor behind it, as the surroundings
+    // do in other shares: it stays open.
+    void bagHandleOpeningStaysOpen()
+    {
+        SKIP_WITHOUT_MODEL(dir);
+        const QSize size(1200, 900);
+        QImage scene(size, QImage::Format_RGB32);
+        QPainterPath body, handle, opening, outer, cut;
+        body.addRect(QRectF(420, 420, 360, 380));
+        outer.addEllipse(QRectF(480, 260, 240, 320));
+        opening.addEllipse(QRectF(505, 285, 190, 270));
+        cut.addRect(QRectF(0, 420, 1200, 480));
+        handle = outer.subtracted(opening).subtracted(cut);
+        opening = opening.subtracted(cut);
+        {
+            QPainter p(&scene);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.fillRect(QRect(0, 0, 1200, 360), QColor(112, 114, 112));
+            p.fillRect(QRect(0, 360, 1200, 540), QColor(226, 229, 221));
+            CutoutFixtures::shadedProduct(p, body, QColor(70, 60, 105));
+            CutoutFixtures::shadedProduct(p, handle, QColor(70, 60, 105));
+        }
+        const QImage bodyMask = CutoutFixtures::maskOf(size, body), openingMask = CutoutFixtures::maskOf(size, opening);
+        const DnnSubjectSegmenter finder(dir);
+        const ProductCutoutCompositor compositor(&finder);
+        for (const bool preview : {true, false}) {
+            const auto session = compositor.createMaskSession(Image(scene), preview);
+            QVERIFY(session);
+            QVERIFY(CutoutFixtures::coverOf(session->rawMaskCG, bodyMask) > 0.97);
+            const double openingCover = CutoutFixtures::coverOf(session->rawMaskCG, openingMask);
+            QVERIFY2(openingCover < 0.1, qPrintable(QStringLiteral("%1: %2 of the opening shown").arg(preview ? "preview" : "export").arg(openingCover)));
+        }
+    }
+
     void withoutAUsableModelTheOpenCvFinderTakesOver()
     {
         // A model file that is not a model, as after a broken download.

@@ -149,6 +149,30 @@ private slots:
         QCOMPARE(session->selectedInstances, selected);
     }
 
+    void saveKeepsWhatThePreviewShowed()
+    {
+        // The save's look sees only the top half of the centre object the preview showed whole
+        // (its lower half read as the table): the save shows the preview's finding.
+        const QStringList topHalfOnly = {
+            "....................", "....................", "....................", "2222....1111........",
+            "2222....1111........", "2222................", "2222................", "....................",
+            "....................", "....................",
+        };
+        const FakeSubjectSegmenter previewLook(FakeSubjectSegmenter::mapFromRows(kGrid));
+        const FakeSubjectSegmenter saveLook(FakeSubjectSegmenter::mapFromRows(topHalfOnly));
+        const auto shown = ProductCutoutCompositor(&previewLook).createMaskSession(gridPhoto(), true);
+        QVERIFY(shown);
+        QCOMPARE(shown->selectedInstances, QSet<int>{2});
+        const auto saved = ProductCutoutCompositor(&saveLook).createMaskSession(gridPhoto(), false, *shown);
+        QVERIFY(saved);
+        // Rebuilt from the preview's label grid (this finder gives no confidence), so softer.
+        QVERIFY(maskMean(saved->rawMaskCG, QRect(170, 70, 60, 20)) > 200);
+        QVERIFY(maskMean(saved->rawMaskCG, QRect(170, 110, 60, 20)) > 200);
+        QVERIFY(maskMean(saved->rawMaskCG, QRect(10, 70, 60, 60)) < 5);
+        QCOMPARE(saved->selectedInstances, QSet<int>{2});
+        QCOMPARE(saved->instanceGrid, shown->instanceGrid);
+    }
+
     void tinyFinderMaskFallsBackToTheColourFillOrWhatWasShown()
     {
         // One cell of 200 covers 0.5 %: refused, so the border-colour fill takes over.
