@@ -224,27 +224,39 @@ cv::Mat fusedLooks(const std::vector<GridLook> &looks, const std::vector<GridLoo
         const size_t m = voters.size();
         std::vector<cv::Mat> parts(m);
         std::vector<int> area(m);
-        size_t best = 0;
-        double mostDecided = -1;
+        std::vector<double> decided(m);
         for (size_t a = 0; a < m; ++a) {
             parts[a] = hard[voters[a]](around) & object;
             area[a] = cv::countNonZero(parts[a]);
             // How far from one half the look's confidence is around the object.
             cv::Mat c;
             looks[voters[a]].confidence(around).convertTo(c, CV_32F, 1.0 / 127.5, -1.0);
-            const double decided = cv::mean(cv::abs(c), region)[0];
-            if (decided > mostDecided) {
-                mostDecided = decided;
+            decided[a] = cv::mean(cv::abs(c), region)[0];
+        }
+        const auto overlap = [&](size_t a, size_t b) {
+            const int both = cv::countNonZero(parts[a] & parts[b]);
+            const int either = area[a] + area[b] - both;
+            return either > 0 ? double(both) / either : 1.0;
+        };
+        // The look that agrees best with the others leads, the most decided one where they tie
+        // (as two looks always do): one sure look alone could outvote two that agree (a shoe's
+        // sole taken for the floor, a tube for its cap).
+        size_t best = 0;
+        double bestAgreement = -1, bestDecided = -1;
+        for (size_t a = 0; a < m; ++a) {
+            double agreement = 0;
+            for (size_t b = 0; b < m; ++b)
+                agreement += b == a ? 0.0 : overlap(a, b);
+            if (agreement > bestAgreement + 1e-9 || (agreement > bestAgreement - 1e-9 && decided[a] > bestDecided)) {
+                bestAgreement = agreement;
+                bestDecided = decided[a];
                 best = a;
             }
         }
         std::vector<size_t> agreeing;
-        for (size_t a = 0; a < m; ++a) {
-            const int both = cv::countNonZero(parts[a] & parts[best]);
-            const int either = area[a] + area[best] - both;
-            if (a == best || (either > 0 && double(both) / either >= kAgree))
+        for (size_t a = 0; a < m; ++a)
+            if (a == best || overlap(a, best) >= kAgree)
                 agreeing.push_back(voters[a]);
-        }
         if (!finer) {
             drawAverage(fused, looks, agreeing, around, region);
             continue;

@@ -243,8 +243,9 @@ private slots:
         }
     }
 
-    // Where the looks disagree about an object, the most decided one's part of it stands, with
-    // the looks that agree with it; cells a look did not see are not its to decide.
+    // Where the looks disagree about an object, the part most of them agree on stands (between
+    // two, the more decided one's), with the looks that agree with it; cells a look did not see
+    // are not its to decide.
     void looksAreDecidedObjectByObject_data()
     {
         QTest::addColumn<QList<LookSpec>>("looks");
@@ -263,6 +264,9 @@ private slots:
         const QList<LookSpec> soleIsSure = {{0, {{sole, 250}}, {}}, {90, {{shoe, 150}}, {}}};
         QTest::newRow("the sole, from the decided look") << soleIsSure << QPoint(25, 12) << 0 << 127;
         QTest::newRow("the sole stays") << soleIsSure << QPoint(25, 29) << 240 << 255;
+        // Two looks agree on the whole shoe: the one sure of the sole alone is outvoted.
+        const QList<LookSpec> twoSeeTheShoe = {{0, {{sole, 250}}, {}}, {90, {{shoe, 150}}, {}}, {80, {{shoe, 160}}, {}}};
+        QTest::newRow("the shoe two looks agree on") << twoSeeTheShoe << QPoint(25, 12) << 154 << 156;
         // A closer look that did not see the second product has no say about it.
         const QList<LookSpec> closer = {{0, {{shoe, 230}, {other, 200}}, {}}, {0, {{shoe, 250}}, QRect(5, 3, 40, 34)}};
         QTest::newRow("what only one look saw is its own") << closer << QPoint(52, 8) << 199 << 201;
