@@ -169,7 +169,8 @@ std::vector<char> cutByTheFrame(const cv::Mat &hard, const std::vector<cv::Point
 }
 
 // Whether a hole shows what lies just outside the product: each of its cells against the outside
-// cell nearest it, the median within a few Lab units. Where the hole straddles a wall's foot or a
+// cells within a few cells of the one nearest it, the median of the closest within a few Lab
+// units. Where the hole straddles a wall's foot or a
 // shadow, its mean and the surroundings' differ although every part matches what is beside it.
 bool continuesOutside(const cv::Mat &lab, const cv::Mat &holeCells, const cv::Mat &outsideCells)
 {
@@ -183,19 +184,30 @@ bool continuesOutside(const cv::Mat &lab, const cv::Mat &holeCells, const cv::Ma
         return false;
     cv::Mat distance, nearest;
     cv::distanceTransform(~outside, distance, nearest, cv::DIST_L2, 3, cv::DIST_LABEL_PIXEL);
-    std::vector<cv::Vec3b> colourOf(lab.total() + 1);
+    std::vector<cv::Point> cellOf(lab.total() + 1);
     for (int y = 0; y < lab.rows; ++y)
         for (int x = 0; x < lab.cols; ++x)
             if (outside.at<uchar>(y, x))
-                colourOf[size_t(nearest.at<int>(y, x))] = lab.at<cv::Vec3b>(y, x);
+                cellOf[size_t(nearest.at<int>(y, x))] = cv::Point(x, y);
+    // A print matches in what lies near, not cell for cell.
+    constexpr int reach = 4;
     std::vector<float> gaps;
     for (int y = 0; y < lab.rows; ++y)
         for (int x = 0; x < lab.cols; ++x) {
             if (!hole.at<uchar>(y, x))
                 continue;
-            const cv::Vec3b a = lab.at<cv::Vec3b>(y, x), b = colourOf[size_t(nearest.at<int>(y, x))];
-            const double dL = (a[0] - b[0]) * 100.0 / 255.0, da = a[1] - b[1], db = a[2] - b[2];
-            gaps.push_back(float(std::sqrt(dL * dL + da * da + db * db)));
+            const cv::Vec3b a = lab.at<cv::Vec3b>(y, x);
+            const cv::Point at = cellOf[size_t(nearest.at<int>(y, x))];
+            float closest = 1e9f;
+            for (int v = std::max(at.y - reach, 0); v <= std::min(at.y + reach, lab.rows - 1); ++v)
+                for (int u = std::max(at.x - reach, 0); u <= std::min(at.x + reach, lab.cols - 1); ++u) {
+                    if (!outside.at<uchar>(v, u))
+                        continue;
+                    const cv::Vec3b b = lab.at<cv::Vec3b>(v, u);
+                    const float dL = (a[0] - b[0]) * 100.0f / 255.0f, da = float(a[1] - b[1]), db = float(a[2] - b[2]);
+                    closest = std::min(closest, dL * dL + da * da + db * db);
+                }
+            gaps.push_back(std::sqrt(closest));
         }
     std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
     return gaps[gaps.size() / 2] <= 6.0f;

@@ -11,7 +11,9 @@
 // within 0.1 %. A true mask under 2 % of the frame is left out of the sums (the app refuses such
 // products). "other object" counts saves whose cut-out overlaps its preview's by less than half.
 //
-//   cutout_eval paths <out folder> <set> [name filter]   (the filter: a regular expression)
+//   cutout_eval paths <out folder> <set> [name filter]   (the filter: a regular expression;
+//            with CUTOUT_EVAL_DIFF set, <scene>-diff.png shows where the save's cut-out and the
+//            true mask differ)
 //   cutout_eval scenes <out folder> <set> [name filter]   the photos and true masks, to look at
 //   cutout_eval sheet <out folder>                        contact sheet of the real photos
 //   cutout_eval looks <out folder> <set> [name filter]    the network's separate looks at a
@@ -342,6 +344,28 @@ int runPaths(const SceneSet &set, const QString &outDir, const QString &only)
             row += ',' + QByteArray::number(s[k].iou, 'f', 4) + ',' + QByteArray::number(s[k].bf, 'f', 4) + ','
                    + QByteArray::number(s[k].fine, 'f', 4);
             saveSmall(alpha[k], QDir(outDir).filePath(QStringLiteral("%1-%2.png").arg(name, QLatin1String(paths[k]))));
+            if (k == 1 && qEnvironmentVariableIsSet("CUTOUT_EVAL_DIFF") && !alpha[k].isNull()) {
+                // Where the save's cut-out and the truth differ, over the photo: red taken in, blue left out.
+                cv::Mat truth;
+                cv::resize(grayMat(scene.truth), truth, cv::Size(alpha[k].width(), alpha[k].height()), 0, 0, cv::INTER_AREA);
+                const cv::Mat a = grayMat(alpha[k]) > 127, b = truth > 127;
+                const cv::Rect box = cv::boundingRect(a | b);
+                const cv::Rect wide = cv::Rect(box.x - 20, box.y - 20, box.width + 40, box.height + 40) & cv::Rect(0, 0, a.cols, a.rows);
+                QImage shown = scene.photo.scaled(alpha[k].size()).copy(wide.x, wide.y, wide.width, wide.height).convertToFormat(QImage::Format_RGB32);
+                for (int y = 0; y < wide.height; ++y) {
+                    QRgb *row = reinterpret_cast<QRgb *>(shown.scanLine(y));
+                    for (int x = 0; x < wide.width; ++x) {
+                        const bool in = a.at<uchar>(wide.y + y, wide.x + x), truly = b.at<uchar>(wide.y + y, wide.x + x);
+                        if (in && !truly)
+                            row[x] = qRgb(255, 0, 0);
+                        else if (!in && truly)
+                            row[x] = qRgb(0, 80, 255);
+                        else
+                            row[x] = qRgb(qRed(row[x]) / 2 + 40, qGreen(row[x]) / 2 + 40, qBlue(row[x]) / 2 + 40);
+                    }
+                }
+                shown.save(QDir(outDir).filePath(name + QStringLiteral("-diff.png")));
+            }
         }
         std::printf(" | %.2f%s%s\n", same, same < 0.5 ? " OTHER" : "", counted ? "" : " (under 2 %, left out)");
         row += ',' + QByteArray::number(same, 'f', 4) + '\n';
