@@ -31,6 +31,10 @@ namespace {
 // lost again.
 constexpr double kDetail = 2.0;
 
+// Strands of the mask thinner than this share of the grid's longer side that run out of the frame
+// are a cloth's stripes, not the product.
+constexpr double kStrandShare = 0.012;
+
 // Share of the model's input side left as margin on each side of a letterboxed photo.
 constexpr double kLetterboxMargin = 0.1;
 // The closer look: the margin around what the first look found (share of its size on each side),
@@ -545,6 +549,8 @@ std::optional<SubjectInstanceMap> DnnSubjectSegmenter::findInstances(const image
     cv::Mat small, lab;
     cv::resize(rgbOf(photo), small, hard.size(), 0, 0, cv::INTER_AREA);
     cv::cvtColor(small, lab, cv::COLOR_RGB2Lab);
+    const cv::Mat found = hard.clone();
+    SubjectMaskParts::dropStrandsToTheFrame(hard, kStrandShare);
     const cv::Mat before = hard.clone();
     fillInnerHoles(hard, lab);
     std::optional<SubjectInstanceMap> map = SubjectMaskParts::instancesOf(hard);
@@ -553,6 +559,7 @@ std::optional<SubjectInstanceMap> DnnSubjectSegmenter::findInstances(const image
     map->confidence = QByteArray(qsizetype(map->width) * map->height, '\0');
     cv::Mat sure(map->height, map->width, CV_8U, map->confidence.data());
     c.copyTo(sure);
+    sure.setTo(0, found & ~before);  // the strands dropped
     sure.setTo(255, hard & ~before); // the holes closed above
     SubjectMaskParts::joinAttachedParts(*map, sure);
 

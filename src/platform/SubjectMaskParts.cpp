@@ -137,6 +137,32 @@ void joinAttachedParts(SubjectInstanceMap &map, const cv::Mat &confidence)
     map.instances = instances;
 }
 
+void dropStrandsToTheFrame(cv::Mat &hard, double share)
+{
+    const int w = hard.cols, h = hard.rows;
+    const int radius = std::max(2, int(std::lround(share * std::max(w, h))));
+    cv::Mat opened;
+    cv::morphologyEx(hard, opened, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * radius + 1, 2 * radius + 1)));
+    const cv::Mat strands = hard & ~opened;
+    cv::Mat labels, stats, centres;
+    const int n = cv::connectedComponentsWithStats(strands, labels, stats, centres, 8, CV_32S);
+    std::vector<char> drop(size_t(n), 0);
+    for (int i = 1; i < n; ++i) {
+        const int x = stats.at<int>(i, cv::CC_STAT_LEFT), y = stats.at<int>(i, cv::CC_STAT_TOP);
+        const int bw = stats.at<int>(i, cv::CC_STAT_WIDTH), bh = stats.at<int>(i, cv::CC_STAT_HEIGHT);
+        const bool reachesFrame = x == 0 || y == 0 || x + bw == w || y + bh == h;
+        const bool isLong = std::max(bw, bh) >= 8 * 2 * radius;
+        drop[size_t(i)] = reachesFrame && isLong;
+    }
+    for (int y = 0; y < h; ++y) {
+        const int *l = labels.ptr<int>(y);
+        uchar *m = hard.ptr<uchar>(y);
+        for (int x = 0; x < w; ++x)
+            if (drop[size_t(l[x])])
+                m[x] = 0;
+    }
+}
+
 namespace {
 
 // Per cell, the mean of the looks that saw it (8-bit).

@@ -290,6 +290,23 @@ private slots:
     }
 
 
+    // Thin strands running out of the frame (a cloth's stripes) leave the mask; a product the
+    // frame cuts keeps its corners, and a thin part away from the frame stays.
+    void strandsToTheFrameAreDropped()
+    {
+        cv::Mat hard(200, 300, CV_8U, cv::Scalar(0));
+        cv::ellipse(hard, cv::Point(80, 80), cv::Size(30, 25), 0, 0, 360, cv::Scalar(255), cv::FILLED);
+        hard(cv::Rect(60, 100, 4, 100)).setTo(255);  // stripes from the cup to the bottom
+        hard(cv::Rect(95, 100, 4, 100)).setTo(255);
+        hard(cv::Rect(78, 20, 4, 40)).setTo(255);    // an antenna, off the frame
+        hard(cv::Rect(180, 60, 100, 140)).setTo(255); // a carton the frame cuts
+        SubjectMaskParts::dropStrandsToTheFrame(hard, 0.01);
+        QCOMPARE(cv::countNonZero(hard(cv::Rect(60, 130, 40, 70))), 0);
+        QCOMPARE(cv::countNonZero(hard(cv::Rect(78, 20, 4, 40))), 160);
+        QVERIFY(cv::countNonZero(hard(cv::Rect(60, 60, 40, 40))) > 1500);
+        QCOMPARE(cv::countNonZero(hard(cv::Rect(180, 60, 100, 140))), 14000);
+    }
+
     // A mug's handle that the mask shows apart from its body belongs to the mug; a small thing
     // beside it does not.
     void handleStaysWithItsMug_data()
