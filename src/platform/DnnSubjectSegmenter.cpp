@@ -174,8 +174,8 @@ std::vector<char> cutByTheFrame(const cv::Mat &hard, const std::vector<cv::Point
 
 // Whether a hole shows what lies just outside the product: each of its cells against the outside
 // cells within a few cells of the one nearest it, the median of the closest within a few Lab
-// units. Where the hole straddles a wall's foot or a
-// shadow, its mean and the surroundings' differ although every part matches what is beside it.
+// units. Where the hole straddles a wall's foot or shows a print, its mean and the surroundings'
+// differ although every part of it matches what lies beside it.
 bool continuesOutside(const cv::Mat &lab, const cv::Mat &holeCells, const cv::Mat &outsideCells)
 {
     // Cells at the product's rim mix its colour with the background's: both sides are taken a

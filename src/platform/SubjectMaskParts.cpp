@@ -142,7 +142,8 @@ void dropStrandsToTheFrame(cv::Mat &hard, double share)
     const int w = hard.cols, h = hard.rows;
     const int radius = std::max(2, int(std::lround(share * std::max(w, h))));
     cv::Mat opened;
-    cv::morphologyEx(hard, opened, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * radius + 1, 2 * radius + 1)));
+    const cv::Mat disc = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * radius + 1, 2 * radius + 1));
+    cv::morphologyEx(hard, opened, cv::MORPH_OPEN, disc);
     const cv::Mat strands = hard & ~opened;
     cv::Mat labels, stats, centres;
     const int n = cv::connectedComponentsWithStats(strands, labels, stats, centres, 8, CV_32S);

@@ -385,7 +385,9 @@ private slots:
             QVERIFY(session);
             QVERIFY(CutoutFixtures::coverOf(session->rawMaskCG, bodyMask) > 0.97);
             const double openingCover = CutoutFixtures::coverOf(session->rawMaskCG, openingMask);
-            QVERIFY2(openingCover < 0.1, qPrintable(QStringLiteral("%1: %2 of the opening shown").arg(preview ? "preview" : "export").arg(openingCover)));
+            QVERIFY2(openingCover < 0.1, qPrintable(QStringLiteral("%1: %2 of the opening shown")
+                                                        .arg(preview ? "preview" : "export")
+                                                        .arg(openingCover)));
         }
     }
 
