@@ -90,6 +90,24 @@ SubjectMaskParts::GridLook gridLook(const LookSpec &spec)
     return {c, cv::Rect(seen.x(), seen.y(), seen.width(), seen.height())};
 }
 
+// The real model's preview and export sessions of a scene show all of `body` and between `least`
+// and `most` of `part`.
+void partShownBy(const QString &dir, const QImage &scene, const QPainterPath &body, const QPainterPath &part, double least,
+                 double most)
+{
+    const QImage bodyMask = CutoutFixtures::maskOf(scene.size(), body), partMask = CutoutFixtures::maskOf(scene.size(), part);
+    const DnnSubjectSegmenter finder(dir);
+    const ProductCutoutCompositor compositor(&finder);
+    for (const bool preview : {true, false}) {
+        const auto session = compositor.createMaskSession(Image(scene), preview);
+        QVERIFY(session);
+        QVERIFY(CutoutFixtures::coverOf(session->rawMaskCG, bodyMask) > 0.97);
+        const double cover = CutoutFixtures::coverOf(session->rawMaskCG, partMask);
+        QVERIFY2(cover >= least && cover <= most,
+                 qPrintable(QStringLiteral("%1: %2 of the part shown").arg(preview ? "preview" : "export").arg(cover)));
+    }
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(QList<LookSpec>)
@@ -342,17 +360,10 @@ private slots:
             CutoutFixtures::shadedProduct(p, body, QColor(60, 170, 150));
             CutoutFixtures::shadedProduct(p, side, ball ? QColor(200, 60, 40) : QColor(60, 170, 150));
         }
-        const QImage bodyMask = CutoutFixtures::maskOf(size, body), sideMask = CutoutFixtures::maskOf(size, side);
-        const DnnSubjectSegmenter finder(dir);
-        const ProductCutoutCompositor compositor(&finder);
-        for (const bool preview : {true, false}) {
-            const auto session = compositor.createMaskSession(Image(scene), preview);
-            QVERIFY(session);
-            QVERIFY(CutoutFixtures::coverOf(session->rawMaskCG, bodyMask) > 0.97);
-            const double sideCover = CutoutFixtures::coverOf(session->rawMaskCG, sideMask);
-            QVERIFY2(ball ? sideCover < 0.05 : sideCover > 0.9,
-                     qPrintable(QStringLiteral("%1: %2 of the side part shown").arg(preview ? "preview" : "export").arg(sideCover)));
-        }
+        if (ball)
+            partShownBy(dir, scene, body, side, 0.0, 0.05);
+        else
+            partShownBy(dir, scene, body, side, 0.9, 1.0);
     }
 
     // The opening of a bag's handle shows the wall and the floor behind it, as the surroundings
@@ -377,18 +388,7 @@ private slots:
             CutoutFixtures::shadedProduct(p, body, QColor(70, 60, 105));
             CutoutFixtures::shadedProduct(p, handle, QColor(70, 60, 105));
         }
-        const QImage bodyMask = CutoutFixtures::maskOf(size, body), openingMask = CutoutFixtures::maskOf(size, opening);
-        const DnnSubjectSegmenter finder(dir);
-        const ProductCutoutCompositor compositor(&finder);
-        for (const bool preview : {true, false}) {
-            const auto session = compositor.createMaskSession(Image(scene), preview);
-            QVERIFY(session);
-            QVERIFY(CutoutFixtures::coverOf(session->rawMaskCG, bodyMask) > 0.97);
-            const double openingCover = CutoutFixtures::coverOf(session->rawMaskCG, openingMask);
-            QVERIFY2(openingCover < 0.1, qPrintable(QStringLiteral("%1: %2 of the opening shown")
-                                                        .arg(preview ? "preview" : "export")
-                                                        .arg(openingCover)));
-        }
+        partShownBy(dir, scene, body, opening, 0.0, 0.1);
     }
 
     void withoutAUsableModelTheOpenCvFinderTakesOver()
