@@ -28,9 +28,10 @@
 //            closer one, and the looks decided object by object as the finder does
 //
 // Sets: "studio" (EvaluationScenes, which the finder was first built on), "tuning" and "held"
-// (ShadedScenes' two splits; "tuning-wide" is 96 more scenes from the tuning seeds), "photos"
+// (ShadedScenes' two splits; "tuning-wide" and "tuning-more" are 96 and 256 more scenes from the
+// tuning seeds), "photos"
 // and "photos-tuning" (real photos with drawn outlines, RealPhotos, split the same way).
-// Constants are worked out on "studio", "tuning", "tuning-wide" and "photos-tuning" only; "held"
+// Constants are worked out on "studio", the "tuning" sets and "photos-tuning" only; "held"
 // and "photos" are what is reported. Rendered scenes are kept in <out folder>/cache, so a second
 // run skips rendering.
 #include "EvaluationScenes.h"
@@ -119,14 +120,14 @@ std::optional<SceneSet> sceneSet(const QString &name, const QString &cacheDir)
         };
         return set;
     }
-    if (name == QLatin1String("tuning-wide")) {
+    if (name == QLatin1String("tuning-wide") || name == QLatin1String("tuning-more")) {
         // More scenes from the tuning seeds, for finding what the first 48 do not show.
-        constexpr int first = 48;
-        set.count = 96;
-        set.nameOf = [](int i) { return ShadedScenes::name(ShadedScenes::Split::tuning, first + i); };
-        set.render = [cacheDir](int i) {
+        const int first = name == QLatin1String("tuning-wide") ? 48 : 144;
+        set.count = name == QLatin1String("tuning-wide") ? 96 : 256;
+        set.nameOf = [first](int i) { return ShadedScenes::name(ShadedScenes::Split::tuning, first + i); };
+        set.render = [cacheDir, first](int i) {
             return cached(cacheDir, ShadedScenes::name(ShadedScenes::Split::tuning, first + i),
-                          [i] { return ShadedScenes::render(ShadedScenes::Split::tuning, first + i); });
+                          [i, first] { return ShadedScenes::render(ShadedScenes::Split::tuning, first + i); });
         };
         return set;
     }
@@ -805,7 +806,7 @@ int main(int argc, char **argv)
         return runEdges(*set, only);
     if (!outDir.isEmpty() && set && command == QLatin1String("fuse"))
         return runFuse(*set, outDir, only);
-    std::fprintf(stderr, "usage: cutout_eval paths|scenes|looks|edges|fuse <out folder> studio|tuning|tuning-wide|held|photos|photos-tuning [filter]\n"
+    std::fprintf(stderr, "usage: cutout_eval paths|scenes|looks|edges|fuse <out folder> studio|tuning|tuning-wide|tuning-more|held|photos|photos-tuning [filter]\n"
                          "       cutout_eval sheet <out folder>\n");
     return 2;
 }
