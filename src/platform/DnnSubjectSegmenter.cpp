@@ -172,6 +172,14 @@ std::vector<char> cutByTheFrame(const cv::Mat &hard, const std::vector<cv::Point
     return closed;
 }
 
+// Squared colour distance of two 8-bit Lab colours, in L's units (L is scaled by 255/100, a and b
+// are offset by 128).
+double labGapSquared(const cv::Vec3d &a, const cv::Vec3d &b)
+{
+    const double dL = (a[0] - b[0]) * 100.0 / 255.0, da = a[1] - b[1], db = a[2] - b[2];
+    return dL * dL + da * da + db * db;
+}
+
 // Whether a hole shows what lies just outside the product: each of its cells against the outside
 // cells within a few cells of the one nearest it, the median of the closest within a few Lab
 // units. Where the hole straddles a wall's foot or shows a print, its mean and the surroundings'
@@ -200,18 +208,14 @@ bool continuesOutside(const cv::Mat &lab, const cv::Mat &holeCells, const cv::Ma
         for (int x = 0; x < lab.cols; ++x) {
             if (!hole.at<uchar>(y, x))
                 continue;
-            const cv::Vec3b a = lab.at<cv::Vec3b>(y, x);
+            const cv::Vec3d a = lab.at<cv::Vec3b>(y, x);
             const cv::Point at = cellOf[size_t(nearest.at<int>(y, x))];
-            float closest = 1e9f;
+            double closest = 1e18;
             for (int v = std::max(at.y - reach, 0); v <= std::min(at.y + reach, lab.rows - 1); ++v)
-                for (int u = std::max(at.x - reach, 0); u <= std::min(at.x + reach, lab.cols - 1); ++u) {
-                    if (!outside.at<uchar>(v, u))
-                        continue;
-                    const cv::Vec3b b = lab.at<cv::Vec3b>(v, u);
-                    const float dL = (a[0] - b[0]) * 100.0f / 255.0f, da = float(a[1] - b[1]), db = float(a[2] - b[2]);
-                    closest = std::min(closest, dL * dL + da * da + db * db);
-                }
-            gaps.push_back(std::sqrt(closest));
+                for (int u = std::max(at.x - reach, 0); u <= std::min(at.x + reach, lab.cols - 1); ++u)
+                    if (outside.at<uchar>(v, u))
+                        closest = std::min(closest, labGapSquared(a, lab.at<cv::Vec3b>(v, u)));
+            gaps.push_back(float(std::sqrt(closest)));
         }
     std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
     return gaps[gaps.size() / 2] <= 6.0f;
@@ -272,14 +276,13 @@ void fillInnerHoles(cv::Mat &hard, const cv::Mat &lab)
                 cv::Scalar inside, insideSpread, outside, outsideSpread;
                 cv::meanStdDev(lab(around), inside, insideSpread, holeInAround);
                 cv::meanStdDev(lab(around), outside, outsideSpread, near);
-                // 8-bit Lab: L is scaled by 255/100, a and b are offset by 128. A plain face on
-                // busy cloth differs in its spread rather than its mean.
-                const double dL = (inside[0] - outside[0]) * 100.0 / 255.0, da = inside[1] - outside[1],
-                             db = inside[2] - outside[2];
+                // A plain face on busy cloth differs in its spread rather than its mean (8-bit Lab:
+                // L is scaled by 255/100).
+                const double meanGap = std::sqrt(labGapSquared(cv::Vec3d(inside[0], inside[1], inside[2]),
+                                                               cv::Vec3d(outside[0], outside[1], outside[2])));
                 const bool plainerInside = outsideSpread[0] > 2.0 * insideSpread[0]
                                            && (outsideSpread[0] - insideSpread[0]) * 100.0 / 255.0 > 3.0;
-                fill = (std::sqrt(dL * dL + da * da + db * db) > 6.0 && !continuesOutside(lab(around), holeInAround, near))
-                       || plainerInside;
+                fill = (meanGap > 6.0 && !continuesOutside(lab(around), holeInAround, near)) || plainerInside;
             }
         }
         if (fill)

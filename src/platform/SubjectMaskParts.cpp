@@ -260,11 +260,15 @@ cv::Mat fusedLooks(const std::vector<GridLook> &looks, const std::vector<GridLoo
             looks[voters[a]].confidence(around).convertTo(c, CV_32F, 1.0 / 127.5, -1.0);
             decided[a] = cv::mean(cv::abs(c), region)[0];
         }
-        const auto overlap = [&](size_t a, size_t b) {
-            const int both = cv::countNonZero(parts[a] & parts[b]);
-            const int either = area[a] + area[b] - both;
-            return either > 0 ? double(both) / either : 1.0;
-        };
+        // IoU of every two looks' parts of the object.
+        std::vector<double> iou(m * m, 1.0);
+        for (size_t a = 0; a < m; ++a)
+            for (size_t b = a + 1; b < m; ++b) {
+                const int both = cv::countNonZero(parts[a] & parts[b]);
+                const int either = area[a] + area[b] - both;
+                iou[a * m + b] = iou[b * m + a] = either > 0 ? double(both) / either : 1.0;
+            }
+        const auto overlap = [&](size_t a, size_t b) { return iou[a * m + b]; };
         // The look that agrees best with the others leads, the most decided one where they tie
         // (as two looks always do): one sure look alone could outvote two that agree (a shoe's
         // sole taken for the floor, a tube for its cap).
